@@ -1,0 +1,170 @@
+#pragma once
+
+// An in-memory fake of the backend service, served over real HTTP on
+// loopback. Tests start it in-process; scripts/run starts the executable with
+// demo data. Route modules register themselves with DEVSERVICE_ROUTES and
+// keep their state in a module object (DevService::module<T>()).
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace dev {
+
+using Json = nlohmann::ordered_json;
+
+struct FilePart {
+  std::string filename;
+  std::string contentType;
+  std::string content;
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;                                // without query
+  std::multimap<std::string, std::string> query;   // decoded
+  std::string body;
+  std::string contentType;
+  std::string authorization;
+  std::map<std::string, std::string> fields;       // multipart text fields
+  std::map<std::string, FilePart> files;           // multipart file parts
+  Json json() const;                               // body parsed, or null
+};
+
+struct Fault {
+  std::string method;       // empty matches any
+  std::string pathRegex;    // whole-path match
+  int status = 500;
+  std::string body;         // sent as is
+  std::string contentType = "application/json";
+  int delayMs = 0;          // before answering (or before handling when status is 0)
+  int times = -1;           // how many requests it applies to; -1 for all
+  // status 0: only delay, then handle normally.
+};
+
+struct User {
+  std::string id;
+  std::string email;
+  std::string password;
+  Json profile;  // the account object as GET /auth/me answers it
+};
+
+class DevService;
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+using RouteInstaller = void (*)(DevService&);
+using Seeder = void (*)(DevService&);
+
+struct RouteRegistrar {
+  RouteRegistrar(const char* name, RouteInstaller installer);
+};
+struct SeedRegistrar {
+  SeedRegistrar(const char* name, Seeder seeder);
+};
+
+class DevService {
+ public:
+  DevService();
+  ~DevService();
+  DevService(const DevService&) = delete;
+  DevService& operator=(const DevService&) = delete;
+
+  // Starts serving on loopback; port 0 picks a free one. Returns the port.
+  int start(int port = 0, const std::string& host = "127.0.0.1");
+  void stop();
+  int port() const { return m_port; }
+  std::string baseUrl() const;  // http://127.0.0.1:PORT (no path)
+
+  // Registers a route whose calls are recorded and subject to faults. The
+  // pattern is a cpp-httplib regex on the path below "/api/v1" unless it
+  // starts with "!" (then taken as a path from the server root).
+  void route(const std::string& method, const std::string& pattern, Handler handler);
+
+  // One lock for all state; handlers take it with lock().
+  std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(m_mutex); }
+
+  template <typename T>
+  T& module() {
+    std::lock_guard guard(m_mutex);
+    auto& slot = m_modules[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *std::static_pointer_cast<T>(slot);
+  }
+
+  // Accounts and tokens.
+  User& addUser(const std::string& email, const std::string& password, Json profile);
+  User* findUserByEmail(const std::string& email);
+  User* findUserById(const std::string& id);
+  std::string issueToken(const std::string& userId);
+  void revokeToken(const std::string& token);
+  // The user of the request's bearer token; otherwise answers 401 and gives nullptr.
+  User* requireUser(const httplib::Request& req, httplib::Response& res);
+  User* userForRequest(const httplib::Request& req);
+  std::string newId(const std::string& prefix);
+
+  // Request log and fault injection, for tests.
+  std::vector<RecordedRequest> requests() const;
+  std::vector<RecordedRequest> requestsTo(const std::string& method, const std::string& pathRegex) const;
+  void clearRequests();
+  void addFault(Fault fault);
+  void clearFaults();
+
+  void seedDemo();
+  static std::string demoEmail() { return "demo@quorvane.test"; }
+  static std::string adminEmail() { return "admin@quorvane.test"; }
+  static std::string teacherEmail() { return "teacher@quorvane.test"; }
+  std::string demoPassword() const { return m_demoPassword; }
+  void setDemoPassword(std::string password) { m_demoPassword = std::move(password); }
+
+  // Answers.
+  static void sendJson(httplib::Response& res, int status, const Json& body);
+  static void sendDetail(httplib::Response& res, int status, const std::string& detail);
+  // The body as JSON; answers 422 and gives nullopt when it is not.
+  static std::optional<Json> jsonBody(const httplib::Request& req, httplib::Response& res);
+  static std::string nowIso();
+
+ private:
+  bool applyFault(const std::string& method, const std::string& path, httplib::Response& res);
+  void record(const httplib::Request& req);
+
+  httplib::Server m_server;
+  std::thread m_thread;
+  int m_port = 0;
+  std::string m_host = "127.0.0.1";
+  mutable std::recursive_mutex m_mutex;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> m_modules;
+  std::deque<User> m_users;  // stable addresses
+  std::map<std::string, std::string> m_tokens;  // token -> user id
+  std::vector<RecordedRequest> m_requests;
+  std::vector<Fault> m_faults;
+  std::atomic<long> m_nextId{1};
+  std::string m_demoPassword = "demo-password";
+};
+
+}  // namespace dev
+
+#define DEVSERVICE_CONCAT_(a, b) a##b
+#define DEVSERVICE_CONCAT(a, b) DEVSERVICE_CONCAT_(a, b)
+// Defines a function that installs a group of routes on every DevService.
+#define DEVSERVICE_ROUTES(name)                                                        \
+  static void DEVSERVICE_CONCAT(install_, name)(::dev::DevService & service);          \
+  static ::dev::RouteRegistrar DEVSERVICE_CONCAT(registrar_, name)(#name,              \
+                                                                   &DEVSERVICE_CONCAT(install_, name)); \
+  static void DEVSERVICE_CONCAT(install_, name)(::dev::DevService & service)
+// Defines a function that adds demo data after the demo accounts exist.
+#define DEVSERVICE_SEED(name)                                                          \
+  static void DEVSERVICE_CONCAT(seed_, name)(::dev::DevService & service);             \
+  static ::dev::SeedRegistrar DEVSERVICE_CONCAT(seedreg_, name)(#name, &DEVSERVICE_CONCAT(seed_, name)); \
+  static void DEVSERVICE_CONCAT(seed_, name)(::dev::DevService & service)

@@ -1,0 +1,57 @@
+// quorvane-devservice: the development service as a program, for scripts/run
+// and for trying the application by hand.
+#include "dev_service.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0;
+  bool demo = false;
+  std::string portFile;
+  std::string host = "127.0.0.1";
+  std::string demoPassword;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "missing value for " << arg << "\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--port") port = std::stoi(next());
+    else if (arg == "--demo") demo = true;
+    else if (arg == "--port-file") portFile = next();
+    else if (arg == "--demo-password") demoPassword = next();
+    else {
+      std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]\n";
+      return 2;
+    }
+  }
+  dev::DevService service;
+  if (!demoPassword.empty()) service.setDemoPassword(demoPassword);
+  if (demo) service.seedDemo();
+  const int bound = service.start(port, host);
+  if (bound <= 0) {
+    std::cerr << "could not listen on port " << port << "\n";
+    return 1;
+  }
+  std::cout << "Development service listening on " << service.baseUrl() << std::endl;
+  if (!portFile.empty()) {
+    std::ofstream(portFile) << bound << std::flush;
+  }
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  service.stop();
+  return 0;
+}

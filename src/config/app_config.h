@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// Built-in configuration. The server base URL can be replaced for development
+// and tests through QUORVANE_SERVER_URL: https anywhere, http on loopback
+// only, so that a bearer token never travels in clear text to another host.
+class AppConfig {
+ public:
+  static QString serverBaseUrl();
+  static QString apiBaseUrl();
+  static QString updateManifestUrl();
+
+  static std::chrono::milliseconds apiTimeout();       // 120 s
+  static std::chrono::milliseconds authFlowTimeout();  // 15 s
+  static std::chrono::milliseconds manifestSendTimeout();     // 5 s
+  static std::chrono::milliseconds manifestReceiveTimeout();  // 10 s
+
+  static QString appVersion();
+  static int appBuildNumber();
+
+  // Whether a server URL may be used: https, or http on a loopback host.
+  static bool isAcceptableServerUrl(const QString& url);
+
+  // Test seams.
+  static void setServerBaseUrlForTesting(const QString& url);
+  // Every built-in time-out multiplied by `factor` (1 restores them).
+  static void setTimeoutScaleForTesting(double factor);
+
+  static constexpr const char* kDefaultServerBaseUrl = "https://api.quorvane.app";
+};

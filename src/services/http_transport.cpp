@@ -1,0 +1,160 @@
+#include "services/http_transport.h"
+
+#include "core/exceptions.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+QString buildUrl(const QString& base, const QString& path, const QueryParams& query) {
+  QString url = base + path;
+  if (!query.isEmpty()) {
+    QStringList parts;
+    for (const auto& [key, value] : query) {
+      parts << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+                   QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + parts.join(QLatin1Char('&'));
+  }
+  return url;
+}
+
+Json decodeBody(const QByteArray& body) {
+  if (body.isEmpty()) return Json();
+  if (auto parsed = json::parse(body)) return *parsed;
+  return Json(body.toStdString());
+}
+
+namespace {
+
+QHttpMultiPart* buildMultipart(const FormData& form) {
+  auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+  for (const auto& [name, value] : form.fields) {
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"").arg(name));
+    part.setBody(value.toUtf8());
+    multi->append(part);
+  }
+  for (const auto& file : form.files) {
+    QHttpPart part;
+    QString safeName = file.fileName;
+    safeName.replace(QLatin1Char('"'), QLatin1Char('_'));
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
+    if (!file.filePath.isEmpty()) {
+      auto* device = new QFile(file.filePath, multi);
+      if (!device->open(QIODevice::ReadOnly)) {
+        delete multi;
+        throw TransportError(TransportError::Kind::Unknown,
+                             QStringLiteral("Could not read file: ") + file.filePath);
+      }
+      part.setBodyDevice(device);
+    } else {
+      part.setBody(file.bytes);
+    }
+    multi->append(part);
+  }
+  return multi;
+}
+
+TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::TimeoutError:
+      return TransportError::Kind::Timeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+      return TransportError::Kind::Connection;
+    case QNetworkReply::SslHandshakeFailedError:
+      return TransportError::Kind::BadCertificate;
+    case QNetworkReply::OperationCanceledError:
+      return TransportError::Kind::Cancelled;
+    default:
+      return TransportError::Kind::Unknown;
+  }
+}
+
+QString messageFor(TransportError::Kind kind, const QString& detail) {
+  switch (kind) {
+    case TransportError::Kind::Timeout: return QStringLiteral("Connection timed out: ") + detail;
+    case TransportError::Kind::Connection: return QStringLiteral("Connection error: ") + detail;
+    case TransportError::Kind::BadCertificate: return QStringLiteral("Certificate rejected: ") + detail;
+    case TransportError::Kind::Cancelled: return QStringLiteral("Request cancelled");
+    default: return detail;
+  }
+}
+
+}  // namespace
+
+QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec spec) {
+  QNetworkRequest request(QUrl(buildUrl(spec.url, QString(), spec.query), QUrl::TolerantMode));
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  for (const auto& [name, value] : spec.headers) request.setRawHeader(name, value);
+
+  QNetworkReply* reply = nullptr;
+  if (spec.multipart) {
+    QHttpMultiPart* multi = buildMultipart(*spec.multipart);
+    reply = network->sendCustomRequest(request, spec.method, multi);
+    multi->setParent(reply);
+  } else if (spec.body) {
+    reply = network->sendCustomRequest(request, spec.method, *spec.body);
+  } else {
+    reply = network->sendCustomRequest(request, spec.method);
+  }
+  QPointer<QNetworkReply> guard(reply);
+
+  bool timedOut = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  if (spec.timeout.count() > 0) {
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply]() {
+      timedOut = true;
+      reply->abort();
+    });
+    auto restart = [&timer, &spec]() { timer.start(spec.timeout); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, restart);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, restart);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, restart);
+    timer.start(spec.timeout);
+  }
+  if (spec.onProgress) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [cb = spec.onProgress](qint64 received, qint64 total) { cb(received, total); });
+  }
+
+  if (!reply->isFinished()) co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+  timer.stop();
+  if (!guard) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Request cancelled"));
+  reply->deleteLater();
+
+  const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QByteArray body = reply->readAll();
+  const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+  const QNetworkReply::NetworkError error = reply->error();
+
+  if (statusAttr.isValid()) {
+    const int status = statusAttr.toInt();
+    if (status >= 200 && status <= 299 && !timedOut) co_return HttpResult{status, body, contentType};
+    if (!timedOut) {
+      throw TransportError(TransportError::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), status, body,
+                           contentType);
+    }
+  }
+  if (timedOut) throw TransportError(TransportError::Kind::Timeout, QStringLiteral("Request timed out"));
+  const TransportError::Kind kind = kindOf(error);
+  throw TransportError(kind, messageFor(kind, reply->errorString()));
+}

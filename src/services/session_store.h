@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The session token in the per-user secret store, under "session_token".
+// Holds no state: every call reads or writes the store afresh.
+class SessionStore {
+ public:
+  static constexpr const char* kTokenKey = "session_token";
+
+  // The stored token, or none. A broken secret store is logged and reads as none.
+  QCoro::Task<std::optional<QString>> getAccessToken() const;
+  // Writes the token, then clears the expired flag without telling listeners.
+  QCoro::Task<void> saveAccessToken(QString token) const;
+  QCoro::Task<void> clearAccessToken() const;
+};
+
+// The process-wide notice that the service refused the session token.
+class SessionStatus : public QObject {
+  Q_OBJECT
+ public:
+  static SessionStatus& instance();
+  bool isExpired() const { return m_expired; }
+  // Sets the flag; listeners are told only when it was not set.
+  void markExpired();
+  // Clears the flag without telling anyone (a new token was saved).
+  void clearExpiredSilently() { m_expired = false; }
+  void resetForTesting() { m_expired = false; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  bool m_expired = false;
+};

@@ -1,0 +1,41 @@
+#include "support/test_env.h"
+
+#include "config/app_config.h"
+#include "support/await.h"
+
+TestEnv::TestEnv(bool withService, bool seedDemo) {
+  KeyValueStore::setInstance(std::make_unique<SettingsKeyValueStore>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+  auto secrets = std::make_unique<InMemorySecretStore>();
+  m_secrets = secrets.get();
+  SecretStore::setInstance(std::move(secrets));
+  auto clock = std::make_unique<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
+  m_clock = clock.get();
+  Clock::setInstance(std::move(clock));
+  AppConfig::setTimeoutScaleForTesting(1.0);
+  if (withService) {
+    m_service = std::make_unique<dev::DevService>();
+    if (seedDemo) m_service->seedDemo();
+    m_service->start(0);
+    AppConfig::setServerBaseUrlForTesting(QString::fromStdString(m_service->baseUrl()));
+  }
+}
+
+TestEnv::~TestEnv() {
+  if (m_service) m_service->stop();
+  AppConfig::setServerBaseUrlForTesting(QString());
+  AppConfig::setTimeoutScaleForTesting(1.0);
+}
+
+QString TestEnv::signIn(const std::string& email) {
+  dev::User* user = m_service->findUserByEmail(email);
+  if (!user) return {};
+  const QString token = QString::fromStdString(m_service->issueToken(user->id));
+  auto outcome = awaitTask(SecretStore::instance().write(QStringLiteral("session_token"), token));
+  Q_UNUSED(outcome);
+  return token;
+}
+
+std::string TestEnv::userId(const std::string& email) {
+  dev::User* user = m_service->findUserByEmail(email);
+  return user ? user->id : std::string();
+}
