@@ -75,12 +75,22 @@ std::optional<QString> SettingsKeyValueStore::getString(const QString& key) cons
 }
 
 void SettingsKeyValueStore::setString(const QString& key, const QString& value) {
-  m_settings->setValue(flatKey(key), value);
-  m_settings->sync();
-  if (m_settings->status() != QSettings::NoError) {
+  if (!trySetString(key, value)) {
     AppLogger::warning(QStringLiteral("Preferences: Could not write the preference file"),
                        Json{{"key", key.toStdString()}});
   }
+}
+
+bool SettingsKeyValueStore::trySetString(const QString& key, const QString& value) {
+  const QString k = flatKey(key);
+  const QVariant previous = m_settings->value(k);
+  m_settings->setValue(k, value);
+  m_settings->sync();
+  if (m_settings->status() == QSettings::NoError) return true;
+  // Keep what readers see in line with what is on disk.
+  if (previous.isValid()) m_settings->setValue(k, previous);
+  else m_settings->remove(k);
+  return false;
 }
 
 void SettingsKeyValueStore::remove(const QString& key) {

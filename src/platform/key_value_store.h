@@ -19,6 +19,12 @@ class KeyValueStore {
   virtual void setString(const QString& key, const QString& value) = 0;
   virtual void remove(const QString& key) = 0;
   virtual bool contains(const QString& key) const = 0;
+  // Like setString, and tells whether the value reached permanent storage;
+  // when it did not, the previous value stays.
+  virtual bool trySetString(const QString& key, const QString& value) {
+    setString(key, value);
+    return true;
+  }
 
   // Whole numbers are stored as text; a stored value that is not one gives nullopt.
   std::optional<qint64> getInt(const QString& key) const;
@@ -40,6 +46,7 @@ class SettingsKeyValueStore : public KeyValueStore {
 
   std::optional<QString> getString(const QString& key) const override;
   void setString(const QString& key, const QString& value) override;
+  bool trySetString(const QString& key, const QString& value) override;
   void remove(const QString& key) override;
   bool contains(const QString& key) const override;
   QString fileName() const;
