@@ -43,8 +43,12 @@ Json RecordedRequest::json() const {
 }
 
 DevService::DevService() {
+  // Short keep-alive so that stopping never waits long on an idle client.
+  m_server.set_keep_alive_timeout(1);
   m_server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) {
+    // Only requests that reached no route get a body here; a handler's own
+    // empty error answer stays empty.
+    if (res.body.empty() && !res.has_header("X-Dev-Routed")) {
       const char* text = res.status == 404 ? "Not Found" : "Error";
       sendDetail(res, res.status, text);
     }
@@ -82,6 +86,7 @@ void DevService::route(const std::string& method, const std::string& pattern, Ha
   const std::string full = (!pattern.empty() && pattern[0] == '!') ? pattern.substr(1) : "/api/v1" + pattern;
   auto wrapped = [this, method, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
     record(req);
+    res.set_header("X-Dev-Routed", "1");
     if (applyFault(method, req.path, res)) return;
     handler(req, res);
   };

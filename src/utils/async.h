@@ -6,7 +6,6 @@
 
 #include "core/exceptions.h"
 
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -17,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -152,12 +152,70 @@ class SharedTask {
   std::shared_ptr<State> m_state;
 };
 
-// Waits for one emission of a signal, at most `timeout`. Gives the signal's
-// arguments (std::tuple for several, the value for one, true for none), or
-// nullopt on time-out or when the sender is destroyed first.
-template <typename T, typename Signal>
-auto awaitSignal(T* sender, Signal signal, std::chrono::milliseconds timeout) {
-  return qCoro(sender, signal, timeout);
+namespace async_detail {
+template <typename... Args>
+struct SignalValueOf {
+  using type = std::tuple<std::decay_t<Args>...>;
+};
+template <>
+struct SignalValueOf<> {
+  using type = bool;
+};
+template <typename Arg>
+struct SignalValueOf<Arg> {
+  using type = std::decay_t<Arg>;
+};
+
+template <typename V>
+struct SignalState {
+  std::optional<V> value;
+  bool done = false;
+  std::coroutine_handle<> handle;
+  void finish(std::optional<V> result) {
+    if (done) return;
+    done = true;
+    value = std::move(result);
+    if (handle) resumeLater(handle);
+  }
+};
+
+template <typename V>
+struct SignalStateAwaiter {
+  std::shared_ptr<SignalState<V>> state;
+  bool await_ready() const { return state->done; }
+  void await_suspend(std::coroutine_handle<> h) { state->handle = h; }
+  void await_resume() const {}
+};
+}  // namespace async_detail
+
+// Waits for one emission of a signal, at most `timeout` (negative: no limit).
+// Gives the signal's arguments (the value for one, a std::tuple for several,
+// true for none), or nullopt on time-out or when the sender is destroyed.
+template <typename T, typename R, typename... Args>
+QCoro::Task<std::optional<typename async_detail::SignalValueOf<Args...>::type>> awaitSignal(
+    T* sender, R (T::*signal)(Args...), std::chrono::milliseconds timeout) {
+  using V = typename async_detail::SignalValueOf<Args...>::type;
+  auto state = std::make_shared<async_detail::SignalState<V>>();
+  QObject context;
+  QTimer timer;
+  timer.setSingleShot(true);
+  if (!sender) co_return std::nullopt;
+  QObject::connect(sender, signal, &context, [state](Args... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      state->finish(true);
+    } else if constexpr (sizeof...(Args) == 1) {
+      state->finish(V(args...));
+    } else {
+      state->finish(V(args...));
+    }
+  });
+  QObject::connect(sender, &QObject::destroyed, &context, [state]() { state->finish(std::nullopt); });
+  if (timeout.count() >= 0) {
+    QObject::connect(&timer, &QTimer::timeout, &context, [state]() { state->finish(std::nullopt); });
+    timer.start(timeout);
+  }
+  co_await async_detail::SignalStateAwaiter<V>{state};
+  co_return state->value;
 }
 
 // Waits for the given time on the event loop.

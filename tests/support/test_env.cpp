@@ -1,6 +1,9 @@
 #include "support/test_env.h"
 
 #include "config/app_config.h"
+#include "services/api_client.h"
+
+#include <QCoreApplication>
 #include "support/await.h"
 
 TestEnv::TestEnv(bool withService, bool seedDemo) {
@@ -21,6 +24,10 @@ TestEnv::TestEnv(bool withService, bool seedDemo) {
 }
 
 TestEnv::~TestEnv() {
+  // Close the client's keep-alive connections first, or stopping the service
+  // waits for them to time out.
+  ApiClient::resetForTesting();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (m_service) m_service->stop();
   AppConfig::setServerBaseUrlForTesting(QString());
   AppConfig::setTimeoutScaleForTesting(1.0);
