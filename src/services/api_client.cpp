@@ -62,18 +62,18 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryP
     auto tokenTask = SessionStore().getAccessToken();
     token = co_await tokenTask;
 
-    HttpRequestSpec spec;
-    spec.method = method;
-    spec.url = AppConfig::apiBaseUrl() + path;
-    spec.query = std::move(query);
-    spec.timeout = AppConfig::apiTimeout();
-    if (!multipart) spec.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    if (token) spec.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
-    if (body) spec.body = json::dump(*body);
-    spec.multipart = std::move(multipart);
+    HttpRequestSpec call;
+    call.method = method;
+    call.url = AppConfig::apiBaseUrl() + path;
+    call.query = std::move(query);
+    call.timeout = AppConfig::apiTimeout();
+    if (!multipart) call.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    if (token) call.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
+    if (body) call.body = json::dump(*body);
+    call.multipart = std::move(multipart);
 
-    auto request = sendHttp(m_network.get(), std::move(spec));
-    HttpResult result = co_await request;
+    auto exchange = sendHttp(m_network.get(), std::move(call));
+    HttpResult result = co_await exchange;
     co_return ApiResponse{result.statusCode, decodeBody(result.body)};
   } catch (const TransportError& error) {
     unauthorized = error.statusCode() == 401;

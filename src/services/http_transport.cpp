@@ -100,40 +100,40 @@ QString messageFor(TransportError::Kind kind, const QString& detail) {
 
 }  // namespace
 
-QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec spec) {
-  QNetworkRequest request(QUrl(buildUrl(spec.url, QString(), spec.query), QUrl::TolerantMode));
+QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec call) {
+  QNetworkRequest request(QUrl(buildUrl(call.url, QString(), call.query), QUrl::TolerantMode));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  for (const auto& [name, value] : spec.headers) request.setRawHeader(name, value);
+  for (const auto& [name, value] : call.headers) request.setRawHeader(name, value);
 
   QNetworkReply* reply = nullptr;
-  if (spec.multipart) {
-    QHttpMultiPart* multi = buildMultipart(*spec.multipart);
-    reply = network->sendCustomRequest(request, spec.method, multi);
+  if (call.multipart) {
+    QHttpMultiPart* multi = buildMultipart(*call.multipart);
+    reply = network->sendCustomRequest(request, call.method, multi);
     multi->setParent(reply);
-  } else if (spec.body) {
-    reply = network->sendCustomRequest(request, spec.method, *spec.body);
+  } else if (call.body) {
+    reply = network->sendCustomRequest(request, call.method, *call.body);
   } else {
-    reply = network->sendCustomRequest(request, spec.method);
+    reply = network->sendCustomRequest(request, call.method);
   }
   QPointer<QNetworkReply> guard(reply);
 
   bool timedOut = false;
   QTimer timer;
   timer.setSingleShot(true);
-  if (spec.timeout.count() > 0) {
+  if (call.timeout.count() > 0) {
     QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply]() {
       timedOut = true;
       reply->abort();
     });
-    auto restart = [&timer, &spec]() { timer.start(spec.timeout); };
+    auto restart = [&timer, &call]() { timer.start(call.timeout); };
     QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, restart);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, restart);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, restart);
-    timer.start(spec.timeout);
+    timer.start(call.timeout);
   }
-  if (spec.onProgress) {
+  if (call.onProgress) {
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [cb = spec.onProgress](qint64 received, qint64 total) { cb(received, total); });
+                     [cb = call.onProgress](qint64 received, qint64 total) { cb(received, total); });
   }
 
   if (!reply->isFinished()) co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));

@@ -55,7 +55,7 @@ struct HttpResult {
 };
 
 QString buildUrl(const QString& base, const QString& path, const QueryParams& query);
-QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec spec);
+QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec call);
 
 // Body of a successful answer: JSON value, text when it is not JSON, null when empty.
 Json decodeBody(const QByteArray& body);
