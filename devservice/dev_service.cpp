@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace dev {
 
@@ -42,10 +43,18 @@ Json RecordedRequest::json() const {
   return value;
 }
 
-DevService::DevService() {
+DevService::DevService(std::optional<TlsFiles> tls) {
+  if (tls) {
+    auto server = std::make_unique<httplib::SSLServer>(tls->certificatePath.c_str(), tls->privateKeyPath.c_str());
+    if (!server->is_valid()) throw std::runtime_error("development service: unusable TLS certificate or key");
+    m_server = std::move(server);
+    m_tls = true;
+  } else {
+    m_server = std::make_unique<httplib::Server>();
+  }
   // Short keep-alive so that stopping never waits long on an idle client.
-  m_server.set_keep_alive_timeout(1);
-  m_server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  m_server->set_keep_alive_timeout(1);
+  m_server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     // Only requests that reached no route get a body here; a handler's own
     // empty error answer stays empty.
     if (res.body.empty() && !res.has_header("X-Dev-Routed")) {
@@ -63,24 +72,24 @@ DevService::~DevService() { stop(); }
 int DevService::start(int port, const std::string& host) {
   m_host = host;
   if (port == 0) {
-    m_port = m_server.bind_to_any_port(host);
+    m_port = m_server->bind_to_any_port(host);
   } else {
-    m_port = m_server.bind_to_port(host, port) ? port : -1;
+    m_port = m_server->bind_to_port(host, port) ? port : -1;
   }
   if (m_port <= 0) return -1;
-  m_thread = std::thread([this] { m_server.listen_after_bind(); });
-  while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  m_thread = std::thread([this] { m_server->listen_after_bind(); });
+  while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return m_port;
 }
 
 void DevService::stop() {
   if (m_thread.joinable()) {
-    m_server.stop();
+    m_server->stop();
     m_thread.join();
   }
 }
 
-std::string DevService::baseUrl() const { return "http://" + m_host + ":" + std::to_string(m_port); }
+std::string DevService::baseUrl() const { return (m_tls ? "https://" : "http://") + m_host + ":" + std::to_string(m_port); }
 
 void DevService::route(const std::string& method, const std::string& pattern, Handler handler) {
   const std::string full = (!pattern.empty() && pattern[0] == '!') ? pattern.substr(1) : "/api/v1" + pattern;
@@ -90,11 +99,11 @@ void DevService::route(const std::string& method, const std::string& pattern, Ha
     if (applyFault(method, req.path, res)) return;
     handler(req, res);
   };
-  if (method == "GET") m_server.Get(full, wrapped);
-  else if (method == "POST") m_server.Post(full, wrapped);
-  else if (method == "PUT") m_server.Put(full, wrapped);
-  else if (method == "PATCH") m_server.Patch(full, wrapped);
-  else if (method == "DELETE") m_server.Delete(full, wrapped);
+  if (method == "GET") m_server->Get(full, wrapped);
+  else if (method == "POST") m_server->Post(full, wrapped);
+  else if (method == "PUT") m_server->Put(full, wrapped);
+  else if (method == "PATCH") m_server->Patch(full, wrapped);
+  else if (method == "DELETE") m_server->Delete(full, wrapped);
 }
 
 void DevService::record(const httplib::Request& req) {

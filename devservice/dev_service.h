@@ -74,9 +74,17 @@ struct SeedRegistrar {
   SeedRegistrar(const char* name, Seeder seeder);
 };
 
+// Certificate and key (PEM files) of a development service that speaks TLS.
+struct TlsFiles {
+  std::string certificatePath;
+  std::string privateKeyPath;
+};
+
 class DevService {
  public:
-  DevService();
+  // With `tls` the service answers over https only (tests that need https
+  // addresses generate a certificate that only they trust).
+  explicit DevService(std::optional<TlsFiles> tls = std::nullopt);
   ~DevService();
   DevService(const DevService&) = delete;
   DevService& operator=(const DevService&) = delete;
@@ -85,7 +93,8 @@ class DevService {
   int start(int port = 0, const std::string& host = "127.0.0.1");
   void stop();
   int port() const { return m_port; }
-  std::string baseUrl() const;  // http://127.0.0.1:PORT (no path)
+  std::string baseUrl() const;  // http(s)://127.0.0.1:PORT (no path)
+  bool isTls() const { return m_tls; }
 
   // Registers a route whose calls are recorded and subject to faults. The
   // pattern is a cpp-httplib regex on the path below "/api/v1" unless it
@@ -139,7 +148,8 @@ class DevService {
   bool applyFault(const std::string& method, const std::string& path, httplib::Response& res);
   void record(const httplib::Request& req);
 
-  httplib::Server m_server;
+  std::unique_ptr<httplib::Server> m_server;
+  bool m_tls = false;
   std::thread m_thread;
   int m_port = 0;
   std::string m_host = "127.0.0.1";

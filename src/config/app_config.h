@@ -17,6 +17,8 @@ class AppConfig {
   static std::chrono::milliseconds authFlowTimeout();  // 15 s
   static std::chrono::milliseconds manifestSendTimeout();     // 5 s
   static std::chrono::milliseconds manifestReceiveTimeout();  // 10 s
+  // Longest wait for the next bytes of the installer download.
+  static std::chrono::milliseconds installerInactivityTimeout();  // 30 s
 
   static QString appVersion();
   static int appBuildNumber();

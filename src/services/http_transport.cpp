@@ -136,15 +136,43 @@ QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec
                      [cb = call.onProgress](qint64 received, qint64 total) { cb(received, total); });
   }
 
+  bool stoppedByReceiver = false;
+  auto isSuccess = [](QNetworkReply* r) {
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299;
+  };
+  if (call.onBodyChunk) {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &call, &stoppedByReceiver, isSuccess]() {
+      // An error answer's body stays with the reply for the error report.
+      if (stoppedByReceiver || !isSuccess(reply)) return;
+      if (!call.onBodyChunk(reply->readAll())) {
+        stoppedByReceiver = true;
+        reply->abort();
+      }
+    });
+  }
+
   if (!reply->isFinished()) co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
   timer.stop();
   if (!guard) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Request cancelled"));
   reply->deleteLater();
 
+  if (stoppedByReceiver) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Download stopped"));
   const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const QByteArray body = reply->readAll();
+  QByteArray body = reply->readAll();
   const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
   const QNetworkReply::NetworkError error = reply->error();
+  // A download cut off mid-body must not pass for a complete one.
+  if (call.onBodyChunk && isSuccess(reply) && !timedOut && error == QNetworkReply::NoError) {
+    if (!body.isEmpty() && !call.onBodyChunk(body)) {
+      throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Download stopped"));
+    }
+    co_return HttpResult{statusAttr.toInt(), QByteArray(), contentType};
+  }
+  if (call.onBodyChunk && isSuccess(reply) && !timedOut) {
+    const TransportError::Kind kind = kindOf(error);
+    throw TransportError(kind, messageFor(kind, reply->errorString()));
+  }
 
   if (statusAttr.isValid()) {
     const int status = statusAttr.toInt();

@@ -46,6 +46,10 @@ struct HttpRequestSpec {
   std::chrono::milliseconds timeout{0};
   // Progress of a download (received, total or -1).
   std::function<void(qint64, qint64)> onProgress;
+  // When set, the body of a successful answer is handed over piece by piece
+  // as it arrives instead of being kept in HttpResult::body (downloads to
+  // disk); answering false stops the transfer, which then fails.
+  std::function<bool(const QByteArray&)> onBodyChunk;
 };
 
 struct HttpResult {
