@@ -203,6 +203,14 @@ User* DevService::findUserById(const std::string& id) {
   return nullptr;
 }
 
+User* DevService::findUserByUsername(const std::string& username) {
+  std::lock_guard guard(m_mutex);
+  for (auto& u : m_users) {
+    if (u.profile.is_object() && u.profile.value("username", std::string()) == username) return &u;
+  }
+  return nullptr;
+}
+
 std::string DevService::issueToken(const std::string& userId) {
   static std::mt19937_64 rng{std::random_device{}()};
   std::lock_guard guard(m_mutex);

@@ -116,6 +116,7 @@ class DevService {
   User& addUser(const std::string& email, const std::string& password, Json profile);
   User* findUserByEmail(const std::string& email);
   User* findUserById(const std::string& id);
+  User* findUserByUsername(const std::string& username);
   std::string issueToken(const std::string& userId);
   void revokeToken(const std::string& token);
   // The user of the request's bearer token; otherwise answers 401 and gives nullptr.

@@ -1,5 +1,55 @@
-// The signed-in account: who the bearer token belongs to, and signing out.
+// The signed-in account: who the bearer token belongs to, signing out, the
+// profile completed after registration, language preferences and the
+// application to teach.
 #include "dev_service.h"
+
+#include <set>
+
+namespace {
+
+using dev::Json;
+
+const char* const kContactKeys[] = {"teacher_instagram", "teacher_telegram", "teacher_whatsapp",
+                                    "teacher_other_contacts"};
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool isLanguage(const Json& value) {
+  static const std::set<std::string> codes = {"en", "fa", "ar", "de", "es", "fr", "hi", "it",
+                                              "ja", "ko", "pt", "ru", "tr", "ur", "zh"};
+  return value.is_string() && codes.count(value.get<std::string>()) > 0;
+}
+
+// Reads the four contact fields (text or null). Answers 422 and gives false
+// when one has another kind; `anyGiven` tells whether one is not blank.
+bool readContacts(const Json& body, Json& contacts, bool& anyGiven, httplib::Response& res) {
+  anyGiven = false;
+  for (const char* key : kContactKeys) {
+    const Json value = body.contains(key) ? body[key] : Json();
+    if (!value.is_null() && !value.is_string()) {
+      dev::DevService::sendDetail(res, 422, std::string("\"") + key + "\" must be text or null");
+      return false;
+    }
+    const std::string text = value.is_string() ? trim(value.get<std::string>()) : std::string();
+    contacts[key] = text.empty() ? Json() : Json(text);
+    anyGiven = anyGiven || !text.empty();
+  }
+  return true;
+}
+
+void applyTeacherApplication(dev::User& user, const Json& contacts) {
+  for (const auto& [key, value] : contacts.items()) user.profile[key] = value;
+  user.profile["teacher_application_status"] = "pending";
+  user.profile["teacher_application_submitted_at"] = dev::DevService::nowIso();
+  user.profile["teacher_application_reviewed_at"] = nullptr;
+  user.profile["teacher_application_rejection_reason"] = nullptr;
+}
+
+}  // namespace
 
 DEVSERVICE_ROUTES(account) {
   service.route("GET", "/auth/me", [&service](const httplib::Request& req, httplib::Response& res) {
@@ -14,4 +64,84 @@ DEVSERVICE_ROUTES(account) {
     if (header.rfind("Bearer ", 0) == 0) service.revokeToken(header.substr(7));
     dev::DevService::sendJson(res, 200, dev::Json{{"detail", "Signed out"}});
   });
+
+  service.route("PATCH", "/auth/me/profile", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto guard = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::DevService::jsonBody(req, res);
+    if (!body) return;
+    if (!body->is_object()) return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
+    const Json first = body->value("first_name", Json());
+    const Json last = body->value("last_name", Json());
+    if (!first.is_string() || trim(first.get<std::string>()).empty()) {
+      return dev::DevService::sendDetail(res, 422, "First name is required");
+    }
+    if (!last.is_string() || trim(last.get<std::string>()).empty()) {
+      return dev::DevService::sendDetail(res, 422, "Last name is required");
+    }
+    const Json study = body->value("study_language", Json());
+    const Json translation = body->value("translation_language", Json());
+    if (!isLanguage(study) || !isLanguage(translation)) {
+      return dev::DevService::sendDetail(res, 422, "Unsupported language");
+    }
+    if (study == translation) {
+      return dev::DevService::sendDetail(res, 422, "Study and translation languages must differ");
+    }
+    const Json apply = body->value("apply_as_teacher", Json(false));
+    if (!apply.is_boolean()) return dev::DevService::sendDetail(res, 422, "\"apply_as_teacher\" must be a boolean");
+    Json contacts = Json::object();
+    bool anyContact = false;
+    if (!readContacts(*body, contacts, anyContact, res)) return;
+    if (apply.get<bool>() && !anyContact) {
+      return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
+    }
+    const std::string firstName = trim(first.get<std::string>());
+    const std::string lastName = trim(last.get<std::string>());
+    user->profile["first_name"] = firstName;
+    user->profile["last_name"] = lastName;
+    user->profile["full_name"] = firstName + " " + lastName;
+    user->profile["study_language"] = study;
+    user->profile["translation_language"] = translation;
+    if (apply.get<bool>() && user->profile.value("role", std::string()) == "learner") {
+      applyTeacherApplication(*user, contacts);
+    }
+    dev::DevService::sendJson(res, 200, user->profile);
+  });
+
+  service.route("PATCH", "/auth/me/languages", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto guard = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::DevService::jsonBody(req, res);
+    if (!body) return;
+    const Json study = body->is_object() ? body->value("study_language", Json()) : Json();
+    const Json translation = body->is_object() ? body->value("translation_language", Json()) : Json();
+    if (!isLanguage(study) || !isLanguage(translation)) {
+      return dev::DevService::sendDetail(res, 422, "Unsupported language");
+    }
+    user->profile["study_language"] = study;
+    user->profile["translation_language"] = translation;
+    dev::DevService::sendJson(res, 200, user->profile);
+  });
+
+  service.route("PUT", "/auth/me/teacher-application",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto guard = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = dev::DevService::jsonBody(req, res);
+                  if (!body) return;
+                  if (!body->is_object()) return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
+                  const std::string role = user->profile.value("role", std::string());
+                  if (role == "teacher" || role == "admin") {
+                    return dev::DevService::sendDetail(res, 409, "You already have access to the Studio");
+                  }
+                  Json contacts = Json::object();
+                  bool anyContact = false;
+                  if (!readContacts(*body, contacts, anyContact, res)) return;
+                  if (!anyContact) return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
+                  applyTeacherApplication(*user, contacts);
+                  dev::DevService::sendJson(res, 200, user->profile);
+                });
 }

@@ -1,7 +1,9 @@
 #include "support/test_env.h"
 
 #include "config/app_config.h"
+#include "providers/auth_provider.h"
 #include "services/api_client.h"
+#include "services/session_store.h"
 
 #include <QCoreApplication>
 #include "support/await.h"
@@ -24,9 +26,13 @@ TestEnv::TestEnv(bool withService, bool seedDemo) {
 }
 
 TestEnv::~TestEnv() {
-  // Close the client's keep-alive connections first, or stopping the service
-  // waits for them to time out.
+  // Close the clients' keep-alive connections first (the provider owns the
+  // sign-in flow's), or stopping the service waits for them to time out.
   ApiClient::resetForTesting();
+  AuthProvider::resetForTesting();
+  SessionStatus::instance().resetForTesting();
+  // Twice: deleting the provider releases its own network manager later.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (m_service) m_service->stop();
   AppConfig::setServerBaseUrlForTesting(QString());
