@@ -202,6 +202,7 @@ class TestAuthFlow : public QObject {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("text");
     QTest::newRow("refusal with detail") << "detail" << "Flows are paused for maintenance";
+    QTest::newRow("refusal without body") << "bare500" << "Could not reach the backend.";
     QTest::newRow("refusal with a text body") << "text500" << "Could not reach the backend.";
     QTest::newRow("refusal with numeric detail") << "numericDetail" << "Could not reach the backend.";
     QTest::newRow("time-out") << "timeout" << "The authentication request timed out.";
@@ -217,6 +218,7 @@ class TestAuthFlow : public QObject {
     auto& service = env.service();
     const std::string flows = "/api/v1/auth/flows";
     if (setup == "detail") service.addFault({"POST", flows, 503, R"({"detail": "Flows are paused for maintenance"})"});
+    if (setup == "bare500") service.addFault({"POST", flows, 500, ""});
     if (setup == "text500") service.addFault({"POST", flows, 500, "Internal failure", "text/plain"});
     if (setup == "numericDetail") service.addFault({"POST", flows, 400, R"({"detail": 42})"});
     if (setup == "timeout") {
