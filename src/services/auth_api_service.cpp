@@ -27,11 +27,11 @@ AuthFlowException flowFailure(const TransportError& error) {
 }
 
 HttpRequestSpec flowRequest(const QString& path) {
-  HttpRequestSpec spec;
-  spec.method = "POST";
-  spec.url = AppConfig::apiBaseUrl() + path;
-  spec.timeout = AppConfig::authFlowTimeout();
-  return spec;
+  HttpRequestSpec call;
+  call.method = "POST";
+  call.url = AppConfig::apiBaseUrl() + path;
+  call.timeout = AppConfig::authFlowTimeout();
+  return call;
 }
 
 }  // namespace
@@ -60,13 +60,13 @@ QCoro::Task<AuthFlowState> AuthApiService::advance(AuthFlowState state, QString 
 }
 
 QCoro::Task<AuthFlowState> AuthApiService::_request(QString path, Json body) {
-  HttpRequestSpec spec = flowRequest(path);
-  spec.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-  spec.body = json::dump(body);
+  HttpRequestSpec call = flowRequest(path);
+  call.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+  call.body = json::dump(body);
 
   HttpResult result;
   try {
-    auto send = sendHttp(m_network.get(), std::move(spec));
+    auto send = sendHttp(m_network.get(), std::move(call));
     result = co_await send;
   } catch (const TransportError& error) {
     throw flowFailure(error);
@@ -90,14 +90,14 @@ QCoro::Task<void> AuthApiService::signOut() {
   auto read = SessionStore().getAccessToken();
   const std::optional<QString> token = co_await read;
 
-  HttpRequestSpec spec = flowRequest(QStringLiteral("/auth/logout"));
+  HttpRequestSpec call = flowRequest(QStringLiteral("/auth/logout"));
   // No body, but a length of zero: servers may refuse a POST without one.
-  spec.body = QByteArray();
-  if (token) spec.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
+  call.body = QByteArray();
+  if (token) call.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
 
   std::exception_ptr failure;
   try {
-    auto send = sendHttp(m_network.get(), std::move(spec));
+    auto send = sendHttp(m_network.get(), std::move(call));
     co_await send;
   } catch (const TransportError& error) {
     failure = std::make_exception_ptr(flowFailure(error));
