@@ -1,0 +1,41 @@
+#pragma once
+
+// The colours of the dark theme. Screens take every colour from here or from
+// AppTheme, never from literals of their own.
+
+#include <QColor>
+
+namespace AppColors {
+
+inline QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+
+// A colour at the given opacity (0 to 1).
+inline QColor withOpacity(QColor color, qreal opacity) {
+  color.setAlphaF(opacity);
+  return color;
+}
+
+// `top` laid over the opaque `bottom`, as a fill drawn twice would look.
+QColor blend(const QColor& top, const QColor& bottom);
+
+inline QColor primary() { return rgb(0xFF6366F1); }        // indigo
+inline QColor accent() { return rgb(0xFF8B5CF6); }         // violet
+inline QColor error() { return rgb(0xFFEF4444); }          // red
+inline QColor warning() { return rgb(0xFFF59E0B); }        // amber
+inline QColor success() { return rgb(0xFF10B981); }        // green
+inline QColor info() { return rgb(0xFF3B82F6); }           // blue
+inline QColor surface() { return rgb(0xFF1A1D29); }
+inline QColor deepSurface() { return rgb(0xFF151822); }
+inline QColor schemeBackground() { return rgb(0xFF121212); }
+inline QColor secondaryText() { return rgb(0xFF9CA3AF); }  // grey
+inline QColor mutedText() { return rgb(0xFF6B7280); }
+inline QColor tooltipSurface() { return rgb(0xFF252932); }
+inline QColor logoStart() { return rgb(0xFF2196F3); }
+inline QColor logoEnd() { return rgb(0xFF9C27B0); }
+inline QColor white() { return rgb(0xFFFFFFFF); }
+inline QColor black() { return rgb(0xFF000000); }
+
+// White at 10 %: outlines, dividers and the borders of the kit.
+inline QColor hairline() { return withOpacity(white(), 0.10); }
+
+}  // namespace AppColors
