@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   std::string portFile;
   std::string host = "127.0.0.1";
   std::string demoPassword;
+  std::string tokenFile;
+  std::string tokenAccount = dev::DevService::demoEmail();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -32,8 +34,11 @@ int main(int argc, char** argv) {
     else if (arg == "--demo") demo = true;
     else if (arg == "--port-file") portFile = next();
     else if (arg == "--demo-password") demoPassword = next();
+    else if (arg == "--token-file") tokenFile = next();
+    else if (arg == "--token-account") tokenAccount = next();
     else {
-      std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]\n";
+      std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
+                   " [--token-file PATH [--token-account EMAIL]]\n";
       return 2;
     }
   }
@@ -46,6 +51,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "Development service listening on " << service.baseUrl() << std::endl;
+  // A signed-in session for scripts that look at the application (screenshots):
+  // a token of one demo account, written before the port file announces readiness.
+  if (!tokenFile.empty()) {
+    dev::User* user = service.findUserByEmail(tokenAccount);
+    if (!user) {
+      std::cerr << "no account " << tokenAccount << " (use --demo)\n";
+      return 2;
+    }
+    std::ofstream(tokenFile) << service.issueToken(user->id) << std::flush;
+  }
   if (!portFile.empty()) {
     std::ofstream(portFile) << bound << std::flush;
   }
