@@ -1,13 +1,40 @@
+// Start order: toolkit, media engine, playback back end, window, root view.
+
+#include "app/dev_seams.h"
+#include "app/main_window.h"
+#include "app/my_app.h"
+#include "core/mpv_video_player.h"
+#include "platform/ui/window_control.h"
+#include "theme/app_theme.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QLocale>
+#include <QTimer>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
   QApplication::setOrganizationName(QStringLiteral("Quorvane"));
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Quorvane"));
-  window.setMinimumSize(800, 600);
-  window.show();
-  return app.exec();
+  QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  AppTheme::apply(app);
+
+  MpvVideoPlayer::initializeEngine();
+  MpvVideoPlayer::registerWith();
+
+  MainWindow window;
+  WindowControl::setInstance(std::make_unique<FramelessWindowControl>(&window));
+  applyStartupWindowOptions(WindowControl::instance());
+  // Shown from the event loop: the root view starts without waiting for it.
+  QTimer::singleShot(0, &window, [] { showAndFocusWindow(WindowControl::instance()); });
+
+  DevSeams::installSessionFromEnvironment();
+  auto* root = new MyApp(MyApp::UpdateCheck{});
+  window.setContent(root);
+  DevSeams::startScreenshotFromEnvironment(&window, root);
+
+  const int code = app.exec();
+  WindowControl::setInstance(nullptr);
+  return code;
 }

@@ -1,7 +1,7 @@
 // Renders the navigation shell around placeholder pages, for a learner and
 // an administrator, with the user menu open, into PNG files (galleryDir()).
 
-#include "screens/placeholder_screen.h"
+#include "theme/text_styles.h"
 #include "support/await.h"
 #include "support/ui_harness.h"
 #include "utils/nav_sections.h"
@@ -10,6 +10,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/main_navigation_shell.h"
 #include "widgets/section_breadcrumb.h"
+#include "widgets/text_view.h"
 
 #include <QTest>
 
@@ -30,10 +31,16 @@ void signInAs(const QString& role, const QString& name) {
   NavigationShellSources::setInstance(sources);
 }
 
+QWidget* body(const QString& title) {
+  auto* text = new TextView(title, TextStyles::headlineMedium());
+  text->setAlignment(Qt::AlignCenter);
+  return text;
+}
+
 QWidget* page(const QString& route, const QString& title) {
   const NavSection section = *NavSections::sectionForRoute(route);
   auto* refresh = new IconButton(QStringLiteral("search"), QStringLiteral("Search"));
-  return new DesktopLayout({.body = new PlaceholderScreen(title),
+  return new DesktopLayout({.body = body(title),
                             .title = title,
                             .actions = {refresh},
                             .showBackButton = route != QStringLiteral("/feed"),
@@ -94,7 +101,7 @@ class ShellGallery : public QObject {
     KitWindow window(QSize(760, 640));
     auto* search = new ExpandableSearchField(
         {.hintText = QStringLiteral("Search collections"), .showShortcutHint = true, .height = 40});
-    auto* discover = new DesktopLayout({.body = new PlaceholderScreen(QStringLiteral("Discover")),
+    auto* discover = new DesktopLayout({.body = body(QStringLiteral("Discover")),
                                         .title = QStringLiteral("Discover"),
                                         .breadcrumb = new SectionBreadcrumb(
                                             NavSections::discover(), {{QStringLiteral("Teacher"), [] {}},
@@ -111,7 +118,7 @@ class ShellGallery : public QObject {
     KitWindow window(QSize(1280, 500));
     auto* search = new ExpandableSearchField(
         {.hintText = QStringLiteral("Search collections"), .showShortcutHint = true, .height = 40});
-    auto* discover = new DesktopLayout({.body = new PlaceholderScreen(QStringLiteral("Discover")),
+    auto* discover = new DesktopLayout({.body = body(QStringLiteral("Discover")),
                                         .title = QStringLiteral("Discover"),
                                         .breadcrumb = new SectionBreadcrumb(NavSections::discover()),
                                         .searchField = search});

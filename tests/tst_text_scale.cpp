@@ -1,5 +1,6 @@
 // The clamp of the system's text scaling.
 
+#include "theme/text_styles.h"
 #include "utils/text_scale.h"
 
 #include <QtTest>
@@ -27,9 +28,13 @@ class TestTextScale : public QObject {
     QCOMPARE(TextScale::clamp(system), used);
     TextScale::setSystemFactorForTesting(system);
     QCOMPARE(TextScale::current(), system > 0 ? used : 1.0);
+    // Every text of the application is sized through its style.
+    TextStyle style;
+    style.size = 20;
+    QCOMPARE(style.font().pixelSize(), qRound(20 * TextScale::current()));
     TextScale::setSystemFactorForTesting(0);
   }
 };
 
-QTEST_GUILESS_MAIN(TestTextScale)
+QTEST_MAIN(TestTextScale)
 #include "tst_text_scale.moc"

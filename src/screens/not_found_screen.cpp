@@ -1,31 +1,40 @@
 #include "screens/not_found_screen.h"
 
 #include "core/router.h"
+#include "theme/app_theme.h"
+#include "theme/text_styles.h"
+#include "widgets/desktop_layout.h"
+#include "widgets/styled_button.h"
+#include "widgets/text_view.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 NotFoundScreen::NotFoundScreen(const QString& location, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("not-found-screen"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addStretch(1);
-  auto* title = new QLabel(QStringLiteral("Page not found"), this);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->addStretch(1);
+  auto* title = new TextView(QStringLiteral("Page not found"), TextStyles::headlineMedium(), body);
   title->setObjectName(QStringLiteral("not-found-title"));
-  QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 2.0);
-  font.setWeight(QFont::DemiBold);
-  title->setFont(font);
-  auto* where = new QLabel(location, this);
+  column->addWidget(title, 0, Qt::AlignHCenter);
+  column->addSpacing(8);
+  auto* where = new TextView(location, TextStyles::body(), body);
   where->setObjectName(QStringLiteral("not-found-location"));
-  where->setTextFormat(Qt::PlainText);
-  auto* home = new QPushButton(QStringLiteral("Go to Home"), this);
+  column->addWidget(where, 0, Qt::AlignHCenter);
+  column->addSpacing(24);
+  auto* home = new StyledButton(AppTheme::primaryButtonStyle(), QStringLiteral("Go to Home"), body);
   home->setObjectName(QStringLiteral("not-found-home"));
-  connect(home, &QPushButton::clicked, this, [this] {
+  connect(home, &StyledButton::clicked, this, [this] {
     if (Router* router = Router::of(this)) router->go(QStringLiteral("/feed"));
   });
-  for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(where), static_cast<QWidget*>(home)}) {
-    layout->addWidget(w, 0, Qt::AlignHCenter);
-  }
-  layout->addStretch(1);
+  column->addWidget(home, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+
+  // Framed like every page, so that the window can still be moved and closed.
+  DesktopLayoutParams params;
+  params.body = body;
+  params.title = QStringLiteral("Page not found");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new DesktopLayout(std::move(params), this));
 }

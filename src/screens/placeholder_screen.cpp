@@ -1,20 +1,28 @@
 #include "screens/placeholder_screen.h"
 
-#include <QLabel>
+#include "theme/text_styles.h"
+#include "widgets/desktop_layout.h"
+#include "widgets/text_view.h"
+
 #include <QVBoxLayout>
 
-PlaceholderScreen::PlaceholderScreen(const QString& title, QWidget* parent) : QWidget(parent) {
+PlaceholderScreen::PlaceholderScreen(const QString& title, bool showBackButton, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("placeholder-screen"));
-  auto* layout = new QVBoxLayout(this);
-  m_title = new QLabel(title, this);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  m_title = new TextView(title, TextStyles::headlineMedium(), body);
   m_title->setObjectName(QStringLiteral("placeholder-title"));
-  m_title->setTextFormat(Qt::PlainText);
   m_title->setAlignment(Qt::AlignCenter);
-  QFont font = m_title->font();
-  font.setPointSizeF(font.pointSizeF() * 2.0);
-  font.setWeight(QFont::DemiBold);
-  m_title->setFont(font);
-  layout->addWidget(m_title, 1, Qt::AlignCenter);
+  column->addWidget(m_title, 1, Qt::AlignCenter);
+
+  DesktopLayoutParams params;
+  params.body = body;
+  params.title = title;
+  params.showBackButton = showBackButton;
+  m_frame = new DesktopLayout(std::move(params), this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_frame);
 }
 
 QString PlaceholderScreen::title() const { return m_title->text(); }

@@ -1,18 +1,22 @@
 #pragma once
 
-// Stands in for a screen whose subsystem is not built yet: shows the route's
-// title and nothing more.
+// Stands in for a screen whose subsystem is not built yet: a page frame with
+// the route's title and nothing more.
 
 #include <QWidget>
 
-class QLabel;
+class DesktopLayout;
+class TextView;
 
 class PlaceholderScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit PlaceholderScreen(const QString& title, QWidget* parent = nullptr);
+  // The feed and the sign-in pages have no back button; every other page has one.
+  explicit PlaceholderScreen(const QString& title, bool showBackButton = true, QWidget* parent = nullptr);
   QString title() const;
+  DesktopLayout* frame() const { return m_frame; }
 
  private:
-  QLabel* m_title = nullptr;
+  DesktopLayout* m_frame = nullptr;
+  TextView* m_title = nullptr;
 };

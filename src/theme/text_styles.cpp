@@ -1,6 +1,7 @@
 #include "theme/text_styles.h"
 
 #include "theme/app_colors.h"
+#include "utils/text_scale.h"
 
 #include <QFontMetricsF>
 
@@ -15,7 +16,8 @@ QFont TextStyle::font() const {
   } else {
     f.setFamilies({family, kTextFontFamily});
   }
-  f.setPixelSize(qMax(1, qRound(size)));
+  // The system's text scaling reaches every text through here, within 0.8 .. 1.2.
+  f.setPixelSize(qMax(1, qRound(size * TextScale::current())));
   f.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
   if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   f.setHintingPreference(QFont::PreferNoHinting);

@@ -33,7 +33,12 @@ double systemFactor() {
 #endif
 }
 
-double current() { return clamp(systemFactor()); }
+double current() {
+  if (overrideFactor() > 0) return clamp(overrideFactor());
+  // Read once per run: every text style asks for it whenever it builds a font.
+  static const double system = clamp(systemFactor());
+  return system;
+}
 
 void setSystemFactorForTesting(double factor) { overrideFactor() = factor; }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// Hooks for looking at the application against the development service
+// (scripts/screenshot). Each does nothing unless its environment is set.
+
+class MyApp;
+class QWidget;
+
+namespace DevSeams {
+
+// QUORVANE_DEV_SESSION_TOKEN_FILE: a file holding a token issued by the
+// development service. Honoured only while the server is an http loopback
+// address; the token then lives in memory for this run, never in the user's
+// secret store.
+void installSessionFromEnvironment();
+
+// QUORVANE_SCREENSHOT_ROUTE and QUORVANE_SCREENSHOT_FILE: once the routed
+// pages show, go to the route, wait until nothing repaints, write the window
+// as a PNG and quit (exit code 0 when the file was written).
+void startScreenshotFromEnvironment(QWidget* window, MyApp* app);
+
+}  // namespace DevSeams

@@ -1,0 +1,122 @@
+#include "app/my_app.h"
+
+#include "app/app_screens.h"
+#include "app/loading_screen.h"
+#include "core/router.h"
+#include "providers/auth_provider.h"
+#include "utils/logger.h"
+#include "utils/navigation_helper.h"
+#include "widgets/overlay_host.h"
+#include "widgets/router_view.h"
+#include "widgets/styled_widgets.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// Started from the constructor and awaited by nobody: it reports its own failures.
+QCoro::Task<void> restoreSession() {
+  try {
+    auto load = AuthProvider::instance().loadUser();
+    co_await load;
+  } catch (const std::exception& error) {
+    AppLogger::error(QStringLiteral("MyApp: Failed to restore the session"), error);
+  } catch (...) {
+    AppLogger::error(QStringLiteral("MyApp: Failed to restore the session"));
+  }
+}
+
+OverlayHost* enclosingOverlayHost(const QWidget* widget) {
+  for (QWidget* node = widget ? widget->parentWidget() : nullptr; node; node = node->parentWidget()) {
+    if (auto* host = qobject_cast<OverlayHost*>(node)) return host;
+  }
+  return nullptr;
+}
+}  // namespace
+
+MyApp::MyApp(UpdateCheck updateCheck, QWidget* parent) : QWidget(parent), m_updateCheck(std::move(updateCheck)) {
+  setObjectName(QStringLiteral("my-app"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QWidget;
+  m_stack = new QStackedLayout(content);
+  m_stack->setContentsMargins(0, 0, 0, 0);
+  m_loading = new LoadingScreen;
+  m_stack->addWidget(m_loading);
+  outer->addWidget(new AppGradientContainer(content, this));
+
+  auto* back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+  back->setContext(Qt::WindowShortcut);
+  connect(back, &QShortcut::activated, this, [this] { handleSystemBack(); });
+  qApp->installEventFilter(this);
+
+  connect(&AuthProvider::instance(), &AuthProvider::changed, this, &MyApp::onAuthChanged);
+  onAuthChanged();
+  restoreSession();
+}
+
+MyApp::~MyApp() {
+  if (Router::primary() == m_router.get()) Router::setPrimary(nullptr);
+  // The view goes before the router it shows.
+  delete m_routerView;
+}
+
+bool MyApp::isShowingLoading() const { return m_stack->currentWidget() == m_loading; }
+
+void MyApp::onAuthChanged() {
+  if (AuthProvider::instance().isLoading()) {
+    // The routed pages stay alive underneath: a later session refresh must
+    // not throw away the screen the user is on.
+    m_stack->setCurrentWidget(m_loading);
+    return;
+  }
+  showRouter();
+}
+
+void MyApp::showRouter() {
+  scheduleUpdateCheck();
+  if (!m_router) {
+    m_router = createAppRouter();
+    Router::setPrimary(m_router.get());
+    m_routerView = new RouterView(*m_router);
+    m_stack->addWidget(m_routerView);
+  }
+  if (m_stack->currentWidget() == m_routerView) return;
+  m_stack->setCurrentWidget(m_routerView);
+  if (!m_router->isStarted()) {
+    m_router->start();
+  } else {
+    m_router->refresh();
+  }
+  Q_EMIT routerShown();
+}
+
+void MyApp::scheduleUpdateCheck() {
+  if (m_updateCheckScheduled) return;
+  m_updateCheckScheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    if (m_updateCheck) m_updateCheck(QPointer<QWidget>(this));
+  });
+}
+
+bool MyApp::handleSystemBack() {
+  if (OverlayHost* host = enclosingOverlayHost(this); host && host->hasModal()) {
+    ModalRoute* top = host->topRoute();
+    if (top && top->isDismissible() && !top->isClosing()) top->close();
+    return true;
+  }
+  if (!m_router || isShowingLoading()) return false;
+  return NavigationHelper::handleSystemBack(*m_router);
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+  if (static_cast<QMouseEvent*>(event)->button() != Qt::BackButton) return false;
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (!target || target->window() != window()) return false;
+  return handleSystemBack();
+}
