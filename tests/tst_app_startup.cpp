@@ -7,13 +7,18 @@
 #include "core/router.h"
 #include "providers/auth_provider.h"
 #include "services/api_client.h"
+#include "services/review_local_store.h"
 #include "services/session_store.h"
 #include "support/await.h"
 #include "support/test_env.h"
 #include "support/ui_harness.h"
+#include "screens/placeholder_screen.h"
 #include "utils/navigation_helper.h"
 #include "widgets/app_dialog.h"
+#include "widgets/main_navigation_shell.h"
+#include "widgets/desktop_layout.h"
 #include "widgets/router_view.h"
+#include "widgets/text_view.h"
 
 #include <QtTest>
 
@@ -74,6 +79,38 @@ class TestAppStartup : public QObject {
     QVERIFY(app.root->routerView()->currentPage());
   }
 
+  void routedPagesAreFramed_data() {
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("inShell");
+    QTest::addColumn<bool>("backButton");
+    QTest::newRow("feed") << "/feed" << "Home" << true << false;
+    QTest::newRow("library") << "/library" << "Library" << true << true;
+    QTest::newRow("folder") << "/folder/f1" << "Folder" << true << true;
+    QTest::newRow("suggested cards") << "/review/suggested" << "AI suggestions" << true << true;
+    QTest::newRow("settings") << "/label-settings" << "Settings" << false << true;
+  }
+  void routedPagesAreFramed() {
+    QFETCH(QString, location);
+    QFETCH(QString, title);
+    QFETCH(bool, inShell);
+    QFETCH(bool, backButton);
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(location);
+    QTRY_VERIFY(qobject_cast<PlaceholderScreen*>(app.root->routerView()->currentPage()));
+    auto* page = qobject_cast<PlaceholderScreen*>(app.root->routerView()->currentPage());
+    QCOMPARE(page->title(), title);
+    auto* titleText = page->frame()->titleBar()->findChild<TextView*>(QStringLiteral("title-bar-title"));
+    QVERIFY(titleText);
+    QCOMPARE(titleText->text(), title);
+    QCOMPARE(page->frame()->titleBar()->findChild<QWidget*>(QStringLiteral("title-bar-back")) != nullptr,
+             backButton);
+    QCOMPARE(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()) != nullptr, inShell);
+  }
+
   void aLaterSessionRefreshKeepsTheScreen() {
     TestEnv env;
     env.signIn();
@@ -123,6 +160,52 @@ class TestAppStartup : public QObject {
     QCOMPARE(app.at(), QStringLiteral("/library"));
     app.root->router()->go(QStringLiteral("/review"));
     QCOMPARE(app.at(), QStringLiteral("/login"));
+  }
+
+  // Grades change the stored review state without any navigation: the badge
+  // must follow, not keep counting cards already reviewed.
+  void theDueBadgeFollowsTheStoredReviewState() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    auto* shell = qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell());
+    QVERIFY(shell);
+    const QString userId = AuthProvider::instance().user()->id;
+    ReviewLocalState state;
+    for (const char* id : {"c1", "c2", "c3"}) {
+      ReviewCard card;
+      card.id = QString::fromLatin1(id);
+      card.serverIsDue = true;
+      state.cards << card;
+    }
+    KeyValueReviewLocalStore store;
+    store.write(userId, state);
+    QTRY_COMPARE(shell->bottomNavigation()->dueCount(), 3);
+    state.cards[0].serverIsDue = false;
+    store.write(userId, state);
+    QTRY_COMPARE(shell->bottomNavigation()->dueCount(), 2);
+  }
+
+  // The menu's sign-out ends on the sign-in page even when the service
+  // refuses the sign-out call.
+  void logoutFromTheUserMenuEndsAtSignIn() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.showAt(QStringLiteral("/library")));
+    env.service().addFault(dev::Fault{"POST", "/api/v1/auth/logout", 500, R"({"detail":"down"})"});
+    auto* more = app.window.findChild<QWidget*>(QStringLiteral("navigation-tab-More"));
+    QVERIFY(more);
+    QTest::mouseClick(more, Qt::LeftButton);
+    QTRY_VERIFY(app.window.overlayHost()->hasModal());
+    QWidget* logout = app.window.overlayHost()->findChild<QWidget*>(QStringLiteral("user-menu-logout"));
+    QVERIFY(logout);
+    QTRY_VERIFY(logout->isVisible());
+    QTest::mouseClick(logout, Qt::LeftButton);
+    QTRY_COMPARE(app.at(), QStringLiteral("/login"));
+    QVERIFY(!AuthProvider::instance().isAuthenticated());
+    QCOMPARE(env.service().requestsTo("POST", "/api/v1/auth/logout").size(), size_t(1));
   }
 
   void systemBackFromKeyboardAndMouse() {

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/key_value_store.h"
+#include "services/review_state_events.h"
 #include "utils/logger.h"
 
 namespace {
@@ -146,4 +147,5 @@ void KeyValueReviewLocalStore::write(const QString& userId, const ReviewLocalSta
   if (!KeyValueStore::instance().trySetString(keyFor(userId), text)) {
     throw ReviewStoreError(QStringLiteral("Could not persist local review state"));
   }
+  ReviewStateEvents::instance().notifyChanged(userId);
 }

@@ -1,6 +1,9 @@
 #include "widgets/main_navigation_shell.h"
 
 #include "core/router.h"
+#include "providers/auth_provider.h"
+#include "services/review_repository.h"
+#include "services/review_state_events.h"
 #include "theme/app_assets.h"
 #include "theme/app_theme.h"
 #include "utils/logger.h"
@@ -19,17 +22,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-// The account and the review data come from their own subsystems; until
-// both are in the tree the shell runs without a user.
-#if __has_include("providers/auth_provider.h")
-#include "providers/auth_provider.h"
-#define QUORVANE_SHELL_HAS_AUTH 1
-#endif
-#if __has_include("services/review_repository.h")
-#include "services/review_repository.h"
-#define QUORVANE_SHELL_HAS_REVIEW 1
-#endif
-
 namespace {
 
 const QColor kIndigo = AppColors::primary();
@@ -39,51 +31,38 @@ const QColor kHintGrey = AppColors::mutedText();
 const QColor kSuccessGreen = AppColors::success();
 const QColor kDangerRed = AppColors::error();
 
-#ifdef QUORVANE_SHELL_HAS_AUTH
 std::optional<ShellUser> authUser() {
   const auto& user = AuthProvider::instance().user();
   if (!user) return std::nullopt;
   return ShellUser{user->id, user->role, user->username, user->email};
 }
+
 QCoro::Task<void> authLogout() {
   QCoro::Task<void> done = AuthProvider::instance().logout();
   co_await done;
 }
-#endif
 
-#ifdef QUORVANE_SHELL_HAS_REVIEW
 QCoro::Task<int> repositoryDueCount(QString userId) {
   ReviewRepository repository;
   QCoro::Task<int> count = repository.getCachedDueCount(userId);
   co_return co_await count;
 }
-#endif
-
-#ifndef QUORVANE_SHELL_HAS_REVIEW
-QCoro::Task<int> noDueCount(QString) { co_return 0; }
-#endif
-#ifndef QUORVANE_SHELL_HAS_AUTH
-QCoro::Task<void> noLogout() { co_return; }
-#endif
 
 NavigationShellSources defaultSources() {
   NavigationShellSources s;
-#ifdef QUORVANE_SHELL_HAS_AUTH
   s.currentUser = &authUser;
   s.watchUser = [](QObject* receiver, std::function<void()> onChange) {
     QObject::connect(&AuthProvider::instance(), &AuthProvider::changed, receiver, [onChange] { onChange(); });
   };
-  s.logout = &authLogout;
-#else
-  s.currentUser = [] { return std::optional<ShellUser>(); };
-  s.watchUser = [](QObject*, std::function<void()>) {};
-  s.logout = &noLogout;
-#endif
-#ifdef QUORVANE_SHELL_HAS_REVIEW
   s.cachedDueCount = &repositoryDueCount;
-#else
-  s.cachedDueCount = &noDueCount;
-#endif
+  s.watchReviewState = [](QObject* receiver, std::function<void()> onChange) {
+    // Queued: the change is reported from inside the repository's write, and
+    // the count is read once that work is done.
+    QObject::connect(
+        &ReviewStateEvents::instance(), &ReviewStateEvents::changed, receiver, [onChange] { onChange(); },
+        Qt::QueuedConnection);
+  };
+  s.logout = &authLogout;
   return s;
 }
 
@@ -465,6 +444,9 @@ MainBottomNavigation::MainBottomNavigation(const QString& selectedRoute, QWidget
     m_tabs << new NavigationTabButton(destination, this);
   }
   setSelectedRoute(selectedRoute);
+  // Grades given anywhere (the practice page, the word panel) show at once.
+  const auto& sources = NavigationShellSources::instance();
+  if (sources.watchReviewState) sources.watchReviewState(this, [this] { refreshDueCount(); });
   refreshDueCount();
 }
 

@@ -32,6 +32,8 @@ struct NavigationShellSources {
   // Subscribes `receiver` to changes of the signed-in user.
   std::function<void(QObject* receiver, std::function<void()> onChange)> watchUser;
   std::function<QCoro::Task<int>(QString userId)> cachedDueCount;
+  // Subscribes `receiver` to changes of the stored review state (optional).
+  std::function<void(QObject* receiver, std::function<void()> onChange)> watchReviewState;
   std::function<QCoro::Task<void>()> logout;
 
   static NavigationShellSources& instance();

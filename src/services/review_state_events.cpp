@@ -1,0 +1,6 @@
+#include "services/review_state_events.h"
+
+ReviewStateEvents& ReviewStateEvents::instance() {
+  static ReviewStateEvents events;
+  return events;
+}
