@@ -65,37 +65,50 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_LoadGradePersist(benchmark::State& st) {
+// The first grade after start: the stored text is decoded.
+void BM_ColdLoadGradePersist(benchmark::State& st) {
   Fixture& f = fixture();
   KeyValueReviewLocalStore store;
   for (auto _ : st) {
     auto graded = review_changes::grade(store.read(kUser), f.card, true, 900, kNow, QStringLiteral("bench-event"));
     store.write(kUser, graded.state);
     st.PauseTiming();
-    f.restore();
+    f.restore();  // other text than the store wrote last: the next read decodes again
     st.ResumeTiming();
   }
   st.counters["state_bytes"] = static_cast<double>(f.text.size());
 }
 
-void BM_Load(benchmark::State& st) {
+// Every later grade: the store reads back the text it wrote last.
+void BM_LoadGradePersist(benchmark::State& st) {
+  Fixture& f = fixture();
+  f.restore();
   KeyValueReviewLocalStore store;
-  fixture();
-  for (auto _ : st) benchmark::DoNotOptimize(store.read(kUser));
+  store.write(kUser, store.read(kUser));
+  for (auto _ : st) {
+    auto graded = review_changes::grade(store.read(kUser), f.card, true, 900, kNow, QStringLiteral("bench-event"));
+    store.write(kUser, graded.state);
+  }
 }
 
-void BM_Persist(benchmark::State& st) {
-  KeyValueReviewLocalStore store;
-  fixture();
-  const ReviewLocalState state = store.read(kUser);
-  for (auto _ : st) store.write(kUser, state);
+void BM_Decode(benchmark::State& st) {
+  Fixture& f = fixture();
+  const QByteArray utf8 = f.text.toUtf8();
+  for (auto _ : st) benchmark::DoNotOptimize(ReviewLocalState::decode(utf8, kNow));
+}
+
+void BM_Encode(benchmark::State& st) {
+  Fixture& f = fixture();
+  const ReviewLocalState state = ReviewLocalState::decode(f.text.toUtf8(), kNow);
+  for (auto _ : st) benchmark::DoNotOptimize(state.encode());
 }
 
 }  // namespace
 
 BENCHMARK(BM_LoadGradePersist)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Persist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdLoadGradePersist)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

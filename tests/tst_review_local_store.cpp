@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/key_value_store.h"
 #include "services/review_local_store.h"
+#include "support/memory_key_value_store.h"
 #include "support/test_env.h"
 #include "utils/logger.h"
 
@@ -12,27 +13,6 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC);
-
-// A preference store whose writes can be made to fail.
-class FlakyPrefs : public KeyValueStore {
- public:
-  std::optional<QString> getString(const QString& key) const override {
-    auto it = values.find(key);
-    if (it == values.end()) return std::nullopt;
-    return *it;
-  }
-  void setString(const QString& key, const QString& value) override { trySetString(key, value); }
-  bool trySetString(const QString& key, const QString& value) override {
-    if (failWrites) return false;
-    values[key] = value;
-    return true;
-  }
-  void remove(const QString& key) override { values.remove(key); }
-  bool contains(const QString& key) const override { return values.contains(key); }
-
-  QHash<QString, QString> values;
-  bool failWrites = false;
-};
 
 ReviewLocalState decode(const char* text) { return ReviewLocalState::decode(QByteArray(text), kNow); }
 
@@ -140,6 +120,30 @@ class TestReviewLocalStore : public QObject {
     QCOMPARE(store.read("u2").cards.size(), 0);  // users never mix
   }
 
+  // The state's text is written without building a JSON value first; it must
+  // be exactly what the value would give.
+  void textMatchesJsonValue() {
+    const Json tricky{
+        {"cards",
+         {{{"id", "q\"uo\\te"}, {"card_type", "manual"}, {"front_text", "tab\there\nnew \x01 \u00e9 \u4e2d \U0001F600"},
+           {"back_text", ""}, {"state_version", -3}, {"bucket", 9}, {"due_at", "1969-12-31T23:59:59.999Z"},
+           {"is_due", true}, {"label", {{"id", 5}, {"name", "N"}}}, {"subtitle_context", {{"text", "/slash\\"}}},
+           {"video", {{"z", {1, 2.5, nullptr, {{"k", "v"}}}}, {"a", "\x7f"}}}, {"timestamp", 3.0}},
+          {{"id", "b"}, {"timestamp", 0.1}, {"due_at", "2026-03-01T10:00:00.5Z"}},
+          {{"id", "c"}, {"timestamp", 1e21}, {"subtitle_context_id", 7}}}},
+        {"pending_events",
+         {{{"review_id", "r"}, {"client_event_id", "e"}, {"correct", false}, {"reviewed_at", "2026-01-01T00:00:00Z"},
+           {"local_due_at", "2026-01-02T00:00:00.123456Z"}, {"previous_bucket", 2}, {"previous_due_at", nullptr},
+           {"previous_state_version", 4}, {"previous_server_is_due", false}, {"previous_state_known", true}}}},
+        {"failed_events",
+         {{{"event", {{"unparsed_value", {1, "x"}}}}, {"reason", "why \"not\""}, {"status_code", 409},
+           {"failed_at", "2026-01-01T00:00:00Z"}}}}};
+    const ReviewLocalState state = ReviewLocalState::fromJson(tricky, kNow);
+    QCOMPARE(state.cards.size(), 3);
+    QCOMPARE(QString::fromUtf8(state.encode()), QString::fromUtf8(json::dump(state.toJson())));
+    QCOMPARE(ReviewLocalState::decode(state.encode(), kNow).encode(), state.encode());
+  }
+
   // A damaged frame is kept aside, logged, and the user starts again empty.
   void damagedFrameIsSetAside() {
     TestEnv env(false);
@@ -167,9 +171,40 @@ class TestReviewLocalStore : public QObject {
     AppLogger::setSinkForTesting({});
   }
 
+  // Large states live in files of their own beside the preference file.
+  void largeValuesBesideThePreferenceFile() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("p.ini"));
+    const QString big(SettingsKeyValueStore::kLargeValueChars + 1, QLatin1Char('x'));
+    const QString other = big + QStringLiteral("\u00e9");
+    {
+      SettingsKeyValueStore prefs(ini);
+      prefs.setString("small", "s");
+      QVERIFY(prefs.trySetString("review_state_v1_Ab", big));
+      QVERIFY(prefs.trySetUtf8("review_state_v1_ab", other.toUtf8()));
+      QCOMPARE(prefs.getString("review_state_v1_Ab"), std::optional<QString>(big));
+      QCOMPARE(prefs.getString("review_state_v1_ab"), std::optional<QString>(other));
+      QVERIFY(QFile::exists(prefs.largeValuePath("review_state_v1_Ab")));
+      // Once a key has its own file, a small value goes there too.
+      QVERIFY(prefs.trySetString("review_state_v1_Ab", "tiny"));
+      QCOMPARE(prefs.getString("review_state_v1_Ab"), std::optional<QString>("tiny"));
+    }
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.size() < 1000);
+    SettingsKeyValueStore reopened(ini);
+    QCOMPARE(reopened.getString("small"), std::optional<QString>("s"));
+    QCOMPARE(reopened.getUtf8("review_state_v1_ab"), std::optional<QByteArray>(other.toUtf8()));
+    QCOMPARE(reopened.getString("review_state_v1_Ab"), std::optional<QString>("tiny"));
+    reopened.remove("review_state_v1_Ab");
+    QVERIFY(!reopened.contains("review_state_v1_Ab"));
+    QVERIFY(!reopened.getString("review_state_v1_Ab"));
+    QVERIFY(reopened.contains("review_state_v1_ab"));
+  }
+
   void failedWriteKeepsPreviousEntry() {
-    auto prefs = std::make_unique<FlakyPrefs>();
-    FlakyPrefs* raw = prefs.get();
+    auto prefs = std::make_unique<MemoryKeyValueStore>();
+    MemoryKeyValueStore* raw = prefs.get();
     KeyValueStore::setInstance(std::move(prefs));
     SettableClock clock(kNow);
     KeyValueReviewLocalStore store(&clock);

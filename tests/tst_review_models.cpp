@@ -246,6 +246,32 @@ class TestReviewModels : public QObject {
                             R"("failed_at":"1970-01-01T00:00:00.000Z"})"));
   }
 
+  // Times are written and read in one UTC form, also before 1970 and with
+  // fractions of any length.
+  void timeTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("msecs");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("epoch") << "1970-01-01T00:00:00Z" << qint64(0) << "1970-01-01T00:00:00.000Z";
+    QTest::newRow("before 1970") << "1969-12-31T23:59:59.999Z" << qint64(-1) << "1969-12-31T23:59:59.999Z";
+    QTest::newRow("one digit fraction") << "2026-03-01T10:00:00.5Z" << qint64(1772359200500) << "2026-03-01T10:00:00.500Z";
+    QTest::newRow("microseconds") << "2026-03-01T10:00:00.123456Z" << qint64(1772359200123) << "2026-03-01T10:00:00.123Z";
+    QTest::newRow("offset") << "2026-03-01T12:00:00+02:00" << qint64(1772359200000) << "2026-03-01T10:00:00.000Z";
+    QTest::newRow("leap day") << "2028-02-29T23:59:59Z" << qint64(1835481599000) << "2028-02-29T23:59:59.000Z";
+  }
+  void timeTexts() {
+    QFETCH(QString, text);
+    QFETCH(qint64, msecs);
+    QFETCH(QString, written);
+    const auto parsed = json::parseTime(text);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->toMSecsSinceEpoch(), msecs);
+    QCOMPARE(json::formatTime(*parsed), written);
+    for (const char* bad : {"2026-02-30T00:00:00Z", "2026-01-01T25:00:00Z", "2026-01-01T00:00:00.Z", "soon"}) {
+      QVERIFY2(!json::parseTime(QString::fromLatin1(bad)), bad);
+    }
+  }
+
   void statsAndHistory() {
     auto s = ReviewStats::fromJson(j(R"({"total": "12", "accuracy": "87.5", "remembered": 4, "forgot_count": 2,
         "box_distribution": {"1": 3, "x": 4, "2": "5", "3": null}, "recent_activity": [{"date": "2026-01-01", "reviewed": 3}, 7],

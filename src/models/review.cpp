@@ -35,9 +35,195 @@ std::optional<double> timestampOf(const Json* value) {
   return lenient::asDouble(value);
 }
 
-Json timeOrNull(const std::optional<QDateTime>& time) {
-  if (!time) return nullptr;
-  return json::toStd(json::formatTime(*time));
+// Two ways of writing a record's JSON form from one description of it: a
+// JSON value, or text appended straight to a buffer (the offline state holds
+// thousands of records, and building the value first costs more than the
+// rest of a grade).
+struct DomSink {
+  Json& obj;
+  void str(const char* key, const QString& v) { obj[key] = json::toStd(v); }
+  void num(const char* key, qint64 v) { obj[key] = v; }
+  void real(const char* key, double v) { obj[key] = v; }
+  void boolean(const char* key, bool v) { obj[key] = v; }
+  void null(const char* key) { obj[key] = nullptr; }
+  void value(const char* key, const Json& v) { obj[key] = v; }
+  template <typename Fill>
+  void object(const char* key, Fill&& fill) {
+    Json child = Json::object();
+    DomSink sink{child};
+    fill(sink);
+    obj[key] = std::move(child);
+  }
+};
+
+void appendEscapedUtf8(QByteArray& out, const QByteArray& utf8) {
+  static const char* hex = "0123456789abcdef";
+  for (const char ch : utf8) {
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(ch) < 0x20) {
+          out += "\\u00";
+          out += hex[(ch >> 4) & 0x0F];
+          out += hex[ch & 0x0F];
+        } else {
+          out += ch;
+        }
+    }
+  }
+}
+
+// As json::dump escapes the UTF-8 form of the text. Plain ASCII, by far the
+// most common, is copied without converting the string first.
+void appendEscaped(QByteArray& out, const QString& text) {
+  out += '"';
+  const QChar* data = text.constData();
+  const qsizetype n = text.size();
+  bool plain = true;
+  for (qsizetype i = 0; i < n && plain; ++i) {
+    const char16_t c = data[i].unicode();
+    plain = c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
+  }
+  if (plain) {
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* dest = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) dest[i] = static_cast<char>(data[i].unicode());
+  } else {
+    appendEscapedUtf8(out, text.toUtf8());
+  }
+  out += '"';
+}
+
+// Writes exactly what json::dump of the DomSink's value would give.
+struct TextSink {
+  QByteArray& out;
+  bool first = true;
+  void key(const char* k) {
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += k;
+    out += "\":";
+  }
+  void str(const char* k, const QString& v) {
+    key(k);
+    appendEscaped(out, v);
+  }
+  void num(const char* k, qint64 v) {
+    key(k);
+    out += QByteArray::number(v);
+  }
+  void real(const char* k, double v) {
+    key(k);
+    const std::string text = Json(v).dump();
+    out.append(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  void boolean(const char* k, bool v) {
+    key(k);
+    out += v ? "true" : "false";
+  }
+  void null(const char* k) {
+    key(k);
+    out += "null";
+  }
+  void value(const char* k, const Json& v) {
+    key(k);
+    const std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    out.append(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  template <typename Fill>
+  void object(const char* k, Fill&& fill) {
+    key(k);
+    out += '{';
+    TextSink sink{out};
+    fill(sink);
+    out += '}';
+  }
+};
+
+template <typename Sink>
+void writeTime(Sink& sink, const char* key, const std::optional<QDateTime>& time) {
+  if (time) sink.str(key, json::formatTime(*time));
+  else sink.null(key);
+}
+
+template <typename Sink>
+void writeContext(const ReviewContext& c, Sink& sink) {
+  if (c.id) sink.str("id", *c.id);
+  sink.str("text", c.text);
+}
+
+template <typename Sink>
+void writeCard(const ReviewCard& c, Sink& sink) {
+  sink.str("id", c.id);
+  if (c.highlightId) sink.str("highlight_id", *c.highlightId);
+  sink.str("card_type", c.cardType);
+  if (c.backText) sink.str("back_text", *c.backText);
+  sink.num("state_version", c.stateVersion);
+  sink.num("bucket", c.bucket);
+  if (c.dueAt) sink.str("due_at", json::formatTime(*c.dueAt));
+  if (c.serverIsDue) sink.boolean("is_due", *c.serverIsDue);
+  sink.str("word_ref", c.frontText);
+  if (c.isManual()) sink.str("front_text", c.frontText);
+  if (c.labelId) sink.str("label_id", *c.labelId);
+  if (c.labelHeader) sink.str("label", *c.labelHeader);
+  if (c.subtitleContext) sink.object("subtitle_context", [&](auto& inner) { writeContext(*c.subtitleContext, inner); });
+  if (c.video) sink.value("video", *c.video);
+  if (c.timestamp) sink.real("timestamp", *c.timestamp);
+}
+
+template <typename Sink>
+void writeApiEvent(const ReviewGradeEvent& e, Sink& sink) {
+  sink.boolean("correct", e.correct);
+  sink.str("client_event_id", e.clientEventId);
+  sink.str("reviewed_at", json::formatTime(e.reviewedAt));
+  sink.num("response_time_ms", e.responseTimeMs);
+  sink.num("expected_version", e.expectedVersion);
+}
+
+template <typename Sink>
+void writeEvent(const ReviewGradeEvent& e, Sink& sink) {
+  sink.str("review_id", e.reviewId);
+  writeApiEvent(e, sink);
+  sink.num("local_bucket", e.localBucket);
+  sink.str("local_due_at", json::formatTime(e.localDueAt));
+  sink.num("previous_bucket", e.previousBucket);
+  writeTime(sink, "previous_due_at", e.previousDueAt);
+  sink.num("previous_state_version", e.previousStateVersion);
+  if (e.previousServerIsDue) sink.boolean("previous_server_is_due", *e.previousServerIsDue);
+  else sink.null("previous_server_is_due");
+  sink.boolean("previous_state_known", e.previousStateKnown);
+}
+
+template <typename Sink>
+void writeFailed(const ReviewFailedGradeEvent& f, Sink& sink) {
+  sink.value("event", f.event);
+  sink.str("reason", f.reason);
+  if (f.statusCode) sink.num("status_code", *f.statusCode);
+  sink.str("failed_at", json::formatTime(f.failedAt));
+}
+
+template <typename Record, typename Write>
+Json toDom(const Record& record, Write write) {
+  Json out = Json::object();
+  DomSink sink{out};
+  write(record, sink);
+  return out;
+}
+
+template <typename Record, typename Write>
+void toText(const Record& record, QByteArray& out, Write write) {
+  out += '{';
+  TextSink sink{out};
+  write(record, sink);
+  out += '}';
 }
 
 }  // namespace
@@ -53,8 +239,8 @@ ReviewContext ReviewContext::fromJson(const Json& json) {
 
 Json ReviewContext::toJson() const {
   Json out = Json::object();
-  if (id) out["id"] = json::toStd(*id);
-  out["text"] = json::toStd(text);
+  DomSink sink{out};
+  writeContext(*this, sink);
   return out;
 }
 
@@ -111,24 +297,10 @@ ReviewCard ReviewCard::fromJson(const Json& json) {
   return c;
 }
 
-Json ReviewCard::toJson() const {
-  Json out = Json::object();
-  out["id"] = json::toStd(id);
-  if (highlightId) out["highlight_id"] = json::toStd(*highlightId);
-  out["card_type"] = json::toStd(cardType);
-  if (backText) out["back_text"] = json::toStd(*backText);
-  out["state_version"] = stateVersion;
-  out["bucket"] = bucket;
-  if (dueAt) out["due_at"] = json::toStd(json::formatTime(*dueAt));
-  if (serverIsDue) out["is_due"] = *serverIsDue;
-  out["word_ref"] = json::toStd(frontText);
-  if (isManual()) out["front_text"] = json::toStd(frontText);
-  if (labelId) out["label_id"] = json::toStd(*labelId);
-  if (labelHeader) out["label"] = json::toStd(*labelHeader);
-  if (subtitleContext) out["subtitle_context"] = subtitleContext->toJson();
-  if (video) out["video"] = *video;
-  if (timestamp) out["timestamp"] = *timestamp;
-  return out;
+Json ReviewCard::toJson() const { return toDom(*this, [](const auto& r, auto& k) { writeCard(r, k); }); }
+
+void ReviewCard::appendJson(QByteArray& out) const {
+  toText(*this, out, [](const auto& r, auto& k) { writeCard(r, k); });
 }
 
 bool ReviewCard::isDueAt(const QDateTime& time) const {
@@ -202,28 +374,13 @@ ReviewGradeEvent ReviewGradeEvent::fromJson(const Json& json) {
 }
 
 Json ReviewGradeEvent::toApiJson() const {
-  Json out = Json::object();
-  out["correct"] = correct;
-  out["client_event_id"] = json::toStd(clientEventId);
-  out["reviewed_at"] = json::toStd(json::formatTime(reviewedAt));
-  out["response_time_ms"] = responseTimeMs;
-  out["expected_version"] = expectedVersion;
-  return out;
+  return toDom(*this, [](const auto& r, auto& k) { writeApiEvent(r, k); });
 }
 
-Json ReviewGradeEvent::toJson() const {
-  Json out = Json::object();
-  out["review_id"] = json::toStd(reviewId);
-  const Json api = toApiJson();
-  for (auto it = api.begin(); it != api.end(); ++it) out[it.key()] = it.value();
-  out["local_bucket"] = localBucket;
-  out["local_due_at"] = json::toStd(json::formatTime(localDueAt));
-  out["previous_bucket"] = previousBucket;
-  out["previous_due_at"] = timeOrNull(previousDueAt);
-  out["previous_state_version"] = previousStateVersion;
-  out["previous_server_is_due"] = previousServerIsDue ? Json(*previousServerIsDue) : Json(nullptr);
-  out["previous_state_known"] = previousStateKnown;
-  return out;
+Json ReviewGradeEvent::toJson() const { return toDom(*this, [](const auto& r, auto& k) { writeEvent(r, k); }); }
+
+void ReviewGradeEvent::appendJson(QByteArray& out) const {
+  toText(*this, out, [](const auto& r, auto& k) { writeEvent(r, k); });
 }
 
 ReviewGradeEvent ReviewGradeEvent::withPreviousStateFrom(const ReviewGradeEvent& other) const {
@@ -250,12 +407,11 @@ ReviewFailedGradeEvent ReviewFailedGradeEvent::fromJson(const Json& json) {
 }
 
 Json ReviewFailedGradeEvent::toJson() const {
-  Json out = Json::object();
-  out["event"] = event;
-  out["reason"] = json::toStd(reason);
-  if (statusCode) out["status_code"] = *statusCode;
-  out["failed_at"] = json::toStd(json::formatTime(failedAt));
-  return out;
+  return toDom(*this, [](const auto& r, auto& k) { writeFailed(r, k); });
+}
+
+void ReviewFailedGradeEvent::appendJson(QByteArray& out) const {
+  toText(*this, out, [](const auto& r, auto& k) { writeFailed(r, k); });
 }
 
 // ---- ReviewGradeResult

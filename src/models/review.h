@@ -8,11 +8,13 @@
 
 #include "utils/json.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <map>
+#include <string>
 #include <optional>
 
 // The subtitle line that a card was saved from.
@@ -44,6 +46,8 @@ struct ReviewCard {
   // Lenient; throws FormatError only when "is_due" is neither a boolean nor null.
   static ReviewCard fromJson(const Json& json);
   Json toJson() const;
+  // Appends the text of toJson() as json::dump writes it, without building it.
+  void appendJson(QByteArray& out) const;
 
   bool isManual() const { return cardType == QLatin1String("manual"); }
   bool isDueAt(const QDateTime& time) const;
@@ -87,6 +91,7 @@ struct ReviewGradeEvent {
   Json toApiJson() const;
   // The stored form.
   Json toJson() const;
+  void appendJson(QByteArray& out) const;
   ReviewGradeEvent withPreviousStateFrom(const ReviewGradeEvent& other) const;
 
   bool operator==(const ReviewGradeEvent&) const = default;
@@ -102,6 +107,7 @@ struct ReviewFailedGradeEvent {
   // Throws FormatError "Failed review event is missing event data".
   static ReviewFailedGradeEvent fromJson(const Json& json);
   Json toJson() const;
+  void appendJson(QByteArray& out) const;
 
   bool operator==(const ReviewFailedGradeEvent&) const = default;
 };

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -32,6 +35,21 @@ std::optional<qint64> KeyValueStore::getInt(const QString& key) const {
   const qint64 value = text->toLongLong(&ok);
   if (!ok) return std::nullopt;
   return value;
+}
+
+bool KeyValueStore::trySetString(const QString& key, const QString& value) {
+  setString(key, value);
+  return true;
+}
+
+std::optional<QByteArray> KeyValueStore::getUtf8(const QString& key) const {
+  auto text = getString(key);
+  if (!text) return std::nullopt;
+  return text->toUtf8();
+}
+
+bool KeyValueStore::trySetUtf8(const QString& key, const QByteArray& utf8) {
+  return trySetString(key, QString::fromUtf8(utf8));
 }
 
 void KeyValueStore::setInt(const QString& key, qint64 value) { setString(key, QString::number(value)); }
@@ -64,11 +82,19 @@ SettingsKeyValueStore::SettingsKeyValueStore(const QString& filePath) {
     path = dir + QStringLiteral("/preferences.ini");
   }
   m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+  const QFileInfo info(path);
+  m_largeValueDir = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".values");
+}
+
+QString SettingsKeyValueStore::largeValuePath(const QString& key) const {
+  return m_largeValueDir + QLatin1Char('/') + QString::fromLatin1(key.toUtf8().toHex()) + QStringLiteral(".value");
 }
 
 SettingsKeyValueStore::~SettingsKeyValueStore() = default;
 
 std::optional<QString> SettingsKeyValueStore::getString(const QString& key) const {
+  QFile large(largeValuePath(key));
+  if (large.open(QIODevice::ReadOnly)) return QString::fromUtf8(large.readAll());
   const QVariant v = m_settings->value(flatKey(key));
   if (!v.isValid()) return std::nullopt;
   return v.toString();
@@ -83,6 +109,9 @@ void SettingsKeyValueStore::setString(const QString& key, const QString& value) 
 
 bool SettingsKeyValueStore::trySetString(const QString& key, const QString& value) {
   const QString k = flatKey(key);
+  if (value.size() > kLargeValueChars || QFileInfo::exists(largeValuePath(key))) {
+    return writeLargeValue(key, value.toUtf8());
+  }
   const QVariant previous = m_settings->value(k);
   m_settings->setValue(k, value);
   m_settings->sync();
@@ -93,11 +122,38 @@ bool SettingsKeyValueStore::trySetString(const QString& key, const QString& valu
   return false;
 }
 
+bool SettingsKeyValueStore::writeLargeValue(const QString& key, const QByteArray& utf8) {
+  // QSaveFile replaces the file only once the new text is on disk.
+  QDir().mkpath(m_largeValueDir);
+  QSaveFile file(largeValuePath(key));
+  if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size() || !file.commit()) return false;
+  const QString k = flatKey(key);
+  if (m_settings->contains(k)) {
+    m_settings->remove(k);
+    m_settings->sync();
+  }
+  return true;
+}
+
+std::optional<QByteArray> SettingsKeyValueStore::getUtf8(const QString& key) const {
+  QFile large(largeValuePath(key));
+  if (large.open(QIODevice::ReadOnly)) return large.readAll();
+  return KeyValueStore::getUtf8(key);
+}
+
+bool SettingsKeyValueStore::trySetUtf8(const QString& key, const QByteArray& utf8) {
+  if (utf8.size() > kLargeValueChars || QFileInfo::exists(largeValuePath(key))) return writeLargeValue(key, utf8);
+  return trySetString(key, QString::fromUtf8(utf8));
+}
+
 void SettingsKeyValueStore::remove(const QString& key) {
+  QFile::remove(largeValuePath(key));
   m_settings->remove(flatKey(key));
   m_settings->sync();
 }
 
-bool SettingsKeyValueStore::contains(const QString& key) const { return m_settings->contains(flatKey(key)); }
+bool SettingsKeyValueStore::contains(const QString& key) const {
+  return QFileInfo::exists(largeValuePath(key)) || m_settings->contains(flatKey(key));
+}
 
 QString SettingsKeyValueStore::fileName() const { return m_settings->fileName(); }

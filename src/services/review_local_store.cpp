@@ -5,6 +5,10 @@
 #include "services/review_state_events.h"
 #include "utils/logger.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 const char* const kCards = "cards";
@@ -40,6 +44,23 @@ QString encodeComponent(const QString& text) {
   return out;
 }
 
+struct CachedState {
+  const KeyValueStore* prefs = nullptr;
+  QByteArray text;
+  ReviewLocalState state;
+};
+
+QHash<QString, CachedState>& stateCache() {
+  static QHash<QString, CachedState> cache;
+  return cache;
+}
+
+const ReviewLocalState* cachedState(const KeyValueStore& prefs, const QString& key, const QByteArray& text) {
+  auto it = stateCache().constFind(key);
+  if (it == stateCache().constEnd() || it->prefs != &prefs || it->text != text) return nullptr;
+  return &it->state;
+}
+
 }  // namespace
 
 const ReviewLocalState& ReviewLocalState::empty() {
@@ -47,7 +68,7 @@ const ReviewLocalState& ReviewLocalState::empty() {
   return kEmpty;
 }
 
-ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& now) {
+ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& now, bool* repaired) {
   const Json& cards = listField(json, kCards);
   const Json& pending = listField(json, kPending);
   const Json& failed = listField(json, kFailed);
@@ -73,6 +94,7 @@ ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& n
       const Json event = item.is_object() ? item : Json{{"unparsed_value", item}};
       state.failedEvents.push_back(ReviewFailedGradeEvent{
           event, QStringLiteral("Malformed local review event: ") + exceptionText(e), std::nullopt, failedAt});
+      if (repaired) *repaired = true;
     }
   }
   for (const Json& item : failed) {
@@ -82,12 +104,13 @@ ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& n
       if (!item.is_object()) continue;
       state.failedEvents.push_back(
           ReviewFailedGradeEvent{item, QStringLiteral("Malformed failed review event record"), std::nullopt, failedAt});
+      if (repaired) *repaired = true;
     }
   }
   return state;
 }
 
-ReviewLocalState ReviewLocalState::decode(const QByteArray& text, const QDateTime& now) {
+ReviewLocalState ReviewLocalState::decode(const QByteArray& text, const QDateTime& now, bool* repaired) {
   Json json;
   try {
     json = Json::parse(text.constBegin(), text.constEnd());
@@ -95,7 +118,7 @@ ReviewLocalState ReviewLocalState::decode(const QByteArray& text, const QDateTim
     throw FormatError(QString::fromUtf8(e.what()));
   }
   if (!json.is_object()) throw FormatError(QStringLiteral("Review state is not a JSON object"));
-  return fromJson(json, now);
+  return fromJson(json, now, repaired);
 }
 
 Json ReviewLocalState::toJson() const {
@@ -109,7 +132,30 @@ Json ReviewLocalState::toJson() const {
   return out;
 }
 
-QByteArray ReviewLocalState::encode() const { return json::dump(toJson()); }
+QByteArray ReviewLocalState::encode() const {
+  // Sized from the last state written, so that the buffer rarely grows.
+  static qsizetype lastSize = 0;
+  QByteArray out;
+  out.reserve(std::max<qsizetype>(lastSize + lastSize / 8, cards.size() * 400 + pendingEvents.size() * 450 + 64));
+  out += "{\"cards\":[";
+  for (qsizetype i = 0; i < cards.size(); ++i) {
+    if (i) out += ',';
+    cards[i].appendJson(out);
+  }
+  out += "],\"pending_events\":[";
+  for (qsizetype i = 0; i < pendingEvents.size(); ++i) {
+    if (i) out += ',';
+    pendingEvents[i].appendJson(out);
+  }
+  out += "],\"failed_events\":[";
+  for (qsizetype i = 0; i < failedEvents.size(); ++i) {
+    if (i) out += ',';
+    failedEvents[i].appendJson(out);
+  }
+  out += "]}";
+  lastSize = out.size();
+  return out;
+}
 
 QString KeyValueReviewLocalStore::keyFor(const QString& userId) {
   return QStringLiteral("review_state_v1_") + encodeComponent(userId);
@@ -127,14 +173,20 @@ QDateTime KeyValueReviewLocalStore::now() const { return (m_clock ? *m_clock : C
 ReviewLocalState KeyValueReviewLocalStore::read(const QString& userId) {
   KeyValueStore& prefs = KeyValueStore::instance();
   const QString key = keyFor(userId);
-  const std::optional<QString> text = prefs.getString(key);
+  const std::optional<QByteArray> text = prefs.getUtf8(key);
   if (!text) return ReviewLocalState::empty();
+  if (const ReviewLocalState* cached = cachedState(prefs, key, *text)) return *cached;
   const QDateTime at = now();
   try {
-    return ReviewLocalState::decode(text->toUtf8(), at);
+    bool repaired = false;
+    ReviewLocalState state = ReviewLocalState::decode(*text, at, &repaired);
+    // Records dated at reading must be dated anew until they are written.
+    if (!repaired) stateCache().insert(key, CachedState{&prefs, *text, state});
+    return state;
   } catch (const FormatError& e) {
+    stateCache().remove(key);
     const QString backup = damagedKeyFor(userId, at);
-    if (!prefs.trySetString(backup, *text)) throw;  // never drop the only copy
+    if (!prefs.trySetUtf8(backup, *text)) throw;  // never drop the only copy
     prefs.remove(key);
     AppLogger::error(QStringLiteral("ReviewLocalStore: Damaged review state set aside"), e,
                      Json{{"user_id", json::toStd(userId)}, {"backup_key", json::toStd(backup)}});
@@ -143,9 +195,12 @@ ReviewLocalState KeyValueReviewLocalStore::read(const QString& userId) {
 }
 
 void KeyValueReviewLocalStore::write(const QString& userId, const ReviewLocalState& state) {
-  const QString text = QString::fromUtf8(state.encode());
-  if (!KeyValueStore::instance().trySetString(keyFor(userId), text)) {
+  KeyValueStore& prefs = KeyValueStore::instance();
+  const QString key = keyFor(userId);
+  const QByteArray text = state.encode();
+  if (!prefs.trySetUtf8(key, text)) {
     throw ReviewStoreError(QStringLiteral("Could not persist local review state"));
   }
+  stateCache().insert(key, CachedState{&prefs, text, state});
   ReviewStateEvents::instance().notifyChanged(userId);
 }

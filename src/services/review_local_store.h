@@ -24,10 +24,11 @@ struct ReviewLocalState {
   static const ReviewLocalState& empty();
 
   // Reads the whole object; damaged elements become failed records dated
-  // `now`. Throws FormatError when a list field is of another type.
-  static ReviewLocalState fromJson(const Json& json, const QDateTime& now);
+  // `now` (`repaired` tells whether any did). Throws FormatError when a list
+  // field is of another type.
+  static ReviewLocalState fromJson(const Json& json, const QDateTime& now, bool* repaired = nullptr);
   // Decodes stored text. Throws FormatError when it is not a JSON object.
-  static ReviewLocalState decode(const QByteArray& text, const QDateTime& now);
+  static ReviewLocalState decode(const QByteArray& text, const QDateTime& now, bool* repaired = nullptr);
   Json toJson() const;
   QByteArray encode() const;
 };
@@ -47,7 +48,10 @@ class ReviewLocalStore {
   virtual void write(const QString& userId, const ReviewLocalState& state) = 0;
 };
 
-// The store over the process's KeyValueStore, looked up on every call.
+// The store over the process's KeyValueStore, looked up on every call. The
+// last state read or written for each key is kept with its exact text, so a
+// read of unchanged text skips decoding: every grade reads and writes the
+// whole state, which can hold thousands of cards.
 class KeyValueReviewLocalStore : public ReviewLocalStore {
  public:
   // `clock` dates the failed records made while reading; none: the process clock.

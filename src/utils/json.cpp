@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstdio>
 
 namespace json {
 
@@ -70,7 +71,52 @@ std::optional<bool> optBool(const Json& object, const char* key) {
   return v->get<bool>();
 }
 
+namespace {
+
+bool digits(const QChar* p, int n, int& out) {
+  out = 0;
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = p[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    out = out * 10 + (c - u'0');
+  }
+  return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SS[.fraction]Z", the form this application writes and
+// the service sends; stored states hold thousands of them.
+std::optional<QDateTime> parseUtcFast(const QString& text) {
+  const qsizetype n = text.size();
+  if (n < 20 || text[n - 1] != u'Z') return std::nullopt;
+  const QChar* p = text.constData();
+  int year, month, day, hour, minute, second;
+  if (!digits(p, 4, year) || p[4] != u'-' || !digits(p + 5, 2, month) || p[7] != u'-' || !digits(p + 8, 2, day) ||
+      p[10] != u'T' || !digits(p + 11, 2, hour) || p[13] != u':' || !digits(p + 14, 2, minute) ||
+      p[16] != u':' || !digits(p + 17, 2, second)) {
+    return std::nullopt;
+  }
+  int msec = 0;
+  if (n > 20) {
+    if (p[19] != u'.' || n == 21) return std::nullopt;
+    int scale = 100;
+    for (qsizetype i = 20; i < n - 1; ++i) {
+      const char16_t c = p[i].unicode();
+      if (c < u'0' || c > u'9') return std::nullopt;
+      msec += (c - u'0') * scale;
+      scale /= 10;
+    }
+  }
+  const QDate date(year, month, day);
+  if (!date.isValid() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const qint64 ms = (date.toJulianDay() - 2440588) * qint64(86400000) + hour * qint64(3600000) +
+                    minute * qint64(60000) + second * qint64(1000) + msec;
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+}  // namespace
+
 std::optional<QDateTime> parseTime(const QString& text) {
+  if (auto fast = parseUtcFast(text)) return fast;
   QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
   if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
   if (!t.isValid()) {
@@ -92,7 +138,18 @@ std::optional<QDateTime> optTime(const Json& object, const char* key) {
 }
 
 QString formatTime(const QDateTime& time) {
-  return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+  const qint64 ms = time.toMSecsSinceEpoch();
+  const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+  const qint64 inDay = ms - days * 86400000;
+  const QDate date = QDate::fromJulianDay(days + 2440588);
+  if (!time.isValid() || date.year() < 1 || date.year() > 9999) {
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(), date.day(),
+                static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
+                static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+  return QString::fromLatin1(buf);
 }
 
 QStringList stringList(const Json& object, const char* key) {
