@@ -135,6 +135,8 @@ class DevService {
   static std::string demoEmail() { return "demo@quorvane.test"; }
   static std::string adminEmail() { return "admin@quorvane.test"; }
   static std::string teacherEmail() { return "teacher@quorvane.test"; }
+  // Signs in through every onboarding step of the authentication flow.
+  static std::string stepsEmail() { return "steps@quorvane.test"; }
   std::string demoPassword() const { return m_demoPassword; }
   void setDemoPassword(std::string password) { m_demoPassword = std::move(password); }
 

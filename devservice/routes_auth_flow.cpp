@@ -154,7 +154,8 @@ class FlowEngine {
       }
       if (opts.secondFactor == "authenticator") return moveTo("authenticator_code");
     }
-    if (opts.offerAuthenticatorSetup && !m_flow.mfaOffered) return moveTo("mfa_method");
+    // Set-up is offered only to an account that has no authenticator yet.
+    if (opts.offerAuthenticatorSetup && opts.secondFactor.empty() && !m_flow.mfaOffered) return moveTo("mfa_method");
     if (opts.offerPassword && !m_flow.credentialOffered) return moveTo("credential_method");
     if (opts.askEmail && !m_flow.emailAsked) return moveTo("email");
     if (opts.askProfile && !m_flow.profileAsked) return moveTo("profile");
@@ -502,4 +503,23 @@ DEVSERVICE_SEED(auth_flow) {
     opts.emailCode = true;
     opts.askDeviceTrust = true;
   }
+  // A learner whose sign-in passes through every onboarding step, so that each
+  // can be seen on screen: the method chooser, the authenticator set-up offer
+  // (after which sign-ins ask for an authenticator code, with a security key
+  // offered beside it), a password offer, the e-mail, the profile and the
+  // device trust question.
+  if (!service.findUserByEmail(dev::DevService::stepsEmail())) {
+    service.addUser(dev::DevService::stepsEmail(), service.demoPassword(),
+                    dev::Json{{"id", "user_steps"}, {"username", "steps"}, {"first_name", "Sami"},
+                         {"last_name", "Steps"}, {"role", "learner"}, {"study_language", "en"},
+                         {"translation_language", "fa"}, {"created_at", "2026-01-06T09:00:00Z"}});
+  }
+  auto& steps = module.accounts["user_steps"];
+  steps.emailCode = true;
+  steps.securityKey = true;
+  steps.offerAuthenticatorSetup = true;
+  steps.offerPassword = true;
+  steps.askEmail = true;
+  steps.askProfile = true;
+  steps.askDeviceTrust = true;
 }

@@ -53,6 +53,22 @@ struct Harness {
     QVERIFY2(b->isVisible(), qPrintable(button));
     QTest::mouseClick(b, Qt::LeftButton);
   }
+  // From a fresh sign-in flow to its password step.
+  bool reachPassword(const QString& identifier) const {
+    if (!waitFor(QStringLiteral("identifier"))) return false;
+    type(QStringLiteral("identifier-field"), identifier);
+    click(QStringLiteral("continue-button"));
+    return waitFor(QStringLiteral("password"));
+  }
+  // Fills the registration form and presses "Create account".
+  void submitRegistration(const QString& email, const QString& username, const QString& password) const {
+    QVERIFY(waitFor(QStringLiteral("registration-form")));
+    type(QStringLiteral("registration-email"), email);
+    type(QStringLiteral("registration-username"), username);
+    type(QStringLiteral("registration-password"), password);
+    type(QStringLiteral("registration-confirm-password"), password);
+    click(QStringLiteral("create-account-button"));
+  }
   QString error() const { return screen->card()->errorText().value_or(QString()); }
   QString title() const { return screen->card()->title(); }
 
@@ -68,6 +84,15 @@ std::size_t count(TestEnv& env, const char* operation) {
     if (r.json().value("operation", std::string()) == operation) ++n;
   }
   return n;
+}
+
+// The operations the service received, in order.
+QStringList operationsSent(TestEnv& env) {
+  QStringList sent;
+  for (const auto& r : env.service().requestsTo("POST", "/api/v1/auth/flows/.*/advance")) {
+    sent << QString::fromStdString(r.json().value("operation", std::string()));
+  }
+  return sent;
 }
 
 void script(TestEnv& env, const char* after, const char* answer, int times = 1) {
@@ -128,10 +153,7 @@ class TestLoginScreen : public QObject {
 
   void refusedCodeShowsServiceTextAndEmptiesBoxes() {
     Harness h(false);
-    QVERIFY(h.waitFor("identifier"));
-    h.type("identifier-field", "teacher@quorvane.test");
-    h.click("continue-button");
-    QVERIFY(h.waitFor("password"));
+    QVERIFY(h.reachPassword("teacher@quorvane.test"));
     h.type("password-field", "demo-password");
     h.click("submit_password-button");
     QVERIFY(h.waitFor("email_code"));
@@ -255,12 +277,7 @@ class TestLoginScreen : public QObject {
     Harness h(true);
     h.env.service().module<dev::AuthFlowModule>().registrationAsksPassword = false;
     h.env.service().module<dev::AuthFlowModule>().registrationAsksProfile = false;
-    QVERIFY(h.waitFor("registration-form"));
-    h.type("registration-email", "omid@quorvane.test");
-    h.type("registration-username", "omid");
-    h.type("registration-password", "typed-password");
-    h.type("registration-confirm-password", "typed-password");
-    h.click("create-account-button");
+    h.submitRegistration("omid@quorvane.test", "omid", "typed-password");
     QVERIFY(h.waitFor("email_code"));
     QTest::keyClicks(h.find<PasscodeField>("passcode-field")->input(), "246810");
     h.click("submit_code-button");
@@ -350,14 +367,158 @@ class TestLoginScreen : public QObject {
   void profileStepOfSignInIsSkipped() {
     Harness h(false);
     h.env.service().module<dev::AuthFlowModule>().accounts["user_demo"].askProfile = true;
-    QVERIFY(h.waitFor("identifier"));
-    h.type("identifier-field", "demo@quorvane.test");
-    h.click("continue-button");
-    QVERIFY(h.waitFor("password"));
+    QVERIFY(h.reachPassword("demo@quorvane.test"));
     h.type("password-field", "demo-password");
     h.click("submit_password-button");
     QTRY_COMPARE_WITH_TIMEOUT(h.navigations->count(), 1, kWait);
     QCOMPARE(count(h.env, "skip"), std::size_t(1));
+  }
+
+  // The seeded account that meets every onboarding step, answered by hand
+  // where the user must choose and by the screen where it may.
+  void signInThroughEveryOnboardingStep() {
+    Harness h(false);
+    QVERIFY(h.waitFor("identifier"));
+    h.type("identifier-field", "steps@quorvane.test");
+    h.click("continue-button");
+    QVERIFY(h.waitFor("method-chooser"));
+    QCOMPARE(h.title(), QStringLiteral("Choose how to sign in"));
+    QVERIFY(h.find("choose_email_code-button")->isVisible());
+    h.click("choose_password-button");
+    QVERIFY(h.waitFor("password"));
+    h.type("password-field", "demo-password");
+    h.click("submit_password-button");
+
+    QVERIFY(h.waitFor("mfa-chooser"));
+    QVERIFY(h.find("skip-button")->isVisible());
+    h.click("choose_authenticator-button");
+    QVERIFY(h.waitFor("authenticator_setup"));
+    QCOMPARE(h.screen->card()->description(),
+             QStringLiteral("Add the secret to your authenticator app, then enter its code."));
+    const QString secret = h.find<QLabel>("setup-secret")->text();
+    QCOMPARE(secret.size(), 16);
+    QVERIFY(h.find<QLabel>("setup-secret")->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QTest::keyClicks(h.find<PasscodeField>("passcode-field")->input(), "246810");
+    h.click("submit_code-button");
+
+    QVERIFY(h.waitFor("credential-chooser"));
+    QCOMPARE(h.find<QAbstractButton>("skip-button")->text(), QStringLiteral("Continue without a password"));
+    h.click("choose_password-button");
+    QVERIFY(h.waitFor("new_password"));
+    QCOMPARE(h.title(), QStringLiteral("Create a secure password"));
+    h.find<AppTextField>("password-field")->setText(QString());
+    h.type("password-field", "a-new-password");
+    h.type("confirm-password-field", "a-new-password");
+    h.click("submit_password-button");
+
+    QVERIFY(h.waitFor("email-onboarding"));
+    QVERIFY(!h.find("back-button"));
+    h.find<AppTextField>("onboarding-email")->setText(QString());
+    h.type("onboarding-email", " sami@quorvane.test ");
+    h.click("set_email-button");
+    // The profile step is skipped without being drawn as a form.
+    QVERIFY(h.waitFor("device-trust"));
+    QCOMPARE(h.title(), QStringLiteral("Trust this device?"));
+    QCOMPARE(h.find<QAbstractButton>("skip-button")->text(), QStringLiteral("Not now"));
+    h.click("trust_device-button");
+    QTRY_COMPARE_WITH_TIMEOUT(h.navigations->count(), 1, kWait);
+    QCOMPARE(AuthProvider::instance().user()->email, QStringLiteral("sami@quorvane.test"));
+    QCOMPARE(operationsSent(h.env),
+             QStringList({"submit_identifier", "choose_password", "submit_password", "choose_authenticator",
+                          "submit_code", "choose_password", "submit_password", "set_email", "skip",
+                          "trust_device"}));
+    const auto advances = h.env.service().requestsTo("POST", "/api/v1/auth/flows/.*/advance");
+    QCOMPARE(advances[6].json()["data"], parsed(R"({"password": "a-new-password"})"));
+    QCOMPARE(advances[7].json()["data"], parsed(R"({"email": "sami@quorvane.test"})"));
+  }
+
+  // An authenticator account may turn to a security key, which this build
+  // cannot use, and back to its code.
+  void authenticatorCodeWithSecurityKeyDetour() {
+    Harness h(false);
+    auto& options = h.env.service().module<dev::AuthFlowModule>().accounts["user_demo"];
+    options.secondFactor = "authenticator";
+    options.securityKey = true;
+    QVERIFY(h.reachPassword("demo"));
+    h.type("password-field", "demo-password");
+    h.click("submit_password-button");
+    QVERIFY(h.waitFor("authenticator_code"));
+    QCOMPARE(h.screen->card()->description(), QStringLiteral("Enter the code from your authenticator app."));
+    QVERIFY(!h.find("setup-secret")->isVisible());
+    QVERIFY(!h.find("resend_code-button")->isVisible());
+    h.click("choose_security_key-button");
+    QVERIFY(h.waitFor("security_key"));
+    QVERIFY(h.find("security-key-notice")->isVisible());
+    h.click("use_authenticator-button");
+    QVERIFY(h.waitFor("authenticator_code"));
+    QTest::keyClicks(h.find<PasscodeField>("passcode-field")->input(), "246810");
+    h.click("submit_code-button");
+    QTRY_COMPARE_WITH_TIMEOUT(h.navigations->count(), 1, kWait);
+  }
+
+  // A forgotten password: a code to the e-mail, then a new password.
+  void forgottenPasswordIsReplaced() {
+    Harness h(false);
+    QVERIFY(h.reachPassword("demo@quorvane.test"));
+    h.click("recover_password-button");
+    QVERIFY(h.waitFor("email_code"));
+    h.click("resend_code-button");
+    QVERIFY(h.waitFor("email_code"));
+    QTest::keyClicks(h.find<PasscodeField>("passcode-field")->input(), "246810");
+    h.click("submit_code-button");
+    QVERIFY(h.waitFor("new_password"));
+    h.type("password-field", "short");
+    h.type("confirm-password-field", "short");
+    h.click("submit_password-button");
+    QCOMPARE(h.find<AppTextField>("password-field")->shownError(),
+             QStringLiteral("Password must be at least 8 characters"));
+    h.find<AppTextField>("password-field")->setText("replaced-password");
+    h.find<AppTextField>("confirm-password-field")->setText("replaced-password");
+    h.click("submit_password-button");
+    QTRY_COMPARE_WITH_TIMEOUT(h.navigations->count(), 1, kWait);
+    QCOMPARE(operationsSent(h.env), QStringList({"submit_identifier", "recover_password", "resend_code",
+                                                 "submit_code", "submit_password"}));
+  }
+
+  // Too many wrong passwords end the flow; "Restart authentication" starts
+  // another with the typed identifier kept.
+  void tooManyAttemptsEndInTheErrorStep() {
+    Harness h(false);
+    h.env.service().module<dev::AuthFlowModule>().maxAttempts = 2;
+    QVERIFY(h.reachPassword("demo@quorvane.test"));
+    h.type("password-field", "wrong-password");
+    h.click("submit_password-button");
+    QTRY_COMPARE_WITH_TIMEOUT(h.error(), QStringLiteral("Incorrect email or password."), kWait);
+    QCOMPARE(h.screen->viewKey(), QStringLiteral("password"));
+    h.click("submit_password-button");
+    QVERIFY(h.waitFor("flow-error"));
+    QCOMPARE(h.error(), QStringLiteral("Too many attempts. Please start again."));
+    h.click("flow-error-button");
+    QVERIFY(h.waitFor("identifier"));
+    QCOMPARE(h.error(), QString());
+    QCOMPARE(h.find<AppTextField>("identifier-field")->text(), QStringLiteral("demo@quorvane.test"));
+    QCOMPARE(h.env.service().requestsTo("POST", "/api/v1/auth/flows").size(), std::size_t(2));
+  }
+
+  // A service minimum above the typed password's length stops the
+  // registration automation on the new-password step, which then asks.
+  void registrationPasswordBelowServiceMinimum() {
+    Harness h(true);
+    script(h.env, "choose_password",
+           R"({"step": "new_password", "status": 200, "operations": {"submit_password": {"inputs": {"password": {"min_length": 12}}}}})");
+    h.submitRegistration("lena@quorvane.test", "lena", "nine-char");
+    QVERIFY(h.waitFor("new_password"));
+    QCOMPARE(operationsSent(h.env), QStringList({"submit_identifier", "choose_password"}));
+    h.find<AppTextField>("password-field")->setText("twelve-chars");
+    h.click("submit_password-button");
+    // The confirmation still holds the registration's nine characters.
+    QCOMPARE(h.find<AppTextField>("confirm-password-field")->shownError(),
+             QStringLiteral("Password must be at least 12 characters"));
+    h.find<AppTextField>("confirm-password-field")->setText("twelve-chars");
+    h.click("submit_password-button");
+    QVERIFY(h.waitFor("email_code"));
+    const auto advances = h.env.service().requestsTo("POST", "/api/v1/auth/flows/.*/advance");
+    QCOMPARE(advances[2].json()["data"], parsed(R"({"password": "twelve-chars"})"));
   }
 
   void doublePressSendsOneRequest() {
@@ -377,10 +538,7 @@ class TestLoginScreen : public QObject {
 
   void leavingDuringARequestChangesNothing() {
     Harness h(false);
-    QVERIFY(h.waitFor("identifier"));
-    h.type("identifier-field", "demo@quorvane.test");
-    h.click("continue-button");
-    QVERIFY(h.waitFor("password"));
+    QVERIFY(h.reachPassword("demo@quorvane.test"));
     h.env.service().addFault({"POST", "/api/v1/auth/flows/.*/advance", 0, "", "application/json", 300, 1});
     h.type("password-field", "demo-password");
     h.click("submit_password-button");
@@ -413,10 +571,7 @@ class TestLoginScreen : public QObject {
     AppLogger::setSinkForTesting([&](LogLevel, const QString& line) { lines << line; });
     {
       Harness h(false);
-      QVERIFY(h.waitFor("identifier"));
-      h.type("identifier-field", "teacher@quorvane.test");
-      h.click("continue-button");
-      QVERIFY(h.waitFor("password"));
+      QVERIFY(h.reachPassword("teacher@quorvane.test"));
       h.type("password-field", "wrong-password-1");
       h.click("submit_password-button");
       QTRY_VERIFY_WITH_TIMEOUT(!h.error().isEmpty(), kWait);

@@ -178,6 +178,8 @@ QCoro::Task<void> LoginScreen::_completeAuthentication() {
   }
   m_isCompleting = true;
   QPointer<LoginScreen> self(this);
+  // The completion view swaps its "Try again" for the spinner while this runs.
+  redraw();
 
   CompletionProfile profile;
   if (m_isRegistration) {

@@ -46,6 +46,9 @@ PasswordField::PasswordField(TextController* controller, bool enabled, const std
   auto* eye = new IconButton(QStringLiteral("visibility"), QStringLiteral("Show password"));
   eye->setObjectName(QStringLiteral("password-visibility"));
   eye->setFocusPolicy(Qt::NoFocus);
+  // Small enough that a password field is as high as the fields around it.
+  eye->setButtonSize(24);
+  eye->setIconPixelSize(20);
   m_eye = eye;
   setTrailingWidget(eye);
   connect(eye, &QAbstractButton::clicked, this, &PasswordField::toggleObscured);

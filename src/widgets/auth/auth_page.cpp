@@ -1,9 +1,9 @@
 #include "widgets/auth/auth_page.h"
 
-#include "platform/ui/window_control.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_icons.h"
 #include "widgets/decorated_box.h"
+#include "widgets/desktop_layout.h"
 #include "widgets/styled_widgets.h"
 #include "widgets/text_view.h"
 #include "widgets/window_metrics.h"
@@ -12,7 +12,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -25,11 +24,6 @@ namespace {
 
 constexpr qreal kFrameRadius = 28;
 constexpr int kOuterPadding = 24;
-
-AuthPage::TitleBarFactory& titleBarFactory() {
-  static AuthPage::TitleBarFactory factory;
-  return factory;
-}
 
 BoxDecoration frameDecoration() {
   BoxDecoration d;
@@ -60,27 +54,9 @@ class AuthFrame : public QWidget {
   BoxDecoration m_decoration;
 };
 
-// A bar that moves the window, used until the chrome's title bar is installed.
-class PlainTitleBar : public DecoratedBox {
- public:
-  explicit PlainTitleBar(const QString& title) : DecoratedBox(AppTheme::titleBarDecoration()) {
-    setFixedHeight(48);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->addWidget(new TextView(title, TextStyles::titleMedium().bold().primary()), 0, Qt::AlignVCenter);
-    row->addStretch();
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) WindowControl::instance().startDragging();
-  }
-};
-
+// The application's title bar: window buttons, no back button.
 QWidget* makeTitleBar() {
-  const QString title = QStringLiteral("Quorvane");
-  if (titleBarFactory()) return titleBarFactory()(title);
-  return new PlainTitleBar(title);
+  return new TitleBar(DesktopLayoutParams{.title = QStringLiteral("Quorvane"), .showBackButton = false});
 }
 
 }  // namespace
@@ -271,8 +247,6 @@ void AuthBrandPanel::paintEvent(QPaintEvent*) {
   painter.fillPath(path, gradient.at(r));
 }
 
-void AuthPage::setTitleBarFactory(TitleBarFactory factory) { titleBarFactory() = std::move(factory); }
-
 AuthPage::AuthPage(AuthCard* card, bool showBrandPanel, QWidget* parent)
     : QWidget(parent), m_card(card), m_showBrandPanel(showBrandPanel) {
   ensureAuthIcons();
@@ -311,6 +285,7 @@ AuthPage::AuthPage(AuthCard* card, bool showBrandPanel, QWidget* parent)
   content->setAutoFillBackground(false);
 
   auto* halves = new QHBoxLayout(m_container);
+  halves->setContentsMargins(0, 0, 0, 0);
   halves->setSpacing(0);
   if (m_showBrandPanel) {
     m_brand = new AuthBrandPanel();

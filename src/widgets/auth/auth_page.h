@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AppErrorContainer;
@@ -92,11 +91,6 @@ class AuthPage : public QWidget {
   bool isWide() const { return m_wide; }
   bool hasTitleBar() const { return m_titleBar && !m_titleBar->isHidden(); }
   QWidget* container() const { return m_container; }
-
-  // The application's title bar; start-up installs the chrome's. Without one
-  // the page shows a plain bar that still moves the window.
-  using TitleBarFactory = std::function<QWidget*(const QString& title)>;
-  static void setTitleBarFactory(TitleBarFactory factory);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
