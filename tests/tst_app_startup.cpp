@@ -12,7 +12,9 @@
 #include "support/await.h"
 #include "support/test_env.h"
 #include "support/ui_harness.h"
+#include "screens/login_screen.h"
 #include "screens/placeholder_screen.h"
+#include "widgets/form_fields.h"
 #include "utils/navigation_helper.h"
 #include "widgets/app_dialog.h"
 #include "widgets/main_navigation_shell.h"
@@ -66,6 +68,28 @@ class TestAppStartup : public QObject {
     QCOMPARE(app.at(), QStringLiteral("/login"));
     app.root->router()->go(QStringLiteral("/library"));
     QCOMPARE(app.at(), QStringLiteral("/login"));
+  }
+
+  // The two sign-in routes build the sign-in screen in its two modes, and a
+  // sign-in through it ends at the feed.
+  void signInRoutesShowTheLoginScreen() {
+    TestEnv env;
+    App app;
+    QVERIFY(app.showAt(QStringLiteral("/register")));
+    QTRY_VERIFY(qobject_cast<LoginScreen*>(app.root->routerView()->currentPage()));
+    QVERIFY(qobject_cast<LoginScreen*>(app.root->routerView()->currentPage())->isRegistration());
+    app.root->router()->go(QStringLiteral("/login"));
+    QTRY_VERIFY(qobject_cast<LoginScreen*>(app.root->routerView()->currentPage()));
+    auto* screen = qobject_cast<LoginScreen*>(app.root->routerView()->currentPage());
+    QVERIFY(!screen->isRegistration());
+    QTRY_COMPARE(screen->viewKey(), QStringLiteral("identifier"));
+    screen->findChild<AppTextField*>(QStringLiteral("identifier-field"))->setText(QStringLiteral("demo"));
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("continue-button")), Qt::LeftButton);
+    QTRY_COMPARE(screen->viewKey(), QStringLiteral("password"));
+    screen->findChild<AppTextField*>(QStringLiteral("password-field"))->setText(QStringLiteral("demo-password"));
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("submit_password-button")), Qt::LeftButton);
+    QTRY_COMPARE(app.at(), QStringLiteral("/feed"));
+    QVERIFY(AuthProvider::instance().isAuthenticated());
   }
 
   void aStoredTokenEndsAtTheFeed() {

@@ -1,6 +1,7 @@
 #include "app/app_screens.h"
 
 #include "providers/auth_provider.h"
+#include "screens/login_screen.h"
 #include "screens/not_found_screen.h"
 #include "screens/placeholder_screen.h"
 #include "widgets/main_navigation_shell.h"
@@ -15,9 +16,7 @@ QObject* placeholderWithoutBack(const char* title) {
 
 AppScreens appScreens() {
   AppScreens s;
-  s.login = [](bool isRegistration) {
-    return placeholderWithoutBack(isRegistration ? "Create account" : "Sign in");
-  };
+  s.login = [](bool isRegistration) -> QObject* { return new LoginScreen(isRegistration); };
   s.videoPlayer = [](const VideoPlayerArgs&) { return placeholder("Video"); };
   s.feed = [] { return placeholderWithoutBack("Home"); };
   s.library = [] { return placeholder("Library"); };
