@@ -36,7 +36,7 @@ class LoginGallery : public QObject {
     QTest::addColumn<QString>("file");
     QTest::newRow("sign-in") << false << QSize(1280, 800) << "" << "identifier" << "login_signin.png";
     QTest::newRow("sign-in narrow") << false << QSize(800, 760) << "" << "identifier" << "login_signin_narrow.png";
-    QTest::newRow("registration") << true << QSize(1280, 900) << "" << "registration-form" << "login_registration.png";
+    QTest::newRow("registration") << true << QSize(1280, 800) << "" << "registration-form" << "login_registration.png";
     QTest::newRow("password") << false << QSize(1280, 800) << R"({"step": "password", "status": 400, "error": "Incorrect email or password.", "operations": {"submit_password": {}, "recover_password": {}, "back": {}}})" << "password" << "login_password_error.png";
     QTest::newRow("new password") << false << QSize(1280, 800) << R"({"step": "new_password", "status": 200, "operations": {"submit_password": {}, "skip": {}, "back": {}}})" << "new_password" << "login_new_password.png";
     QTest::newRow("method") << false << QSize(1280, 800) << R"({"step": "method", "status": 200, "operations": {"choose_password": {}, "choose_email_code": {}, "back": {}}})" << "method-chooser" << "login_method.png";
@@ -52,6 +52,7 @@ class LoginGallery : public QObject {
     QTest::newRow("error step") << false << QSize(1280, 800) << R"({"step": "error", "status": 429, "error": "Too many attempts. Please start again.", "operations": {}})" << "flow-error" << "login_error_step.png";
     QTest::newRow("fallback") << false << QSize(1280, 800) << R"({"step": "captcha", "status": 200, "operations": {"skip": {}, "back": {}}})" << "fallback-captcha" << "login_fallback.png";
     QTest::newRow("retry profile") << true << QSize(1280, 800) << R"({"step": "success", "status": 200, "access_token": "tok_gallery"})" << "registration-profile-retry" << "login_profile_retry.png";
+    QTest::newRow("completion failed") << false << QSize(1280, 800) << R"({"step": "success", "status": 200, "access_token": "tok_gallery"})" << "login-complete" << "login_completion_failed.png";
     QTest::newRow("unreachable") << false << QSize(1280, 800) << "unreachable" << "retry" << "login_unreachable.png";
   }
   void states() {
@@ -64,6 +65,9 @@ class LoginGallery : public QObject {
     if (answer == "unreachable") {
       AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
     } else if (!answer.isEmpty()) {
+      if (viewKey == "login-complete") {
+        env.service().addFault({"GET", "/api/v1/auth/me", 503, R"({"detail": "Down for maintenance"})"});
+      }
       env.service().module<dev::AuthFlowModule>().script.push_back({"start", Json::parse(answer.toStdString())});
     }
     KitWindow window(size);
@@ -71,6 +75,7 @@ class LoginGallery : public QObject {
     window.setPage(screen);
     QVERIFY(window.showAndWait());
     QVERIFY2(settle(screen, viewKey), qPrintable(screen->viewKey()));
+    if (viewKey == "login-complete") QTRY_VERIFY(!screen->isCompleting() && screen->errorText());
     if (viewKey == "profile") {
       screen->findChild<QAbstractButton*>("registration-apply-as-teacher")->click();
     }

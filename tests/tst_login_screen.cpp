@@ -521,6 +521,25 @@ class TestLoginScreen : public QObject {
     QCOMPARE(advances[2].json()["data"], parsed(R"({"password": "twelve-chars"})"));
   }
 
+  // A sign-in whose account cannot be loaded offers "Try again", which
+  // completes without a new flow.
+  void failedCompletionOffersTryAgain() {
+    Harness h(false);
+    QVERIFY(h.reachPassword("demo"));
+    h.env.service().addFault({"GET", "/api/v1/auth/me", 503, R"({"detail": "Down for maintenance"})",
+                              "application/json", 0, 1});
+    h.type("password-field", "demo-password");
+    h.click("submit_password-button");
+    QTRY_VERIFY_WITH_TIMEOUT(h.find("complete-retry-button") && h.find("complete-retry-button")->isVisible(), kWait);
+    QCOMPARE(h.screen->viewKey(), QStringLiteral("login-complete"));
+    QCOMPARE(h.title(), QStringLiteral("Welcome back"));
+    QCOMPARE(h.error(), AuthProvider::instance().authError().value_or(QStringLiteral("(none)")));
+    QCOMPARE(h.navigations->count(), 0);
+    h.click("complete-retry-button");
+    QTRY_COMPARE_WITH_TIMEOUT(h.navigations->count(), 1, kWait);
+    QCOMPARE(h.env.service().requestsTo("POST", "/api/v1/auth/flows").size(), std::size_t(1));
+  }
+
   void doublePressSendsOneRequest() {
     Harness h(false);
     QVERIFY(h.waitFor("identifier"));

@@ -38,10 +38,12 @@ BoxDecoration frameDecoration() {
 class AuthFrame : public QWidget {
  public:
   explicit AuthFrame(QWidget* parent) : QWidget(parent), m_decoration(frameDecoration()) {
-    const int m = static_cast<int>(std::ceil(m_decoration.shadowMargin()));
-    setContentsMargins(m, m, m, m);
+    m_margin = static_cast<int>(std::ceil(m_decoration.shadowMargin()));
+    setContentsMargins(m_margin, m_margin, m_margin, m_margin);
   }
-  int shadowMargin() const { return contentsMargins().left(); }
+  int shadowMargin() const { return m_margin; }
+  // Above and below, the shadow gives way first when the view is short.
+  void setVerticalMargin(int margin) { setContentsMargins(m_margin, margin, m_margin, margin); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -52,6 +54,7 @@ class AuthFrame : public QWidget {
 
  private:
   BoxDecoration m_decoration;
+  int m_margin = 0;
 };
 
 // The application's title bar: window buttons, no back button.
@@ -292,6 +295,7 @@ AuthPage::AuthPage(AuthCard* card, bool showBrandPanel, QWidget* parent)
     halves->addWidget(m_brand, 1);
   }
   halves->addWidget(m_card, 1);
+  m_card->installEventFilter(this);
   relayout();
 }
 
@@ -302,6 +306,8 @@ void AuthPage::resizeEvent(QResizeEvent* event) {
 
 bool AuthPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) relayout();
+  // Another step's view changes the card's height.
+  if (watched == m_card && event->type() == QEvent::LayoutRequest && !m_wide) relayout();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -318,11 +324,19 @@ void AuthPage::relayout() {
   if (m_brand) m_brand->setVisible(m_wide);
   const int maxWidth = m_wide ? 1080 : 560;
   const int boxWidth = std::max(0, std::min(availableWidth, maxWidth));
-  m_container->setFixedWidth(std::min(viewWidth, boxWidth + 2 * margin));
+  auto* frame = static_cast<AuthFrame*>(m_container);
+  const int frameWidth = std::min(viewWidth, boxWidth + 2 * margin);
+  m_container->setFixedWidth(frameWidth);
   if (m_wide) {
     const int boxHeight = std::clamp(availableHeight - 48, 620, 760);
+    frame->setVerticalMargin(margin);
     m_container->setFixedHeight(boxHeight + std::min(2 * margin, std::max(0, viewHeight - boxHeight)));
   } else {
+    // A card that fits the view with its padding must not scroll because of
+    // its shadow.
+    const int cardWidth = std::max(0, frameWidth - 2 * margin);
+    const int cardHeight = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    frame->setVerticalMargin(std::clamp((viewHeight - cardHeight) / 2, 0, margin));
     m_container->setMinimumHeight(0);
     m_container->setMaximumHeight(QWIDGETSIZE_MAX);
   }
