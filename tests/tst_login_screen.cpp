@@ -377,6 +377,8 @@ class TestLoginScreen : public QObject {
   // The seeded account that meets every onboarding step, answered by hand
   // where the user must choose and by the screen where it may.
   void signInThroughEveryOnboardingStep() {
+    QStringList logLines;
+    AppLogger::setSinkForTesting([&](LogLevel, const QString& line) { logLines << line; });
     Harness h(false);
     QVERIFY(h.waitFor("identifier"));
     h.type("identifier-field", "steps@quorvane.test");
@@ -430,6 +432,12 @@ class TestLoginScreen : public QObject {
     const auto advances = h.env.service().requestsTo("POST", "/api/v1/auth/flows/.*/advance");
     QCOMPARE(advances[6].json()["data"], parsed(R"({"password": "a-new-password"})"));
     QCOMPARE(advances[7].json()["data"], parsed(R"({"email": "sami@quorvane.test"})"));
+    AppLogger::setSinkForTesting({});
+    for (const QString& line : logLines) {
+      for (const QString& secretText : {secret, QStringLiteral("a-new-password"), QStringLiteral("246810")}) {
+        QVERIFY2(!line.contains(secretText), qPrintable(line));
+      }
+    }
   }
 
   // An authenticator account may turn to a security key, which this build
