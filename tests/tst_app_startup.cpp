@@ -75,14 +75,23 @@ class TestAppStartup : public QObject {
   void signInRoutesShowTheLoginScreen() {
     TestEnv env;
     App app;
-    QVERIFY(app.showAt(QStringLiteral("/register")));
-    QTRY_VERIFY(qobject_cast<LoginScreen*>(app.root->routerView()->currentPage()));
-    QVERIFY(qobject_cast<LoginScreen*>(app.root->routerView()->currentPage())->isRegistration());
-    app.root->router()->go(QStringLiteral("/login"));
-    QTRY_VERIFY(qobject_cast<LoginScreen*>(app.root->routerView()->currentPage()));
+    QVERIFY(app.showAt(QStringLiteral("/login")));
+    const auto shownScreen = [&app](bool registering) {
+      auto* shown = qobject_cast<LoginScreen*>(app.root->routerView()->currentPage());
+      return shown && shown->isRegistration() == registering &&
+             shown->viewKey() == (registering ? "registration-form" : "identifier");
+    };
+    // "Create account" and "Sign in" move between the two modes.
+    QTRY_VERIFY(shownScreen(false));
+    QTest::mouseClick(app.root->routerView()->currentPage()->findChild<QAbstractButton*>("switch-mode-button"),
+                      Qt::LeftButton);
+    QTRY_VERIFY(shownScreen(true));
+    QCOMPARE(app.at(), QStringLiteral("/register"));
+    QTest::mouseClick(app.root->routerView()->currentPage()->findChild<QAbstractButton*>("switch-mode-button"),
+                      Qt::LeftButton);
+    QTRY_VERIFY(shownScreen(false));
+    QCOMPARE(app.at(), QStringLiteral("/login"));
     auto* screen = qobject_cast<LoginScreen*>(app.root->routerView()->currentPage());
-    QVERIFY(!screen->isRegistration());
-    QTRY_COMPARE(screen->viewKey(), QStringLiteral("identifier"));
     screen->findChild<AppTextField*>(QStringLiteral("identifier-field"))->setText(QStringLiteral("demo"));
     QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("continue-button")), Qt::LeftButton);
     QTRY_COMPARE(screen->viewKey(), QStringLiteral("password"));
