@@ -4,7 +4,7 @@
 #include "services/app_update_service.h"
 #include "support/await.h"
 #include "support/test_env.h"
-#include "support/test_tls.h"
+#include "support/update_server.h"
 #include "update_feed.h"
 #include "utils/logger.h"
 
@@ -41,49 +41,6 @@ struct LogCapture {
   }
 };
 
-RecordingProcessLauncher* installRecordingLauncher() {
-  auto launcher = std::make_unique<RecordingProcessLauncher>();
-  RecordingProcessLauncher* raw = launcher.get();
-  ProcessLauncher::setInstance(std::move(launcher));
-  return raw;
-}
-
-// A development service over https with a certificate that only this test
-// trusts, offering build 43, and the temporary folder moved into the test's.
-struct Https {
-  TestEnv env{false};
-  TestCertificate certificate;
-  dev::DevService server{certificate.isValid() ? std::optional(certificate.files()) : std::nullopt};
-  RecordingProcessLauncher* launcher = installRecordingLauncher();
-  AppUpdateService updates;
-  QString error;
-  QByteArray oldTmp = qgetenv("TMPDIR");
-
-  Https() {
-    if (!certificate.isValid()) {
-      error = certificate.error();
-      return;
-    }
-    certificate.trustInThisProcess();
-    server.start(0);
-    AppConfig::setServerBaseUrlForTesting(QString::fromStdString(server.baseUrl()));
-    feed().build = 43;
-    updates.setRunningVersionForTesting(QStringLiteral("1.0.0"), QStringLiteral("42"));
-    qputenv("TMPDIR", env.tempPath().toLocal8Bit());
-  }
-  ~Https() {
-    server.stop();
-    AppConfig::setServerBaseUrlForTesting(QString());
-    qputenv("TMPDIR", oldTmp);
-  }
-  bool ok() const { return certificate.isValid() && server.isTls(); }
-  dev::UpdateFeed& feed() { return server.module<dev::UpdateFeed>(); }
-  std::optional<AppUpdateAvailable> check() {
-    const auto offer = awaitTask(updates.checkForUpdate());
-    return offer.ok() ? offer.get() : std::nullopt;
-  }
-  QString tempDir() const { return QDir::tempPath(); }
-};
 
 }  // namespace
 
@@ -334,26 +291,26 @@ class TestAppUpdate : public QObject {
   // ---- install over https from the development service
 
   void installDownloadsVerifiesAndStarts() {
-    Https https;
-    QVERIFY2(https.ok(), qPrintable(https.error));
-    https.feed().chunked = true;  // no length reported: progress follows the manifest's size
-    const std::optional<AppUpdateAvailable> offer = https.check();
+    UpdateServer served;
+    QVERIFY2(served.ok(), qPrintable(served.error()));
+    served.feed().chunked = true;  // no length reported: progress follows the manifest's size
+    const std::optional<AppUpdateAvailable> offer = served.check();
     QVERIFY(offer);
     QVERIFY(offer->artifact.url.startsWith(QStringLiteral("https://127.0.0.1:")));
 
     QList<std::pair<double, QString>> progress;
-    const auto installed = awaitTask(https.updates.install(
+    const auto installed = awaitTask(served.updates.install(
         *offer, [&progress](double fraction, const QString& status) { progress.append({fraction, status}); }));
     QVERIFY2(installed.ok(), qPrintable(installed.errorText()));
 
     const QString path = AppUpdateService::installerPath(43);
-    QCOMPARE(path, QDir::toNativeSeparators(https.tempDir() + QStringLiteral("/Quorvane-43-setup.exe")));
+    QCOMPARE(path, QDir::toNativeSeparators(QDir::tempPath() + QStringLiteral("/Quorvane-43-setup.exe")));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().toStdString(), https.feed().installer);
-    QCOMPARE(https.launcher->launches.size(), 1);
-    QCOMPARE(https.launcher->launches[0].program, path);
-    QCOMPARE(https.launcher->launches[0].arguments,
+    QCOMPARE(file.readAll().toStdString(), served.feed().installer);
+    QCOMPARE(served.launcher->launches.size(), 1);
+    QCOMPARE(served.launcher->launches[0].program, path);
+    QCOMPARE(served.launcher->launches[0].arguments,
              QStringList({QStringLiteral("/SP-"), QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
                           QStringLiteral("/RESTARTAPPLICATIONS")}));
 
@@ -379,58 +336,58 @@ class TestAppUpdate : public QObject {
   void installRefusesWhatFailsVerification() {
     QFETCH(QString, digest);
     QFETCH(qint64, sizeChange);
-    Https https;
-    QVERIFY2(https.ok(), qPrintable(https.error));
-    if (!digest.isEmpty()) https.feed().sha256 = digest.toStdString();
-    https.feed().size = static_cast<long long>(https.feed().installer.size()) + sizeChange;
+    UpdateServer served;
+    QVERIFY2(served.ok(), qPrintable(served.error()));
+    if (!digest.isEmpty()) served.feed().sha256 = digest.toStdString();
+    served.feed().size = static_cast<long long>(served.feed().installer.size()) + sizeChange;
     // A stale file of the same name must not survive as if it were verified.
     QFile stale(AppUpdateService::installerPath(43));
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.write("old");
     stale.close();
-    const std::optional<AppUpdateAvailable> offer = https.check();
+    const std::optional<AppUpdateAvailable> offer = served.check();
     QVERIFY(offer);
-    const auto installed = awaitTask(https.updates.install(*offer, nullptr));
+    const auto installed = awaitTask(served.updates.install(*offer, nullptr));
     QVERIFY(installed.failed());
     QCOMPARE(installed.errorText(), QStringLiteral("The downloaded update failed verification"));
-    QVERIFY(https.launcher->launches.isEmpty());
+    QVERIFY(served.launcher->launches.isEmpty());
     QVERIFY(!QFile::exists(AppUpdateService::installerPath(43)) ||
             QFileInfo(AppUpdateService::installerPath(43)).size() == 3);
   }
 
   void stalledDownloadTimesOutAndCanBeRetried() {
-    Https https;
-    QVERIFY2(https.ok(), qPrintable(https.error));
-    const std::optional<AppUpdateAvailable> offer = https.check();
+    UpdateServer served;
+    QVERIFY2(served.ok(), qPrintable(served.error()));
+    const std::optional<AppUpdateAvailable> offer = served.check();
     QVERIFY(offer);
 
     AppConfig::setTimeoutScaleForTesting(0.01);  // 30 s of silence -> 300 ms
-    https.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "", 2000, 1});
-    const auto stalled = awaitTask(https.updates.install(*offer, nullptr));
+    served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "", 2000, 1});
+    const auto stalled = awaitTask(served.updates.install(*offer, nullptr));
     QVERIFY(stalled.failed());
     QCOMPARE(stalled.errorText(),
              QStringLiteral("The update download stopped receiving data. Check your connection and try again."));
     QVERIFY(!QFile::exists(AppUpdateService::installerPath(43)));
-    QVERIFY(https.launcher->launches.isEmpty());
+    QVERIFY(served.launcher->launches.isEmpty());
 
-    const auto retried = awaitTask(https.updates.install(*offer, nullptr));
+    const auto retried = awaitTask(served.updates.install(*offer, nullptr));
     QVERIFY2(retried.ok(), qPrintable(retried.errorText()));
-    QCOMPARE(https.launcher->launches.size(), 1);
+    QCOMPARE(served.launcher->launches.size(), 1);
   }
 
   void installFailuresReachTheCaller() {
-    Https https;
-    QVERIFY2(https.ok(), qPrintable(https.error));
-    const std::optional<AppUpdateAvailable> offer = https.check();
+    UpdateServer served;
+    QVERIFY2(served.ok(), qPrintable(served.error()));
+    const std::optional<AppUpdateAvailable> offer = served.check();
     QVERIFY(offer);
 
-    https.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 404, "{}", "application/json", 0, 1});
-    const auto missing = awaitTask(https.updates.install(*offer, nullptr));
+    served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 404, "{}", "application/json", 0, 1});
+    const auto missing = awaitTask(served.updates.install(*offer, nullptr));
     QCOMPARE(missing.errorText(), QStringLiteral("The update could not be downloaded: HTTP 404"));
     QVERIFY(!QFile::exists(AppUpdateService::installerPath(43)));
 
-    https.launcher->succeed = false;
-    const auto notStarted = awaitTask(https.updates.install(*offer, nullptr));
+    served.launcher->succeed = false;
+    const auto notStarted = awaitTask(served.updates.install(*offer, nullptr));
     QCOMPARE(notStarted.errorText(), QStringLiteral("The installer could not be started."));
   }
 
