@@ -54,6 +54,9 @@ DevService::DevService(std::optional<TlsFiles> tls) {
   }
   // Short keep-alive so that stopping never waits long on an idle client.
   m_server->set_keep_alive_timeout(1);
+  // Answers leave at once: Nagle's wait on small answers costs every
+  // request tens of milliseconds on the loopback interface.
+  m_server->set_tcp_nodelay(true);
   m_server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     // Only requests that reached no route get a body here; a handler's own
     // empty error answer stays empty.

@@ -145,6 +145,24 @@ class TestApiClient : public QObject {
     QCOMPARE(requests[1].query.find("q")->second, std::string("a b&c"));
   }
 
+  // A call bound to a token goes out only while that token is stored.
+  void callBoundToATokenNeedsItStored() {
+    scripted->body = "{}";
+    const QString first = env->signIn();
+    const QString second = env->signIn(dev::DevService::teacherEmail());
+    auto stale = awaitTask(ApiClient::instance().postWithToken(first, QStringLiteral("/test/scripted"), Json::object()));
+    QVERIFY(stale.failed());
+    auto refusal = stale.errorAs<NetworkException>();
+    QVERIFY(refusal);
+    QVERIFY(!refusal->statusCode());
+    auto current = awaitTask(ApiClient::instance().getWithToken(second, QStringLiteral("/test/scripted")));
+    QVERIFY2(current.ok(), qPrintable(current.errorText()));
+    auto requests = env->service().requestsTo("", "/api/v1/test/scripted");
+    QCOMPARE(requests.size(), std::size_t(1));
+    QCOMPARE(requests[0].method, std::string("GET"));
+    QCOMPARE(requests[0].authorization, "Bearer " + second.toStdString());
+  }
+
   void unauthorizedClearsTokenAndTellsOnce() {
     const QString token = env->signIn();
     env->service().revokeToken(token.toStdString());

@@ -4,6 +4,8 @@
 #include "app/loading_screen.h"
 #include "core/router.h"
 #include "providers/auth_provider.h"
+#include "services/review_repository.h"
+#include "services/session_store.h"
 #include "utils/logger.h"
 #include "utils/navigation_helper.h"
 #include "widgets/overlay_host.h"
@@ -30,6 +32,18 @@ QCoro::Task<void> restoreSession() {
   }
 }
 
+// Review grades and card lists travel only with their owner's token.
+QCoro::Task<std::optional<SessionOwner>> signedInOwner() {
+  const AuthProvider& auth = AuthProvider::instance();
+  if (!auth.isAuthenticated() || !auth.user()) co_return std::nullopt;
+  const QString userId = auth.user()->id;
+  auto reading = SessionStore().getAccessToken();
+  const std::optional<QString> token = co_await reading;
+  // The account may have changed while the token was read.
+  if (!token || !auth.isAuthenticated() || !auth.user() || auth.user()->id != userId) co_return std::nullopt;
+  co_return SessionOwner{userId, *token};
+}
+
 OverlayHost* enclosingOverlayHost(const QWidget* widget) {
   for (QWidget* node = widget ? widget->parentWidget() : nullptr; node; node = node->parentWidget()) {
     if (auto* host = qobject_cast<OverlayHost*>(node)) return host;
@@ -54,6 +68,7 @@ MyApp::MyApp(UpdateCheck updateCheck, QWidget* parent) : QWidget(parent), m_upda
   connect(back, &QShortcut::activated, this, [this] { handleSystemBack(); });
   qApp->installEventFilter(this);
 
+  ReviewCoordinator::instance().setSessionOwnerSource(&signedInOwner);
   connect(&AuthProvider::instance(), &AuthProvider::changed, this, &MyApp::onAuthChanged);
   onAuthChanged();
   restoreSession();

@@ -53,14 +53,26 @@ QCoro::Task<ApiResponse> ApiClient::postMultipart(QString path, FormData form, Q
   return send("POST", std::move(path), std::move(query), std::nullopt, std::move(form));
 }
 
+QCoro::Task<ApiResponse> ApiClient::getWithToken(QString token, QString path, QueryParams query) {
+  return send("GET", std::move(path), std::move(query), std::nullopt, std::nullopt, std::move(token));
+}
+
+QCoro::Task<ApiResponse> ApiClient::postWithToken(QString token, QString path, std::optional<Json> body) {
+  return send("POST", std::move(path), {}, std::move(body), std::nullopt, std::move(token));
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryParams query,
-                                         std::optional<Json> body, std::optional<FormData> multipart) {
+                                         std::optional<Json> body, std::optional<FormData> multipart,
+                                         std::optional<QString> requiredToken) {
   std::optional<QString> token;
   std::exception_ptr failure;
   bool unauthorized = false;
   try {
     auto tokenTask = SessionStore().getAccessToken();
     token = co_await tokenTask;
+    if (requiredToken && token != requiredToken) {
+      throw NetworkException(QStringLiteral("The session changed before the request was sent"));
+    }
 
     HttpRequestSpec call;
     call.method = method;

@@ -36,12 +36,19 @@ class ApiClient {
   // Multipart form data, sent without the JSON content type.
   QCoro::Task<ApiResponse> postMultipart(QString path, FormData form, QueryParams query = {});
 
+  // As get and post, but sent only while `token` is still the stored
+  // session token; otherwise nothing is sent and the call fails with a
+  // NetworkException without status. For work done on behalf of one user
+  // that must never travel with another user's token.
+  QCoro::Task<ApiResponse> getWithToken(QString token, QString path, QueryParams query = {});
+  QCoro::Task<ApiResponse> postWithToken(QString token, QString path, std::optional<Json> body = std::nullopt);
+
   QNetworkAccessManager* network() const { return m_network.get(); }
 
  private:
   ApiClient();
   QCoro::Task<ApiResponse> send(QByteArray method, QString path, QueryParams query, std::optional<Json> body,
-                                std::optional<FormData> multipart);
+                                std::optional<FormData> multipart, std::optional<QString> requiredToken = std::nullopt);
   QCoro::Task<void> onUnauthorized(std::optional<QString> requestToken);
 
   std::unique_ptr<QNetworkAccessManager> m_network;

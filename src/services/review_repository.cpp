@@ -91,11 +91,12 @@ QCoro::Task<void> ReviewCoordinator::runAndForget(QString userId, quint64 genera
   if (error) std::rethrow_exception(error);
 }
 
-QCoro::Task<bool> ReviewCoordinator::isSignedIn(QString userId) const {
-  if (!m_ownerSource) co_return true;
+QCoro::Task<SessionCheck> ReviewCoordinator::sessionFor(QString userId) const {
+  if (!m_ownerSource) co_return SessionCheck{true, std::nullopt};
   auto lookup = m_ownerSource();
-  const std::optional<QString> owner = co_await lookup;
-  co_return owner && *owner == userId;
+  const std::optional<SessionOwner> owner = co_await lookup;
+  if (!owner || owner->userId != userId) co_return SessionCheck{};
+  co_return SessionCheck{true, owner->token};
 }
 
 // ---- ReviewRepository
@@ -168,9 +169,11 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
     if (!next) break;
     const ReviewGradeEvent event = *next;
 
-    // Another user's token must never carry this user's grades.
-    auto ownerCheck = coordinator.isSignedIn(userId);
-    if (!co_await ownerCheck) {
+    // Another user's token must never carry this user's grades: the grade
+    // goes only with the owner's own token, checked again as it is sent.
+    auto ownerCheck = coordinator.sessionFor(userId);
+    const SessionCheck session = co_await ownerCheck;
+    if (!session.allowed) {
       AppLogger::warning(QStringLiteral("Review sync paused: owner not signed in"),
                          Json{{"review_id", event.reviewId.toStdString()}});
       break;
@@ -179,7 +182,7 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
     std::exception_ptr failure;
     std::optional<ReviewGradeResult> result;
     try {
-      auto sending = repo.m_service.gradeReviewEvent(event);
+      auto sending = repo.m_service.gradeReviewEvent(event, session.token);
       const Json answer = co_await sending;
       try {
         result = ReviewGradeResult::fromJson(answer);
@@ -209,21 +212,17 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
 
     const std::optional<int> status = _statusCode(failure);
     if (status && isPermanentRefusal(*status)) {
-      // A refusal given to another user's token says nothing about this card.
-      auto recheck = coordinator.isSignedIn(userId);
-      if (co_await recheck) {
-        const QString reason = exceptionText(failure);
-        const QDateTime failedAt = repo.now();
-        auto settingAside = coordinator.synchronized<void>(userId, [&]() {
-          auto changed = review_changes::setAside(repo.m_store->read(userId), event, *status, reason, failedAt);
-          if (changed) repo.m_store->write(userId, *changed);
-        });
-        co_await settingAside;
-        AppLogger::warning(QStringLiteral("Review grade quarantined"),
-                           Json{{"review_id", event.reviewId.toStdString()}, {"status_code", *status}});
-        setAsideAny = true;
-        continue;
-      }
+      const QString reason = exceptionText(failure);
+      const QDateTime failedAt = repo.now();
+      auto settingAside = coordinator.synchronized<void>(userId, [&]() {
+        auto changed = review_changes::setAside(repo.m_store->read(userId), event, *status, reason, failedAt);
+        if (changed) repo.m_store->write(userId, *changed);
+      });
+      co_await settingAside;
+      AppLogger::warning(QStringLiteral("Review grade quarantined"),
+                         Json{{"review_id", event.reviewId.toStdString()}, {"status_code", *status}});
+      setAsideAny = true;
+      continue;
     }
 
     AppLogger::warning(QStringLiteral("Review sync deferred"),
@@ -239,10 +238,12 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
 QCoro::Task<void> ReviewRepository::_refreshCanonicalCards(QString userId) const {
   std::optional<QString> error;
   try {
-    auto fetching = m_service.getAllReviews();
-    const Json answer = co_await fetching;
-    auto storing = _storeRemoteCards(userId, _cardsFromResponse(answer));
-    co_await storing;
+    auto fetching = _fetchRemoteCards(userId);
+    const std::optional<QList<ReviewCard>> remote = co_await fetching;
+    if (remote) {
+      auto storing = _storeRemoteCards(userId, *remote);
+      co_await storing;
+    }
   } catch (const std::exception& e) {
     error = exceptionText(e);
   } catch (...) {
@@ -273,14 +274,21 @@ QList<ReviewCard> ReviewRepository::_cardsFromResponse(const Json& answer) {
   return cards;
 }
 
-QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userId, QList<ReviewCard> cards) const {
-  // The answer belongs to whoever's token fetched it: never merge it into
-  // another user's state.
-  auto ownerCheck = ReviewCoordinator::instance().isSignedIn(userId);
-  if (!co_await ownerCheck) {
-    AppLogger::warning(QStringLiteral("Review cards not merged: owner not signed in"));
-    co_return m_store->read(userId).cards;
+QCoro::Task<std::optional<QList<ReviewCard>>> ReviewRepository::_fetchRemoteCards(QString userId) const {
+  // The answer belongs to whoever's token fetched it: fetch only with the
+  // user's own token, so that no other user's cards reach this state.
+  auto ownerCheck = ReviewCoordinator::instance().sessionFor(userId);
+  const SessionCheck session = co_await ownerCheck;
+  if (!session.allowed) {
+    AppLogger::warning(QStringLiteral("Review cards not fetched: owner not signed in"));
+    co_return std::nullopt;
   }
+  auto fetching = m_service.getAllReviews(session.token);
+  const Json answer = co_await fetching;
+  co_return _cardsFromResponse(answer);
+}
+
+QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userId, QList<ReviewCard> cards) const {
   auto merging = ReviewCoordinator::instance().synchronized<QList<ReviewCard>>(userId, [&]() {
     ReviewLocalState merged = review_changes::mergeRemote(m_store->read(userId), cards);
     m_store->write(userId, merged);
@@ -292,9 +300,10 @@ QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userI
 QCoro::Task<QList<ReviewCard>> ReviewRepository::refreshCards(QString userId) const {
   auto sync = syncPending(userId);
   co_await sync;
-  auto fetching = m_service.getAllReviews();
-  const Json answer = co_await fetching;
-  auto storing = _storeRemoteCards(userId, _cardsFromResponse(answer));
+  auto fetching = _fetchRemoteCards(userId);
+  const std::optional<QList<ReviewCard>> remote = co_await fetching;
+  if (!remote) co_return m_store->read(userId).cards;
+  auto storing = _storeRemoteCards(userId, *remote);
   co_return co_await storing;
 }
 

@@ -22,10 +22,22 @@
 #include <memory>
 #include <optional>
 
-// The user whom the stored session token belongs to, or none when nobody is
-// signed in or it is not known. Grades are sent only while this is the
-// owner of the state being sent.
-using SessionOwnerSource = std::function<QCoro::Task<std::optional<QString>>()>;
+// The signed-in user and the session token that belongs to them.
+struct SessionOwner {
+  QString userId;
+  QString token;
+};
+// The signed-in user with their token, or none when nobody is signed in or
+// it is not known. A user's grades are sent, and the service's cards merged,
+// only with that user's own token.
+using SessionOwnerSource = std::function<QCoro::Task<std::optional<SessionOwner>>()>;
+
+// Whether work for a user may talk to the service now, and with which token
+// (none: whatever token is stored, when no owner source is installed).
+struct SessionCheck {
+  bool allowed = false;
+  std::optional<QString> token;
+};
 
 class ReviewCoordinator {
  public:
@@ -45,8 +57,10 @@ class ReviewCoordinator {
   bool isSyncRunning(const QString& userId) const;
 
   void setSessionOwnerSource(SessionOwnerSource source) { m_ownerSource = std::move(source); }
-  // True when no source is installed (the check is then not possible).
-  QCoro::Task<bool> isSignedIn(QString userId) const;
+  // Allowed with the user's token while they are signed in; allowed
+  // without a token when no source is installed (the check is then not
+  // possible).
+  QCoro::Task<SessionCheck> sessionFor(QString userId) const;
 
  private:
   struct Sync {
@@ -91,6 +105,8 @@ class ReviewRepository {
  private:
   // Runs on a copy of the repository that it keeps alive.
   static QCoro::Task<void> _syncPending(std::shared_ptr<const ReviewRepository> self, QString userId);
+  // The service's cards, or none when the user is not the one signed in.
+  QCoro::Task<std::optional<QList<ReviewCard>>> _fetchRemoteCards(QString userId) const;
   QCoro::Task<QList<ReviewCard>> _storeRemoteCards(QString userId, QList<ReviewCard> cards) const;
   QCoro::Task<void> _refreshCanonicalCards(QString userId) const;
   QCoro::Task<void> startSync(QString userId) const;

@@ -43,10 +43,11 @@ int ReviewService::timezoneOffsetMinutes(const QTimeZone& zone, const QDateTime&
   return zone.offsetFromUtc(at) / 60;
 }
 
-QCoro::Task<Json> ReviewService::getAllReviews() const {
+QCoro::Task<Json> ReviewService::getAllReviews(std::optional<QString> sessionToken) const {
   std::exception_ptr error;
   try {
-    auto request = ApiClient::instance().get(QStringLiteral("/reviews/all"));
+    const QString path = QStringLiteral("/reviews/all");
+    auto request = sessionToken ? ApiClient::instance().getWithToken(*sessionToken, path) : ApiClient::instance().get(path);
     ApiResponse response = co_await request;
     co_return requireObject(response.data);
   } catch (...) {
@@ -55,10 +56,12 @@ QCoro::Task<Json> ReviewService::getAllReviews() const {
   fail(error, "get all reviews");
 }
 
-QCoro::Task<Json> ReviewService::gradeReviewEvent(ReviewGradeEvent event) const {
+QCoro::Task<Json> ReviewService::gradeReviewEvent(ReviewGradeEvent event, std::optional<QString> sessionToken) const {
   std::exception_ptr error;
   try {
-    auto request = ApiClient::instance().post(ApiEndpoints::gradeReview(event.reviewId), event.toApiJson());
+    const QString path = ApiEndpoints::gradeReview(event.reviewId);
+    auto request = sessionToken ? ApiClient::instance().postWithToken(*sessionToken, path, event.toApiJson())
+                                : ApiClient::instance().post(path, event.toApiJson());
     ApiResponse response = co_await request;
     co_return requireObject(response.data);
   } catch (...) {

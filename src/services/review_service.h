@@ -30,10 +30,11 @@ class ReviewService {
   // by default the process clock and the system time zone.
   explicit ReviewService(const Clock* clock = nullptr, std::optional<QTimeZone> zone = std::nullopt);
 
-  // The answer object; its list values hold the cards.
-  QCoro::Task<Json> getAllReviews() const;
+  // The answer object; its list values hold the cards. With `sessionToken`,
+  // the call is made only while that token is the stored one.
+  QCoro::Task<Json> getAllReviews(std::optional<QString> sessionToken = std::nullopt) const;
   // The answer object to POST /reviews/<id>/grade with the event's API form.
-  QCoro::Task<Json> gradeReviewEvent(ReviewGradeEvent event) const;
+  QCoro::Task<Json> gradeReviewEvent(ReviewGradeEvent event, std::optional<QString> sessionToken = std::nullopt) const;
   QCoro::Task<Json> getReviewStats() const;
   QCoro::Task<ReviewStats> getTypedReviewStats() const;
   QCoro::Task<ReviewHistoryPage> getReviewHistory(int page) const;

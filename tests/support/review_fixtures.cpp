@@ -8,11 +8,11 @@
 namespace review_fixtures {
 
 namespace {
-QCoro::Task<std::optional<QString>> ownerOfStoredToken(const QHash<QString, QString>* users) {
+QCoro::Task<std::optional<SessionOwner>> ownerOfStoredToken(const QHash<QString, QString>* users) {
   auto reading = SessionStore().getAccessToken();
   const std::optional<QString> token = co_await reading;
   if (!token || !users->contains(*token)) co_return std::nullopt;
-  co_return users->value(*token);
+  co_return SessionOwner{users->value(*token), *token};
 }
 }  // namespace
 
