@@ -6,6 +6,7 @@
 #include "core/mpv_video_player.h"
 #include "platform/ui/window_control.h"
 #include "theme/app_theme.h"
+#include "widgets/app_update_dialog.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   QTimer::singleShot(0, &window, [] { showAndFocusWindow(WindowControl::instance()); });
 
   DevSeams::installSessionFromEnvironment();
-  auto* root = new MyApp(MyApp::UpdateCheck{});
+  auto* root = new MyApp(startupUpdateCheck());
   window.setContent(root);
   DevSeams::startScreenshotFromEnvironment(&window, root);
 

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/my_app.h"
+#include "config/app_config.h"
 #include "core/router.h"
 #include "providers/auth_provider.h"
 #include "services/api_client.h"
@@ -16,7 +17,9 @@
 #include "screens/placeholder_screen.h"
 #include "widgets/form_fields.h"
 #include "utils/navigation_helper.h"
+#include "update_feed.h"
 #include "widgets/app_dialog.h"
+#include "widgets/app_update_dialog.h"
 #include "widgets/main_navigation_shell.h"
 #include "widgets/desktop_layout.h"
 #include "widgets/router_view.h"
@@ -36,6 +39,10 @@ struct App {
       ++updateChecks;
       updateRoot = r;
     });
+    window.setContent(root);
+  }
+  explicit App(MyApp::UpdateCheck updateCheck) {
+    root = new MyApp(std::move(updateCheck));
     window.setContent(root);
   }
   bool ready() { return spinUntil([this] { return !root->isShowingLoading() && root->router(); }); }
@@ -176,6 +183,35 @@ class TestAppStartup : public QObject {
     }
     QTest::qWait(20);
     QCOMPARE(app.updateChecks, 1);
+  }
+
+  // The application's own check against a published update.
+  void theUpdateOfferOpensOncePerRun() {
+    TestEnv env;
+    env.signIn();
+    env.service().module<dev::UpdateFeed>().build = AppConfig::appBuildNumber() + 1;
+    App app(startupUpdateCheck());
+    QVERIFY(app.showAt(QStringLiteral("/library")));
+    QTRY_VERIFY(app.window.overlayHost()->findChild<QWidget*>(QStringLiteral("app-update-body")));
+    for (int i = 0; i < 2; ++i) {
+      auto reload = AuthProvider::instance().loadUser();
+      QVERIFY(spinUntil([&] { return !AuthProvider::instance().isLoading(); }));
+    }
+    QCOMPARE(env.service().requestsTo("GET", dev::UpdateFeed::kManifestPath).size(), size_t(1));
+  }
+
+  void noUpdateOfferOnceTheRootIsGone() {
+    TestEnv env;
+    env.signIn();
+    env.service().module<dev::UpdateFeed>().build = AppConfig::appBuildNumber() + 1;
+    env.service().addFault(dev::Fault{"GET", dev::UpdateFeed::kManifestPath, 0, "", "application/json", 300, 1});
+    App app(startupUpdateCheck());
+    QVERIFY(app.showAt(QStringLiteral("/library")));
+    QTRY_COMPARE(env.service().requestsTo("GET", dev::UpdateFeed::kManifestPath).size(), size_t(1));
+    delete app.root;
+    // The answer comes 300 ms after the request; the offer would open right after it.
+    QTest::qWait(800);
+    QVERIFY(!app.window.overlayHost()->hasModal());
   }
 
   void anExpiredSessionLeavesTheScreenUntilTheNextNavigation() {
