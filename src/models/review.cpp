@@ -15,14 +15,6 @@ int toInt(std::optional<qint64> value, int fallback) {
   return static_cast<int>(std::clamp<qint64>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// A value that must be a boolean when present; anything else fails the read.
-std::optional<bool> strictOptBool(const Json& object, const char* key) {
-  const Json* v = lenient::present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_boolean()) throw FormatError(QString::fromLatin1(key) + QStringLiteral(" is not a boolean"));
-  return v->get<bool>();
-}
-
 std::optional<QString> firstText(const Json& object, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
     if (auto t = lenient::text(object, key)) return t;
@@ -261,7 +253,7 @@ ReviewCard ReviewCard::fromJson(const Json& json) {
   const Json* bucket = lenient::present(json, "bucket");
   c.bucket = clampBox(lenient::asInt(bucket ? bucket : lenient::present(json, "box")).value_or(1));
   c.dueAt = lenient::asDateTime(json, "due_at");
-  c.serverIsDue = strictOptBool(json, "is_due");
+  c.serverIsDue = json::boolOrNull(json, "is_due");
 
   if (auto t = firstText(json, {"front_text", "word_ref", "highlight_word"})) {
     c.frontText = *t;
@@ -422,7 +414,7 @@ ReviewGradeResult ReviewGradeResult::fromJson(const Json& json) {
   const auto dueAt = lenient::asDateTime(json, "due_at");
   const auto version = lenient::asInt(json, "state_version");
   // Read for their type only: a replay flag of another kind means the answer is not ours to trust.
-  strictOptBool(json, json::find(json, "idempotent_replay") ? "idempotent_replay" : "was_idempotent");
+  json::boolOrNull(json, json::find(json, "idempotent_replay") ? "idempotent_replay" : "was_idempotent");
   if (!id || id->isEmpty() || !bucket || !dueAt || !version) {
     throw FormatError(QStringLiteral("Malformed review grade response"));
   }

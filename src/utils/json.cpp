@@ -1,5 +1,7 @@
 #include "utils/json.h"
 
+#include "core/exceptions.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -160,6 +162,32 @@ QStringList stringList(const Json& object, const char* key) {
     if (item.is_string()) out << toQ(item.get<std::string>());
   }
   return out;
+}
+
+std::optional<bool> boolOrNull(const Json& object, const char* key) {
+  const Json* v = find(object, key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_boolean()) {
+    throw FormatError(QStringLiteral("Expected a boolean or null for \"%1\", got %2")
+                          .arg(QLatin1String(key), QLatin1String(v->type_name())));
+  }
+  return v->get<bool>();
+}
+
+const Json& expectObject(const Json& value, const char* what) {
+  if (!value.is_object()) {
+    throw FormatError(QStringLiteral("Expected a JSON object for %1, got %2")
+                          .arg(QLatin1String(what), QLatin1String(value.type_name())));
+  }
+  return value;
+}
+
+const Json& expectList(const Json& value, const char* what) {
+  if (!value.is_array()) {
+    throw FormatError(QStringLiteral("Expected a JSON list for %1, got %2")
+                          .arg(QLatin1String(what), QLatin1String(value.type_name())));
+  }
+  return value;
 }
 
 }  // namespace json

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,25 @@ std::optional<double> optDouble(const Json& object, const char* key);
 std::optional<bool> optBool(const Json& object, const char* key);
 std::optional<QDateTime> optTime(const Json& object, const char* key);
 QStringList stringList(const Json& object, const char* key);
+
+// A key that must hold a boolean when present: nullopt for missing or null,
+// a FormatError for any other kind.
+std::optional<bool> boolOrNull(const Json& object, const char* key);
+
+// The kind of an answer the caller relies on; a FormatError naming `what`
+// when the value is of another kind.
+const Json& expectObject(const Json& value, const char* what);
+const Json& expectList(const Json& value, const char* what);
+// The JSON-object elements of a list answer, each read with T::fromJson;
+// other elements are skipped. A FormatError when the value is no list.
+template <typename T>
+QList<T> readObjectList(const Json& value, const char* what) {
+  QList<T> out;
+  for (const auto& item : expectList(value, what)) {
+    if (item.is_object()) out << T::fromJson(item);
+  }
+  return out;
+}
 
 bool isWholeNumber(const Json& value);
 std::optional<QDateTime> parseTime(const QString& text);

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 template <typename T>
@@ -38,7 +39,15 @@ struct Outcome {
       return nullptr;
     }
   }
-  const Stored& get() const { return *value; }
+  // The value; a failed or unfinished task throws instead, which Qt Test
+  // reports as a failure of the test function rather than a crash.
+  const Stored& get() const {
+    if (!value) {
+      throw std::logic_error(("task has no value: " + (finished ? errorText() : QStringLiteral("not finished")))
+                                 .toStdString());
+    }
+    return *value;
+  }
 };
 
 namespace test_detail {

@@ -1,0 +1,33 @@
+#pragma once
+
+// The small dictionary behind the development service's dictionary lookup and
+// its stand-in AI: the words and expressions of the demo videos and cards.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dev {
+
+struct LexiconEntry {
+  std::string term;
+  std::string pos;  // "noun", "verb", "phrasal verb", ...
+  std::string expressionType;  // the AI word-details type
+  std::string gloss;
+  std::vector<std::string> tags;
+  std::string example;
+  std::string ipa;
+  std::vector<std::string> synonyms;
+  std::vector<std::string> antonyms;
+  std::string etymology;
+  std::string translation;  // in Persian, the demo learner's translation language
+};
+
+const std::vector<LexiconEntry>& demoLexicon();
+// The entry of a term (case ignored), or nullptr.
+const LexiconEntry* findLexiconEntry(const std::string& term);
+// A base form of an inflected word: irregular forms, then -s, -ed, -ing cut.
+std::vector<std::string> baseFormCandidates(const std::string& word);
+std::string lowerCase(std::string text);
+
+}  // namespace dev

@@ -1,0 +1,60 @@
+#include "request_fields.h"
+
+namespace dev {
+
+std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res) {
+  auto body = DevService::jsonBody(req, res);
+  if (!body) return std::nullopt;
+  if (!body->is_object()) {
+    DevService::sendDetail(res, 422, "Request body must be a JSON object");
+    return std::nullopt;
+  }
+  return body;
+}
+
+std::string trimmed(const std::string& text) {
+  const char* space = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(space);
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(space);
+  return text.substr(first, last - first + 1);
+}
+
+bool readText(const Json& body, const char* key, TextField& out, httplib::Response& res) {
+  out = TextField{};
+  auto it = body.find(key);
+  if (it == body.end()) return true;
+  out.present = true;
+  if (it->is_null()) return true;
+  if (!it->is_string()) {
+    DevService::sendDetail(res, 422, std::string(key) + " must be a string");
+    return false;
+  }
+  out.value = it->get<std::string>();
+  return true;
+}
+
+bool readTextList(const Json& body, const char* key, std::vector<std::string>& out, httplib::Response& res,
+                  bool required) {
+  out.clear();
+  auto it = body.find(key);
+  if (it == body.end() && !required) return true;
+  if (it == body.end() || !it->is_array()) {
+    DevService::sendDetail(res, 422, std::string(key) + " must be a list of strings");
+    return false;
+  }
+  for (const auto& item : *it) {
+    if (!item.is_string()) {
+      DevService::sendDetail(res, 422, std::string(key) + " must be a list of strings");
+      return false;
+    }
+    out.push_back(item.get<std::string>());
+  }
+  return true;
+}
+
+std::string queryParam(const httplib::Request& req, const char* key) {
+  return req.has_param(key) ? req.get_param_value(key) : std::string();
+}
+
+}  // namespace dev

@@ -1,0 +1,35 @@
+#pragma once
+
+// Reading fields of a request's JSON body the way the service checks them.
+
+#include "dev_service.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dev {
+
+// The request's body as a JSON object (an empty body counts as {}); answers
+// 422 and gives nullopt otherwise.
+std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res);
+
+// Whitespace at both ends removed.
+std::string trimmed(const std::string& text);
+
+// A field that must be text when present: `present` is false for a missing
+// key, `value` empty for null. Answers 422 and gives false for another kind.
+struct TextField {
+  bool present = false;
+  std::optional<std::string> value;
+};
+bool readText(const Json& body, const char* key, TextField& out, httplib::Response& res);
+
+// A field that must be a list of texts. Answers 422 and gives false otherwise.
+bool readTextList(const Json& body, const char* key, std::vector<std::string>& out, httplib::Response& res,
+                  bool required = true);
+
+// Query parameter, or empty when absent.
+std::string queryParam(const httplib::Request& req, const char* key);
+
+}  // namespace dev

@@ -1,0 +1,252 @@
+// Cards that an AI client proposed through an MCP connection link, waiting
+// for the learner, and the links themselves. Accepting a card makes it a
+// flashcard in the deck the client suggested (created when missing).
+#include "deck_state.h"
+#include "dev_service.h"
+#include "request_fields.h"
+#include "review_state.h"
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+using dev::DevService;
+using dev::Json;
+
+namespace {
+
+constexpr const char* kFallbackDeckName = "AI suggestions";
+
+struct AiCardState {
+  struct Card {
+    std::string userId;
+    Json json;  // the card as the service answers it
+  };
+  struct Link {
+    std::string id;
+    std::string userId;
+    std::string label;
+    std::string secret;
+    std::string createdAt;
+    std::optional<std::string> lastUsedAt;
+    std::optional<std::string> revokedAt;
+  };
+  std::vector<Card> cards;
+  std::vector<Link> links;
+
+  Card* find(const std::string& userId, const std::string& id) {
+    for (auto& c : cards) {
+      if (c.userId == userId && c.json.value("id", std::string()) == id) return &c;
+    }
+    return nullptr;
+  }
+};
+
+std::string randomSecret() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::ostringstream out;
+  out << std::hex << rng() << rng();
+  return out.str();
+}
+
+Json optionalText(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// The link as listed: the connection secret is shown only once, on creation.
+Json linkJson(const AiCardState::Link& link) {
+  return Json{{"id", link.id},
+              {"label", link.label},
+              {"created_at", link.createdAt},
+              {"last_used_at", optionalText(link.lastUsedAt)},
+              {"revoked_at", optionalText(link.revokedAt)}};
+}
+
+bool isPending(const Json& card) { return card.value("status", std::string()) == "pending"; }
+
+// Turns a pending suggestion into a flashcard of its suggested deck.
+void accept(DevService& service, const std::string& userId, Json& card) {
+  const std::string front = card.value("front_text", std::string());
+  auto& reviews = service.module<dev::ReviewState>();
+  Json& review = reviews.addCard(service, userId,
+                                 Json{{"card_type", "manual"},
+                                      {"front_text", front},
+                                      {"word_ref", front},
+                                      {"back_text", card.value("back_text", std::string())}});
+  std::string deckName = dev::trimmed(card.value("suggested_deck_name", std::string()));
+  if (deckName.empty()) deckName = kFallbackDeckName;
+  auto& decks = service.module<dev::DeckState>();
+  dev::DeckState::Deck* deck = decks.findByName(userId, deckName);
+  if (!deck) deck = &decks.add(service, userId, deckName, std::nullopt, {});
+  dev::DeckState::addDirect(*deck, review["id"].get<std::string>());
+  card["status"] = "accepted";
+  card["deck_id"] = deck->id;
+  card["review_id"] = review["id"];
+}
+
+// The edited texts of an accept, checked before anything changes.
+bool applyEdits(const Json& body, Json& card, httplib::Response& res) {
+  dev::TextField front, back;
+  if (!dev::readText(body, "front_text", front, res) || !dev::readText(body, "back_text", back, res)) return false;
+  const std::string newFront = front.value ? dev::trimmed(*front.value) : card.value("front_text", std::string());
+  const std::string newBack = back.value ? dev::trimmed(*back.value) : card.value("back_text", std::string());
+  if (newFront.empty() || newBack.empty()) {
+    DevService::sendDetail(res, 422, "front_text and back_text must not be empty");
+    return false;
+  }
+  card["front_text"] = newFront;
+  card["back_text"] = newBack;
+  return true;
+}
+
+}  // namespace
+
+DEVSERVICE_ROUTES(ai_cards) {
+  service.route("GET", "/ai-cards/count", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    const auto& cards = service.module<AiCardState>().cards;
+    const auto count = std::count_if(cards.begin(), cards.end(),
+                                     [&](const auto& c) { return c.userId == user->id && isPending(c.json); });
+    DevService::sendJson(res, 200, Json{{"count", count}});
+  });
+
+  service.route("GET", "/ai-cards", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    const std::string status = dev::queryParam(req, "status");
+    Json list = Json::array();
+    for (const auto& c : service.module<AiCardState>().cards) {
+      if (c.userId != user->id) continue;
+      if (!status.empty() && c.json.value("status", std::string()) != status) continue;
+      list.push_back(c.json);
+    }
+    DevService::sendJson(res, 200, list);
+  });
+
+  service.route("POST", R"(/ai-cards/([^/]+)/accept)", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::objectBody(req, res);
+    if (!body) return;
+    AiCardState::Card* card = service.module<AiCardState>().find(user->id, req.matches[1]);
+    if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
+    if (!isPending(card->json)) return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
+    Json edited = card->json;
+    if (!applyEdits(*body, edited, res)) return;
+    accept(service, user->id, edited);
+    card->json = std::move(edited);
+    DevService::sendJson(res, 200, card->json);
+  });
+
+  service.route("POST", R"(/ai-cards/([^/]+)/reject)", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    AiCardState::Card* card = service.module<AiCardState>().find(user->id, req.matches[1]);
+    if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
+    if (!isPending(card->json)) return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
+    card->json["status"] = "rejected";
+    DevService::sendJson(res, 200, card->json);
+  });
+
+  service.route("POST", "/ai-cards/accept-all", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::objectBody(req, res);
+    if (!body) return;
+    std::vector<std::string> ids;
+    if (!dev::readTextList(*body, "ids", ids, res)) return;
+    int accepted = 0;
+    auto& state = service.module<AiCardState>();
+    for (const auto& id : ids) {
+      AiCardState::Card* card = state.find(user->id, id);
+      if (!card || !isPending(card->json)) continue;
+      accept(service, user->id, card->json);
+      ++accepted;
+    }
+    DevService::sendJson(res, 200, Json{{"accepted_count", accepted}});
+  });
+
+  service.route("GET", "/mcp/tokens", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    Json list = Json::array();
+    for (const auto& link : service.module<AiCardState>().links) {
+      if (link.userId == user->id) list.push_back(linkJson(link));
+    }
+    DevService::sendJson(res, 200, list);
+  });
+
+  service.route("POST", "/mcp/tokens", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::objectBody(req, res);
+    if (!body) return;
+    dev::TextField label;
+    if (!dev::readText(*body, "label", label, res)) return;
+    if (!label.value || dev::trimmed(*label.value).empty()) {
+      return DevService::sendDetail(res, 422, "label must not be empty");
+    }
+    AiCardState::Link link{service.newId("mcp"), user->id, *label.value, randomSecret(), DevService::nowIso(), {}, {}};
+    service.module<AiCardState>().links.push_back(link);
+    Json answer = linkJson(link);
+    answer["token"] = link.secret;
+    answer["mcp_url"] = "http://" + req.get_header_value("Host") + "/mcp/" + link.secret;
+    DevService::sendJson(res, 201, answer);
+  });
+
+  service.route("DELETE", R"(/mcp/tokens/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    for (auto& link : service.module<AiCardState>().links) {
+      if (link.userId != user->id || link.id != req.matches[1]) continue;
+      if (!link.revokedAt) link.revokedAt = DevService::nowIso();
+      res.status = 204;
+      return;
+    }
+    DevService::sendDetail(res, 404, "Connection link not found");
+  });
+}
+
+// Suggestions from an AI client for the demo learner, and the link it used.
+DEVSERVICE_SEED(reviews_ai_cards) {
+  auto g = service.lock();
+  dev::User* demo = service.findUserByEmail(DevService::demoEmail());
+  if (!demo) return;
+  auto& state = service.module<AiCardState>();
+  if (!state.cards.empty()) return;
+  struct Seed {
+    const char* front;
+    const char* back;
+    const char* deck;
+    const char* examples;
+  };
+  const Seed seeds[] = {
+      {"break the ice", "to make people feel more relaxed at first meeting", "Idioms",
+       "She told a joke to break the ice."},
+      {"run out of", "to have no more of something", "Phrasal verbs", "We ran out of milk this morning."},
+      {"eager", "wanting very much to do something", "Travel words", nullptr},
+      {"itinerary", "a planned route of a journey", "Travel words", "Our itinerary includes three cities."},
+  };
+  for (const Seed& s : seeds) {
+    Json card{{"id", service.newId("aicard")},
+              {"front_text", s.front},
+              {"back_text", s.back},
+              {"suggested_deck_name", s.deck},
+              {"source", "mcp"},
+              {"examples", s.examples ? Json(s.examples) : Json(nullptr)},
+              {"status", "pending"},
+              {"deck_id", nullptr},
+              {"review_id", nullptr},
+              {"created_at", DevService::nowIso()}};
+    state.cards.push_back({demo->id, std::move(card)});
+  }
+  state.links.push_back({service.newId("mcp"), demo->id, "Desktop AI chat", randomSecret(), "2026-01-10T08:00:00.000Z",
+                         std::string("2026-01-12T18:30:00.000Z"), std::nullopt});
+}

@@ -1,0 +1,277 @@
+// Decks: named sets of flashcards, fed by labels (every card saved under one
+// of the deck's labels belongs to it) and by cards added one by one.
+#include "deck_state.h"
+#include "dev_service.h"
+#include "request_fields.h"
+#include "review_state.h"
+
+#include <algorithm>
+#include <set>
+
+using dev::DeckState;
+using dev::DevService;
+using dev::Json;
+using dev::ReviewState;
+
+namespace {
+
+constexpr int kDefaultQueueLimit = 100;
+
+// Cards asked for with "deck_ids" when a manual card was created.
+void takeOverManualLinks(DevService& service) {
+  auto& reviews = service.module<ReviewState>();
+  auto& decks = service.module<DeckState>();
+  for (const auto& [reviewId, deckId] : reviews.manualDeckLinks) {
+    for (auto& deck : decks.decks) {
+      if (deck.id == deckId && reviews.findCard(deck.userId, reviewId)) DeckState::addDirect(deck, reviewId);
+    }
+  }
+  reviews.manualDeckLinks.clear();
+}
+
+Json labelObjects(const DeckState::Deck& deck) {
+  Json list = Json::array();
+  for (const auto& id : deck.labelIds) list.push_back(Json{{"id", id}});
+  return list;
+}
+
+bool feedsDeck(const DeckState::Deck& deck, const Json& card) {
+  const std::string id = card.value("id", std::string());
+  if (std::find(deck.directReviewIds.begin(), deck.directReviewIds.end(), id) != deck.directReviewIds.end()) {
+    return true;
+  }
+  auto label = card.find("label_id");
+  if (label == card.end() || label->is_null()) return false;
+  const std::string labelId = label->is_string() ? label->get<std::string>() : label->dump();
+  return std::find(deck.labelIds.begin(), deck.labelIds.end(), labelId) != deck.labelIds.end();
+}
+
+std::vector<Json> cardsOf(DevService& service, const DeckState::Deck& deck) {
+  std::vector<Json> out;
+  for (const auto& card : service.module<ReviewState>().cards(deck.userId)) {
+    if (feedsDeck(deck, card)) out.push_back(card);
+  }
+  return out;
+}
+
+Json deckJson(DevService& service, const DeckState::Deck& deck) {
+  Json json{{"id", deck.id},
+            {"name", deck.name},
+            {"description", deck.description ? Json(*deck.description) : Json(nullptr)},
+            {"is_system", deck.isSystem},
+            {"labels", labelObjects(deck)},
+            {"card_count", cardsOf(service, deck).size()},
+            {"created_at", deck.createdAt},
+            {"updated_at", deck.updatedAt}};
+  return json;
+}
+
+Json deckDetailJson(DevService& service, const DeckState::Deck& deck) {
+  Json json = deckJson(service, deck);
+  const std::string now = DevService::nowIso();
+  const auto cards = cardsOf(service, deck);
+  int due = 0;
+  std::map<int, int> boxes{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+  Json list = Json::array();
+  for (const auto& card : cards) {
+    if (ReviewState::isDue(card, now)) ++due;
+    const int bucket = card.value("bucket", 1);
+    ++boxes[std::clamp(bucket, 1, 5)];
+    list.push_back(ReviewState::present(card, now));
+  }
+  Json distribution = Json::object();
+  for (const auto& [box, count] : boxes) distribution[std::to_string(box)] = count;
+  json["total"] = cards.size();
+  json["due"] = due;
+  json["box_distribution"] = distribution;
+  json["direct_review_ids"] = deck.directReviewIds;
+  json["cards"] = list;
+  return json;
+}
+
+// The three fields of a create or change, checked before anything changes.
+struct DeckFields {
+  std::string name;
+  std::optional<std::string> description;
+  std::vector<std::string> labelIds;
+};
+
+bool readDeckFields(DevService& service, const std::string& userId, const Json& body, const std::string& selfId,
+                    DeckFields& out, httplib::Response& res) {
+  dev::TextField name, description;
+  if (!dev::readText(body, "name", name, res) || !dev::readText(body, "description", description, res)) return false;
+  if (!dev::readTextList(body, "label_ids", out.labelIds, res, /*required=*/false)) return false;
+  out.name = name.value ? dev::trimmed(*name.value) : std::string();
+  if (out.name.empty()) {
+    DevService::sendDetail(res, 422, "name must not be empty");
+    return false;
+  }
+  const DeckState::Deck* same = service.module<DeckState>().findByName(userId, out.name);
+  if (same && same->id != selfId) {
+    DevService::sendDetail(res, 409, "A deck with this name already exists");
+    return false;
+  }
+  if (description.value && !dev::trimmed(*description.value).empty()) out.description = *description.value;
+  return true;
+}
+
+DeckState::Deck* deckOr404(DevService& service, const std::string& userId, const std::string& id,
+                           httplib::Response& res) {
+  DeckState::Deck* deck = service.module<DeckState>().find(userId, id);
+  if (!deck) DevService::sendDetail(res, 404, "Deck not found");
+  return deck;
+}
+
+}  // namespace
+
+DEVSERVICE_ROUTES(decks) {
+  service.route("GET", "/decks", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    takeOverManualLinks(service);
+    Json list = Json::array();
+    for (const auto& deck : service.module<DeckState>().decks) {
+      if (deck.userId == user->id) list.push_back(deckJson(service, deck));
+    }
+    DevService::sendJson(res, 200, list);
+  });
+
+  service.route("POST", "/decks", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::objectBody(req, res);
+    if (!body) return;
+    DeckFields fields;
+    if (!readDeckFields(service, user->id, *body, std::string(), fields, res)) return;
+    auto& deck = service.module<DeckState>().add(service, user->id, fields.name, fields.description, fields.labelIds);
+    DevService::sendJson(res, 201, deckJson(service, deck));
+  });
+
+  service.route("GET", R"(/decks/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    takeOverManualLinks(service);
+    if (auto* deck = deckOr404(service, user->id, req.matches[1], res)) {
+      DevService::sendJson(res, 200, deckDetailJson(service, *deck));
+    }
+  });
+
+  service.route("PATCH", R"(/decks/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::objectBody(req, res);
+    if (!body) return;
+    DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
+    if (!deck) return;
+    if (deck->isSystem) return DevService::sendDetail(res, 403, "System decks cannot be changed");
+    DeckFields fields;
+    if (!readDeckFields(service, user->id, *body, deck->id, fields, res)) return;
+    deck->name = fields.name;
+    deck->description = fields.description;
+    deck->labelIds = fields.labelIds;
+    deck->updatedAt = DevService::nowIso();
+    DevService::sendJson(res, 200, deckJson(service, *deck));
+  });
+
+  service.route("DELETE", R"(/decks/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
+    if (!deck) return;
+    if (deck->isSystem) return DevService::sendDetail(res, 403, "System decks cannot be deleted");
+    service.module<DeckState>().remove(user->id, deck->id);
+    res.status = 204;
+  });
+
+  service.route("GET", R"(/decks/([^/]+)/queue)", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    takeOverManualLinks(service);
+    DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
+    if (!deck) return;
+    int limit = kDefaultQueueLimit;
+    if (const std::string text = dev::queryParam(req, "limit"); !text.empty()) {
+      try {
+        limit = std::stoi(text);
+      } catch (...) {
+        return DevService::sendDetail(res, 422, "limit must be a whole number");
+      }
+      if (limit < 1) return DevService::sendDetail(res, 422, "limit must be at least 1");
+    }
+    const std::string now = DevService::nowIso();
+    std::vector<Json> due;
+    for (const auto& card : cardsOf(service, *deck)) {
+      if (ReviewState::isDue(card, now)) due.push_back(card);
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Json& a, const Json& b) {
+      return a.value("due_at", std::string()) < b.value("due_at", std::string());
+    });
+    Json list = Json::array();
+    for (const auto& card : due) {
+      if (static_cast<int>(list.size()) >= limit) break;
+      list.push_back(ReviewState::present(card, now));
+    }
+    DevService::sendJson(res, 200, list);
+  });
+
+  service.route("POST", R"(/decks/([^/]+)/reviews/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
+                  if (!deck) return;
+                  const std::string reviewId = req.matches[2];
+                  if (!service.module<ReviewState>().findCard(user->id, reviewId)) {
+                    return DevService::sendDetail(res, 404, "Review not found");
+                  }
+                  const bool added = DeckState::addDirect(*deck, reviewId);
+                  if (added) deck->updatedAt = DevService::nowIso();
+                  DevService::sendJson(res, 200, Json{{"deck_id", deck->id}, {"review_id", reviewId}, {"added", added}});
+                });
+
+  service.route("DELETE", R"(/decks/([^/]+)/reviews/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
+                  if (!deck) return;
+                  auto& ids = deck->directReviewIds;
+                  auto it = std::find(ids.begin(), ids.end(), std::string(req.matches[2]));
+                  if (it == ids.end()) return DevService::sendDetail(res, 404, "Card was not added to this deck");
+                  ids.erase(it);
+                  deck->updatedAt = DevService::nowIso();
+                  res.status = 204;
+                });
+}
+
+// Two decks of the demo learner, filled with some of the demo cards.
+DEVSERVICE_SEED(reviews_decks) {
+  auto g = service.lock();
+  dev::User* demo = service.findUserByEmail(DevService::demoEmail());
+  if (!demo) return;
+  auto& decks = service.module<DeckState>();
+  if (decks.findByName(demo->id, "Everyday words")) return;
+  const auto& cards = service.module<ReviewState>().cards(demo->id);
+  auto idOf = [&](const char* word) {
+    for (const auto& card : cards) {
+      if (card.value("word_ref", std::string()) == word) return card.value("id", std::string());
+    }
+    return std::string();
+  };
+  auto& everyday = decks.add(service, demo->id, "Everyday words", std::string("Words met in the demo videos"), {});
+  for (const char* word : {"serendipity", "reluctant", "thorough", "wander", "meticulous"}) {
+    if (const std::string id = idOf(word); !id.empty()) DeckState::addDirect(everyday, id);
+  }
+  auto& travel = decks.add(service, demo->id, "Travel phrases", std::nullopt, {});
+  for (const char* word : {"take off", "to look forward to"}) {
+    if (const std::string id = idOf(word); !id.empty()) DeckState::addDirect(travel, id);
+  }
+}

@@ -1,0 +1,202 @@
+// Words the learner marked in subtitle lines. Saving one also makes the
+// flashcard for it, which the answer carries under "review".
+#include "dev_service.h"
+#include "request_fields.h"
+#include "review_state.h"
+#include "transcript_state.h"
+
+#include <algorithm>
+#include <sstream>
+
+using dev::DevService;
+using dev::Json;
+using dev::ReviewState;
+using dev::TranscriptState;
+
+namespace {
+
+struct HighlightState {
+  struct Highlight {
+    std::string userId;
+    Json json;
+  };
+  std::vector<Highlight> highlights;
+
+  Json* find(const std::string& userId, const std::string& id) {
+    for (auto& h : highlights) {
+      if (h.userId == userId && h.json.value("id", std::string()) == id) return &h.json;
+    }
+    return nullptr;
+  }
+};
+
+// The highlight key: lower case, runs of white space made one blank.
+std::string normalised(const std::string& word) {
+  std::istringstream in(word);
+  std::string piece, out;
+  while (in >> piece) out += (out.empty() ? "" : " ") + piece;
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+Json* cardOfHighlight(DevService& service, const std::string& userId, const std::string& highlightId) {
+  for (const auto& card : service.module<ReviewState>().cards(userId)) {
+    if (card.value("highlight_id", std::string()) == highlightId) {
+      return service.module<ReviewState>().findCard(userId, card.value("id", std::string()));
+    }
+  }
+  return nullptr;
+}
+
+Json& makeCard(DevService& service, const std::string& userId, const Json& highlight,
+               const TranscriptState::ContextHit& context) {
+  Json card{{"card_type", "highlight"},
+            {"highlight_id", highlight["id"]},
+            {"word_ref", highlight["highlight_word"]},
+            {"subtitle_context", Json{{"id", highlight["subtitle_context_id"]}, {"text", context.text}}},
+            {"video", Json{{"id", context.videoId}}},
+            {"timestamp", context.start}};
+  if (!highlight["label_id"].is_null()) card["label_id"] = highlight["label_id"];
+  return service.module<ReviewState>().addCard(service, userId, std::move(card));
+}
+
+void setCardLabel(Json& card, const Json& labelId) {
+  if (labelId.is_null()) {
+    card.erase("label_id");
+  } else {
+    card["label_id"] = labelId;
+  }
+}
+
+}  // namespace
+
+DEVSERVICE_ROUTES(highlights) {
+  service.route("GET", "/highlights", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    const bool filtered = req.has_param("subtitle_context_id");
+    const std::string contextId = dev::queryParam(req, "subtitle_context_id");
+    Json list = Json::array();
+    for (const auto& h : service.module<HighlightState>().highlights) {
+      if (h.userId != user->id) continue;
+      if (filtered && h.json.value("subtitle_context_id", std::string()) != contextId) continue;
+      list.push_back(h.json);
+    }
+    DevService::sendJson(res, 200, list);
+  });
+
+  service.route("POST", "/highlights", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::objectBody(req, res);
+    if (!body) return;
+    dev::TextField contextId, word, labelId;
+    if (!dev::readText(*body, "subtitle_context_id", contextId, res) || !dev::readText(*body, "highlight_word", word, res) ||
+        !dev::readText(*body, "label_id", labelId, res)) {
+      return;
+    }
+    if (!contextId.value || !word.value || normalised(*word.value).empty()) {
+      return DevService::sendDetail(res, 422, "subtitle_context_id and highlight_word are required");
+    }
+    const Json wordIdx = body->value("word_idx", Json(nullptr));
+    if (!wordIdx.is_null() && !wordIdx.is_number_integer()) {
+      return DevService::sendDetail(res, 422, "word_idx must be a whole number");
+    }
+    const auto context = service.module<TranscriptState>().findContext(*contextId.value);
+    if (!context) return DevService::sendDetail(res, 404, "Subtitle context not found");
+    const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
+
+    // Saving a word that is already marked in this line relabels it.
+    auto& state = service.module<HighlightState>();
+    Json* highlight = nullptr;
+    for (auto& h : state.highlights) {
+      if (h.userId == user->id && h.json.value("subtitle_context_id", std::string()) == *contextId.value &&
+          normalised(h.json.value("highlight_word", std::string())) == normalised(*word.value)) {
+        highlight = &h.json;
+      }
+    }
+    int status = 200;
+    if (highlight) {
+      (*highlight)["label_id"] = label;
+      (*highlight)["updated_at"] = DevService::nowIso();
+    } else {
+      status = 201;
+      state.highlights.push_back({user->id, Json{{"id", service.newId("hl")},
+                                                 {"subtitle_context_id", *contextId.value},
+                                                 {"highlight_word", dev::trimmed(*word.value)},
+                                                 {"word_idx", wordIdx},
+                                                 {"label_id", label},
+                                                 {"context_text", context->text},
+                                                 {"created_at", DevService::nowIso()},
+                                                 {"updated_at", nullptr}}});
+      highlight = &state.highlights.back().json;
+    }
+    Json* card = cardOfHighlight(service, user->id, (*highlight)["id"].get<std::string>());
+    if (card) {
+      setCardLabel(*card, label);
+    } else {
+      card = &makeCard(service, user->id, *highlight, *context);
+    }
+    Json answer = *highlight;
+    answer["review"] = ReviewState::present(*card);
+    DevService::sendJson(res, status, answer);
+  });
+
+  service.route("PATCH", R"(/highlights/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    dev::User* user = service.requireUser(req, res);
+    if (!user) return;
+    auto body = dev::objectBody(req, res);
+    if (!body) return;
+    dev::TextField labelId;
+    if (!dev::readText(*body, "label_id", labelId, res)) return;
+    if (!labelId.present) return DevService::sendDetail(res, 422, "label_id is required");
+    Json* highlight = service.module<HighlightState>().find(user->id, req.matches[1]);
+    if (!highlight) return DevService::sendDetail(res, 404, "Highlight not found");
+    const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
+    (*highlight)["label_id"] = label;
+    (*highlight)["updated_at"] = DevService::nowIso();
+    if (Json* card = cardOfHighlight(service, user->id, req.matches[1])) setCardLabel(*card, label);
+    DevService::sendJson(res, 200, *highlight);
+  });
+}
+
+// The marks behind the demo learner's highlight cards (saved from the first
+// demo video), so that the player shows them coloured.
+DEVSERVICE_SEED(reviews_highlights) {
+  auto g = service.lock();
+  dev::User* demo = service.findUserByEmail(DevService::demoEmail());
+  if (!demo) return;
+  auto& state = service.module<HighlightState>();
+  if (!state.highlights.empty()) return;
+  for (const auto& card : service.module<ReviewState>().cards(demo->id)) {
+    const std::string highlightId = card.value("highlight_id", std::string());
+    if (highlightId.empty() || !card.contains("subtitle_context")) continue;
+    const std::string contextId = card["subtitle_context"].value("id", std::string());
+    const auto context = service.module<TranscriptState>().findContext(contextId);
+    if (!context) continue;
+    const std::string word = card.value("word_ref", std::string());
+    // Index of the first line word that begins like the saved word.
+    const std::string key = normalised(word);
+    const std::string first = key.substr(0, key.find(' '));
+    Json wordIdx = nullptr;
+    std::istringstream in(context->text);
+    std::string piece;
+    for (int i = 0; in >> piece; ++i) {
+      if (normalised(piece).rfind(first, 0) == 0) {
+        wordIdx = i;
+        break;
+      }
+    }
+    state.highlights.push_back({demo->id, Json{{"id", highlightId},
+                                               {"subtitle_context_id", contextId},
+                                               {"highlight_word", word},
+                                               {"word_idx", wordIdx},
+                                               {"label_id", card.value("label_id", Json(nullptr))},
+                                               {"context_text", context->text},
+                                               {"created_at", card.value("created_at", DevService::nowIso())},
+                                               {"updated_at", nullptr}}});
+  }
+}

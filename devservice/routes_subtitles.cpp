@@ -1,0 +1,132 @@
+// Transcripts of videos. An uploaded SRT or WebVTT file is split into lines
+// and analysed like the service's own pipeline would; other formats are kept
+// as their text.
+#include "dev_service.h"
+#include "request_fields.h"
+#include "transcript_state.h"
+
+#include <regex>
+#include <sstream>
+
+using dev::DevService;
+using dev::Json;
+using dev::TranscriptState;
+
+namespace {
+
+// Cues of an SRT or WebVTT text; nullopt when no cue was found.
+std::optional<std::vector<TranscriptState::Line>> parseCues(const std::string& text) {
+  static const std::regex time(R"((\d{1,2}):(\d{2}):(\d{2})[,.](\d{3})\s*-->\s*(\d{1,2}):(\d{2}):(\d{2})[,.](\d{3}))");
+  std::vector<TranscriptState::Line> lines;
+  std::istringstream in(text);
+  std::string row;
+  std::optional<TranscriptState::Line> cue;
+  auto flush = [&] {
+    if (cue && !cue->text.empty()) lines.push_back(*cue);
+    cue.reset();
+  };
+  while (std::getline(in, row)) {
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    std::smatch m;
+    if (std::regex_search(row, m, time)) {
+      flush();
+      auto seconds = [&](int at) {
+        return std::stoi(m[at]) * 3600.0 + std::stoi(m[at + 1]) * 60.0 + std::stoi(m[at + 2]) +
+               std::stoi(m[at + 3]) / 1000.0;
+      };
+      cue = TranscriptState::Line{seconds(1), seconds(5), {}, {}};
+    } else if (dev::trimmed(row).empty()) {
+      flush();
+    } else if (cue) {
+      cue->text += (cue->text.empty() ? "" : "\n") + dev::trimmed(row);
+    }
+  }
+  flush();
+  if (lines.empty()) return std::nullopt;
+  return lines;
+}
+
+std::string lowerFormat(std::string format) {
+  for (auto& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return format == "webvtt" ? "vtt" : format;
+}
+
+std::string formatFromName(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string("unknown") : lowerFormat(name.substr(dot + 1));
+}
+
+}  // namespace
+
+DEVSERVICE_ROUTES(subtitles) {
+  service.route("GET", R"(/subtitles/video/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    if (!service.requireUser(req, res)) return;
+    const auto& byVideo = service.module<TranscriptState>().byVideo;
+    auto it = byVideo.find(req.matches[1]);
+    Json list = Json::array();
+    if (it != byVideo.end()) {
+      for (const auto& transcript : it->second) list.push_back(transcript);
+    }
+    DevService::sendJson(res, 200, list);
+  });
+
+  service.route("POST", "/subtitles/upload", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto g = service.lock();
+    if (!service.requireUser(req, res)) return;
+    const std::string videoId = dev::queryParam(req, "video_id");
+    const std::string language = dev::queryParam(req, "language");
+    if (videoId.empty() || language.empty()) {
+      return DevService::sendDetail(res, 422, "video_id and language are required");
+    }
+    auto file = req.files.find("file");
+    if (file == req.files.end() || file->second.filename.empty()) {
+      return DevService::sendDetail(res, 422, "A subtitle file is required");
+    }
+    std::string format = lowerFormat(dev::queryParam(req, "format"));
+    if (format.empty() || format == "unknown") format = formatFromName(file->second.filename);
+    auto& state = service.module<TranscriptState>();
+    const auto cues = (format == "srt" || format == "vtt") ? parseCues(file->second.content) : std::nullopt;
+    if ((format == "srt" || format == "vtt") && !cues) {
+      return DevService::sendDetail(res, 422, "The subtitle file holds no cues");
+    }
+    Json& transcript = cues ? state.addTranscript(service, videoId, language, *cues)
+                            : state.addRawTranscript(service, videoId, language, format, file->second.content);
+    if (cues) transcript["format"] = format;
+    DevService::sendJson(res, 201, transcript);
+  });
+}
+
+// Subtitles of the demo videos. The first video's lines are the sentences
+// that the demo flashcards were saved from, under the same context ids.
+DEVSERVICE_SEED(demo_subtitles) {
+  auto g = service.lock();
+  auto& state = service.module<TranscriptState>();
+  if (!state.byVideo.empty()) return;
+  const char* sentences[] = {
+      "It was pure serendipity that we met at the station.",
+      "She was reluctant to leave the party so early.",
+      "The plane will take off in ten minutes.",
+      "The doctor gave him a thorough examination.",
+      "We wandered through the old town all afternoon.",
+      "Don't give up just because it is hard.",
+      "He keeps meticulous notes of every experiment.",
+      "It was raining; nevertheless, we went out.",
+      "The cafe was small but cosy.",
+      "The tourists looked bewildered by the map.",
+  };
+  std::vector<TranscriptState::Line> lines;
+  int n = 0;
+  for (const char* text : sentences) {
+    ++n;
+    lines.push_back({12.0 * n - 1.0, 12.0 * n + 3.0, text, "ctx_demo_" + std::to_string(n)});
+  }
+  state.addTranscript(service, "video_demo_1", "en", lines);
+  state.addTranscript(service, "video_demo_2", "en",
+                      {{1.0, 4.0, "Nice to meet you. Let me break the ice with a story.", {}},
+                       {4.5, 8.0, "We ran out of coffee on the first morning.", {}},
+                       {8.5, 12.0, "I really look forward to our next trip together.", {}}});
+  state.addRawTranscript(service, "video_demo_3", "en", "srt",
+                         "1\n00:00:01,000 --> 00:00:03,500\nWelcome back to the channel.\n\n"
+                         "2\n00:00:04,000 --> 00:00:07,000\nToday we look up words we do not know.\n");
+}

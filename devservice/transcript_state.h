@@ -1,0 +1,46 @@
+#pragma once
+
+// Transcripts of videos as the service keeps them: per video id, transcript
+// objects with their line payload and per-line linguistic contexts. Other
+// modules look a line up by its context id (a saved word's sentence).
+
+#include "dev_service.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dev {
+
+struct TranscriptState {
+  struct Line {
+    double start = 0;
+    double end = 0;
+    std::string text;
+    std::string contextId;  // a new one when empty
+  };
+  struct ContextHit {
+    std::string videoId;
+    std::string subtitleId;
+    std::string text;
+    double start = 0;
+  };
+
+  std::map<std::string, std::vector<Json>> byVideo;
+
+  // Builds a transcript with "subtitles" lines and a context (tokens and
+  // multi-word expressions) per line, and stores it under the video.
+  Json& addTranscript(DevService& service, const std::string& videoId, const std::string& language,
+                      const std::vector<Line>& lines);
+  // Stores a transcript whose payload is the subtitle file's text ("raw").
+  Json& addRawTranscript(DevService& service, const std::string& videoId, const std::string& language,
+                         const std::string& format, const std::string& text);
+  std::optional<ContextHit> findContext(const std::string& contextId) const;
+
+  // A small rule-based analysis of one line: tokens with lemma, universal
+  // part of speech, head and relation, and the multi-word expressions found.
+  static Json analyse(const std::string& text, const std::string& contextId, Json& tokenToMwe);
+};
+
+}  // namespace dev

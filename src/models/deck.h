@@ -1,0 +1,57 @@
+#pragma once
+
+// Decks and the labels that feed them, read leniently from the service:
+// every field has a default, and only a mistyped flag fails a read.
+
+#include "models/review.h"
+#include "utils/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <set>
+
+// One label: the category a word is saved under. A label may feed several decks.
+struct LabelHint {
+  static constexpr const char* kDefaultColor = "#448AFF";
+
+  QString id;
+  QString header;
+  QString color = QString::fromLatin1(kDefaultColor);
+  bool isSystem = false;
+  QStringList deckIds;
+
+  static LabelHint fromJson(const Json& json);
+  Json toJson() const;
+
+  bool operator==(const LabelHint&) const = default;
+};
+
+struct Deck {
+  QString id;
+  QString name;
+  std::optional<QString> description;
+  bool isSystem = false;
+  QList<LabelHint> labels;
+  std::optional<QDateTime> createdAt;
+  std::optional<QDateTime> updatedAt;
+
+  static Deck fromJson(const Json& json);
+};
+
+// A deck opened with its cards. `directReviewIds` names the cards added one by
+// one rather than through the deck's labels.
+struct DeckDetail : Deck {
+  int total = 0;
+  int due = 0;
+  std::map<int, int> boxDistribution;
+  std::set<QString> directReviewIds;
+  QList<ReviewCard> cards;
+
+  // A malformed card fails the whole read.
+  static DeckDetail fromJson(const Json& json);
+};
