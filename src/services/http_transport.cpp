@@ -112,6 +112,11 @@ QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec
     multi->setParent(reply);
   } else if (call.body) {
     reply = network->sendCustomRequest(request, call.method, *call.body);
+  } else if (call.method == "POST" || call.method == "PUT" || call.method == "PATCH") {
+    // Without a length header a server has to guess where a bodiless POST
+    // ends; some wait for the connection to close.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    reply = network->sendCustomRequest(request, call.method, QByteArray());
   } else {
     reply = network->sendCustomRequest(request, call.method);
   }

@@ -43,8 +43,8 @@ struct Outcome {
   // reports as a failure of the test function rather than a crash.
   const Stored& get() const {
     if (!value) {
-      throw std::logic_error(("task has no value: " + (finished ? errorText() : QStringLiteral("not finished")))
-                                 .toStdString());
+      const QString why = finished ? errorText() : QStringLiteral("not finished");
+      throw std::logic_error("task has no value: " + why.toStdString());
     }
     return *value;
   }
