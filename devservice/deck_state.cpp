@@ -5,15 +5,13 @@
 namespace dev {
 
 DeckState::Deck& DeckState::add(DevService& service, const std::string& userId, std::string name,
-                                std::optional<std::string> description, std::vector<std::string> labelIds,
-                                bool isSystem) {
+                                std::optional<std::string> description, bool isSystem) {
   Deck deck;
   deck.id = service.newId("deck");
   deck.userId = userId;
   deck.name = std::move(name);
   deck.description = std::move(description);
   deck.isSystem = isSystem;
-  deck.labelIds = std::move(labelIds);
   deck.createdAt = deck.updatedAt = DevService::nowIso();
   decks.push_back(std::move(deck));
   return decks.back();

@@ -1,7 +1,8 @@
 #pragma once
 
-// Each user's decks: the labels that feed a deck and the cards added to it one
-// by one. Cards themselves live in ReviewState.
+// Each user's decks and the cards added to each one by one. Cards live in
+// ReviewState; the labels that feed a deck name it in their "deck_ids"
+// (LabelState).
 
 #include "dev_service.h"
 
@@ -18,7 +19,6 @@ struct DeckState {
     std::string name;
     std::optional<std::string> description;
     bool isSystem = false;
-    std::vector<std::string> labelIds;
     std::vector<std::string> directReviewIds;
     std::string createdAt;
     std::string updatedAt;
@@ -27,7 +27,7 @@ struct DeckState {
   std::vector<Deck> decks;  // creation order
 
   Deck& add(DevService& service, const std::string& userId, std::string name, std::optional<std::string> description,
-            std::vector<std::string> labelIds, bool isSystem = false);
+            bool isSystem = false);
   Deck* find(const std::string& userId, const std::string& deckId);
   Deck* findByName(const std::string& userId, const std::string& name);
   bool remove(const std::string& userId, const std::string& deckId);

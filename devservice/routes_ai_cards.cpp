@@ -75,7 +75,7 @@ void accept(DevService& service, const std::string& userId, Json& card) {
   if (deckName.empty()) deckName = kFallbackDeckName;
   auto& decks = service.module<dev::DeckState>();
   dev::DeckState::Deck* deck = decks.findByName(userId, deckName);
-  if (!deck) deck = &decks.add(service, userId, deckName, std::nullopt, {});
+  if (!deck) deck = &decks.add(service, userId, deckName, std::nullopt);
   dev::DeckState::addDirect(*deck, review["id"].get<std::string>());
   card["status"] = "accepted";
   card["deck_id"] = deck->id;

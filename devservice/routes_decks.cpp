@@ -2,6 +2,7 @@
 // of the deck's labels belongs to it) and by cards added one by one.
 #include "deck_state.h"
 #include "dev_service.h"
+#include "label_state.h"
 #include "request_fields.h"
 #include "review_state.h"
 
@@ -11,6 +12,7 @@
 using dev::DeckState;
 using dev::DevService;
 using dev::Json;
+using dev::LabelState;
 using dev::ReviewState;
 
 namespace {
@@ -29,37 +31,62 @@ void takeOverManualLinks(DevService& service) {
   reviews.manualDeckLinks.clear();
 }
 
-Json labelObjects(const DeckState::Deck& deck) {
-  Json list = Json::array();
-  for (const auto& id : deck.labelIds) list.push_back(Json{{"id", id}});
-  return list;
+bool namesDeck(const Json& label, const std::string& deckId) {
+  const Json ids = label.value("deck_ids", Json::array());
+  return std::find(ids.begin(), ids.end(), Json(deckId)) != ids.end();
 }
 
-bool feedsDeck(const DeckState::Deck& deck, const Json& card) {
+// The labels that feed the deck, in the user's label order.
+std::vector<const Json*> feedingLabels(DevService& service, const DeckState::Deck& deck) {
+  std::vector<const Json*> out;
+  for (const auto& label : service.module<LabelState>().labelsOf(deck.userId)) {
+    if (namesDeck(label, deck.id)) out.push_back(&label);
+  }
+  return out;
+}
+
+// Makes exactly the given labels of the user feed the deck.
+void linkLabels(DevService& service, const std::string& userId, const std::string& deckId,
+                const std::vector<std::string>& labelIds) {
+  for (auto& label : service.module<LabelState>().labelsOf(userId)) {
+    const bool wanted =
+        std::find(labelIds.begin(), labelIds.end(), label.value("id", std::string())) != labelIds.end();
+    Json& ids = label["deck_ids"];
+    if (!ids.is_array()) ids = Json::array();
+    const bool linked = namesDeck(label, deckId);
+    if (wanted && !linked) ids.push_back(deckId);
+    if (!wanted && linked) ids.erase(std::find(ids.begin(), ids.end(), Json(deckId)));
+  }
+}
+
+bool feedsDeck(const DeckState::Deck& deck, const std::set<std::string>& labelIds, const Json& card) {
   const std::string id = card.value("id", std::string());
   if (std::find(deck.directReviewIds.begin(), deck.directReviewIds.end(), id) != deck.directReviewIds.end()) {
     return true;
   }
   auto label = card.find("label_id");
   if (label == card.end() || label->is_null()) return false;
-  const std::string labelId = label->is_string() ? label->get<std::string>() : label->dump();
-  return std::find(deck.labelIds.begin(), deck.labelIds.end(), labelId) != deck.labelIds.end();
+  return labelIds.count(label->is_string() ? label->get<std::string>() : label->dump()) > 0;
 }
 
 std::vector<Json> cardsOf(DevService& service, const DeckState::Deck& deck) {
+  std::set<std::string> labelIds;
+  for (const Json* label : feedingLabels(service, deck)) labelIds.insert(label->value("id", std::string()));
   std::vector<Json> out;
   for (const auto& card : service.module<ReviewState>().cards(deck.userId)) {
-    if (feedsDeck(deck, card)) out.push_back(card);
+    if (feedsDeck(deck, labelIds, card)) out.push_back(card);
   }
   return out;
 }
 
 Json deckJson(DevService& service, const DeckState::Deck& deck) {
+  Json labels = Json::array();
+  for (const Json* label : feedingLabels(service, deck)) labels.push_back(*label);
   Json json{{"id", deck.id},
             {"name", deck.name},
             {"description", deck.description ? Json(*deck.description) : Json(nullptr)},
             {"is_system", deck.isSystem},
-            {"labels", labelObjects(deck)},
+            {"labels", labels},
             {"card_count", cardsOf(service, deck).size()},
             {"created_at", deck.createdAt},
             {"updated_at", deck.updatedAt}};
@@ -94,13 +121,21 @@ struct DeckFields {
   std::string name;
   std::optional<std::string> description;
   std::vector<std::string> labelIds;
+  bool labelsGiven = false;
 };
 
 bool readDeckFields(DevService& service, const std::string& userId, const Json& body, const std::string& selfId,
                     DeckFields& out, httplib::Response& res) {
   dev::TextField name, description;
   if (!dev::readText(body, "name", name, res) || !dev::readText(body, "description", description, res)) return false;
+  out.labelsGiven = body.contains("label_ids");
   if (!dev::readTextList(body, "label_ids", out.labelIds, res, /*required=*/false)) return false;
+  for (const auto& labelId : out.labelIds) {
+    if (!service.module<LabelState>().find(userId, labelId)) {
+      DevService::sendDetail(res, 422, "Unknown label: " + labelId);
+      return false;
+    }
+  }
   out.name = name.value ? dev::trimmed(*name.value) : std::string();
   if (out.name.empty()) {
     DevService::sendDetail(res, 422, "name must not be empty");
@@ -145,7 +180,8 @@ DEVSERVICE_ROUTES(decks) {
     if (!body) return;
     DeckFields fields;
     if (!readDeckFields(service, user->id, *body, std::string(), fields, res)) return;
-    auto& deck = service.module<DeckState>().add(service, user->id, fields.name, fields.description, fields.labelIds);
+    auto& deck = service.module<DeckState>().add(service, user->id, fields.name, fields.description);
+    linkLabels(service, user->id, deck.id, fields.labelIds);
     DevService::sendJson(res, 201, deckJson(service, deck));
   });
 
@@ -172,7 +208,7 @@ DEVSERVICE_ROUTES(decks) {
     if (!readDeckFields(service, user->id, *body, deck->id, fields, res)) return;
     deck->name = fields.name;
     deck->description = fields.description;
-    deck->labelIds = fields.labelIds;
+    if (fields.labelsGiven) linkLabels(service, user->id, deck->id, fields.labelIds);
     deck->updatedAt = DevService::nowIso();
     DevService::sendJson(res, 200, deckJson(service, *deck));
   });
@@ -184,6 +220,7 @@ DEVSERVICE_ROUTES(decks) {
     DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
     if (!deck) return;
     if (deck->isSystem) return DevService::sendDetail(res, 403, "System decks cannot be deleted");
+    linkLabels(service, user->id, deck->id, {});
     service.module<DeckState>().remove(user->id, deck->id);
     res.status = 204;
   });
@@ -252,7 +289,7 @@ DEVSERVICE_ROUTES(decks) {
                 });
 }
 
-// Two decks of the demo learner, filled with some of the demo cards.
+// Decks of the demo learner: two fed by labels, two filled card by card.
 DEVSERVICE_SEED(reviews_decks) {
   auto g = service.lock();
   dev::User* demo = service.findUserByEmail(DevService::demoEmail());
@@ -266,11 +303,23 @@ DEVSERVICE_SEED(reviews_decks) {
     }
     return std::string();
   };
-  auto& everyday = decks.add(service, demo->id, "Everyday words", std::string("Words met in the demo videos"), {});
+  auto labelId = [&](const char* header) {
+    for (const auto& label : service.module<LabelState>().labelsOf(demo->id)) {
+      if (label.value("header", std::string()) == header) return label.value("id", std::string());
+    }
+    return std::string();
+  };
+  auto& vocabulary = decks.add(service, demo->id, "Vocabulary", std::string("Every word saved as vocabulary"), true);
+  linkLabels(service, demo->id, vocabulary.id, {labelId("Vocabulary")});
+  const std::string phrasesId =
+      decks.add(service, demo->id, "Idioms and phrasal verbs", std::nullopt).id;
+  linkLabels(service, demo->id, phrasesId, {labelId("Idiom"), labelId("Phrasal verb")});
+
+  auto& everyday = decks.add(service, demo->id, "Everyday words", std::string("Words met in the demo videos"));
   for (const char* word : {"serendipity", "reluctant", "thorough", "wander", "meticulous"}) {
     if (const std::string id = idOf(word); !id.empty()) DeckState::addDirect(everyday, id);
   }
-  auto& travel = decks.add(service, demo->id, "Travel phrases", std::nullopt, {});
+  auto& travel = decks.add(service, demo->id, "Travel phrases", std::nullopt);
   for (const char* word : {"take off", "to look forward to"}) {
     if (const std::string id = idOf(word); !id.empty()) DeckState::addDirect(travel, id);
   }

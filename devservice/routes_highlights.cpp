@@ -1,6 +1,7 @@
 // Words the learner marked in subtitle lines. Saving one also makes the
 // flashcard for it, which the answer carries under "review".
 #include "dev_service.h"
+#include "label_state.h"
 #include "request_fields.h"
 #include "review_state.h"
 #include "transcript_state.h"
@@ -164,20 +165,29 @@ DEVSERVICE_ROUTES(highlights) {
 }
 
 // The marks behind the demo learner's highlight cards (saved from the first
-// demo video), so that the player shows them coloured.
+// demo video), under the demo labels, so that the player shows them coloured.
 DEVSERVICE_SEED(reviews_highlights) {
   auto g = service.lock();
   dev::User* demo = service.findUserByEmail(DevService::demoEmail());
   if (!demo) return;
   auto& state = service.module<HighlightState>();
   if (!state.highlights.empty()) return;
-  for (const auto& card : service.module<ReviewState>().cards(demo->id)) {
+  auto labelId = [&](const char* header) {
+    for (const auto& label : service.module<dev::LabelState>().labelsOf(demo->id)) {
+      if (label.value("header", std::string()) == header) return Json(label.value("id", std::string()));
+    }
+    return Json(nullptr);
+  };
+  for (auto& card : service.module<ReviewState>().forUser(demo->id).cards) {
     const std::string highlightId = card.value("highlight_id", std::string());
     if (highlightId.empty() || !card.contains("subtitle_context")) continue;
     const std::string contextId = card["subtitle_context"].value("id", std::string());
     const auto context = service.module<TranscriptState>().findContext(contextId);
     if (!context) continue;
     const std::string word = card.value("word_ref", std::string());
+    // Phrases go under their own label, so the demo shows two colours.
+    const Json label = labelId(word.find(' ') == std::string::npos ? "Vocabulary" : "Phrasal verb");
+    if (!label.is_null()) card["label_id"] = label;
     // Index of the first line word that begins like the saved word.
     const std::string key = normalised(word);
     const std::string first = key.substr(0, key.find(' '));
@@ -194,7 +204,7 @@ DEVSERVICE_SEED(reviews_highlights) {
                                                {"subtitle_context_id", contextId},
                                                {"highlight_word", word},
                                                {"word_idx", wordIdx},
-                                               {"label_id", card.value("label_id", Json(nullptr))},
+                                               {"label_id", label},
                                                {"context_text", context->text},
                                                {"created_at", card.value("created_at", DevService::nowIso())},
                                                {"updated_at", nullptr}}});

@@ -2,6 +2,8 @@
 #include "models/deck.h"
 #include "services/api_client.h"
 #include "services/deck_service.h"
+#include "services/label_service.h"
+#include "services/review_service.h"
 #include "services/session_store.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -258,6 +260,56 @@ class TestDeckService : public QObject {
     QCOMPARE(gone.errorAs<HttpException>()->statusCode(), std::optional<int>(404));
     const auto missingCard = awaitTask(service.addReview(everyday.id, "no-such-card"));
     QCOMPARE(missingCard.errorAs<HttpException>()->statusCode(), std::optional<int>(404));
+  }
+
+  // Labels feed decks both ways round: a deck names its labels, the labels
+  // name the deck, and every card saved under them belongs to it.
+  void labelsFeedDecks() {
+    DeckService service;
+    QString idiomId, vocabularyId;
+    const QList<LabelHint> labels = awaitTask(LabelService().listLabels()).get();
+    for (const auto& label : labels) {
+      if (label.header == QLatin1String("Idiom")) idiomId = label.id;
+      if (label.header == QLatin1String("Vocabulary")) vocabularyId = label.id;
+    }
+    QVERIFY(!idiomId.isEmpty() && !vocabularyId.isEmpty());
+
+    const Deck vocabulary = deckNamed("Vocabulary");
+    QVERIFY(vocabulary.isSystem);
+    QCOMPARE(vocabulary.labels.size(), 1);
+    QCOMPARE(vocabulary.labels[0].id, vocabularyId);
+    QVERIFY(awaitTask(service.getDeck(vocabulary.id)).get().total > 0);
+    const auto locked = awaitTask(service.deleteDeck(vocabulary.id));
+    QCOMPARE(locked.errorAs<HttpException>()->statusCode(), std::optional<int>(403));
+
+    const Deck created = awaitTask(service.createDeck("Sayings", std::nullopt, {idiomId})).get();
+    QCOMPARE(created.labels.size(), 1);
+    QCOMPARE(created.labels[0].header, QStringLiteral("Idiom"));
+    QVERIFY(created.labels[0].deckIds.contains(created.id));
+
+    const ReviewCard idiom =
+        awaitTask(ReviewService().createManualCard("spill the beans", "tell a secret", idiomId, {})).get();
+    const ReviewCard direct = awaitTask(ReviewService().createManualCard("hit the road", "leave", std::nullopt,
+                                                                         {created.id})).get();
+    DeckDetail detail = awaitTask(service.getDeck(created.id)).get();
+    QStringList ids;
+    for (const auto& card : detail.cards) ids << card.id;
+    ids.sort();
+    QStringList expected{idiom.id, direct.id};
+    expected.sort();
+    QCOMPARE(ids, expected);
+    QCOMPARE(detail.directReviewIds, std::set<QString>{direct.id});
+
+    const auto unknown = awaitTask(service.updateDeck(created.id, "Sayings", std::nullopt, {"no-such-label"}));
+    QCOMPARE(unknown.errorAs<HttpException>()->statusCode(), std::optional<int>(422));
+
+    // Unlinked from its deck, the label no longer names it.
+    QCOMPARE(awaitTask(service.updateDeck(created.id, "Sayings", std::nullopt, {})).get().labels.size(), 0);
+    const QList<LabelHint> relisted = awaitTask(LabelService().listLabels()).get();
+    for (const auto& label : relisted) {
+      QVERIFY2(!label.deckIds.contains(created.id), qPrintable(label.header));
+    }
+    QCOMPARE(awaitTask(service.getDeck(created.id)).get().total, 1);
   }
 };
 

@@ -263,9 +263,9 @@ class TestStudyEndpoints : public QObject {
     const Json answer = get("/dictionary/lookup", {{"word", "cosy"}});
     const QString url = QString::fromStdString(answer["pos_entries"][0]["sounds"][0]["mp3_url"]);
     QNetworkAccessManager network;
-    HttpRequestSpec spec;
-    spec.url = url;
-    auto fetched = awaitTask(sendHttp(&network, spec));
+    HttpRequestSpec request;
+    request.url = url;
+    auto fetched = awaitTask(sendHttp(&network, request));
     QVERIFY2(fetched.ok(), qPrintable(fetched.errorText()));
     QVERIFY(fetched.get().body.startsWith("RIFF"));
     QVERIFY(fetched.get().body.size() > 1000);

@@ -15,36 +15,7 @@ int _clampInt(qint64 v) {
 
 int _asInt(const Json* value) { return _clampInt(lenient::asInt(value).value_or(0)); }
 
-// Each element of a list turned into text; anything but a list gives none.
-QStringList _textList(const Json& json, const char* key) {
-  QStringList out;
-  if (const Json* list = json::find(json, key); list && list->is_array()) {
-    for (const auto& item : *list) out << json::text(item);
-  }
-  return out;
-}
-
 }  // namespace
-
-LabelHint LabelHint::fromJson(const Json& json) {
-  LabelHint label;
-  label.id = lenient::text(json, "id").value_or(QString());
-  label.header = lenient::text(json, "header").value_or(QString());
-  label.color = lenient::text(json, "color").value_or(QString::fromLatin1(kDefaultColor));
-  label.isSystem = json::boolOrNull(json, "is_system").value_or(false);
-  label.deckIds = _textList(json, "deck_ids");
-  return label;
-}
-
-Json LabelHint::toJson() const {
-  Json ids = Json::array();
-  for (const auto& id : deckIds) ids.push_back(id.toStdString());
-  return Json{{"id", id.toStdString()},
-              {"header", header.toStdString()},
-              {"color", color.toStdString()},
-              {"is_system", isSystem},
-              {"deck_ids", std::move(ids)}};
-}
 
 Deck Deck::fromJson(const Json& json) {
   Deck deck;
@@ -66,7 +37,9 @@ DeckDetail DeckDetail::fromJson(const Json& json) {
   for (const auto& [box, count] : lenient::intMap(json, "box_distribution")) {
     detail.boxDistribution[box] = _clampInt(count);
   }
-  for (const auto& id : _textList(json, "direct_review_ids")) detail.directReviewIds.insert(id);
+  if (const Json* ids = lenient::present(json, "direct_review_ids"); ids && ids->is_array()) {
+    for (const Json& id : *ids) detail.directReviewIds.insert(json::text(id));
+  }
   for (const Json* card : lenient::mapList(json, "cards")) detail.cards << ReviewCard::fromJson(*card);
   return detail;
 }

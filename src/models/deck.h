@@ -3,33 +3,17 @@
 // Decks and the labels that feed them, read leniently from the service:
 // every field has a default, and only a mistyped flag fails a read.
 
+#include "models/label.h"
 #include "models/review.h"
 #include "utils/json.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <map>
 #include <optional>
 #include <set>
-
-// One label: the category a word is saved under. A label may feed several decks.
-struct LabelHint {
-  static constexpr const char* kDefaultColor = "#448AFF";
-
-  QString id;
-  QString header;
-  QString color = QString::fromLatin1(kDefaultColor);
-  bool isSystem = false;
-  QStringList deckIds;
-
-  static LabelHint fromJson(const Json& json);
-  Json toJson() const;
-
-  bool operator==(const LabelHint&) const = default;
-};
 
 struct Deck {
   QString id;

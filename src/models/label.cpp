@@ -1,6 +1,5 @@
 #include "models/label.h"
 
-#include "core/exceptions.h"
 #include "utils/lenient_json.h"
 
 LabelHint LabelHint::fromJson(const Json& json) {
@@ -8,10 +7,7 @@ LabelHint LabelHint::fromJson(const Json& json) {
   label.id = lenient::text(json, "id").value_or(QString());
   label.header = lenient::text(json, "header").value_or(QString());
   label.color = lenient::text(json, "color").value_or(QString::fromLatin1(kDefaultColor));
-  if (const Json* flag = lenient::present(json, "is_system")) {
-    if (!flag->is_boolean()) throw FormatError(QStringLiteral("Label \"is_system\" must be a boolean"));
-    label.isSystem = flag->get<bool>();
-  }
+  label.isSystem = json::boolOrNull(json, "is_system").value_or(false);
   if (const Json* ids = lenient::present(json, "deck_ids"); ids && ids->is_array()) {
     for (const Json& id : *ids) label.deckIds << json::text(id);
   }
