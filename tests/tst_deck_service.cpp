@@ -7,6 +7,7 @@
 #include "services/session_store.h"
 #include "support/await.h"
 #include "support/test_env.h"
+#include "support/wire.h"
 
 #include <QTest>
 
@@ -15,15 +16,6 @@
 namespace {
 
 using Call = std::function<QCoro::Task<void>(DeckService&)>;
-
-template <typename T>
-QCoro::Task<void> discard(QCoro::Task<T> task) {
-  co_await task;
-}
-
-void answerOnce(dev::DevService& service, const std::string& pathRegex, const std::string& body) {
-  service.addFault(dev::Fault{"", pathRegex, 200, body, "application/json", 0, 1});
-}
 
 Json parse(const char* text) { return Json::parse(text); }
 
@@ -110,10 +102,8 @@ class TestDeckService : public QObject {
     const auto& r = requests.front();
     QCOMPARE(QString::fromStdString(r.method), method);
     QCOMPARE(QString::fromStdString(r.path), path);
-    QStringList pairs;
-    for (const auto& [k, v] : r.query) pairs << QString::fromStdString(k + "=" + v);
-    QCOMPARE(pairs.join('&'), query);
-    QCOMPARE(r.body.empty() ? QStringLiteral("-") : QString::fromStdString(r.body), body);
+    QCOMPARE(queryText(r), query);
+    QCOMPARE(bodyText(r), body);
   }
 
   void deckAndLabelReadings() {
