@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  DevSeams::startStartupProbeFromEnvironment();
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
   QApplication::setOrganizationName(QStringLiteral("Quorvane"));

@@ -128,27 +128,29 @@ class TestLoginScreen : public QObject {
     QCOMPARE(AuthProvider::instance().user()->id, QStringLiteral("user_demo"));
   }
 
-  // Enter in a field presses the step's button, with its checks.
-  void enterSubmitsTheFocusedStep() {
+  // Fields never submit on Enter; the focused button takes Enter like a click,
+  // with the same checks.
+  void enterActsOnlyOnTheFocusedButton() {
     Harness h(false);
     QVERIFY(h.waitFor("identifier"));
     auto* identifier = h.find<AppTextField>("identifier-field");
+    QTest::keyClicks(identifier->lineEdit(), "teacher@quorvane.test");
     QTest::keyClick(identifier->lineEdit(), Qt::Key_Return);
-    QCOMPARE(identifier->shownError(), QStringLiteral("Please enter your email"));
+    QTest::qWait(200);
     QCOMPARE(count(h.env, "submit_identifier"), std::size_t(0));
 
-    QTest::keyClicks(identifier->lineEdit(), "teacher");
-    QTest::keyClick(identifier->lineEdit(), Qt::Key_Return);
+    auto* button = h.find<QAbstractButton>("continue-button");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Enter);
     QVERIFY(h.waitFor("password"));
+    QCOMPARE(count(h.env, "submit_identifier"), std::size_t(1));
+
     auto* password = h.find<AppTextField>("password-field");
-    QTest::keyClicks(password->lineEdit(), "demo-password");
-    QTest::keyClick(password->lineEdit(), Qt::Key_Enter);
-    QVERIFY(h.waitFor("email_code"));
-    auto* code = h.find<QLineEdit>("passcode-input");
-    QTRY_VERIFY(code->hasFocus());
-    QTest::keyClicks(code, "246810");
-    QTest::keyClick(code, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(h.navigations->count(), 1, kWait);
+    auto* submit = h.find<QAbstractButton>("submit_password-button");
+    submit->setFocus();
+    QTest::keyClick(submit, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(password->shownError(), QStringLiteral("Please enter a password"), kWait);
+    QCOMPARE(count(h.env, "submit_password"), std::size_t(0));
   }
 
   void refusedCodeShowsServiceTextAndEmptiesBoxes() {

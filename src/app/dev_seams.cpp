@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+#include <cstdio>
+
 namespace {
 
 bool serverIsLocalDevelopment() {
@@ -104,9 +107,55 @@ class ScreenshotDriver : public QObject {
   QElapsedTimer m_sincePaint;
 };
 
+long long wallClockNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+long long residentKib() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  }
+  return -1;
+}
+
+class StartupProbe : public QObject {
+ public:
+  explicit StartupProbe(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (m_seen || event->type() != QEvent::Paint || !watched->inherits("LoginScreen")) return false;
+    m_seen = true;
+    // Reported from the event loop, once the painted frame has been handed on.
+    QTimer::singleShot(0, this, [] {
+      const long long start = qEnvironmentVariable("QUORVANE_PROBE_T0_NS").toLongLong();
+      std::printf("first-frame-ms %.1f\n", start > 0 ? double(wallClockNs() - start) / 1e6 : -1.0);
+      std::fflush(stdout);
+    });
+    QTimer::singleShot(1000, this, [] {
+      std::printf("idle-rss-kib %lld\n", residentKib());
+      std::fflush(stdout);
+      QCoreApplication::quit();
+    });
+    return false;
+  }
+
+ private:
+  bool m_seen = false;
+};
+
 }  // namespace
 
 namespace DevSeams {
+
+void startStartupProbeFromEnvironment() {
+  if (qEnvironmentVariable("QUORVANE_STARTUP_PROBE") != QLatin1String("1")) return;
+  new StartupProbe(qApp);
+}
+
 
 void installSessionFromEnvironment() {
   const QString path = qEnvironmentVariable("QUORVANE_DEV_SESSION_TOKEN_FILE");

@@ -19,4 +19,11 @@ void installSessionFromEnvironment();
 // as a PNG and quit (exit code 0 when the file was written).
 void startScreenshotFromEnvironment(QWidget* window, MyApp* app);
 
+// QUORVANE_STARTUP_PROBE=1 (bench/startup.sh): when the sign-in screen has
+// painted its first frame, print the milliseconds since
+// QUORVANE_PROBE_T0_NS (wall clock, set by the script before it starts the
+// process), then after a second of idling the resident memory, and quit.
+// Installed before anything else so that no paint is missed.
+void startStartupProbeFromEnvironment();
+
 }  // namespace DevSeams

@@ -324,10 +324,8 @@ void LoginScreen::redraw() {
     const bool animate = !m_viewKey.isEmpty();
     m_viewKey = key;
     m_refreshers.clear();
-    m_primaryButton = nullptr;
     QWidget* view = _buildState();
     view->setObjectName(key);
-    wireEnterKey(view);
     m_card->setChild(view, animate);
   }
   for (const auto& refresh : m_refreshers) refresh();
@@ -349,20 +347,3 @@ void LoginScreen::afterFrame() {
   if (m_viewKey == QLatin1String("login-complete") && !m_isCompleting && !m_errorText) completeAuthentication();
 }
 
-void LoginScreen::setPrimaryButton(PrimaryAuthButton* button) { m_primaryButton = button; }
-
-// Enter in a field of the shown step presses the step's main button, with
-// the same checks as a click.
-void LoginScreen::wireEnterKey(QWidget* view) {
-  for (AppTextField* field : view->findChildren<AppTextField*>()) {
-    if (field->isMultiLine()) continue;
-    connect(field, &AppTextField::submitted, this, [this] {
-      if (m_primaryButton) m_primaryButton->press();
-    });
-  }
-  for (QLineEdit* input : view->findChildren<QLineEdit*>(QStringLiteral("passcode-input"))) {
-    connect(input, &QLineEdit::returnPressed, this, [this] {
-      if (m_primaryButton) m_primaryButton->press();
-    });
-  }
-}

@@ -18,7 +18,6 @@
 
 class AuthCard;
 class AuthPage;
-class PrimaryAuthButton;
 class TextController;
 
 class LoginScreen : public QWidget {
@@ -68,7 +67,6 @@ class LoginScreen : public QWidget {
   void completeAuthentication();
   void navigate(const QString& location);
   void noticeUnusedRegistrationPassword();
-  void wireEnterKey(QWidget* view);
 
   std::optional<QString> _fieldError(const QString& operation, const QString& input) const;
   bool _validateForm() const;
@@ -83,7 +81,6 @@ class LoginScreen : public QWidget {
   QString currentViewKey() const;
   QWidget* _buildState();
   void onRefresh(std::function<void()> refresher) { m_refreshers.push_back(std::move(refresher)); }
-  void setPrimaryButton(PrimaryAuthButton* button);
 
   QWidget* _buildIdentifierState();
   QWidget* _buildRegistrationState();
@@ -124,6 +121,5 @@ class LoginScreen : public QWidget {
   AuthPage* m_page = nullptr;
   QString m_viewKey;
   std::vector<std::function<void()>> m_refreshers;
-  QPointer<PrimaryAuthButton> m_primaryButton;
   bool m_afterFrameScheduled = false;
 };

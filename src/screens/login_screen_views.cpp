@@ -66,7 +66,6 @@ QWidget* LoginScreen::_buildState() {
                                         QStringLiteral("refresh"));
     retry->setObjectName(QStringLiteral("retry-button"));
     layoutOf(view)->addWidget(retry);
-    setPrimaryButton(retry);
     return view;
   }
   const QString step = m_flowState->step;
@@ -108,7 +107,6 @@ QWidget* LoginScreen::buildRestartButton(const QString& key, const QString& labe
   auto* restart = new PrimaryAuthButton(label, [this] { startFlow(); }, false, QStringLiteral("refresh"));
   restart->setObjectName(key + QStringLiteral("-button"));
   layoutOf(view)->addWidget(restart);
-  setPrimaryButton(restart);
   return view;
 }
 
@@ -168,7 +166,6 @@ QWidget* LoginScreen::_buildIdentifierState() {
   auto* proceed = new PrimaryAuthButton(QStringLiteral("Continue"), nullptr);
   proceed->setObjectName(QStringLiteral("continue-button"));
   layoutOf(view)->addWidget(proceed);
-  setPrimaryButton(proceed);
   layoutOf(view)->addWidget(m_isRegistration
                                 ? switchModeLine(QStringLiteral("Already have an account?"), QStringLiteral("Sign in"),
                                                  QStringLiteral("/login"))
@@ -225,7 +222,6 @@ QWidget* LoginScreen::_buildRegistrationState() {
   auto* create = new PrimaryAuthButton(QStringLiteral("Create account"), nullptr);
   create->setObjectName(QStringLiteral("create-account-button"));
   layoutOf(view)->addWidget(create);
-  setPrimaryButton(create);
   layoutOf(view)->addWidget(
       switchModeLine(QStringLiteral("Already have an account?"), QStringLiteral("Sign in"), QStringLiteral("/login")));
 
@@ -288,7 +284,6 @@ QWidget* LoginScreen::_buildPasswordState(bool isNew) {
   auto* submit = new PrimaryAuthButton(isNew ? QStringLiteral("Save password") : QStringLiteral("Sign in"), nullptr);
   submit->setObjectName(QStringLiteral("submit_password-button"));
   layoutOf(view)->addWidget(submit);
-  setPrimaryButton(submit);
   layoutOf(view)->addWidget(textButton(QStringLiteral("Forgot your password?"), QStringLiteral("recover_password"),
                                        false));
   layoutOf(view)->addWidget(textButton(QStringLiteral("Skip for now"), QStringLiteral("skip"), false));
@@ -329,7 +324,6 @@ QWidget* LoginScreen::_buildCodeState() {
   auto* verify = new PrimaryAuthButton(QStringLiteral("Verify code"), nullptr);
   verify->setObjectName(QStringLiteral("submit_code-button"));
   layoutOf(view)->addWidget(verify);
-  setPrimaryButton(verify);
 
   auto* resend = makeTextButton(QStringLiteral("Resend passcode"));
   resend->setObjectName(QStringLiteral("resend_code-button"));
@@ -405,7 +399,6 @@ QWidget* LoginScreen::_buildEmailOnboarding() {
   auto* save = new PrimaryAuthButton(QStringLiteral("Save email"), nullptr);
   save->setObjectName(QStringLiteral("set_email-button"));
   layoutOf(view)->addWidget(save);
-  setPrimaryButton(save);
   layoutOf(view)->addWidget(textButton(QStringLiteral("Skip"), QStringLiteral("skip"), false));
   onRefresh([this, email, save] {
     email->setErrorText(_fieldError(QStringLiteral("set_email"), QStringLiteral("email")));
@@ -535,7 +528,6 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
   auto* complete = new PrimaryAuthButton(QStringLiteral("Complete profile"), nullptr);
   complete->setObjectName(QStringLiteral("set_username-button"));
   layout->addWidget(complete);
-  setPrimaryButton(complete);
   layout->addWidget(_backButton());
 
   onRefresh([this, usernameBlock, username, first, last, study, translation, teacher, contacts, complete] {
@@ -590,7 +582,6 @@ QWidget* LoginScreen::_buildProfileRetry() {
   });
   finish->setObjectName(QStringLiteral("finish-registration-button"));
   layoutOf(view)->addWidget(finish);
-  setPrimaryButton(finish);
   onRefresh([this, first, last] {
     first->setEnabled(isIdle());
     last->setEnabled(isIdle());
@@ -613,7 +604,6 @@ QWidget* LoginScreen::_buildCompletionState() {
   retry->setObjectName(QStringLiteral("complete-retry-button"));
   layoutOf(view)->addWidget(spinner);
   layoutOf(view)->addWidget(retry);
-  setPrimaryButton(retry);
   onRefresh([this, spinner, retry] {
     spinner->setVisible(m_isCompleting);
     retry->setVisible(!m_isCompleting);

@@ -4,6 +4,7 @@
 #include "widgets/progress_ring.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,6 +91,18 @@ void StyledButton::syncEnabledLook() {
 void StyledButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) syncEnabledLook();
   QAbstractButton::changeEvent(event);
+}
+
+// A focused button answers Enter as well as Space, as desktop buttons do;
+// fields never submit on Enter, so this is the keyboard's way to an action.
+void StyledButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+      isEnabled()) {
+    animateClick();
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void StyledButton::enterEvent(QEnterEvent* event) {
