@@ -27,9 +27,14 @@ void KitWindow::setPage(QWidget* page) {
 bool KitWindow::showAndWait() {
   show();
   if (!QTest::qWaitForWindowExposed(this)) return false;
-  // Focus only reaches views of the active window.
-  activateWindow();
-  return QTest::qWaitForWindowActive(this);
+  // Focus only reaches views of the active window. Xvfb without a window
+  // manager sometimes drops the first activation request of a run, so ask
+  // again before giving up.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    activateWindow();
+    if (QTest::qWaitForWindowActive(this, 2000)) return true;
+  }
+  return false;
 }
 
 void applyKitTheme() {
