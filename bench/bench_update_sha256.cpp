@@ -1,7 +1,7 @@
 // The installer's SHA-256 check against `sha256sum` on the same file. Both
 // read a 256 MiB file that is already in the page cache; the ratio counter
 // of BM_Sha256AgainstSha256sum is the figure kept in the README.
-#include "utils/file_sha256.h"
+#include "core/base/file_sha256.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

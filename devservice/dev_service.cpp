@@ -1,4 +1,5 @@
 #include "dev_service.h"
+#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>

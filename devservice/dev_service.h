@@ -5,7 +5,11 @@
 // demo data. Route modules register themselves with DEVSERVICE_ROUTES and
 // keep their state in a module object (DevService::module<T>()).
 
-#include <httplib.h>
+namespace httplib {
+struct Request;
+struct Response;
+class Server;
+}  // namespace httplib
 #include <nlohmann/json.hpp>
 
 #include <atomic>

@@ -1,4 +1,5 @@
 #include "request_fields.h"
+#include <httplib.h>
 
 namespace dev {
 

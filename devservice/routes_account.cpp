@@ -2,6 +2,7 @@
 // profile completed after registration, language preferences and the
 // application to teach.
 #include "dev_service.h"
+#include <httplib.h>
 
 #include <set>
 

@@ -2,6 +2,7 @@
 // (written here by a deterministic stand-in, or imported from an external AI
 // chat), the learner's like or dislike of one, usage counts and Ask-AI.
 #include "demo_lexicon.h"
+#include <httplib.h>
 #include "dev_service.h"
 #include "request_fields.h"
 

@@ -2,6 +2,7 @@
 // for the learner, and the links themselves. Accepting a card makes it a
 // flashcard in the deck the client suggested (created when missing).
 #include "deck_state.h"
+#include <httplib.h>
 #include "dev_service.h"
 #include "request_fields.h"
 #include "review_state.h"

@@ -4,6 +4,7 @@
 // in AuthFlowModule choose the steps that an account goes through.
 
 #include "auth_flow_state.h"
+#include <httplib.h>
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,7 @@
 // Decks: named sets of flashcards, fed by labels (every card saved under one
 // of the deck's labels belongs to it) and by cards added one by one.
 #include "deck_state.h"
+#include <httplib.h>
 #include "dev_service.h"
 #include "label_state.h"
 #include "request_fields.h"

@@ -1,6 +1,7 @@
 // Dictionary lookup grouped by part of speech, with pronunciations whose
 // audio is a short generated tone served by the development service itself.
 #include "demo_lexicon.h"
+#include <httplib.h>
 #include "dev_service.h"
 #include "request_fields.h"
 

@@ -1,6 +1,7 @@
 // Words the learner marked in subtitle lines. Saving one also makes the
 // flashcard for it, which the answer carries under "review".
 #include "dev_service.h"
+#include <httplib.h>
 #include "label_state.h"
 #include "request_fields.h"
 #include "review_state.h"

@@ -1,6 +1,7 @@
 // Labels: the categories words are saved under, each with a colour, feeding
 // decks through "deck_ids".
 #include "label_state.h"
+#include <httplib.h>
 
 #include <algorithm>
 #include <cctype>

@@ -2,6 +2,7 @@
 // the card changed since the client last saw it), statistics, history and
 // hand-written cards.
 #include "dev_service.h"
+#include <httplib.h>
 #include "review_state.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // and analysed like the service's own pipeline would; other formats are kept
 // as their text.
 #include "dev_service.h"
+#include <httplib.h>
 #include "request_fields.h"
 #include "transcript_state.h"
 

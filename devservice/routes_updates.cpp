@@ -1,5 +1,6 @@
 // The self-update's manifest and installer, served from the server root.
 #include "update_feed.h"
+#include <httplib.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>

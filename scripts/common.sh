@@ -3,7 +3,6 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${QUORVANE_BUILD_DIR:-$ROOT/build}"
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 JOBS="${QUORVANE_JOBS:-$(nproc)}"
 
@@ -11,9 +10,13 @@ ensure_deps() {
   "$ROOT/scripts/setup-deps"
 }
 
+# One configuration for every script (warnings are errors), so that running
+# the application after the tests, or the other way round, rebuilds nothing
+# that did not change. Arguments name the targets to build; none builds all.
 configure_and_build() {
-  local werror="$1"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR="$werror" >/dev/null
-  cmake --build "$BUILD_DIR" -j "$JOBS"
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON >/dev/null
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$BUILD_DIR" -j "$JOBS" "${targets[@]}"
 }

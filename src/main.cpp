@@ -1,12 +1,12 @@
 // Start order: toolkit, media engine, playback back end, window, root view.
 
-#include "app/dev_seams.h"
-#include "app/main_window.h"
-#include "app/my_app.h"
-#include "core/mpv_video_player.h"
-#include "platform/ui/window_control.h"
-#include "theme/app_theme.h"
-#include "widgets/app_update_dialog.h"
+#include "ui/app/dev_seams.h"
+#include "ui/app/main_window.h"
+#include "ui/app/my_app.h"
+#include "media/mpv_video_player.h"
+#include "ui/shell/window_control.h"
+#include "ui/theme/app_theme.h"
+#include "ui/updates/app_update_dialog.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,0 +1,35 @@
+#pragma once
+
+// Cards proposed by an external AI client, waiting for the learner's decision,
+// and the connection links through which such clients reach the service.
+
+#include "core/base/json.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+struct AISuggestedCard {
+  QString id;
+  QString frontText;
+  QString backText;
+  QString suggestedDeckName;
+  QString source = QStringLiteral("mcp");
+  std::optional<QString> examples;
+
+  static AISuggestedCard fromJson(const Json& json);
+};
+
+// One MCP connection link. `mcpUrl` is a credential: it arrives only with the
+// answer to creating the link, is shown to the learner that one time, and is
+// never logged.
+struct MCPLinkToken {
+  QString id;
+  QString label;
+  std::optional<QDateTime> lastUsedAt;
+  std::optional<QDateTime> revokedAt;
+  std::optional<QString> mcpUrl;
+
+  static MCPLinkToken fromJson(const Json& json);
+};

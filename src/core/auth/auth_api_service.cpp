@@ -1,0 +1,110 @@
+#include "core/auth/auth_api_service.h"
+
+#include "core/config/api_endpoints.h"
+#include "core/config/app_config.h"
+#include "core/base/exceptions.h"
+#include "core/net/http_transport.h"
+#include "core/net/session_store.h"
+
+#include <QNetworkAccessManager>
+
+namespace {
+
+const QString kEmptyResponse = QStringLiteral("The backend returned an empty authentication response.");
+const QString kNoToken = QStringLiteral("The backend did not return a session token.");
+const QString kTimedOut = QStringLiteral("The authentication request timed out.");
+const QString kUnreachable = QStringLiteral("Could not reach the backend.");
+const QString kUnavailable = QStringLiteral("This authentication option is unavailable.");
+
+AuthFlowException flowFailure(const TransportError& error) {
+  if (error.statusCode()) {
+    if (auto body = json::parse(error.body()); body && body->is_object()) {
+      if (auto detail = json::optString(*body, "detail")) return AuthFlowException(*detail);
+    }
+  }
+  if (error.kind() == TransportError::Kind::Timeout) return AuthFlowException(kTimedOut);
+  return AuthFlowException(kUnreachable);
+}
+
+HttpRequestSpec flowRequest(const QString& path) {
+  HttpRequestSpec call;
+  call.method = "POST";
+  call.url = AppConfig::apiBaseUrl() + path;
+  call.timeout = AppConfig::authFlowTimeout();
+  return call;
+}
+
+}  // namespace
+
+void AuthApiService::NetworkDeleter::operator()(QNetworkAccessManager* network) const {
+  // A reply may still be finishing on this manager; let the event loop end it.
+  if (network) network->deleteLater();
+}
+
+AuthApiService::AuthApiService() : m_network(new QNetworkAccessManager()) {}
+
+AuthApiService::~AuthApiService() = default;
+
+QCoro::Task<AuthFlowState> AuthApiService::startFlow(bool isRegistration) {
+  return _request(QStringLiteral("/auth/flows"),
+                  Json{{"intent", isRegistration ? "register" : "sign_in"}});
+}
+
+QCoro::Task<AuthFlowState> AuthApiService::advance(AuthFlowState state, QString operation, Json data) {
+  if (!state.offers(operation)) throw AuthFlowException(kUnavailable);
+  if (!data.is_object()) data = Json::object();
+  auto request = _request(QStringLiteral("/auth/flows/") + ApiEndpoints::segment(state.flowId) +
+                              QStringLiteral("/advance"),
+                          Json{{"version", state.version}, {"operation", operation.toStdString()}, {"data", data}});
+  co_return co_await request;
+}
+
+QCoro::Task<AuthFlowState> AuthApiService::_request(QString path, Json body) {
+  HttpRequestSpec call = flowRequest(path);
+  call.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+  call.body = json::dump(body);
+
+  HttpResult result;
+  try {
+    auto send = sendHttp(m_network.get(), std::move(call));
+    result = co_await send;
+  } catch (const TransportError& error) {
+    throw flowFailure(error);
+  }
+
+  if (result.body.trimmed().isEmpty()) throw AuthFlowException(kEmptyResponse);
+  auto parsed = json::parse(result.body);
+  if (!parsed) throw FormatError(QStringLiteral("Invalid authentication response: the body is not JSON"));
+  if (parsed->is_null()) throw AuthFlowException(kEmptyResponse);
+  AuthFlowState state = AuthFlowState::fromJson(*parsed);
+
+  if (state.isSuccess()) {
+    if (!state.accessToken || state.accessToken->isEmpty()) throw AuthFlowException(kNoToken);
+    auto save = SessionStore().saveAccessToken(*state.accessToken);
+    co_await save;
+  }
+  co_return state;
+}
+
+QCoro::Task<void> AuthApiService::signOut() {
+  auto read = SessionStore().getAccessToken();
+  const std::optional<QString> token = co_await read;
+
+  HttpRequestSpec call = flowRequest(QStringLiteral("/auth/logout"));
+  // No body, but a length of zero: servers may refuse a POST without one.
+  call.body = QByteArray();
+  if (token) call.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
+
+  std::exception_ptr failure;
+  try {
+    auto send = sendHttp(m_network.get(), std::move(call));
+    co_await send;
+  } catch (const TransportError& error) {
+    failure = std::make_exception_ptr(flowFailure(error));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  auto clear = SessionStore().clearAccessToken();
+  co_await clear;
+  if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The client of the service's authentication flow. It is deliberately apart
+// from ApiClient: no bearer token on flow calls, no 401 handling and no error
+// mapping, and its own 15-second time-outs. Failures reach the caller as
+// AuthFlowException whose detail is the text to show.
+
+#include "core/auth/auth_flow.h"
+#include "core/base/json.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+class AuthApiService {
+ public:
+  AuthApiService();
+  ~AuthApiService();
+  AuthApiService(const AuthApiService&) = delete;
+  AuthApiService& operator=(const AuthApiService&) = delete;
+
+  QCoro::Task<AuthFlowState> startFlow(bool isRegistration);
+  // Fails without a request when `state` does not offer `operation`.
+  QCoro::Task<AuthFlowState> advance(AuthFlowState state, QString operation, Json data);
+  // Deletes the stored token also when the request fails (then raises after).
+  QCoro::Task<void> signOut();
+
+  QCoro::Task<AuthFlowState> _request(QString path, Json body);
+
+ private:
+  struct NetworkDeleter {
+    void operator()(QNetworkAccessManager* network) const;
+  };
+  std::unique_ptr<QNetworkAccessManager, NetworkDeleter> m_network;
+};

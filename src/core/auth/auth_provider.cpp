@@ -1,0 +1,175 @@
+#include "core/auth/auth_provider.h"
+
+#include "core/base/exceptions.h"
+#include "core/labels/label_service.h"
+#include "core/net/session_store.h"
+#include "core/base/logger.h"
+
+namespace {
+std::unique_ptr<AuthProvider>& providerSlot() {
+  static std::unique_ptr<AuthProvider> provider;
+  return provider;
+}
+}  // namespace
+
+AuthProvider& AuthProvider::instance() {
+  auto& slot = providerSlot();
+  if (!slot) slot = std::make_unique<AuthProvider>();
+  return *slot;
+}
+
+void AuthProvider::resetForTesting() {
+  // A coroutine of the old provider may still be suspended; let it end
+  // against a live object rather than a deleted one.
+  auto& slot = providerSlot();
+  if (slot) slot.release()->deleteLater();
+}
+
+AuthProvider::AuthProvider() {
+  m_statusConnection = connect(&SessionStatus::instance(), &SessionStatus::changed, this,
+                               &AuthProvider::onSessionStatusChanged);
+}
+
+AuthProvider::~AuthProvider() { disconnect(m_statusConnection); }
+
+void AuthProvider::onSessionStatusChanged() {
+  if (!SessionStatus::instance().isExpired()) return;
+  m_user.reset();
+  m_isAuthenticated = false;
+  m_isLoading = false;
+  m_sessionMessage = QString::fromLatin1(kSessionExpiredMessage);
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> AuthProvider::loadUser() {
+  m_isLoading = true;
+  Q_EMIT changed();
+  try {
+    auto readToken = m_service.getToken();
+    const std::optional<QString> token = co_await readToken;
+    if (!token) {
+      m_user.reset();
+      m_isAuthenticated = false;
+    } else {
+      auto fetchUser = m_service.getCurrentUser();
+      std::optional<User> user = co_await fetchUser;
+      if (!user) {
+        m_user.reset();
+        m_isAuthenticated = false;
+        auto remove = m_service.removeToken();
+        co_await remove;
+      } else {
+        m_user = std::move(user);
+        m_isAuthenticated = true;
+        m_sessionMessage.reset();
+        auto labels = _loadLabels();
+        co_await labels;
+      }
+    }
+  } catch (const std::exception& error) {
+    // The token stays: a 403 or an unreachable service is tried again at the next start.
+    AppLogger::warning(QStringLiteral("AuthProvider: Could not restore the session"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+    m_isAuthenticated = false;
+  }
+  m_isLoading = false;
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> AuthProvider::_loadLabels() {
+  if (!m_user || m_user->id.isEmpty()) co_return;
+  const QString userId = m_user->id;
+  try {
+    LabelService labels;
+    auto prepare = labels.prepareForUser(userId);
+    co_await prepare;
+    auto fetch = labels.fetchAndStoreLabels(userId);
+    co_await fetch;
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Could not prepare the label cache"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+}
+
+QCoro::Task<AuthFlowState> AuthProvider::startAuthFlow(bool isRegistration) {
+  return m_service.startAuthFlow(isRegistration);
+}
+
+QCoro::Task<AuthFlowState> AuthProvider::advanceAuthFlow(AuthFlowState state, QString operation, Json data) {
+  return m_service.advanceAuthFlow(std::move(state), std::move(operation), std::move(data));
+}
+
+QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile) {
+  m_authError.reset();
+  std::optional<QString> failure;
+  try {
+    auto fetchUser = m_service.getCurrentUser();
+    std::optional<User> user = co_await fetchUser;
+    if (!user) throw AppException(QString::fromLatin1(kAccountLoadFailed));
+    if (profile.firstName && profile.lastName && profile.studyLanguage && profile.translationLanguage) {
+      RegistrationProfile values{profile.firstName->trimmed(), profile.lastName->trimmed(), *profile.studyLanguage,
+                                 *profile.translationLanguage, profile.applyAsTeacher, profile.contacts};
+      auto complete = m_service.completeRegistrationProfile(std::move(values));
+      user = co_await complete;
+    }
+    m_user = std::move(user);
+    m_isAuthenticated = true;
+    m_sessionMessage.reset();
+    auto labels = _loadLabels();
+    co_await labels;
+  } catch (const std::exception& error) {
+    failure = exceptionText(error);
+  }
+  if (failure) {
+    m_authError = failure;
+    Q_EMIT changed();
+    co_return false;
+  }
+  Q_EMIT changed();
+  co_return true;
+}
+
+QCoro::Task<void> AuthProvider::logout() {
+  try {
+    auto signOut = m_service.signOut();
+    co_await signOut;
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Sign-out request failed"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+  // Signing out never fails for the user: a store that refuses to forget the
+  // token or the labels is logged, and the user is dropped regardless.
+  try {
+    auto remove = m_service.removeToken();
+    co_await remove;
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Could not remove the session token"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+  try {
+    LabelService labels;
+    auto clear = labels.clearCachedLabels();
+    co_await clear;
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Could not clear the label cache"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+  m_user.reset();
+  m_isAuthenticated = false;
+  m_sessionMessage.reset();
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage, QString translationLanguage) {
+  auto request = m_service.updateLanguagePreferences(std::move(studyLanguage), std::move(translationLanguage));
+  User user = co_await request;
+  m_user = std::move(user);
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contacts) {
+  auto request = m_service.submitTeacherApplication(std::move(contacts));
+  User user = co_await request;
+  m_user = std::move(user);
+  Q_EMIT changed();
+}

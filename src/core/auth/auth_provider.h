@@ -1,0 +1,72 @@
+#pragma once
+
+// The signed-in account for the whole view tree: restores the session at
+// start, completes a sign-in or registration, signs out, and drops the user
+// when the service ends the session. Every change is announced by changed().
+
+#include "core/auth/auth_flow.h"
+#include "core/auth/user.h"
+#include "core/auth/auth_service.h"
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// What completeAuthentication stores for a new account. The profile is sent
+// only when first name, last name and both languages are all given.
+struct CompletionProfile {
+  bool applyAsTeacher = false;
+  std::optional<QString> firstName;
+  std::optional<QString> lastName;
+  std::optional<QString> studyLanguage;
+  std::optional<QString> translationLanguage;
+  TeacherContacts contacts;
+};
+
+class AuthProvider : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr const char* kSessionExpiredMessage = "Your session has expired. Please sign in again.";
+  static constexpr const char* kAccountLoadFailed = "We could not load your account. Please try again.";
+
+  AuthProvider();
+  ~AuthProvider() override;
+
+  // The process-wide provider; built on first use.
+  static AuthProvider& instance();
+  // Drops the instance so the next use builds a fresh one (tests).
+  static void resetForTesting();
+
+  const std::optional<User>& user() const { return m_user; }
+  bool isLoading() const { return m_isLoading; }
+  bool isAuthenticated() const { return m_isAuthenticated; }
+  const std::optional<QString>& authError() const { return m_authError; }
+  const std::optional<QString>& sessionMessage() const { return m_sessionMessage; }
+
+  QCoro::Task<void> loadUser();
+  QCoro::Task<AuthFlowState> startAuthFlow(bool isRegistration);
+  QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation, Json data = Json::object());
+  QCoro::Task<bool> completeAuthentication(CompletionProfile profile = {});
+  QCoro::Task<void> logout();
+  QCoro::Task<void> updateLanguagePreferences(QString studyLanguage, QString translationLanguage);
+  QCoro::Task<void> submitTeacherApplication(TeacherContacts contacts);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  void onSessionStatusChanged();
+  QCoro::Task<void> _loadLabels();
+
+  AuthService m_service;
+  std::optional<User> m_user;
+  bool m_isLoading = true;
+  bool m_isAuthenticated = false;
+  std::optional<QString> m_authError;
+  std::optional<QString> m_sessionMessage;
+  QMetaObject::Connection m_statusConnection;
+};

@@ -1,0 +1,62 @@
+#include "core/base/async.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+
+namespace async_detail {
+void resumeLater(std::coroutine_handle<> handle) {
+  QTimer::singleShot(0, QCoreApplication::instance(), [handle]() { handle.resume(); });
+}
+}  // namespace async_detail
+
+void AsyncMutex::Guard::unlock() {
+  auto state = m_state.lock();
+  m_state.reset();
+  if (!state) return;
+  // Hand the lock straight to the next waiter so that nobody can overtake it
+  // between this release and its resumption.
+  while (!state->waiters.empty()) {
+    auto next = state->waiters.front();
+    state->waiters.pop_front();
+    if (next->abandoned) continue;
+    async_detail::resumeLater(next->handle);
+    return;
+  }
+  state->locked = false;
+}
+
+bool AsyncMutex::LockAwaiter::await_ready() {
+  if (!m_state->locked) {
+    m_state->locked = true;
+    return true;
+  }
+  return false;
+}
+
+void AsyncMutex::LockAwaiter::await_suspend(std::coroutine_handle<> handle) {
+  m_waiter = std::make_shared<Waiter>();
+  m_waiter->handle = handle;
+  m_state->waiters.push_back(m_waiter);
+}
+
+AsyncMutex::Guard AsyncMutex::LockAwaiter::await_resume() {
+  if (m_waiter && m_waiter->abandoned) throw AsyncAbandoned();
+  return Guard(m_state);
+}
+
+AsyncMutex::~AsyncMutex() {
+  auto waiters = std::move(m_state->waiters);
+  m_state->waiters.clear();
+  m_state->locked = false;
+  for (auto& waiter : waiters) {
+    waiter->abandoned = true;
+    async_detail::resumeLater(waiter->handle);
+  }
+}
+
+QCoro::Task<void> delay(std::chrono::milliseconds duration) {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(duration);
+  co_await timer;
+}

@@ -1,0 +1,222 @@
+#pragma once
+
+// Building blocks that QCoro 0.8 lacks: a FIFO lock for coroutines, an
+// operation that several coroutines await together, and waiting for a signal
+// with a time-out. Everything here resumes on the Qt event loop.
+
+#include "core/base/exceptions.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+namespace async_detail {
+// Resumes a suspended coroutine from the event loop rather than from inside
+// the caller's stack, so that releasing a lock or finishing an operation never
+// runs another coroutine's code re-entrantly.
+void resumeLater(std::coroutine_handle<> handle);
+}  // namespace async_detail
+
+// Raised in a coroutine that waits on a lock or operation whose owner is gone.
+class AsyncAbandoned : public AppException {
+ public:
+  AsyncAbandoned() : AppException(QStringLiteral("The awaited operation was abandoned")) {}
+};
+
+class AsyncMutex {
+  struct Waiter {
+    std::coroutine_handle<> handle;
+    bool abandoned = false;
+  };
+  struct State {
+    bool locked = false;
+    std::deque<std::shared_ptr<Waiter>> waiters;
+  };
+
+ public:
+  // Holds the lock until destroyed (or unlock()). Safe to outlive the mutex.
+  class Guard {
+   public:
+    Guard() = default;
+    explicit Guard(std::weak_ptr<State> state) : m_state(std::move(state)) {}
+    Guard(Guard&& other) noexcept : m_state(std::exchange(other.m_state, {})) {}
+    Guard& operator=(Guard&& other) noexcept {
+      if (this != &other) {
+        unlock();
+        m_state = std::exchange(other.m_state, {});
+      }
+      return *this;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() { unlock(); }
+    void unlock();
+    bool ownsLock() const { return !m_state.expired(); }
+
+   private:
+    std::weak_ptr<State> m_state;
+  };
+
+  class LockAwaiter {
+   public:
+    explicit LockAwaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    bool await_ready();
+    void await_suspend(std::coroutine_handle<> handle);
+    Guard await_resume();
+
+   private:
+    std::shared_ptr<State> m_state;
+    std::shared_ptr<Waiter> m_waiter;
+  };
+
+  AsyncMutex() : m_state(std::make_shared<State>()) {}
+  AsyncMutex(const AsyncMutex&) = delete;
+  AsyncMutex& operator=(const AsyncMutex&) = delete;
+  // Waiters still queued are resumed with AsyncAbandoned.
+  ~AsyncMutex();
+
+  // co_await mutex.lock() gives a Guard; waiters get the lock in arrival order.
+  LockAwaiter lock() { return LockAwaiter(m_state); }
+  bool isLocked() const { return m_state->locked; }
+  std::size_t waiterCount() const { return m_state->waiters.size(); }
+
+ private:
+  std::shared_ptr<State> m_state;
+};
+
+// One running operation that any number of coroutines await; each receives
+// the same value or the same exception.
+template <typename T>
+class SharedTask {
+  using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+  struct State {
+    bool done = false;
+    std::optional<Stored> value;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiters;
+  };
+
+ public:
+  SharedTask() = default;
+  explicit SharedTask(QCoro::Task<T> task) : m_state(std::make_shared<State>()) {
+    drive(m_state, std::move(task));
+  }
+
+  bool isValid() const { return m_state != nullptr; }
+  bool isDone() const { return m_state && m_state->done; }
+
+  class Awaiter {
+   public:
+    explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    bool await_ready() const { return !m_state || m_state->done; }
+    void await_suspend(std::coroutine_handle<> handle) { m_state->waiters.push_back(handle); }
+    T await_resume() const {
+      if (!m_state) throw AsyncAbandoned();
+      if (m_state->error) std::rethrow_exception(m_state->error);
+      if constexpr (!std::is_void_v<T>) return *m_state->value;
+    }
+
+   private:
+    std::shared_ptr<State> m_state;
+  };
+
+  Awaiter operator co_await() const { return Awaiter(m_state); }
+
+ private:
+  static QCoro::Task<void> drive(std::shared_ptr<State> state, QCoro::Task<T> task) {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await task;
+        state->value = std::monostate{};
+      } else {
+        state->value = co_await task;
+      }
+    } catch (...) {
+      state->error = std::current_exception();
+    }
+    state->done = true;
+    auto waiters = std::move(state->waiters);
+    for (auto handle : waiters) async_detail::resumeLater(handle);
+  }
+
+  std::shared_ptr<State> m_state;
+};
+
+namespace async_detail {
+template <typename... Args>
+struct SignalValueOf {
+  using type = std::tuple<std::decay_t<Args>...>;
+};
+template <>
+struct SignalValueOf<> {
+  using type = bool;
+};
+template <typename Arg>
+struct SignalValueOf<Arg> {
+  using type = std::decay_t<Arg>;
+};
+
+template <typename V>
+struct SignalState {
+  std::optional<V> value;
+  bool done = false;
+  std::coroutine_handle<> handle;
+  void finish(std::optional<V> result) {
+    if (done) return;
+    done = true;
+    value = std::move(result);
+    if (handle) resumeLater(handle);
+  }
+};
+
+template <typename V>
+struct SignalStateAwaiter {
+  std::shared_ptr<SignalState<V>> state;
+  bool await_ready() const { return state->done; }
+  void await_suspend(std::coroutine_handle<> h) { state->handle = h; }
+  void await_resume() const {}
+};
+}  // namespace async_detail
+
+// Waits for one emission of a signal, at most `timeout` (negative: no limit).
+// Gives the signal's arguments (the value for one, a std::tuple for several,
+// true for none), or nullopt on time-out or when the sender is destroyed.
+template <typename T, typename R, typename... Args>
+QCoro::Task<std::optional<typename async_detail::SignalValueOf<Args...>::type>> awaitSignal(
+    T* sender, R (T::*signal)(Args...), std::chrono::milliseconds timeout) {
+  using V = typename async_detail::SignalValueOf<Args...>::type;
+  auto state = std::make_shared<async_detail::SignalState<V>>();
+  QObject context;
+  QTimer timer;
+  timer.setSingleShot(true);
+  if (!sender) co_return std::nullopt;
+  QObject::connect(sender, signal, &context, [state](Args... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      state->finish(true);
+    } else if constexpr (sizeof...(Args) == 1) {
+      state->finish(V(args...));
+    } else {
+      state->finish(V(args...));
+    }
+  });
+  QObject::connect(sender, &QObject::destroyed, &context, [state]() { state->finish(std::nullopt); });
+  if (timeout.count() >= 0) {
+    QObject::connect(&timer, &QTimer::timeout, &context, [state]() { state->finish(std::nullopt); });
+    timer.start(timeout);
+  }
+  co_await async_detail::SignalStateAwaiter<V>{state};
+  co_return state->value;
+}
+
+// Waits for the given time on the event loop.
+QCoro::Task<void> delay(std::chrono::milliseconds duration);

@@ -1,0 +1,199 @@
+#include "core/labels/label_service.h"
+
+#include "core/config/api_endpoints.h"
+#include "core/base/exceptions.h"
+#include "core/platform/key_value_store.h"
+#include "core/net/api_client.h"
+#include "core/base/logger.h"
+
+namespace {
+
+QString labelsKey() { return QString::fromLatin1(LabelService::kLabelsKey); }
+QString ownerKey() { return QString::fromLatin1(LabelService::kOwnerKey); }
+
+QString labelPath(const QString& id) { return QStringLiteral("/labels/") + ApiEndpoints::segment(id); }
+
+Json labelBody(const QString& header, const QString& color) {
+  return Json{{"header", header.trimmed().toStdString()}, {"color", color.toStdString()}};
+}
+
+}  // namespace
+
+void LabelColors::set(const QString& header, quint32 argb) {
+  if (!m_colors.contains(header)) m_headers << header;
+  m_colors.insert(header, argb);
+}
+
+std::optional<quint32> LabelColors::colorOf(const QString& header) const {
+  auto it = m_colors.constFind(header);
+  if (it == m_colors.constEnd()) return std::nullopt;
+  return *it;
+}
+
+quint32 LabelService::_hexToColor(const QString& text) {
+  QString hex = text;
+  hex.remove(QLatin1Char('#'));
+  if (hex.size() != 6 && hex.size() != 8) return kDefaultColor;
+  bool ok = false;
+  const quint32 value = hex.toUInt(&ok, 16);
+  if (!ok) return kDefaultColor;
+  return hex.size() == 6 ? (0xFF000000u | value) : value;
+}
+
+QCoro::Task<Json> LabelService::getLabels(bool forceRefresh) const {
+  try {
+    if (forceRefresh || !KeyValueStore::instance().contains(labelsKey())) {
+      auto fetch = fetchAndStoreLabels();
+      co_await fetch;
+    }
+    const std::optional<QString> stored = KeyValueStore::instance().getString(labelsKey());
+    if (!stored) co_return Json::object();
+    const std::optional<Json> decoded = json::parse(stored->toUtf8());
+    if (!decoded || !decoded->is_object()) throw FormatError(QStringLiteral("Cached labels are not a JSON object"));
+    for (const auto& [id, label] : decoded->items()) {
+      if (!label.is_object()) throw FormatError(QStringLiteral("Cached label is not a JSON object"));
+    }
+    co_return *decoded;
+  } catch (const std::exception& error) {
+    AppLogger::error(QStringLiteral("LabelService: Failed to get labels"), error);
+  }
+  co_return Json::object();
+}
+
+QCoro::Task<void> LabelService::fetchAndStoreLabels(std::optional<QString> ownerId) const {
+  // The cache belongs to whoever owned it when the request left: a sign-out
+  // or another sign-in while it ran must not receive these labels.
+  const std::optional<QString> ownerAtStart = KeyValueStore::instance().getString(ownerKey());
+  Json list;
+  try {
+    auto request = ApiClient::instance().get(QStringLiteral("/labels"));
+    const ApiResponse response = co_await request;
+    if (!response.data.is_array()) throw FormatError(QStringLiteral("Labels answer is not a JSON list"));
+    list = response.data;
+  } catch (const std::exception& error) {
+    AppLogger::error(QStringLiteral("LabelService: Failed to fetch labels from server"), error);
+    co_return;
+  }
+  if (KeyValueStore::instance().getString(ownerKey()) != ownerAtStart) {
+    AppLogger::warning(QStringLiteral("LabelService: Dropped labels fetched for a previous session"));
+    co_return;
+  }
+  storeLabels(list, ownerId);
+}
+
+void LabelService::storeLabels(const Json& list, const std::optional<QString>& ownerId) const {
+  try {
+    Json byId = Json::object();
+    if (list.is_array()) {
+      for (const Json& element : list) {
+        if (!element.is_object()) continue;
+        const LabelHint label = LabelHint::fromJson(element);
+        if (label.id.isEmpty()) continue;
+        byId[label.id.toStdString()] = label.toJson();
+      }
+    }
+    KeyValueStore::instance().setString(labelsKey(), QString::fromUtf8(json::dump(byId)));
+    if (ownerId) KeyValueStore::instance().setString(ownerKey(), *ownerId);
+    AppLogger::info(QStringLiteral("LabelService: Stored %1 labels").arg(byId.size()));
+  } catch (const std::exception& error) {
+    AppLogger::error(QStringLiteral("LabelService: Failed to store labels"), error);
+  }
+}
+
+QCoro::Task<void> LabelService::prepareForUser(QString userId) const {
+  auto& store = KeyValueStore::instance();
+  const std::optional<QString> owner = store.getString(ownerKey());
+  if (owner && *owner != userId) store.remove(labelsKey());
+  store.setString(ownerKey(), userId);
+  co_return;
+}
+
+QCoro::Task<void> LabelService::clearCachedLabels() const {
+  auto& store = KeyValueStore::instance();
+  store.remove(labelsKey());
+  store.remove(ownerKey());
+  co_return;
+}
+
+QCoro::Task<LabelColors> LabelService::getLabelsByHeader() const {
+  auto read = getLabels();
+  const Json labels = co_await read;
+  LabelColors colors;
+  for (const auto& [id, label] : labels.items()) {
+    // A cache reader never fails: a label without a text header colours nothing.
+    const std::optional<QString> header = json::optString(label, "header");
+    if (!header) continue;
+    colors.set(*header, _hexToColor(json::optString(label, "color").value_or(QString())));
+  }
+  co_return colors;
+}
+
+QCoro::Task<std::optional<Json>> LabelService::getLabelById(QString id) const {
+  auto read = getLabels();
+  const Json labels = co_await read;
+  auto it = labels.find(id.toStdString());
+  if (it == labels.end()) co_return std::nullopt;
+  co_return *it;
+}
+
+QCoro::Task<std::optional<QString>> LabelService::getLabelIdByHeader(QString header) const {
+  auto read = getLabels();
+  const Json labels = co_await read;
+  for (const auto& [id, label] : labels.items()) {
+    if (json::optString(label, "header") == header) co_return json::toQ(id);
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<QList<LabelHint>> LabelService::listLabels() const {
+  auto read = getLabels(true);
+  const Json labels = co_await read;
+  QList<LabelHint> out;
+  try {
+    for (const auto& [id, label] : labels.items()) {
+      Json entry = label;
+      entry["id"] = id;
+      out << LabelHint::fromJson(entry);
+    }
+  } catch (const std::exception& error) {
+    AppLogger::error(QStringLiteral("LabelService: Failed to get labels"), error);
+    out.clear();
+  }
+  co_return out;
+}
+
+QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color) const {
+  auto request = ApiClient::instance().post(QStringLiteral("/labels"), labelBody(header, color));
+  const ApiResponse response = co_await request;
+  const LabelHint label = LabelHint::fromJson(response.data);
+  auto refresh = fetchAndStoreLabels();
+  co_await refresh;
+  co_return label;
+}
+
+QCoro::Task<LabelHint> LabelService::updateLabel(QString id, QString header, QString color) const {
+  auto request = ApiClient::instance().patch(labelPath(id), labelBody(header, color));
+  const ApiResponse response = co_await request;
+  const LabelHint label = LabelHint::fromJson(response.data);
+  auto refresh = fetchAndStoreLabels();
+  co_await refresh;
+  co_return label;
+}
+
+QCoro::Task<void> LabelService::deleteLabel(QString id) const {
+  auto request = ApiClient::instance().del(labelPath(id));
+  co_await request;
+  auto refresh = fetchAndStoreLabels();
+  co_await refresh;
+}
+
+QCoro::Task<LabelHint> LabelService::replaceDeckConnections(QString id, QStringList deckIds) const {
+  Json ids = Json::array();
+  for (const auto& deckId : deckIds) ids.push_back(deckId.toStdString());
+  auto request = ApiClient::instance().put(labelPath(id) + QStringLiteral("/decks"), Json{{"deck_ids", ids}});
+  const ApiResponse response = co_await request;
+  const LabelHint label = LabelHint::fromJson(response.data);
+  auto refresh = fetchAndStoreLabels();
+  co_await refresh;
+  co_return label;
+}

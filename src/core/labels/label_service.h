@@ -1,0 +1,60 @@
+#pragma once
+
+// The signed-in user's labels, cached in the preference store so that words
+// can be coloured and labels resolved without a request, and the label
+// changes of the settings screen. Holds nothing but the shared ApiClient.
+
+#include "core/labels/label.h"
+#include "core/base/json.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Label header -> colour as 0xAARRGGBB, in cache order.
+class LabelColors {
+ public:
+  // A header keeps its first place; a later label with it sets its colour.
+  void set(const QString& header, quint32 argb);
+  std::optional<quint32> colorOf(const QString& header) const;
+  const QStringList& headers() const { return m_headers; }
+  bool isEmpty() const { return m_headers.isEmpty(); }
+  qsizetype size() const { return m_headers.size(); }
+
+ private:
+  QStringList m_headers;
+  QHash<QString, quint32> m_colors;
+};
+
+class LabelService {
+ public:
+  static constexpr const char* kLabelsKey = "system_labels";
+  static constexpr const char* kOwnerKey = "labels_cache_owner";
+  static constexpr quint32 kDefaultColor = 0xFF448AFF;
+
+  // Label id -> label object, in cache order; empty on any failure.
+  QCoro::Task<Json> getLabels(bool forceRefresh = false) const;
+  // Never fails; a failure leaves the previous cache in place.
+  QCoro::Task<void> fetchAndStoreLabels(std::optional<QString> ownerId = std::nullopt) const;
+  // Never fails.
+  void storeLabels(const Json& list, const std::optional<QString>& ownerId) const;
+  QCoro::Task<void> prepareForUser(QString userId) const;
+  QCoro::Task<void> clearCachedLabels() const;
+
+  QCoro::Task<LabelColors> getLabelsByHeader() const;
+  QCoro::Task<std::optional<Json>> getLabelById(QString id) const;
+  QCoro::Task<std::optional<QString>> getLabelIdByHeader(QString header) const;
+  QCoro::Task<QList<LabelHint>> listLabels() const;
+
+  QCoro::Task<LabelHint> createLabel(QString header, QString color) const;
+  QCoro::Task<LabelHint> updateLabel(QString id, QString header, QString color) const;
+  QCoro::Task<void> deleteLabel(QString id) const;
+  QCoro::Task<LabelHint> replaceDeckConnections(QString id, QStringList deckIds) const;
+
+  // "#RRGGBB" or "#AARRGGBB" (every "#" removed); anything else the accent blue.
+  static quint32 _hexToColor(const QString& text);
+};

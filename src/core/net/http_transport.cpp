@@ -1,0 +1,193 @@
+#include "core/net/http_transport.h"
+
+#include "core/base/exceptions.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+QString buildUrl(const QString& base, const QString& path, const QueryParams& query) {
+  QString url = base + path;
+  if (!query.isEmpty()) {
+    QStringList parts;
+    for (const auto& [key, value] : query) {
+      parts << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+                   QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + parts.join(QLatin1Char('&'));
+  }
+  return url;
+}
+
+Json decodeBody(const QByteArray& body) {
+  if (body.isEmpty()) return Json();
+  if (auto parsed = json::parse(body)) return *parsed;
+  return Json(body.toStdString());
+}
+
+namespace {
+
+QHttpMultiPart* buildMultipart(const FormData& form) {
+  auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+  for (const auto& [name, value] : form.fields) {
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"").arg(name));
+    part.setBody(value.toUtf8());
+    multi->append(part);
+  }
+  for (const auto& file : form.files) {
+    QHttpPart part;
+    QString safeName = file.fileName;
+    safeName.replace(QLatin1Char('"'), QLatin1Char('_'));
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
+    if (!file.filePath.isEmpty()) {
+      auto* device = new QFile(file.filePath, multi);
+      if (!device->open(QIODevice::ReadOnly)) {
+        delete multi;
+        throw TransportError(TransportError::Kind::Unknown,
+                             QStringLiteral("Could not read file: ") + file.filePath);
+      }
+      part.setBodyDevice(device);
+    } else {
+      part.setBody(file.bytes);
+    }
+    multi->append(part);
+  }
+  return multi;
+}
+
+TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::TimeoutError:
+      return TransportError::Kind::Timeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+      return TransportError::Kind::Connection;
+    case QNetworkReply::SslHandshakeFailedError:
+      return TransportError::Kind::BadCertificate;
+    case QNetworkReply::OperationCanceledError:
+      return TransportError::Kind::Cancelled;
+    default:
+      return TransportError::Kind::Unknown;
+  }
+}
+
+QString messageFor(TransportError::Kind kind, const QString& detail) {
+  switch (kind) {
+    case TransportError::Kind::Timeout: return QStringLiteral("Connection timed out: ") + detail;
+    case TransportError::Kind::Connection: return QStringLiteral("Connection error: ") + detail;
+    case TransportError::Kind::BadCertificate: return QStringLiteral("Certificate rejected: ") + detail;
+    case TransportError::Kind::Cancelled: return QStringLiteral("Request cancelled");
+    default: return detail;
+  }
+}
+
+}  // namespace
+
+QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec call) {
+  QNetworkRequest request(QUrl(buildUrl(call.url, QString(), call.query), QUrl::TolerantMode));
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  for (const auto& [name, value] : call.headers) request.setRawHeader(name, value);
+
+  QNetworkReply* reply = nullptr;
+  if (call.multipart) {
+    QHttpMultiPart* multi = buildMultipart(*call.multipart);
+    reply = network->sendCustomRequest(request, call.method, multi);
+    multi->setParent(reply);
+  } else if (call.body) {
+    reply = network->sendCustomRequest(request, call.method, *call.body);
+  } else if (call.method == "POST" || call.method == "PUT" || call.method == "PATCH") {
+    // Without a length header a server has to guess where a bodiless POST
+    // ends; some wait for the connection to close.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    reply = network->sendCustomRequest(request, call.method, QByteArray());
+  } else {
+    reply = network->sendCustomRequest(request, call.method);
+  }
+  QPointer<QNetworkReply> guard(reply);
+
+  bool timedOut = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  if (call.timeout.count() > 0) {
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply]() {
+      timedOut = true;
+      reply->abort();
+    });
+    auto restart = [&timer, &call]() { timer.start(call.timeout); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, restart);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, restart);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, restart);
+    timer.start(call.timeout);
+  }
+  if (call.onProgress) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [cb = call.onProgress](qint64 received, qint64 total) { cb(received, total); });
+  }
+
+  bool stoppedByReceiver = false;
+  auto isSuccess = [](QNetworkReply* r) {
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299;
+  };
+  if (call.onBodyChunk) {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &call, &stoppedByReceiver, isSuccess]() {
+      // An error answer's body stays with the reply for the error report.
+      if (stoppedByReceiver || !isSuccess(reply)) return;
+      if (!call.onBodyChunk(reply->readAll())) {
+        stoppedByReceiver = true;
+        reply->abort();
+      }
+    });
+  }
+
+  if (!reply->isFinished()) co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+  timer.stop();
+  if (!guard) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Request cancelled"));
+  reply->deleteLater();
+
+  if (stoppedByReceiver) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Download stopped"));
+  const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  QByteArray body = reply->readAll();
+  const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+  const QNetworkReply::NetworkError error = reply->error();
+  // A download cut off mid-body must not pass for a complete one.
+  if (call.onBodyChunk && isSuccess(reply) && !timedOut && error == QNetworkReply::NoError) {
+    if (!body.isEmpty() && !call.onBodyChunk(body)) {
+      throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Download stopped"));
+    }
+    co_return HttpResult{statusAttr.toInt(), QByteArray(), contentType};
+  }
+  if (call.onBodyChunk && isSuccess(reply) && !timedOut) {
+    const TransportError::Kind kind = kindOf(error);
+    throw TransportError(kind, messageFor(kind, reply->errorString()));
+  }
+
+  if (statusAttr.isValid()) {
+    const int status = statusAttr.toInt();
+    if (status >= 200 && status <= 299 && !timedOut) co_return HttpResult{status, body, contentType};
+    if (!timedOut) {
+      throw TransportError(TransportError::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), status, body,
+                           contentType);
+    }
+  }
+  if (timedOut) throw TransportError(TransportError::Kind::Timeout, QStringLiteral("Request timed out"));
+  const TransportError::Kind kind = kindOf(error);
+  throw TransportError(kind, messageFor(kind, reply->errorString()));
+}

@@ -1,0 +1,129 @@
+#include "core/platform/secret_store.h"
+
+#include "core/base/exceptions.h"
+#include "core/base/logger.h"
+
+#include <QCoroSignal>
+#include <qt6keychain/keychain.h>
+
+namespace {
+std::unique_ptr<SecretStore>& storeSlot() {
+  static std::unique_ptr<SecretStore> store;
+  return store;
+}
+
+// A machine without any secret service reports it in several ways depending on
+// the back end that qtkeychain tried (no back end, or a D-Bus service that is
+// not there).
+bool isMissingBackend(QKeychain::Error error, const QString& text) {
+  if (error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented) return true;
+  if (error != QKeychain::OtherError) return false;
+  const QString lower = text.toLower();
+  return lower.contains(QLatin1String("dbus")) || lower.contains(QLatin1String("d-bus")) ||
+         lower.contains(QLatin1String("secret")) || lower.contains(QLatin1String("kwallet")) ||
+         lower.contains(QLatin1String("no keychain"));
+}
+}  // namespace
+
+SecretStore& SecretStore::instance() {
+  auto& slot = storeSlot();
+  if (!slot) slot = std::make_unique<KeychainSecretStore>();
+  return *slot;
+}
+
+void SecretStore::setInstance(std::unique_ptr<SecretStore> store) { storeSlot() = std::move(store); }
+
+QCoro::Task<std::optional<QString>> InMemorySecretStore::read(QString key) {
+  if (m_failing) throw SecretStoreError(QStringLiteral("Secret store unavailable"));
+  auto it = m_values.constFind(key);
+  if (it == m_values.constEnd()) co_return std::nullopt;
+  co_return *it;
+}
+
+QCoro::Task<void> InMemorySecretStore::write(QString key, QString value) {
+  if (m_failing) throw SecretStoreError(QStringLiteral("Secret store unavailable"));
+  m_values.insert(key, value);
+  co_return;
+}
+
+QCoro::Task<void> InMemorySecretStore::remove(QString key) {
+  if (m_failing) throw SecretStoreError(QStringLiteral("Secret store unavailable"));
+  m_values.remove(key);
+  co_return;
+}
+
+KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
+
+void KeychainSecretStore::fallBackToMemory(const QString& reason) {
+  if (m_fallback) return;
+  AppLogger::warning(QStringLiteral("SecretStore: No secret service on this machine; the session lasts for this run only"),
+                     Json{{"reason", reason.toStdString()}});
+  m_fallback = std::make_unique<InMemorySecretStore>();
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
+  if (m_fallback) {
+    auto task = m_fallback->read(key);
+    co_return co_await task;
+  }
+  auto* job = new QKeychain::ReadPasswordJob(m_service);
+  job->setKey(key);
+  job->start();
+  co_await qCoro(job, &QKeychain::Job::finished);
+  const QKeychain::Error error = job->error();
+  const QString errorText = job->errorString();
+  const QString value = job->textData();
+  if (error == QKeychain::NoError) co_return value;
+  if (error == QKeychain::EntryNotFound) co_return std::nullopt;
+  if (isMissingBackend(error, errorText)) {
+    fallBackToMemory(errorText);
+    auto task = m_fallback->read(key);
+    co_return co_await task;
+  }
+  throw SecretStoreError(errorText);
+}
+
+QCoro::Task<void> KeychainSecretStore::write(QString key, QString value) {
+  if (m_fallback) {
+    auto task = m_fallback->write(key, value);
+    co_await task;
+    co_return;
+  }
+  auto* job = new QKeychain::WritePasswordJob(m_service);
+  job->setKey(key);
+  job->setTextData(value);
+  job->start();
+  co_await qCoro(job, &QKeychain::Job::finished);
+  const QKeychain::Error error = job->error();
+  const QString errorText = job->errorString();
+  if (error == QKeychain::NoError) co_return;
+  if (isMissingBackend(error, errorText)) {
+    fallBackToMemory(errorText);
+    auto task = m_fallback->write(key, value);
+    co_await task;
+    co_return;
+  }
+  throw SecretStoreError(errorText);
+}
+
+QCoro::Task<void> KeychainSecretStore::remove(QString key) {
+  if (m_fallback) {
+    auto task = m_fallback->remove(key);
+    co_await task;
+    co_return;
+  }
+  auto* job = new QKeychain::DeletePasswordJob(m_service);
+  job->setKey(key);
+  job->start();
+  co_await qCoro(job, &QKeychain::Job::finished);
+  const QKeychain::Error error = job->error();
+  const QString errorText = job->errorString();
+  if (error == QKeychain::NoError || error == QKeychain::EntryNotFound) co_return;
+  if (isMissingBackend(error, errorText)) {
+    fallBackToMemory(errorText);
+    auto task = m_fallback->remove(key);
+    co_await task;
+    co_return;
+  }
+  throw SecretStoreError(errorText);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+// Offline-first flashcards. Every read comes from the user's local state;
+// every grade is applied locally at once, queued, and sent to the service
+// oldest first, one at a time. A grade the service refuses for good is set
+// aside and its local effect undone; any other failure leaves it queued for
+// the next sync. All repositories share one coordinator, so the per-user
+// lock and the one-sync-per-user rule hold across screens.
+
+#include "core/review/review.h"
+#include "core/review/review_local_store.h"
+#include "core/review/review_service.h"
+#include "core/base/async.h"
+#include "core/review/leitner_scheduler.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The signed-in user and the session token that belongs to them.
+struct SessionOwner {
+  QString userId;
+  QString token;
+};
+// The signed-in user with their token, or none when nobody is signed in or
+// it is not known. A user's grades are sent, and the service's cards merged,
+// only with that user's own token.
+using SessionOwnerSource = std::function<QCoro::Task<std::optional<SessionOwner>>()>;
+
+// Whether work for a user may talk to the service now, and with which token
+// (none: whatever token is stored, when no owner source is installed).
+struct SessionCheck {
+  bool allowed = false;
+  std::optional<QString> token;
+};
+
+class ReviewCoordinator {
+ public:
+  static ReviewCoordinator& instance();
+  // Forgets every lock, running sync and owner source (tests).
+  static void resetForTesting();
+
+  // Runs `action` under the user's lock: actions of one user run one at a
+  // time in request order, a failing one does not block the next, and
+  // different users never wait for each other.
+  template <typename T>
+  QCoro::Task<T> synchronized(QString userId, std::function<T()> action);
+
+  // The user's running sync, or a new one made by `start`; joined by every
+  // caller until it ends.
+  SharedTask<void> joinOrStartSync(const QString& userId, const std::function<QCoro::Task<void>()>& start);
+  bool isSyncRunning(const QString& userId) const;
+
+  void setSessionOwnerSource(SessionOwnerSource source) { m_ownerSource = std::move(source); }
+  // Allowed with the user's token while they are signed in; allowed
+  // without a token when no source is installed (the check is then not
+  // possible).
+  QCoro::Task<SessionCheck> sessionFor(QString userId) const;
+
+ private:
+  struct Sync {
+    quint64 generation = 0;
+    SharedTask<void> task;
+  };
+  std::shared_ptr<AsyncMutex> mutexFor(const QString& userId);
+  void releaseIfIdle(const QString& userId);
+  QCoro::Task<void> runAndForget(QString userId, quint64 generation, QCoro::Task<void> task);
+
+  QHash<QString, std::shared_ptr<AsyncMutex>> m_locks;
+  QHash<QString, Sync> m_syncs;
+  quint64 m_nextGeneration = 1;
+  SessionOwnerSource m_ownerSource;
+};
+
+class ReviewRepository {
+ public:
+  // The store and clock default to the key-value store and the process clock.
+  explicit ReviewRepository(std::optional<ReviewService> service = std::nullopt,
+                            std::shared_ptr<ReviewLocalStore> store = nullptr, const Clock* clock = nullptr);
+
+  QCoro::Task<QList<ReviewCard>> getCachedCards(QString userId) const;
+  QCoro::Task<int> getCachedDueCount(QString userId) const;
+  QCoro::Task<int> getFailedEventCount(QString userId) const;
+
+  // Stores the grade locally and returns its event; the sync that it starts
+  // is not awaited.
+  QCoro::Task<ReviewGradeEvent> answer(ReviewCard card, bool correct, qint64 responseTimeMs, QString userId) const;
+  QCoro::Task<void> syncPending(QString userId) const;
+  QCoro::Task<QList<ReviewCard>> refreshCards(QString userId) const;
+  QCoro::Task<void> upsertCard(QString userId, ReviewCard card) const;
+  QCoro::Task<void> removeCard(QString userId, QString cardId) const;
+  QCoro::Task<void> cacheHighlightResponse(QString userId, HighlightReviewResponse response) const;
+
+  // The status code behind a failure, looking through wrapped errors.
+  static std::optional<int> _statusCode(const std::exception_ptr& error);
+  // Status codes that refuse a grade for good: every 4xx but 401, 408 and 429.
+  static bool isPermanentRefusal(int statusCode);
+  static QList<ReviewCard> _cardsFromResponse(const Json& answer);
+
+ private:
+  // Runs on a copy of the repository that it keeps alive.
+  static QCoro::Task<void> _syncPending(std::shared_ptr<const ReviewRepository> self, QString userId);
+  // The service's cards, or none when the user is not the one signed in.
+  QCoro::Task<std::optional<QList<ReviewCard>>> _fetchRemoteCards(QString userId) const;
+  QCoro::Task<QList<ReviewCard>> _storeRemoteCards(QString userId, QList<ReviewCard> cards) const;
+  QCoro::Task<void> _refreshCanonicalCards(QString userId) const;
+  QCoro::Task<void> startSync(QString userId) const;
+  QDateTime now() const;
+
+  ReviewService m_service;
+  std::shared_ptr<ReviewLocalStore> m_store;
+  const Clock* m_clock;
+  LeitnerScheduler m_scheduler;
+};
+
+template <typename T>
+QCoro::Task<T> ReviewCoordinator::synchronized(QString userId, std::function<T()> action) {
+  // Keep the mutex alive while this action waits on it or holds it.
+  const std::shared_ptr<AsyncMutex> mutex = mutexFor(userId);
+  std::exception_ptr error;
+  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+  {
+    auto locking = mutex->lock();
+    AsyncMutex::Guard guard = co_await locking;
+    try {
+      if constexpr (std::is_void_v<T>) {
+        action();
+        result = true;
+      } else {
+        result = action();
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  releaseIfIdle(userId);
+  if (error) std::rethrow_exception(error);
+  if constexpr (!std::is_void_v<T>) co_return std::move(*result);
+}

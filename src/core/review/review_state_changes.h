@@ -1,0 +1,46 @@
+#pragma once
+
+// The changes that the review repository makes to one user's offline state,
+// as plain functions: each takes the state it read (by value, so a caller
+// that moves it in pays no copy) and returns the state to write. The
+// repository runs each under the user's lock.
+
+#include "core/review/review.h"
+#include "core/review/review_local_store.h"
+#include "core/review/leitner_scheduler.h"
+
+#include <optional>
+
+namespace review_changes {
+
+struct Graded {
+  ReviewLocalState state;
+  ReviewGradeEvent event;
+};
+
+// Moves the card (the stored one with the same id, else the given one) to
+// its new box and due time, raises its state version, and queues the event.
+Graded grade(ReviewLocalState state, const ReviewCard& card, bool correct, qint64 responseTimeMs,
+             const QDateTime& now, const QString& clientEventId, const LeitnerScheduler& scheduler = {});
+
+// The service accepted the event. With a result, the card takes the
+// service's box, due time and version unless a later grade of it waits.
+ReviewLocalState accepted(ReviewLocalState state, const ReviewGradeEvent& event,
+                          const std::optional<ReviewGradeResult>& result);
+
+// The service refused the event for good. 404 removes the card; any other
+// status undoes the grade: the next pending grade of the card inherits the
+// state from before it, or else the card goes back to that state. None when
+// the event is no longer pending (nothing to record).
+std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGradeEvent& event, int statusCode,
+                                         const QString& reason, const QDateTime& now);
+
+// The service's cards, in its order, with cards that still have pending
+// grades kept in their local form; local cards with pending grades that the
+// service did not send are kept at the end.
+ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& remote);
+
+ReviewLocalState upsert(ReviewLocalState state, const ReviewCard& card);
+ReviewLocalState remove(ReviewLocalState state, const QString& cardId);
+
+}  // namespace review_changes

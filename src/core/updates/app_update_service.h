@@ -1,0 +1,55 @@
+#pragma once
+
+// The self-update: reads the update manifest that the service publishes,
+// decides whether a newer release is on offer for this platform, remembers a
+// skipped release, and downloads, verifies and starts the installer.
+
+#include "core/updates/app_release.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+class AppUpdateService {
+ public:
+  // A fraction from 0 to 1 and a status text.
+  using ProgressCallback = std::function<void(double, const QString&)>;
+
+  AppUpdateService();
+  ~AppUpdateService();
+  AppUpdateService(const AppUpdateService&) = delete;
+  AppUpdateService& operator=(const AppUpdateService&) = delete;
+
+  // The offer for the running application, or nothing. Never fails: every
+  // failure is logged as a warning.
+  QCoro::Task<std::optional<AppUpdateAvailable>> checkForUpdate();
+  void skip(const AppUpdateAvailable& update);
+  // Completes once the installer has been started; fails with a text meant
+  // for the user. The downloaded file is deleted when it fails verification.
+  QCoro::Task<void> install(AppUpdateAvailable update, ProgressCallback onProgress);
+
+  // Where the installer of `build` is downloaded to.
+  static QString installerPath(qint64 build);
+  // The status text of a download at `fraction`.
+  static QString downloadStatus(double fraction);
+
+  static constexpr const char* kSkippedBuildKey = "skipped_app_update_build";
+  static const QStringList& installerArguments();
+
+  // The running application's version and build-number text (by default the
+  // ones built in).
+  void setRunningVersionForTesting(QString version, QString buildNumberText);
+
+ private:
+  QCoro::Task<std::optional<AppUpdateAvailable>> _check();
+  QCoro::Task<void> _download(AppReleaseArtifact artifact, QString path, ProgressCallback onProgress);
+
+  std::unique_ptr<QNetworkAccessManager> m_network;
+  QString m_version;
+  QString m_buildText;
+};

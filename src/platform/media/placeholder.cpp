@@ -1,2 +1,0 @@
-// Keeps the media library non-empty until the playback back end exists.
-namespace quorvane::media { int placeholder = 0; }

@@ -1,6 +1,0 @@
-#include "services/review_state_events.h"
-
-ReviewStateEvents& ReviewStateEvents::instance() {
-  static ReviewStateEvents events;
-  return events;
-}

@@ -1,0 +1,55 @@
+#include "ui/app/app_screens.h"
+
+#include "core/auth/auth_provider.h"
+#include "ui/auth/login_screen.h"
+#include "ui/app/not_found_screen.h"
+#include "ui/app/placeholder_screen.h"
+#include "ui/shell/main_navigation_shell.h"
+
+namespace {
+QObject* placeholder(const char* title) { return new PlaceholderScreen(QString::fromLatin1(title)); }
+// The feed and the sign-in pages are where Back stops: they get no back button.
+QObject* placeholderWithoutBack(const char* title) {
+  return new PlaceholderScreen(QString::fromLatin1(title), /*showBackButton=*/false);
+}
+}  // namespace
+
+AppScreens appScreens() {
+  AppScreens s;
+  s.login = [](bool isRegistration) -> QObject* { return new LoginScreen(isRegistration); };
+  s.videoPlayer = [](const VideoPlayerArgs&) { return placeholder("Video"); };
+  s.feed = [] { return placeholderWithoutBack("Home"); };
+  s.library = [] { return placeholder("Library"); };
+  s.folderDetail = [](const FolderDetailArgs&) { return placeholder("Folder"); };
+  s.teachers = [] { return placeholder("Discover"); };
+  s.teacherDashboard = [] { return placeholder("Creator Studio"); };
+  s.teacherProfile = [](const QString&) { return placeholder("Teacher"); };
+  s.teacherContent = [](const TeacherContentArgs&) { return placeholder("Collections"); };
+  s.review = [] { return placeholder("Practice"); };
+  s.suggestedCards = [] { return placeholder("AI suggestions"); };
+  s.labelSettings = [](int) { return placeholder("Settings"); };
+  s.admin = [] { return placeholder("Admin"); };
+  s.shell = [](QObject* child, const QString& location) -> QObject* {
+    return new MainNavigationShell(qobject_cast<QWidget*>(child), location);
+  };
+  s.shellLocationChanged = [](QObject* shell, const QString& location) {
+    if (auto* navigation = qobject_cast<MainNavigationShell*>(shell)) navigation->setLocation(location);
+  };
+  s.notFound = [](const RouteState& state) -> QObject* { return new NotFoundScreen(state.location); };
+  return s;
+}
+
+AuthSnapshot currentAuthSnapshot() {
+  const AuthProvider& auth = AuthProvider::instance();
+  AuthSnapshot snapshot;
+  snapshot.isLoading = auth.isLoading();
+  snapshot.isAuthenticated = auth.isAuthenticated();
+  if (auth.user()) snapshot.role = auth.user()->role;
+  return snapshot;
+}
+
+std::unique_ptr<Router> createAppRouter() {
+  auto router = std::make_unique<Router>(QString::fromLatin1(AppRoutes::kInitialLocation));
+  AppRoutes::install(*router, appScreens(), &currentAuthSnapshot);
+  return router;
+}

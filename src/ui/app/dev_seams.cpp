@@ -1,0 +1,192 @@
+#include "ui/app/dev_seams.h"
+
+#include "ui/app/my_app.h"
+#include "core/config/app_config.h"
+#include "core/routing/router.h"
+#include "core/platform/secret_store.h"
+#include "core/net/session_store.h"
+#include "core/base/logger.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+bool serverIsLocalDevelopment() {
+  const QUrl url(AppConfig::serverBaseUrl());
+  if (url.scheme() != QLatin1String("http")) return false;
+  if (url.host() == QLatin1String("localhost")) return true;
+  const QHostAddress address(url.host());
+  return !address.isNull() && address.isLoopback();
+}
+
+// Waits for the window to settle: no paint for a while, within a limit.
+class ScreenshotDriver : public QObject {
+ public:
+  ScreenshotDriver(QWidget* window, MyApp* app, QString route, QString file)
+      : QObject(app), m_window(window), m_app(app), m_route(std::move(route)), m_file(std::move(file)) {
+    qApp->installEventFilter(this);
+    connect(app, &MyApp::routerShown, this, [this] {
+      if (m_step == Step::waitingForRouter) begin(Step::settlingBeforeRoute);
+    });
+    connect(&m_poll, &QTimer::timeout, this, &ScreenshotDriver::poll);
+    m_poll.start(50);
+    m_overall.start();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) m_sincePaint.restart();
+    return false;
+  }
+
+ private:
+  enum class Step { waitingForRouter, settlingBeforeRoute, settlingOnRoute, done };
+  static constexpr qint64 kQuietMs = 700;
+  static constexpr qint64 kMinimumMs = 1200;
+  static constexpr qint64 kLimitMs = 15000;
+  static constexpr qint64 kOverallLimitMs = 60000;
+
+  void begin(Step step) {
+    m_step = step;
+    m_inStep.start();
+    m_sincePaint.start();
+  }
+
+  bool settled() const {
+    if (m_inStep.elapsed() >= kLimitMs) return true;
+    return m_inStep.elapsed() >= kMinimumMs && m_sincePaint.elapsed() >= kQuietMs;
+  }
+
+  void poll() {
+    if (m_overall.elapsed() > kOverallLimitMs) return finish(false);
+    switch (m_step) {
+      case Step::waitingForRouter:
+      case Step::done:
+        return;
+      case Step::settlingBeforeRoute:
+        if (!settled()) return;
+        if (m_app && m_app->router()) m_app->router()->go(m_route);
+        begin(Step::settlingOnRoute);
+        return;
+      case Step::settlingOnRoute:
+        if (settled()) finish(true);
+        return;
+    }
+  }
+
+  void finish(bool reached) {
+    m_step = Step::done;
+    m_poll.stop();
+    bool written = false;
+    if (m_window) written = m_window->grab().save(m_file, "PNG");
+    const QString at = m_app && m_app->router() ? m_app->router()->currentLocation() : QString();
+    AppLogger::info(QStringLiteral("Screenshot"),
+                    Json{{"route", m_route.toStdString()}, {"shown", at.toStdString()}, {"file", m_file.toStdString()},
+                         {"written", written}});
+    QCoreApplication::exit(reached && written ? 0 : 1);
+  }
+
+  QPointer<QWidget> m_window;
+  QPointer<MyApp> m_app;
+  QString m_route;
+  QString m_file;
+  Step m_step = Step::waitingForRouter;
+  QTimer m_poll;
+  QElapsedTimer m_overall;
+  QElapsedTimer m_inStep;
+  QElapsedTimer m_sincePaint;
+};
+
+long long wallClockNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+long long residentKib() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  }
+  return -1;
+}
+
+class StartupProbe : public QObject {
+ public:
+  explicit StartupProbe(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (m_seen || event->type() != QEvent::Paint || !watched->inherits("LoginScreen")) return false;
+    m_seen = true;
+    // Reported from the event loop, once the painted frame has been handed on.
+    QTimer::singleShot(0, this, [] {
+      const long long start = qEnvironmentVariable("QUORVANE_PROBE_T0_NS").toLongLong();
+      std::printf("first-frame-ms %.1f\n", start > 0 ? double(wallClockNs() - start) / 1e6 : -1.0);
+      std::fflush(stdout);
+    });
+    QTimer::singleShot(1000, this, [] {
+      std::printf("idle-rss-kib %lld\n", residentKib());
+      std::fflush(stdout);
+      QCoreApplication::quit();
+    });
+    return false;
+  }
+
+ private:
+  bool m_seen = false;
+};
+
+}  // namespace
+
+namespace DevSeams {
+
+void startStartupProbeFromEnvironment() {
+  if (qEnvironmentVariable("QUORVANE_STARTUP_PROBE") != QLatin1String("1")) return;
+  new StartupProbe(qApp);
+}
+
+
+void installSessionFromEnvironment() {
+  const QString path = qEnvironmentVariable("QUORVANE_DEV_SESSION_TOKEN_FILE");
+  if (path.isEmpty()) return;
+  if (!serverIsLocalDevelopment()) {
+    AppLogger::warning(QStringLiteral("Development session ignored: the server is not a local development service"));
+    return;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    AppLogger::warning(QStringLiteral("Development session file cannot be read"));
+    return;
+  }
+  const QString token = QString::fromUtf8(file.readAll()).trimmed();
+  if (token.isEmpty()) return;
+  SecretStore::setInstance(std::make_unique<InMemorySecretStore>());
+  // The in-memory store completes at once, before the root view reads it.
+  const SessionStore store;
+  auto save = store.saveAccessToken(token);
+  if (!save.isReady()) {
+    AppLogger::warning(QStringLiteral("Development session was not stored in time"));
+    return;
+  }
+  AppLogger::info(QStringLiteral("Development session installed"));
+}
+
+void startScreenshotFromEnvironment(QWidget* window, MyApp* app) {
+  const QString route = qEnvironmentVariable("QUORVANE_SCREENSHOT_ROUTE");
+  const QString file = qEnvironmentVariable("QUORVANE_SCREENSHOT_FILE");
+  if (route.isEmpty() || file.isEmpty() || !app) return;
+  new ScreenshotDriver(window, app, route, file);
+}
+
+}  // namespace DevSeams

@@ -1,0 +1,447 @@
+#include "ui/kit/overlay_host.h"
+
+#include "core/base/async.h"
+#include "core/base/logger.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include "ui/theme/effects.h"
+
+namespace {
+QPointer<OverlayHost>& currentHost() {
+  static QPointer<OverlayHost> host;
+  return host;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- OverlayHost
+
+OverlayHost::OverlayHost(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("overlay-host"));
+  currentHost() = this;
+}
+
+OverlayHost::~OverlayHost() {
+  // Routes complete (without a value) while the host is still whole, so that
+  // nothing waits for ever on a window that has gone.
+  const auto routes = m_routes;
+  for (const auto& route : routes) delete route.data();
+  m_routes.clear();
+  if (currentHost() == this) currentHost() = nullptr;
+}
+
+void OverlayHost::setPages(QWidget* pages) {
+  if (m_pages == pages) return;
+  delete m_pages.data();
+  m_pages = pages;
+  if (pages) {
+    pages->setParent(this);
+    pages->setGeometry(rect());
+    pages->show();
+  }
+  restack();
+}
+
+OverlayHost* OverlayHost::current() { return currentHost(); }
+
+OverlayHost* OverlayHost::forWidget(const QWidget* context) {
+  if (!context) return current();
+  for (const QWidget* w = context; w; w = w->parentWidget()) {
+    if (auto* host = qobject_cast<OverlayHost*>(const_cast<QWidget*>(w))) return host;
+  }
+  QWidget* window = context->window();
+  if (auto* host = window->findChild<OverlayHost*>()) return host;
+  // A view that has not been placed in a window yet belongs to the
+  // application's window.
+  if (!window->isVisible() && !window->testAttribute(Qt::WA_WState_Created)) return current();
+  return nullptr;
+}
+
+QList<ModalRoute*> OverlayHost::modalRoutes() const {
+  QList<ModalRoute*> routes;
+  for (const auto& route : m_routes) {
+    if (route) routes << route.data();
+  }
+  return routes;
+}
+
+ModalRoute* OverlayHost::topRoute() const {
+  const auto routes = modalRoutes();
+  return routes.isEmpty() ? nullptr : routes.last();
+}
+
+void OverlayHost::addRoute(ModalRoute* route) {
+  m_routes.append(route);
+  restack();
+  Q_EMIT routesChanged();
+}
+
+void OverlayHost::removeRoute(ModalRoute* route) {
+  m_routes.removeAll(route);
+  m_routes.removeAll(nullptr);
+  Q_EMIT routesChanged();
+}
+
+void OverlayHost::addFloating(QWidget* floating) {
+  floating->setParent(this);
+  m_floating.removeAll(nullptr);
+  m_floating.append(floating);
+  restack();
+}
+
+void OverlayHost::restack() {
+  if (m_pages) m_pages->lower();
+  for (const auto& route : m_routes) {
+    if (route) route->raise();
+  }
+  m_floating.removeAll(nullptr);
+  for (const auto& floating : m_floating) floating->raise();
+}
+
+void OverlayHost::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_pages) m_pages->setGeometry(rect());
+  for (const auto& route : m_routes) {
+    if (route) route->setGeometry(rect());
+  }
+  Q_EMIT resized(size());
+}
+
+QImage OverlayHost::renderBelow(const QWidget* overlay, const QRect& region) const {
+  const qreal dpr = devicePixelRatioF();
+  const QRect area = region.intersected(rect());
+  QImage image((area.size() * dpr).expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(QColor(0x12, 0x12, 0x12));
+  if (area.isEmpty()) return image;
+  QPainter painter(&image);
+  auto paint = [&](QWidget* w) {
+    if (!w || !w->isVisible()) return;
+    const QRect local = area.translated(-w->pos()).intersected(w->rect());
+    if (local.isEmpty()) return;
+    w->render(&painter, w->pos() + local.topLeft() - area.topLeft(), QRegion(local),
+              QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  };
+  paint(m_pages);
+  for (const auto& route : m_routes) {
+    if (!route || route.data() == overlay) break;
+    paint(route);
+  }
+  return image;
+}
+
+// ----------------------------------------------------------------- ModalRoute
+
+ModalRoute::ModalRoute(OverlayHost* host, QWidget* content, const Options& options)
+    : QWidget(host), m_host(host), m_content(content), m_options(options),
+      m_animation(new QVariantAnimation(this)), m_backdropTimer(new QTimer(this)) {
+  setObjectName(QStringLiteral("modal-route"));
+  setFocusPolicy(Qt::StrongFocus);
+  setGeometry(host->rect());
+  hide();
+  if (content) {
+    content->setParent(this);
+    content->installEventFilter(this);
+  }
+  m_animation->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_animation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { applyProgress(value.toReal()); });
+  m_backdropTimer->setSingleShot(true);
+  m_backdropTimer->setInterval(60);
+  connect(m_backdropTimer, &QTimer::timeout, this, &ModalRoute::refreshBackdrop);
+}
+
+ModalRoute::~ModalRoute() {
+  if (!m_state->done) {
+    m_state->done = true;
+    m_state->result = QVariant();
+    if (m_state->waiter) async_detail::resumeLater(m_state->waiter);
+  }
+  if (!m_removed) m_host->removeRoute(this);
+}
+
+bool ModalRoute::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+ModalRoute* ModalRoute::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* route = qobject_cast<ModalRoute*>(const_cast<QWidget*>(w))) return route;
+  }
+  return nullptr;
+}
+
+bool ModalRoute::closeFrom(const QWidget* widget, const QVariant& result) {
+  ModalRoute* route = of(widget);
+  if (!route) return false;
+  route->close(result);
+  return true;
+}
+
+void ModalRoute::refreshBackdrop() {
+  if (m_options.barrierBlurSigma <= 0) {
+    m_backdrop = QImage();
+    return;
+  }
+  QImage below = m_host->renderBelow(this, m_host->rect());
+  QImage blurred = gaussianBlur(below, m_options.barrierBlurSigma);
+  {
+    QPainter p(&blurred);
+    p.fillRect(QRectF(0, 0, blurred.width() / blurred.devicePixelRatio(), blurred.height() / blurred.devicePixelRatio()),
+               m_options.barrierColor);
+  }
+  m_backdrop = blurred;
+  update();
+}
+
+void ModalRoute::open() {
+  refreshBackdrop();
+  if (m_options.barrierBlurSigma > 0) setAttribute(Qt::WA_OpaquePaintEvent);
+  m_host->addRoute(this);
+  m_previousFocus = QApplication::focusWidget();
+  if (m_options.transition == Transition::fade) {
+    m_fadeEffect = new QGraphicsOpacityEffect(this);
+    m_fadeEffect->setOpacity(0);
+    setGraphicsEffect(m_fadeEffect);
+  }
+  applyProgress(0);
+  show();
+  raise();
+  setFocus(Qt::PopupFocusReason);
+  if (m_content) m_content->show();
+  m_animation->setDuration(m_options.enterMs);
+  m_animation->setStartValue(0.0);
+  m_animation->setEndValue(1.0);
+  QPointer<ModalRoute> self(this);
+  connect(m_animation, &QVariantAnimation::finished, this, [self] {
+    if (!self || self->m_closing) return;
+    // The effect renders through an off-screen pixmap; drop it once shown.
+    if (self->m_fadeEffect) {
+      self->setGraphicsEffect(nullptr);
+      self->m_fadeEffect = nullptr;
+    }
+  }, Qt::SingleShotConnection);
+  m_animation->start();
+}
+
+void ModalRoute::close(const QVariant& result) {
+  if (m_closing || m_state->done) return;
+  m_closing = true;
+  m_pendingResult = result;
+  m_animation->stop();
+  if (m_options.transition == Transition::fade && !m_fadeEffect) {
+    m_fadeEffect = new QGraphicsOpacityEffect(this);
+    m_fadeEffect->setOpacity(m_progress);
+    setGraphicsEffect(m_fadeEffect);
+  }
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_animation->setDuration(m_options.exitMs);
+  m_animation->setStartValue(m_progress);
+  m_animation->setEndValue(0.0);
+  QPointer<ModalRoute> self(this);
+  connect(m_animation, &QVariantAnimation::finished, this, [self] {
+    if (self) self->finish();
+  }, Qt::SingleShotConnection);
+  if (m_options.exitMs <= 0 || !isVisible()) {
+    m_animation->disconnect(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->finish();
+    });
+    return;
+  }
+  m_animation->start();
+}
+
+void ModalRoute::finish() {
+  if (m_state->done) return;
+  const QVariant result = m_pendingResult;
+  if (m_previousFocus && m_previousFocus->isVisible() && m_previousFocus->isEnabled()) {
+    m_previousFocus->setFocus(Qt::PopupFocusReason);
+  }
+  // The content goes first: the awaiting caller may then free what it used.
+  delete m_content.data();
+  hide();
+  m_host->removeRoute(this);
+  m_removed = true;
+  m_state->done = true;
+  m_state->result = result;
+  Q_EMIT completed(result);
+  if (m_state->waiter) async_detail::resumeLater(m_state->waiter);
+  deleteLater();
+}
+
+void ModalRoute::applyProgress(qreal progress) {
+  m_progress = progress;
+  if (m_fadeEffect) m_fadeEffect->setOpacity(progress);
+  layoutContent();
+  update();
+}
+
+QRect ModalRoute::contentRestingRect() const {
+  if (!m_content) return QRect();
+  QSize size = m_content->sizeHint().boundedTo(this->size());
+  if (m_content->hasHeightForWidth()) size.setHeight(std::min(height(), m_content->heightForWidth(size.width())));
+  return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void ModalRoute::layoutContent() {
+  if (!m_content) return;
+  QRect rest = contentRestingRect();
+  switch (m_options.transition) {
+    case Transition::fade:
+      break;
+    case Transition::slideUp:
+      rest.translate(0, static_cast<int>((1 - m_progress) * (height() - rest.top())));
+      break;
+    case Transition::slideFromRight:
+      rest.translate(static_cast<int>((1 - m_progress) * (width() - rest.left())), 0);
+      break;
+  }
+  m_content->setGeometry(rest);
+}
+
+void ModalRoute::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!m_backdrop.isNull()) {
+    painter.drawImage(QRectF(rect()), m_backdrop);
+    return;
+  }
+  if (m_options.barrierColor.isValid()) {
+    QColor color = m_options.barrierColor;
+    // Sliding routes fade their barrier with the slide.
+    if (m_options.transition != Transition::fade) color.setAlphaF(color.alphaF() * m_progress);
+    painter.fillRect(rect(), color);
+  }
+}
+
+void ModalRoute::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (m_closing) return;
+  if (m_content && m_content->geometry().contains(event->position().toPoint())) return;
+  if (m_options.barrierDismissible) close();
+}
+
+void ModalRoute::keyPressEvent(QKeyEvent* event) {
+  // Keys never leak to the pages beneath a modal route.
+  event->accept();
+  if (event->key() == Qt::Key_Escape && m_options.barrierDismissible) close();
+}
+
+void ModalRoute::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutContent();
+  if (m_options.barrierBlurSigma > 0 && isVisible()) m_backdropTimer->start();
+}
+
+bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
+  // A content that changes its preferred size is placed again.
+  if (watched == m_content && event->type() == QEvent::LayoutRequest) layoutContent();
+  return QWidget::eventFilter(watched, event);
+}
+
+bool ModalRoute::focusNextPrevChild(bool next) {
+  // Tab cycles through the route's own views only.
+  QWidget* start = QApplication::focusWidget();
+  if (!start || !isAncestorOf(start)) start = this;
+  QWidget* candidate = start;
+  for (int guard = 0; guard < 10000; ++guard) {
+    candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+    if (!candidate || candidate == start) break;
+    if (isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled() &&
+        (candidate->focusPolicy() & Qt::TabFocus)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
+}
+
+// ----------------------------------------------------- sheets and drawers
+
+namespace {
+
+class BottomSheetRoute : public ModalRoute {
+ public:
+  BottomSheetRoute(OverlayHost* host, QWidget* content, const BottomSheetOptions& sheet)
+      : ModalRoute(host, content, routeOptions(sheet)), m_sheet(sheet) {
+    setObjectName(QStringLiteral("bottom-sheet-route"));
+  }
+
+ protected:
+  QRect contentRestingRect() const override {
+    if (!content()) return QRect();
+    const int w = std::min(width(), m_sheet.maxWidth);
+    const int cap = m_sheet.scrollControlled ? height() : height() * 9 / 16;
+    const int wanted = content()->hasHeightForWidth() ? content()->heightForWidth(w) : content()->sizeHint().height();
+    const int h = std::clamp(wanted, 0, cap);
+    return QRect((width() - w) / 2, height() - h, w, h);
+  }
+
+ private:
+  static Options routeOptions(const BottomSheetOptions& sheet) {
+    Options o;
+    o.barrierDismissible = sheet.dismissible;
+    o.barrierColor = QColor(0, 0, 0, 138);  // black 54 %
+    o.transition = Transition::slideUp;
+    o.enterMs = 250;
+    o.exitMs = 200;
+    return o;
+  }
+  BottomSheetOptions m_sheet;
+};
+
+class EndDrawerRoute : public ModalRoute {
+ public:
+  EndDrawerRoute(OverlayHost* host, QWidget* drawer) : ModalRoute(host, drawer, routeOptions()) {
+    setObjectName(QStringLiteral("end-drawer-route"));
+  }
+
+ protected:
+  QRect contentRestingRect() const override {
+    if (!content()) return QRect();
+    const int w = std::min(width(), content()->sizeHint().width() > 0 ? content()->sizeHint().width() : 304);
+    return QRect(width() - w, 0, w, height());
+  }
+
+ private:
+  static Options routeOptions() {
+    Options o;
+    o.barrierDismissible = true;
+    o.barrierColor = QColor(0, 0, 0, 138);
+    o.transition = Transition::slideFromRight;
+    o.enterMs = 250;
+    o.exitMs = 250;
+    return o;
+  }
+};
+
+}  // namespace
+
+QCoro::Task<QVariant> showAppBottomSheet(QWidget* context, QWidget* content, BottomSheetOptions options) {
+  OverlayHost* host = OverlayHost::forWidget(context);
+  if (!host) {
+    AppLogger::warning(QStringLiteral("No overlay host for a bottom sheet"));
+    delete content;
+    co_return QVariant();
+  }
+  auto* route = new BottomSheetRoute(host, content, options);
+  route->open();
+  QVariant result = co_await route->completion();
+  co_return result;
+}
+
+QCoro::Task<QVariant> showEndDrawer(QWidget* context, QWidget* drawer) {
+  OverlayHost* host = OverlayHost::forWidget(context);
+  if (!host) {
+    AppLogger::warning(QStringLiteral("No overlay host for a drawer"));
+    delete drawer;
+    co_return QVariant();
+  }
+  auto* route = new EndDrawerRoute(host, drawer);
+  route->open();
+  QVariant result = co_await route->completion();
+  co_return result;
+}

@@ -1,0 +1,190 @@
+#include "ui/kit/text_view.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+// A wrapping text asks for no more than this width before its layout gives it
+// a width of its own.
+constexpr qreal kPreferredWrapWidth = 480;
+}  // namespace
+
+TextView::TextView(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  m_style = TextStyles::bodyMedium();
+  setFont(m_style.font());
+}
+
+TextView::TextView(const QString& text, const TextStyle& style, QWidget* parent) : TextView(parent) {
+  m_text = text;
+  setStyle(style);
+}
+
+void TextView::setText(const QString& text) {
+  if (text == m_text) return;
+  m_text = text;
+  changed();
+}
+
+void TextView::setStyle(const TextStyle& style) {
+  m_style = style;
+  setFont(style.font());
+  changed();
+}
+
+void TextView::setMaxLines(int lines) {
+  m_maxLines = qMax(0, lines);
+  changed();
+}
+
+void TextView::setWordWrap(bool wrap) {
+  m_wordWrap = wrap;
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(wrap);
+  setSizePolicy(policy);
+  changed();
+}
+
+void TextView::setAlignment(Qt::Alignment alignment) {
+  m_alignment = alignment;
+  update();
+}
+
+void TextView::setTextDirection(std::optional<Qt::LayoutDirection> direction) {
+  m_direction = direction;
+  update();
+}
+
+Qt::LayoutDirection TextView::effectiveTextDirection() const {
+  if (m_direction) return *m_direction;
+  return m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+void TextView::changed() {
+  updateGeometry();
+  update();
+}
+
+qreal TextView::naturalWidth() const {
+  const QFontMetricsF fm(m_style.font());
+  qreal width = 0;
+  for (const QString& paragraph : m_text.split(u'\n')) width = std::max(width, fm.horizontalAdvance(paragraph));
+  return std::ceil(width);
+}
+
+QVector<TextView::Line> TextView::layoutLines(qreal width) const {
+  QVector<Line> lines;
+  const QFont font = m_style.font();
+  const QFontMetricsF fm(font);
+  const bool wrap = m_wordWrap && width > 0;
+  const QStringList paragraphs = m_text.split(u'\n');
+  bool cut = false;
+  for (const QString& paragraph : paragraphs) {
+    if (!wrap) {
+      lines.push_back({paragraph, fm.horizontalAdvance(paragraph)});
+    } else {
+      QTextLayout layout(paragraph, font);
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      option.setTextDirection(effectiveTextDirection());
+      layout.setTextOption(option);
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString piece = paragraph.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && piece.back().isSpace()) piece.chop(1);
+        lines.push_back({piece, line.naturalTextWidth()});
+      }
+      layout.endLayout();
+      if (paragraph.isEmpty()) lines.push_back({QString(), 0});
+    }
+    if (m_maxLines > 0 && lines.size() > m_maxLines) {
+      cut = true;
+      break;
+    }
+  }
+  if (m_maxLines > 0 && (cut || lines.size() > m_maxLines)) {
+    lines.resize(m_maxLines);
+    cut = true;
+  }
+  // The last line shown takes an ellipsis when text was left out or when it
+  // does not fit on its own.
+  if (!lines.isEmpty() && width > 0) {
+    Line& last = lines.back();
+    if (cut) {
+      const QString withEllipsis = last.text + QChar(0x2026);
+      last.text = fm.horizontalAdvance(withEllipsis) <= width
+                      ? withEllipsis
+                      : fm.elidedText(withEllipsis, Qt::ElideRight, width);
+    } else if (last.width > width + 0.5 && (!m_wordWrap || m_maxLines > 0)) {
+      last.text = fm.elidedText(last.text, Qt::ElideRight, width);
+    }
+    last.width = fm.horizontalAdvance(last.text);
+  }
+  return lines;
+}
+
+QString TextView::displayedText() const {
+  QStringList parts;
+  for (const auto& line : layoutLines(width())) parts << line.text;
+  return parts.join(u'\n');
+}
+
+int TextView::heightForWidth(int width) const {
+  const int count = std::max<qsizetype>(1, layoutLines(width).size());
+  return static_cast<int>(std::ceil(count * m_style.lineHeight()));
+}
+
+QSize TextView::sizeHint() const {
+  const qreal natural = naturalWidth();
+  if (!m_wordWrap) {
+    const int lines = std::max<qsizetype>(1, m_text.count(u'\n') + 1);
+    const int shown = m_maxLines > 0 ? std::min(lines, m_maxLines) : lines;
+    return QSize(static_cast<int>(natural) + 1, static_cast<int>(std::ceil(shown * m_style.lineHeight())));
+  }
+  const int w = static_cast<int>(std::min(natural + 1, kPreferredWrapWidth));
+  return QSize(w, heightForWidth(w));
+}
+
+QSize TextView::minimumSizeHint() const {
+  const int lineHeight = static_cast<int>(std::ceil(m_style.lineHeight()));
+  if (m_wordWrap || m_maxLines > 0) {
+    const QFontMetricsF fm(m_style.font());
+    return QSize(static_cast<int>(std::min(naturalWidth(), fm.horizontalAdvance(QStringLiteral("M\u2026")))),
+                 lineHeight);
+  }
+  return sizeHint();
+}
+
+void TextView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_wordWrap) updateGeometry();
+}
+
+void TextView::paintEvent(QPaintEvent*) {
+  if (m_text.isEmpty()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(m_style.font());
+  painter.setPen(m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText));
+  const QFontMetricsF fm(m_style.font());
+  const qreal lineHeight = m_style.lineHeight();
+  const auto lines = layoutLines(width());
+  const qreal total = lines.size() * lineHeight;
+  qreal y = 0;
+  if (m_alignment & Qt::AlignVCenter) y = (height() - total) / 2;
+  if (m_alignment & Qt::AlignBottom) y = height() - total;
+  const Qt::LayoutDirection direction = effectiveTextDirection();
+  QTextOption option(m_alignment & Qt::AlignHorizontal_Mask);
+  option.setTextDirection(direction);
+  option.setWrapMode(QTextOption::NoWrap);
+  // Extra leading of a tall line is split evenly above and below the glyphs.
+  const qreal leading = (lineHeight - fm.height()) / 2;
+  for (const auto& line : lines) {
+    painter.drawText(QRectF(0, y + leading, width(), fm.height()), line.text, option);
+    y += lineHeight;
+  }
+}

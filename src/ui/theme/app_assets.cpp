@@ -1,0 +1,86 @@
+#include "ui/theme/app_assets.h"
+
+#include "core/base/logger.h"
+
+#include <QCache>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+// Q_INIT_RESOURCE must stand outside any namespace. The resources live in a
+// static library, whose registration the linker would otherwise drop.
+static void initQuorvaneResources() { Q_INIT_RESOURCE(quorvane); }
+
+namespace AppAssets {
+
+void ensureLoaded() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  initQuorvaneResources();
+  const char* fonts[] = {"Roboto-Regular", "Roboto-Italic", "Roboto-Medium", "Roboto-Bold", "Roboto-BoldItalic",
+                         "Vazirmatn-Regular", "Vazirmatn-Medium", "Vazirmatn-SemiBold", "Vazirmatn-Bold"};
+  for (const char* name : fonts) {
+    const QString path = QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(name));
+    if (QFontDatabase::addApplicationFont(path) < 0) {
+      AppLogger::warning(QStringLiteral("Font could not be loaded"), Json{{"font", name}});
+    }
+  }
+}
+
+QString iconPath(const QString& name) {
+  const QString qualified = name.contains(u'/') ? name : QStringLiteral("filled/") + name;
+  return QStringLiteral(":/icons/%1.svg").arg(qualified);
+}
+
+bool hasIcon(const QString& name) {
+  ensureLoaded();
+  return QFile::exists(iconPath(name));
+}
+
+QPixmap iconPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
+  ensureLoaded();
+  static QCache<QString, QPixmap> cache(256);
+  const QString key =
+      QStringLiteral("%1|%2|%3|%4").arg(name).arg(color.rgba()).arg(size).arg(devicePixelRatio);
+  if (const QPixmap* hit = cache.object(key)) return *hit;
+
+  const int px = static_cast<int>(std::ceil(size * devicePixelRatio));
+  QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QSvgRenderer renderer(iconPath(name));
+  if (!renderer.isValid()) {
+    AppLogger::warning(QStringLiteral("Icon not found"), Json{{"icon", name.toStdString()}});
+  } else {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, px, px));
+    // The icon set draws in black; keep its shape and take the colour.
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), color);
+  }
+  QPixmap pixmap = QPixmap::fromImage(image);
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  cache.insert(key, new QPixmap(pixmap));
+  return pixmap;
+}
+
+QIcon icon(const QString& name, const QColor& color, int size) {
+  QIcon result;
+  result.addPixmap(iconPixmap(name, color, size, 1.0));
+  result.addPixmap(iconPixmap(name, color, size, 2.0));
+  return result;
+}
+
+void paintIcon(QPainter& painter, const QString& name, const QColor& color, const QRectF& rect, qreal size) {
+  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const int s = static_cast<int>(std::round(size));
+  const QPixmap pm = iconPixmap(name, color, s, dpr);
+  const QPointF topLeft(rect.center().x() - s / 2.0, rect.center().y() - s / 2.0);
+  painter.drawPixmap(topLeft, pm);
+}
+
+}  // namespace AppAssets

@@ -1,0 +1,362 @@
+// The session as the whole application sees it: restoring it at start,
+// completing a sign-in or registration, expiry, signing out, the account
+// calls, the account record and the language table.
+#include "auth_flow_state.h"
+#include "core/config/app_config.h"
+#include "core/base/exceptions.h"
+#include "core/auth/user.h"
+#include "core/auth/auth_provider.h"
+#include "core/net/api_client.h"
+#include "core/labels/label_service.h"
+#include "core/net/session_store.h"
+#include "support/core/await.h"
+#include "support/core/test_env.h"
+#include "core/config/languages.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+std::optional<QString> storedToken() {
+  auto outcome = awaitTask(SessionStore().getAccessToken());
+  return outcome.ok() ? outcome.get() : std::nullopt;
+}
+
+const QString kExpired = QStringLiteral("Your session has expired. Please sign in again.");
+
+// A preference store that refuses to remove anything, as a broken disk would.
+class RefusingRemoveStore : public KeyValueStore {
+ public:
+  explicit RefusingRemoveStore(const QString& path) : m_inner(path) {}
+  std::optional<QString> getString(const QString& key) const override { return m_inner.getString(key); }
+  void setString(const QString& key, const QString& value) override { m_inner.setString(key, value); }
+  void remove(const QString&) override { throw FormatError(QStringLiteral("preference store is read-only")); }
+  bool contains(const QString& key) const override { return m_inner.contains(key); }
+
+ private:
+  SettingsKeyValueStore m_inner;
+};
+
+// Runs a registration through the provider up to the step "success".
+void registerThroughFlow(AuthProvider& auth, const char* email, const char* username) {
+  auto step = [&](AuthFlowState state, const char* op, Json data) {
+    auto outcome = awaitTask(auth.advanceAuthFlow(std::move(state), QString::fromLatin1(op), std::move(data)));
+    if (!outcome.ok()) qFatal("%s: %s", op, qPrintable(outcome.errorText()));
+    return outcome.get();
+  };
+  auto started = awaitTask(auth.startAuthFlow(true));
+  QVERIFY(started.ok());
+  auto state = step(started.get(), "submit_identifier", {{"identifier", email}, {"username", username}});
+  state = step(state, "choose_password", Json::object());
+  state = step(state, "submit_password", {{"password", "a-long-password"}});
+  state = step(state, "submit_code", {{"code", "246810"}});
+  state = step(state, "set_username", {{"username", username}});
+  QCOMPARE(state.step, QStringLiteral("success"));
+}
+
+}  // namespace
+
+class TestAuthProvider : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    AuthProvider::resetForTesting();
+    SessionStatus::instance().resetForTesting();
+  }
+
+  void loadUser_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("authenticated");
+    QTest::addColumn<bool>("tokenKept");
+    QTest::addColumn<QString>("sessionMessage");
+    QTest::newRow("no token") << "none" << false << false << QString();
+    QTest::newRow("valid token") << "valid" << true << true << QString();
+    QTest::newRow("token the service refuses") << "refused" << false << false << kExpired;
+    QTest::newRow("service unreachable") << "unreachable" << false << true << QString();
+    QTest::newRow("forbidden") << "forbidden" << false << true << QString();
+  }
+  void loadUser() {
+    QFETCH(QString, setup);
+    QFETCH(bool, authenticated);
+    QFETCH(bool, tokenKept);
+    QFETCH(QString, sessionMessage);
+    TestEnv env;
+    if (setup != "none") env.signIn();
+    if (setup == "refused") awaitTask(SessionStore().saveAccessToken(QStringLiteral("tok_deleted_long_ago")));
+    if (setup == "unreachable") AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
+    if (setup == "forbidden") env.service().addFault({"GET", "/api/v1/auth/me", 403, R"({"detail": "Account locked"})"});
+
+    auto& auth = AuthProvider::instance();
+    QVERIFY(auth.isLoading());
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+
+    QCOMPARE(auth.isAuthenticated(), authenticated);
+    QCOMPARE(auth.user().has_value(), authenticated);
+    QVERIFY(!auth.isLoading());
+    QCOMPARE(storedToken().has_value(), tokenKept);
+    QCOMPARE(auth.sessionMessage().value_or(QString()), sessionMessage);
+    QVERIFY(changes.count() >= 2);
+    if (authenticated) {
+      QCOMPARE(auth.user()->id, QStringLiteral("user_demo"));
+      QCOMPARE(env.prefs().getString(QStringLiteral("labels_cache_owner")), std::optional(QStringLiteral("user_demo")));
+      QVERIFY(env.prefs().contains(QStringLiteral("system_labels")));
+    }
+  }
+
+  void expiryAfterUnauthorizedAnswer() {
+    TestEnv env;
+    const QString token = env.signIn();
+    auto& auth = AuthProvider::instance();
+    awaitTask(auth.loadUser());
+    QVERIFY(auth.isAuthenticated());
+
+    env.service().revokeToken(token.toStdString());
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    auto request = awaitTask(ApiClient::instance().get(QStringLiteral("/labels")));
+    QVERIFY(request.errorAs<AuthenticationException>());
+
+    QVERIFY(!auth.isAuthenticated());
+    QVERIFY(!auth.user());
+    QCOMPARE(auth.sessionMessage(), std::optional(kExpired));
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(!storedToken());
+
+    // A new session clears the message.
+    env.signIn();
+    awaitTask(auth.loadUser());
+    QVERIFY(auth.isAuthenticated());
+    QVERIFY(!auth.sessionMessage());
+  }
+
+  // A 401 for a request that left before the user signed in again must not
+  // end the newer session.
+  void lateUnauthorizedKeepsNewSession() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    awaitTask(auth.loadUser());
+    env.service().addFault({"GET", "/api/v1/labels", 401, R"({"detail": "Token expired"})", "application/json", 400, 1});
+
+    auto slow = ApiClient::instance().get(QStringLiteral("/labels"));
+    const QString newer = env.signIn(dev::DevService::teacherEmail());
+    awaitTask(SessionStore().saveAccessToken(newer));
+    auto outcome = awaitTask(std::move(slow));
+    QVERIFY(outcome.errorAs<AuthenticationException>());
+
+    QCOMPARE(storedToken(), std::optional(newer));
+    QVERIFY(!SessionStatus::instance().isExpired());
+    QVERIFY(auth.isAuthenticated());
+    QVERIFY(!auth.sessionMessage());
+  }
+
+  void completeRegistrationSendsProfile() {
+    TestEnv env;
+    auto& auth = AuthProvider::instance();
+    registerThroughFlow(auth, "nora@quorvane.test", "nora_k");
+
+    CompletionProfile profile;
+    profile.firstName = QStringLiteral("  Nora ");
+    profile.lastName = QStringLiteral(" Kaveh");
+    profile.studyLanguage = QStringLiteral("de");
+    profile.translationLanguage = QStringLiteral("fa");
+    profile.applyAsTeacher = true;
+    profile.contacts.telegram = QStringLiteral("@nora");
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    auto done = awaitTask(auth.completeAuthentication(profile));
+    QVERIFY(done.ok());
+    QVERIFY(done.get());
+    QCOMPARE(changes.count(), 1);
+
+    const auto patch = env.service().requestsTo("PATCH", "/api/v1/auth/me/profile");
+    QCOMPARE(patch.size(), std::size_t(1));
+    QCOMPARE(patch[0].json(), Json::parse(R"({"first_name": "Nora", "last_name": "Kaveh", "study_language": "de", "translation_language": "fa", "apply_as_teacher": true, "teacher_instagram": null, "teacher_telegram": "@nora", "teacher_whatsapp": null, "teacher_other_contacts": null})"));
+    QVERIFY(auth.isAuthenticated());
+    QCOMPARE(auth.user()->firstName, std::optional(QStringLiteral("Nora")));
+    QCOMPARE(auth.user()->studyLanguage, QStringLiteral("de"));
+    QCOMPARE(auth.user()->teacherApplicationStatus, std::optional(QStringLiteral("pending")));
+    QVERIFY(!auth.authError());
+    QCOMPARE(env.prefs().getString(QStringLiteral("labels_cache_owner")), std::optional(auth.user()->id));
+  }
+
+  void completeWithoutProfileOnlyLoadsAccount() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    CompletionProfile partial;
+    partial.firstName = QStringLiteral("Only");  // without the other three, nothing is stored
+    auto done = awaitTask(auth.completeAuthentication(partial));
+    QVERIFY(done.get());
+    QCOMPARE(auth.user()->id, QStringLiteral("user_demo"));
+    QVERIFY(env.service().requestsTo("PATCH", "/api/v1/auth/me/profile").empty());
+  }
+
+  void completionFailures_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no account behind the token") << "noToken" << "We could not load your account. Please try again.";
+    QTest::newRow("profile refused") << "profileRefused" << "Study and translation languages must differ";
+  }
+  void completionFailures() {
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+    TestEnv env;
+    if (setup == "noToken") awaitTask(SessionStore().saveAccessToken(QStringLiteral("tok_unknown")));
+    if (setup == "profileRefused") env.signIn();
+    auto& auth = AuthProvider::instance();
+    CompletionProfile profile;
+    profile.firstName = QStringLiteral("A");
+    profile.lastName = QStringLiteral("B");
+    profile.studyLanguage = QStringLiteral("en");
+    profile.translationLanguage = QStringLiteral("en");
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    auto done = awaitTask(auth.completeAuthentication(profile));
+    QVERIFY(done.ok());
+    QVERIFY(!done.get());
+    QCOMPARE(auth.authError(), std::optional(error));
+    QVERIFY(!auth.isAuthenticated());
+    QVERIFY(!auth.user());
+    QVERIFY(changes.count() >= 1);
+  }
+
+  void logoutSignsOutEvenWhenEverythingFails_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("service answers") << "ok";
+    QTest::newRow("service unreachable") << "unreachable";
+    QTest::newRow("preference store refuses removals") << "storeRefuses";
+  }
+  void logoutSignsOutEvenWhenEverythingFails() {
+    QFETCH(QString, setup);
+    TestEnv env;
+    const QString token = env.signIn();
+    auto& auth = AuthProvider::instance();
+    awaitTask(auth.loadUser());
+    QVERIFY(auth.isAuthenticated());
+    if (setup == "unreachable") AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
+    if (setup == "storeRefuses") {
+      KeyValueStore::setInstance(std::make_unique<RefusingRemoveStore>(env.tempPath() + QStringLiteral("/ro.ini")));
+    }
+
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    auto outcome = awaitTask(auth.logout());
+    QVERIFY(outcome.ok());
+    QVERIFY(!auth.isAuthenticated());
+    QVERIFY(!auth.user());
+    QVERIFY(!auth.sessionMessage());
+    QVERIFY(!storedToken());
+    QCOMPARE(changes.count(), 1);
+    if (setup == "ok") {
+      const auto calls = env.service().requestsTo("POST", "/api/v1/auth/logout");
+      QCOMPARE(calls.size(), std::size_t(1));
+      QCOMPARE(calls[0].authorization, "Bearer " + token.toStdString());
+      QVERIFY(!env.prefs().contains(QStringLiteral("system_labels")));
+      QVERIFY(!env.prefs().contains(QStringLiteral("labels_cache_owner")));
+    }
+  }
+
+  // Signing out and in as someone else never shows the first user's labels.
+  void labelCacheFollowsTheSignedInUser() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    awaitTask(auth.loadUser());
+    auto demoLabels = awaitTask(LabelService().getLabels());
+    QCOMPARE(demoLabels.get().size(), std::size_t(4));
+
+    awaitTask(auth.logout());
+    env.signIn(dev::DevService::teacherEmail());
+    awaitTask(auth.loadUser());
+    QCOMPARE(auth.user()->id, QStringLiteral("user_teacher"));
+    QCOMPARE(env.prefs().getString(QStringLiteral("labels_cache_owner")), std::optional(QStringLiteral("user_teacher")));
+    auto teacherLabels = awaitTask(LabelService().getLabels());
+    QVERIFY(teacherLabels.get().empty());
+  }
+
+  void accountChanges() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    awaitTask(auth.loadUser());
+
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    QVERIFY(awaitTask(auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar"))).ok());
+    QCOMPARE(auth.user()->studyLanguage, QStringLiteral("ja"));
+    QCOMPARE(env.service().requestsTo("PATCH", "/api/v1/auth/me/languages")[0].json(),
+             Json::parse(R"({"study_language": "ja", "translation_language": "ar"})"));
+
+    TeacherContacts contacts;
+    contacts.instagram = QStringLiteral("@dana");
+    QVERIFY(awaitTask(auth.submitTeacherApplication(contacts)).ok());
+    QCOMPARE(auth.user()->teacherApplicationStatus, std::optional(QStringLiteral("pending")));
+    QCOMPARE(env.service().requestsTo("PUT", "/api/v1/auth/me/teacher-application")[0].json(),
+             Json::parse(R"({"teacher_instagram": "@dana", "teacher_telegram": null, "teacher_whatsapp": null, "teacher_other_contacts": null})"));
+    QCOMPARE(changes.count(), 2);
+
+    // A refused change reaches the caller and leaves the user as it was.
+    const User before = *auth.user();
+    auto refused = awaitTask(auth.updateLanguagePreferences(QStringLiteral("xx"), QStringLiteral("fa")));
+    QVERIFY(refused.errorAs<ValidationException>());
+    QCOMPARE(*auth.user(), before);
+    QCOMPARE(changes.count(), 2);
+  }
+
+  void userFromJson() {
+    AppConfig::setServerBaseUrlForTesting(QStringLiteral("https://example.test"));
+    const User user = User::fromJson(Json::parse(R"({"id": 42, "email": "a@b.c", "username": "ab", "role": "learner", "created_at": "2026-01-01T00:00:00Z", "avatar_url": "/media/a.png", "study_language": null})"));
+    QCOMPARE(user.id, QStringLiteral("42"));
+    QCOMPARE(user.avatarUrl, std::optional(QStringLiteral("https://example.test/media/a.png")));
+    QCOMPARE(user.studyLanguage, QStringLiteral("en"));
+    QCOMPARE(user.translationLanguage, QStringLiteral("fa"));
+    QVERIFY(user.toJson()["first_name"].is_null());
+    QCOMPARE(User::fromJson(user.toJson()), user);
+    const User absolute = User::fromJson(Json{{"email", "a@b.c"}, {"username", "ab"}, {"role", "admin"},
+                                                {"created_at", "x"}, {"avatar_url", "https://cdn.test/a.png"}});
+    QCOMPARE(absolute.avatarUrl, std::optional(QStringLiteral("https://cdn.test/a.png")));
+    QVERIFY(absolute.isAdmin());
+    AppConfig::setServerBaseUrlForTesting(QString());
+  }
+
+  void userRefusesMissingRequiredKeys_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("nullInstead");
+    for (const char* key : {"email", "username", "role", "created_at"}) {
+      QTest::newRow(key) << key << false;
+      QTest::newRow((std::string(key) + " null").c_str()) << key << true;
+    }
+  }
+  void userRefusesMissingRequiredKeys() {
+    QFETCH(QString, key);
+    QFETCH(bool, nullInstead);
+    Json json = Json::parse(R"({"id": "u", "email": "a@b.c", "username": "ab", "role": "learner", "created_at": "x"})");
+    if (nullInstead) json[key.toStdString()] = nullptr;
+    else json.erase(key.toStdString());
+    QVERIFY_THROWS_EXCEPTION(FormatError, User::fromJson(json));
+  }
+
+  void languageTable_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("english") << "en" << "English" << false;
+    QTest::newRow("persian") << "fa" << "Persian" << true;
+    QTest::newRow("arabic") << "ar" << "Arabic" << true;
+    QTest::newRow("urdu") << "ur" << "Urdu" << true;
+    QTest::newRow("chinese, last row") << "zh" << "Chinese" << false;
+    QTest::newRow("unknown code") << "xx" << "English" << false;
+    QTest::newRow("case matters") << "FA" << "English" << false;
+    QTest::newRow("empty") << "" << "English" << false;
+  }
+  void languageTable() {
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(bool, rtl);
+    QCOMPARE(languageOption(code).name, name);
+    QCOMPARE(languageDirection(code), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    QCOMPARE(languageOptions().size(), 15);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestAuthProvider)
+#include "tst_auth_provider.moc"

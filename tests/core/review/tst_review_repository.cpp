@@ -1,0 +1,458 @@
+// The offline-first repository against the development service: local
+// grading, ordered sync under the per-user lock, joined syncs, refusals set
+// aside with their rollback, deferral, user switches and merging.
+#include "core/base/exceptions.h"
+#include "review_state.h"
+#include "core/net/api_client.h"
+#include "core/review/review_repository.h"
+#include "core/review/review_state_changes.h"
+#include "support/core/await.h"
+#include "support/core/review_fixtures.h"
+#include "support/core/test_env.h"
+#include "core/base/logger.h"
+
+#include <QtTest>
+
+using review_fixtures::addServiceCard;
+using review_fixtures::serviceCard;
+
+namespace {
+
+const char* kGradePath = "/api/v1/reviews/.*/grade";
+
+dev::Fault gradeFault(int status, int times = -1, int delayMs = 0, std::string body = R"({"detail":"refused"})") {
+  return dev::Fault{"POST", kGradePath, status, std::move(body), "application/json", delayMs, times};
+}
+
+QStringList sentEventIds(dev::DevService& service) {
+  QStringList out;
+  for (const auto& r : service.requestsTo("POST", kGradePath)) {
+    out << QString::fromStdString(r.json().value("client_event_id", std::string()));
+  }
+  return out;
+}
+
+ReviewCard findCard(const QList<ReviewCard>& cards, const QString& id) {
+  for (const auto& c : cards) {
+    if (c.id == id) return c;
+  }
+  return ReviewCard{};
+}
+
+ReviewLocalState readState(const QString& userId) { return KeyValueReviewLocalStore().read(userId); }
+
+// Everything one test needs: a service, a signed-in demo user whose token the
+// coordinator knows, and a repository with the test clock.
+struct World {
+  TestEnv env;
+  review_fixtures::Sessions sessions{env};
+  ReviewRepository repo{std::nullopt, nullptr, &env.clock()};
+  QString user;
+
+  World() { user = sessions.signIn(dev::DevService::demoEmail()); }
+  dev::DevService& service() { return env.service(); }
+  std::string userStd() const { return user.toStdString(); }
+
+  // A card on the service, then loaded into the local state.
+  ReviewCard serviceCardLoaded(dev::Json card) {
+    const QString id = addServiceCard(service(), userStd(), std::move(card));
+    auto cards = awaitTask(repo.refreshCards(user));
+    if (!cards.ok()) qFatal("refresh failed: %s", qPrintable(cards.errorText()));
+    return findCard(cards.get(), id);
+  }
+  ReviewGradeEvent grade(const ReviewCard& card, bool correct, qint64 ms = 1000) {
+    auto graded = awaitTask(repo.answer(card, correct, ms, user));
+    if (!graded.ok()) qFatal("answer failed: %s", qPrintable(graded.errorText()));
+    return graded.get();
+  }
+  void sync() {
+    auto done = awaitTask(repo.syncPending(user));
+    if (!done.ok()) qFatal("sync failed: %s", qPrintable(done.errorText()));
+  }
+  bool idle() { return spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(user); }); }
+};
+
+}  // namespace
+
+class TestReviewRepository : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    ApiClient::resetForTesting();
+    ReviewCoordinator::resetForTesting();
+  }
+  void cleanup() { AppLogger::setSinkForTesting({}); }
+
+  void answerAppliesLocallyAtOnce() {
+    World w;
+    const ReviewCard card = w.serviceCardLoaded(
+        dev::Json{{"bucket", 3}, {"state_version", 5}, {"due_at", "2026-12-01T08:00:00.000Z"}});
+    w.service().addFault(gradeFault(503));
+
+    const ReviewGradeEvent event = w.grade(card, true, -20);
+    QVERIFY(w.idle());
+    const ReviewCard stored = findCard(readState(w.user).cards, card.id);
+    QCOMPARE(stored.bucket, 4);
+    QCOMPARE(stored.dueAt, std::optional<QDateTime>(w.env.clock().now().addDays(14)));
+    QCOMPARE(stored.serverIsDue, std::optional<bool>(false));
+    QCOMPARE(stored.stateVersion, 6);
+    QCOMPARE(event.expectedVersion, 5);
+    QCOMPARE(event.previousStateVersion, 5);
+    QCOMPARE(event.previousBucket, 3);
+    QCOMPARE(event.previousDueAt, card.dueAt);
+    QCOMPARE(event.previousServerIsDue, card.serverIsDue);
+    QVERIFY(event.previousStateKnown);
+    QCOMPARE(event.responseTimeMs, 0);
+    QCOMPARE(event.localBucket, 4);
+    QCOMPARE(event.clientEventId.size(), 36);
+
+    ReviewCard unknown;
+    unknown.id = "not-stored";
+    unknown.frontText = "new";
+    const ReviewGradeEvent second = w.grade(unknown, false);
+    QVERIFY(w.idle());
+    const ReviewLocalState state = readState(w.user);
+    QCOMPARE(state.cards.last().id, QStringLiteral("not-stored"));
+    QCOMPARE(state.cards.last().bucket, 1);
+    QCOMPARE(state.pendingEvents.size(), 2);
+    QCOMPARE(state.pendingEvents.last().clientEventId, second.clientEventId);
+  }
+
+  // Grades given while syncs run reach the service once each, in the order given.
+  void orderUnderConcurrentGradingAndSyncing() {
+    World w;
+    QList<ReviewCard> cards;
+    for (int i = 0; i < 4; ++i) cards << w.serviceCardLoaded(dev::Json{{"bucket", 1 + i}});
+    w.service().addFault(gradeFault(0, -1, 15));  // every grade a little slow
+
+    std::vector<QCoro::Task<ReviewGradeEvent>> answers;
+    std::vector<QCoro::Task<void>> syncs;
+    for (int i = 0; i < 16; ++i) {
+      answers.push_back(w.repo.answer(cards[i % 4], i % 3 != 0, 500, w.user));
+      if (i % 5 == 0) syncs.push_back(w.repo.syncPending(w.user));
+    }
+    QStringList given;
+    for (auto& a : answers) {
+      auto outcome = awaitTask(std::move(a));
+      QVERIFY(outcome.ok());
+      given << outcome.get().clientEventId;
+    }
+    for (auto& s : syncs) QVERIFY(awaitTask(std::move(s)).ok());
+    w.sync();
+    QVERIFY(w.idle());
+
+    QCOMPARE(sentEventIds(w.service()), given);
+    QVERIFY(readState(w.user).pendingEvents.isEmpty());
+    // Local cards agree with the service once nothing waits.
+    for (const ReviewCard& c : readState(w.user).cards) {
+      const dev::Json remote = serviceCard(w.service(), w.userStd(), c.id);
+      QCOMPARE(c.bucket, remote["bucket"].get<int>());
+      QCOMPARE(c.stateVersion, remote["state_version"].get<qint64>());
+    }
+  }
+
+  void secondCallerJoinsRunningSync() {
+    World w;
+    const ReviewCard a = w.serviceCardLoaded(dev::Json::object());
+    const ReviewCard b = w.serviceCardLoaded(dev::Json::object());
+    w.service().addFault(gradeFault(503));
+    w.grade(a, true);
+    w.grade(b, false);
+    QVERIFY(w.idle());
+    w.service().clearFaults();
+    w.service().clearRequests();
+    w.service().addFault(gradeFault(0, -1, 100));
+
+    const QString teacher = QString::fromStdString(w.env.userId(dev::DevService::teacherEmail()));
+    auto first = w.repo.syncPending(w.user);
+    auto second = w.repo.syncPending(w.user);
+    QVERIFY(ReviewCoordinator::instance().isSyncRunning(w.user));
+    // Another user's sync does not join this one (and has nothing to send).
+    auto other = awaitTask(w.repo.syncPending(teacher));
+    QVERIFY(other.ok());
+    QVERIFY(ReviewCoordinator::instance().isSyncRunning(w.user));
+    QVERIFY(awaitTask(std::move(first)).ok());
+    QVERIFY(awaitTask(std::move(second)).ok());
+    QVERIFY(!ReviewCoordinator::instance().isSyncRunning(w.user));
+    QCOMPARE(sentEventIds(w.service()).size(), 2);
+    QVERIFY(readState(w.user).pendingEvents.isEmpty());
+  }
+
+  void refusalSetsAsideAndRollsBack_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("cardRemoved");
+    QTest::newRow("404 removes the card") << 404 << true;
+    QTest::newRow("409 rolls back") << 409 << false;
+    QTest::newRow("422 rolls back") << 422 << false;
+    QTest::newRow("403 rolls back") << 403 << false;
+    QTest::newRow("400 rolls back") << 400 << false;
+  }
+  void refusalSetsAsideAndRollsBack() {
+    QFETCH(int, status);
+    QFETCH(bool, cardRemoved);
+    World w;
+    const ReviewCard card = w.serviceCardLoaded(
+        dev::Json{{"bucket", 2}, {"state_version", 7}, {"due_at", "2026-12-20T08:00:00.000Z"}});
+    const ReviewCard other = w.serviceCardLoaded(dev::Json::object());
+    QStringList warnings;
+    AppLogger::setSinkForTesting([&](LogLevel level, const QString& line) {
+      if (level == LogLevel::warning) warnings << line;
+    });
+    w.service().addFault(gradeFault(status, 1));
+    const ReviewGradeEvent refused = w.grade(card, true);
+    w.grade(other, true);  // a later grade of another card still goes through
+    w.sync();
+    QVERIFY(w.idle());
+
+    const ReviewLocalState state = readState(w.user);
+    QVERIFY(state.pendingEvents.isEmpty());
+    QCOMPARE(state.failedEvents.size(), 1);
+    QCOMPARE(state.failedEvents[0].statusCode, std::optional<int>(status));
+    QCOMPARE(state.failedEvents[0].event["client_event_id"], Json(refused.clientEventId.toStdString()));
+    QCOMPARE(state.failedEvents[0].reason, QStringLiteral("refused"));
+    if (cardRemoved) {
+      // The refresh after a set-aside brings back what the service still holds.
+      QCOMPARE(findCard(state.cards, card.id).id, card.id);
+    } else {
+      const ReviewCard back = findCard(state.cards, card.id);
+      QCOMPARE(back.bucket, 2);
+      QCOMPARE(back.stateVersion, 7);
+      QCOMPARE(back.dueAt, card.dueAt);
+    }
+    QCOMPARE(findCard(state.cards, other.id).stateVersion, 1);
+    QCOMPARE(sentEventIds(w.service()).count(refused.clientEventId), 1);
+    QVERIFY(warnings.join('\n').contains(QStringLiteral("Review grade quarantined")));
+    QCOMPARE(awaitTask(w.repo.getFailedEventCount(w.user)).get(), 1);
+  }
+
+  // The local effect of a refusal when the refresh that follows fails too.
+  void refusalWithoutRefresh() {
+    World w;
+    const ReviewCard gone = w.serviceCardLoaded(dev::Json{{"bucket", 4}});
+    w.service().addFault(gradeFault(404, 1));
+    w.service().addFault(dev::Fault{"GET", "/api/v1/reviews/all", 500, "{}"});
+    w.grade(gone, true);
+    QVERIFY(w.idle());
+    QCOMPARE(findCard(readState(w.user).cards, gone.id).id, QString());
+    QCOMPARE(w.service().requestsTo("GET", "/api/v1/reviews/all").size(), size_t(2));  // load + refresh
+  }
+
+  void deferralHoldsQueueUntilNextSync_data() {
+    QTest::addColumn<int>("status");
+    for (int s : {500, 503, 401, 408, 429}) QTest::addRow("%d", s) << s;
+  }
+  void deferralHoldsQueueUntilNextSync() {
+    QFETCH(int, status);
+    World w;
+    const ReviewCard a = w.serviceCardLoaded(dev::Json::object());
+    const ReviewCard b = w.serviceCardLoaded(dev::Json::object());
+    w.service().addFault(gradeFault(status));
+    const ReviewGradeEvent first = w.grade(a, true);
+    const ReviewGradeEvent second = w.grade(b, true);
+    QVERIFY(w.idle());
+    QVERIFY(!sentEventIds(w.service()).contains(second.clientEventId));
+    QCOMPARE(readState(w.user).pendingEvents.size(), 2);
+    QCOMPARE(readState(w.user).failedEvents.size(), 0);
+
+    w.service().clearFaults();
+    if (status == 401) w.sessions.signIn(dev::DevService::demoEmail());  // the 401 ended the session
+    w.service().clearRequests();
+    w.sync();
+    QCOMPARE(sentEventIds(w.service()), QStringList({first.clientEventId, second.clientEventId}));
+    QVERIFY(readState(w.user).pendingEvents.isEmpty());
+  }
+
+  // A success whose answer cannot be read is delivered: never sent again.
+  void unreadableSuccessCountsAsDelivered_data() {
+    QTest::addColumn<QString>("body");
+    QTest::newRow("text") << "ok";
+    QTest::newRow("object without fields") << "{}";
+  }
+  void unreadableSuccessCountsAsDelivered() {
+    QFETCH(QString, body);
+    World w;
+    const ReviewCard card = w.serviceCardLoaded(dev::Json{{"bucket", 2}});
+    w.service().addFault(gradeFault(200, 1, 0, body.toStdString()));
+    w.grade(card, true);
+    QVERIFY(w.idle());
+    w.sync();
+    const ReviewLocalState state = readState(w.user);
+    QVERIFY(state.pendingEvents.isEmpty());
+    QVERIFY(state.failedEvents.isEmpty());
+    QCOMPARE(findCard(state.cards, card.id).bucket, 3);
+    QCOMPARE(sentEventIds(w.service()).size(), 1);
+  }
+
+  // Grades of one user are never sent with another user's token.
+  void userSwitchInTheMiddleOfASync() {
+    World w;
+    const ReviewCard a = w.serviceCardLoaded(dev::Json::object());
+    const ReviewCard b = w.serviceCardLoaded(dev::Json::object());
+    w.service().addFault(gradeFault(503));
+    w.grade(a, true);
+    const ReviewGradeEvent later = w.grade(b, true);
+    QVERIFY(w.idle());
+    w.service().clearFaults();
+    w.service().clearRequests();
+    w.service().addFault(gradeFault(0, 1, 200));
+
+    auto sync = w.repo.syncPending(w.user);
+    QVERIFY(spinUntil([&] { return w.service().requestsTo("POST", kGradePath).size() == 1; }));
+    w.sessions.signIn(dev::DevService::teacherEmail());
+    QVERIFY(awaitTask(std::move(sync)).ok());
+
+    const auto sent = w.service().requestsTo("POST", kGradePath);
+    QCOMPARE(sent.size(), size_t(1));
+    QCOMPARE(readState(w.user).pendingEvents.size(), 1);
+    QCOMPARE(readState(w.user).pendingEvents[0].clientEventId, later.clientEventId);
+
+    w.sessions.signIn(dev::DevService::demoEmail());
+    w.sync();
+    QVERIFY(readState(w.user).pendingEvents.isEmpty());
+    for (const auto& r : w.service().requestsTo("POST", kGradePath)) {
+      QCOMPARE(w.sessions.userOfToken(QString::fromStdString(r.authorization.substr(7))), w.user);
+    }
+  }
+
+  void cachedDueCount() {
+    World w;
+    w.service().clearRequests();
+    QCOMPARE(awaitTask(w.repo.getCachedDueCount("nobody")).get(), 0);
+    QVERIFY(w.service().requests().empty());
+
+    const QDateTime now = w.env.clock().now();
+    const auto card = [](const char* id, std::optional<QDateTime> due, std::optional<bool> flag) {
+      ReviewCard c;
+      c.id = id;
+      c.dueAt = due;
+      c.serverIsDue = flag;
+      return c;
+    };
+    QVERIFY(awaitTask(w.repo.upsertCard("u", card("past", now.addSecs(-1), false))).ok());
+    QVERIFY(awaitTask(w.repo.upsertCard("u", card("future", now.addSecs(60), true))).ok());
+    QVERIFY(awaitTask(w.repo.upsertCard("u", card("flag", std::nullopt, true))).ok());
+    QVERIFY(awaitTask(w.repo.upsertCard("u", card("nothing", std::nullopt, std::nullopt))).ok());
+    QCOMPARE(awaitTask(w.repo.getCachedDueCount("u")).get(), 2);
+    QVERIFY(w.service().requests().empty());
+  }
+
+  void refreshMergesKeepingPendingGrades() {
+    World w;
+    const ReviewCard a = w.serviceCardLoaded(dev::Json{{"bucket", 1}});
+    const ReviewCard b = w.serviceCardLoaded(dev::Json{{"bucket", 1}});
+    w.service().addFault(gradeFault(503));
+    w.grade(a, true);
+    QVERIFY(w.idle());
+    {
+      auto g = w.service().lock();
+      w.service().module<dev::ReviewState>().removeCard(w.userStd(), b.id.toStdString());
+    }
+    const QString c = addServiceCard(w.service(), w.userStd(), dev::Json::object());
+
+    auto merged = awaitTask(w.repo.refreshCards(w.user));
+    QVERIFY(merged.ok());
+    QCOMPARE(findCard(merged.get(), b.id).id, QString());  // dropped by the service, nothing pending
+    QCOMPARE(findCard(merged.get(), c).id, c);
+    QCOMPARE(findCard(merged.get(), a.id).bucket, 2);  // the local grade, still pending
+    QCOMPARE(readState(w.user).cards, merged.get());
+  }
+
+  void upsertRemoveAndHighlightResponse() {
+    World w;
+    auto response = HighlightReviewResponse::fromJson(
+        Json::parse(R"({"id": "hl1", "highlight_word": "bank", "review": {"id": "r1", "bucket": 2}})"));
+    QVERIFY(awaitTask(w.repo.cacheHighlightResponse(w.user, response)).ok());
+    ReviewCard changed = response.card;
+    changed.bucket = 4;
+    QVERIFY(awaitTask(w.repo.upsertCard(w.user, changed)).ok());
+    QCOMPARE(readState(w.user).cards.size(), 1);
+    QCOMPARE(readState(w.user).cards[0].bucket, 4);
+
+    w.service().addFault(gradeFault(503));
+    w.grade(changed, true);
+    QVERIFY(w.idle());
+    QVERIFY(awaitTask(w.repo.removeCard(w.user, "r1")).ok());
+    QVERIFY(readState(w.user).cards.isEmpty());
+    QVERIFY(readState(w.user).pendingEvents.isEmpty());
+  }
+
+  // The rules of the state changes that the sync applies, without a service.
+  void twoGradesOfOneCard() {
+    const QDateTime t0(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    ReviewLocalState state;
+    ReviewCard card;
+    card.id = "c";
+    card.bucket = 2;
+    card.stateVersion = 3;
+    card.serverIsDue = true;  // no due time, only the service's flag
+    state.cards << card;
+    auto g1 = review_changes::grade(state, card, true, 10, t0, "e1");
+    auto g2 = review_changes::grade(g1.state, card, true, 10, t0.addSecs(5), "e2");
+    QCOMPARE(g2.event.expectedVersion, 4);
+
+    // First accepted: the card keeps the second grade's local result.
+    const ReviewGradeResult r1{3, t0.addDays(7), 4};
+    auto afterFirst = review_changes::accepted(g2.state, g1.event, r1);
+    QCOMPARE(afterFirst.cards[0].bucket, 4);
+    QCOMPARE(afterFirst.cards[0].stateVersion, 5);
+    const ReviewGradeResult r2{4, t0.addDays(14), 5};
+    auto afterSecond = review_changes::accepted(afterFirst, g2.event, r2);
+    QCOMPARE(afterSecond.cards[0].dueAt, std::optional<QDateTime>(t0.addDays(14)));
+    QCOMPARE(afterSecond.cards[0].stateVersion, 5);
+
+    // First refused: the second inherits the state from before both; when
+    // it is refused too the card goes back to that state, due time cleared.
+    auto refusedFirst = review_changes::setAside(g2.state, g1.event, 409, "conflict", t0);
+    QVERIFY(refusedFirst);
+    QCOMPARE(refusedFirst->cards[0].bucket, 4);
+    QCOMPARE(refusedFirst->pendingEvents[0].previousBucket, 2);
+    QCOMPARE(refusedFirst->pendingEvents[0].previousStateVersion, 3);
+    auto refusedBoth = review_changes::setAside(*refusedFirst, refusedFirst->pendingEvents[0], 422, "bad", t0);
+    QCOMPARE(refusedBoth->cards[0].bucket, 2);
+    QCOMPARE(refusedBoth->cards[0].stateVersion, 3);
+    QVERIFY(!refusedBoth->cards[0].dueAt);
+    QCOMPARE(refusedBoth->cards[0].serverIsDue, std::optional<bool>(true));
+    QCOMPARE(refusedBoth->failedEvents.size(), 2);
+    // An event no longer pending is not recorded twice.
+    QVERIFY(!review_changes::setAside(*refusedBoth, g1.event, 409, "again", t0));
+
+    // 404: the card goes; its other pending grade stays and is still sent.
+    auto notFound = review_changes::setAside(g2.state, g1.event, 404, "gone", t0);
+    QVERIFY(notFound->cards.isEmpty());
+    QCOMPARE(notFound->pendingEvents.size(), 1);
+  }
+
+  void mergeOrder() {
+    ReviewLocalState state;
+    ReviewCard a, b, c;
+    a.id = "A"; a.bucket = 3;
+    b.id = "B";
+    c.id = "C";
+    state.cards << a << b;
+    state.pendingEvents << review_changes::grade(state, a, true, 0, QDateTime::currentDateTimeUtc(), "e").event;
+    ReviewCard remoteA = a;
+    remoteA.bucket = 1;
+    auto merged = review_changes::mergeRemote(state, {c, remoteA});
+    QCOMPARE(merged.cards.size(), 2);
+    QCOMPARE(merged.cards[0].id, QStringLiteral("C"));
+    QCOMPARE(merged.cards[1].bucket, 3);  // local A
+    auto onlyC = review_changes::mergeRemote(state, {c});
+    QCOMPARE(onlyC.cards.size(), 2);
+    QCOMPARE(onlyC.cards[0].id, QStringLiteral("C"));
+    QCOMPARE(onlyC.cards[1].id, QStringLiteral("A"));
+  }
+
+  void statusCodeThroughWrappedErrors() {
+    auto transport = std::make_shared<TransportError>(TransportError::Kind::BadResponse, "x", 409);
+    QCOMPARE(ReviewRepository::_statusCode(std::make_exception_ptr(NetworkException("wrapped", transport))),
+             std::optional<int>(409));
+    auto inner = std::make_shared<ValidationException>("v");
+    QCOMPARE(ReviewRepository::_statusCode(std::make_exception_ptr(NetworkException("wrapped", inner))),
+             std::optional<int>(422));
+    QCOMPARE(ReviewRepository::_statusCode(std::make_exception_ptr(FormatError("f"))), std::nullopt);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestReviewRepository)
+#include "tst_review_repository.moc"

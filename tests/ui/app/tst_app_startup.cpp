@@ -1,0 +1,325 @@
+// Start-up end to end against the development service: the loading screen,
+// where the first location ends, later session refreshes, the update check
+// hook and the system back request.
+
+#include "ui/app/main_window.h"
+#include "ui/app/my_app.h"
+#include "core/config/app_config.h"
+#include "core/routing/router.h"
+#include "core/auth/auth_provider.h"
+#include "core/net/api_client.h"
+#include "core/review/review_local_store.h"
+#include "core/net/session_store.h"
+#include "support/core/await.h"
+#include "support/core/test_env.h"
+#include "support/ui/ui_harness.h"
+#include "ui/auth/login_screen.h"
+#include "ui/app/placeholder_screen.h"
+#include "ui/kit/form_fields.h"
+#include "core/routing/navigation_helper.h"
+#include "update_feed.h"
+#include "ui/kit/app_dialog.h"
+#include "ui/updates/app_update_dialog.h"
+#include "ui/shell/main_navigation_shell.h"
+#include "ui/shell/desktop_layout.h"
+#include "ui/shell/router_view.h"
+#include "ui/kit/text_view.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+struct App {
+  MainWindow window;
+  MyApp* root;
+  int updateChecks = 0;
+  QPointer<QWidget> updateRoot;
+
+  App() {
+    root = new MyApp([this](QPointer<QWidget> r) {
+      ++updateChecks;
+      updateRoot = r;
+    });
+    window.setContent(root);
+  }
+  explicit App(MyApp::UpdateCheck updateCheck) {
+    root = new MyApp(std::move(updateCheck));
+    window.setContent(root);
+  }
+  bool ready() { return spinUntil([this] { return !root->isShowingLoading() && root->router(); }); }
+  // Shows the window, active, once the session is restored, at `location`.
+  bool showAt(const QString& location) {
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window) || !ready()) return false;
+    root->router()->go(location);
+    return true;
+  }
+  QString at() const { return root->router() ? root->router()->currentLocation() : QString(); }
+};
+}  // namespace
+
+class TestAppStartup : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { applyKitTheme(); }
+  void init() {
+    AuthProvider::resetForTesting();
+    ApiClient::resetForTesting();
+    SessionStatus::instance().resetForTesting();
+    NavigationHelper::resetForTesting();
+  }
+
+  void withoutATokenTheLoadingScreenGivesWayToSignIn() {
+    TestEnv env;
+    App app;
+    QVERIFY(app.ready());
+    QCOMPARE(app.at(), QStringLiteral("/login"));
+    app.root->router()->go(QStringLiteral("/library"));
+    QCOMPARE(app.at(), QStringLiteral("/login"));
+  }
+
+  // The two sign-in routes build the sign-in screen in its two modes, and a
+  // sign-in through it ends at the feed.
+  void signInRoutesShowTheLoginScreen() {
+    TestEnv env;
+    App app;
+    QVERIFY(app.showAt(QStringLiteral("/login")));
+    const auto shownScreen = [&app](bool registering) {
+      auto* shown = qobject_cast<LoginScreen*>(app.root->routerView()->currentPage());
+      return shown && shown->isRegistration() == registering &&
+             shown->viewKey() == (registering ? "registration-form" : "identifier");
+    };
+    // "Create account" and "Sign in" move between the two modes.
+    QTRY_VERIFY(shownScreen(false));
+    QTest::mouseClick(app.root->routerView()->currentPage()->findChild<QAbstractButton*>("switch-mode-button"),
+                      Qt::LeftButton);
+    QTRY_VERIFY(shownScreen(true));
+    QCOMPARE(app.at(), QStringLiteral("/register"));
+    QTest::mouseClick(app.root->routerView()->currentPage()->findChild<QAbstractButton*>("switch-mode-button"),
+                      Qt::LeftButton);
+    QTRY_VERIFY(shownScreen(false));
+    QCOMPARE(app.at(), QStringLiteral("/login"));
+    auto* screen = qobject_cast<LoginScreen*>(app.root->routerView()->currentPage());
+    screen->findChild<AppTextField*>(QStringLiteral("identifier-field"))->setText(QStringLiteral("demo"));
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("continue-button")), Qt::LeftButton);
+    QTRY_COMPARE(screen->viewKey(), QStringLiteral("password"));
+    screen->findChild<AppTextField*>(QStringLiteral("password-field"))->setText(QStringLiteral("demo-password"));
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("submit_password-button")), Qt::LeftButton);
+    QTRY_COMPARE(app.at(), QStringLiteral("/feed"));
+    QVERIFY(AuthProvider::instance().isAuthenticated());
+  }
+
+  void aStoredTokenEndsAtTheFeed() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.root->isShowingLoading());
+    QVERIFY(app.ready());
+    QCOMPARE(app.at(), QStringLiteral("/feed"));
+    QCOMPARE(NavigationHelper::history(), (QStringList{"/login", "/feed"}));
+    QVERIFY(app.root->routerView()->currentPage());
+  }
+
+  void routedPagesAreFramed_data() {
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("inShell");
+    QTest::addColumn<bool>("backButton");
+    QTest::newRow("feed") << "/feed" << "Home" << true << false;
+    QTest::newRow("library") << "/library" << "Library" << true << true;
+    QTest::newRow("folder") << "/folder/f1" << "Folder" << true << true;
+    QTest::newRow("suggested cards") << "/review/suggested" << "AI suggestions" << true << true;
+    QTest::newRow("settings") << "/label-settings" << "Settings" << false << true;
+  }
+  void routedPagesAreFramed() {
+    QFETCH(QString, location);
+    QFETCH(QString, title);
+    QFETCH(bool, inShell);
+    QFETCH(bool, backButton);
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(location);
+    QTRY_VERIFY(qobject_cast<PlaceholderScreen*>(app.root->routerView()->currentPage()));
+    auto* page = qobject_cast<PlaceholderScreen*>(app.root->routerView()->currentPage());
+    QCOMPARE(page->title(), title);
+    auto* titleText = page->frame()->titleBar()->findChild<TextView*>(QStringLiteral("title-bar-title"));
+    QVERIFY(titleText);
+    QCOMPARE(titleText->text(), title);
+    QCOMPARE(page->frame()->titleBar()->findChild<QWidget*>(QStringLiteral("title-bar-back")) != nullptr,
+             backButton);
+    QCOMPARE(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()) != nullptr, inShell);
+  }
+
+  void aLaterSessionRefreshKeepsTheScreen() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(QStringLiteral("/folder/f1"), QStringLiteral("Trips"));
+    QPointer<QWidget> page = app.root->routerView()->currentPage();
+    QVERIFY(page);
+
+    env.service().addFault(dev::Fault{"GET", "/api/v1/auth/me", 0, "", "application/json", 300, 1});
+    auto reload = AuthProvider::instance().loadUser();
+    QVERIFY(app.root->isShowingLoading());
+    QVERIFY(spinUntil([&] { return !app.root->isShowingLoading(); }));
+    QVERIFY(page);
+    QCOMPARE(app.root->routerView()->currentPage(), page.data());
+    QCOMPARE(app.at(), QStringLiteral("/folder/f1"));
+    QCOMPARE(app.updateChecks, 1);
+  }
+
+  void theUpdateCheckRunsOncePerRun() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    QTRY_COMPARE(app.updateChecks, 1);
+    QCOMPARE(app.updateRoot.data(), app.root);
+    for (int i = 0; i < 3; ++i) {
+      auto reload = AuthProvider::instance().loadUser();
+      QVERIFY(spinUntil([&] { return !AuthProvider::instance().isLoading(); }));
+    }
+    QTest::qWait(20);
+    QCOMPARE(app.updateChecks, 1);
+  }
+
+  // The application's own check against a published update.
+  void theUpdateOfferOpensOncePerRun() {
+    TestEnv env;
+    env.signIn();
+    env.service().module<dev::UpdateFeed>().build = AppConfig::appBuildNumber() + 1;
+    App app(startupUpdateCheck());
+    QVERIFY(app.showAt(QStringLiteral("/library")));
+    QTRY_VERIFY(app.window.overlayHost()->findChild<QWidget*>(QStringLiteral("app-update-body")));
+    for (int i = 0; i < 2; ++i) {
+      auto reload = AuthProvider::instance().loadUser();
+      QVERIFY(spinUntil([&] { return !AuthProvider::instance().isLoading(); }));
+    }
+    QCOMPARE(env.service().requestsTo("GET", dev::UpdateFeed::kManifestPath).size(), size_t(1));
+  }
+
+  void noUpdateOfferOnceTheRootIsGone() {
+    TestEnv env;
+    env.signIn();
+    env.service().module<dev::UpdateFeed>().build = AppConfig::appBuildNumber() + 1;
+    env.service().addFault(dev::Fault{"GET", dev::UpdateFeed::kManifestPath, 0, "", "application/json", 300, 1});
+    App app(startupUpdateCheck());
+    QVERIFY(app.showAt(QStringLiteral("/library")));
+    QTRY_COMPARE(env.service().requestsTo("GET", dev::UpdateFeed::kManifestPath).size(), size_t(1));
+    delete app.root;
+    // The answer comes 300 ms after the request; the offer would open right after it.
+    QTest::qWait(800);
+    QVERIFY(!app.window.overlayHost()->hasModal());
+  }
+
+  void anExpiredSessionLeavesTheScreenUntilTheNextNavigation() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(QStringLiteral("/library"));
+    auto token = awaitTask(SessionStore().getAccessToken());
+    QVERIFY(token.ok() && token.get().has_value());
+    env.service().revokeToken(token.get()->toStdString());
+    auto refused = awaitTask(ApiClient::instance().get(QStringLiteral("/auth/me")));
+    QVERIFY(refused.failed());
+    QTRY_VERIFY(!AuthProvider::instance().isAuthenticated());
+    QCOMPARE(app.at(), QStringLiteral("/library"));
+    app.root->router()->go(QStringLiteral("/review"));
+    QCOMPARE(app.at(), QStringLiteral("/login"));
+  }
+
+  // Grades change the stored review state without any navigation: the badge
+  // must follow, not keep counting cards already reviewed.
+  void theDueBadgeFollowsTheStoredReviewState() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    auto* shell = qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell());
+    QVERIFY(shell);
+    const QString userId = AuthProvider::instance().user()->id;
+    ReviewLocalState state;
+    for (const char* id : {"c1", "c2", "c3"}) {
+      ReviewCard card;
+      card.id = QString::fromLatin1(id);
+      card.serverIsDue = true;
+      state.cards << card;
+    }
+    KeyValueReviewLocalStore store;
+    store.write(userId, state);
+    QTRY_COMPARE(shell->bottomNavigation()->dueCount(), 3);
+    state.cards[0].serverIsDue = false;
+    store.write(userId, state);
+    QTRY_COMPARE(shell->bottomNavigation()->dueCount(), 2);
+  }
+
+  // The menu's sign-out ends on the sign-in page even when the service
+  // refuses the sign-out call.
+  void logoutFromTheUserMenuEndsAtSignIn() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.showAt(QStringLiteral("/library")));
+    env.service().addFault(dev::Fault{"POST", "/api/v1/auth/logout", 500, R"({"detail":"down"})"});
+    auto* more = app.window.findChild<QWidget*>(QStringLiteral("navigation-tab-More"));
+    QVERIFY(more);
+    QTest::mouseClick(more, Qt::LeftButton);
+    QTRY_VERIFY(app.window.overlayHost()->hasModal());
+    QWidget* logout = app.window.overlayHost()->findChild<QWidget*>(QStringLiteral("user-menu-logout"));
+    QVERIFY(logout);
+    QTRY_VERIFY(logout->isVisible());
+    QTest::mouseClick(logout, Qt::LeftButton);
+    QTRY_COMPARE(app.at(), QStringLiteral("/login"));
+    QVERIFY(!AuthProvider::instance().isAuthenticated());
+    QCOMPARE(env.service().requestsTo("POST", "/api/v1/auth/logout").size(), size_t(1));
+  }
+
+  void systemBackFromKeyboardAndMouse() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.showAt(QStringLiteral("/library")));
+    app.root->router()->go(QStringLiteral("/folder/f1"));
+
+    QTest::keyClick(&app.window, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(app.at(), QStringLiteral("/library"));
+
+    QWidget* page = app.root->routerView()->currentPage();
+    QTest::mousePress(page, Qt::BackButton, Qt::NoModifier, page->rect().center());
+    QCOMPARE(app.at(), QStringLiteral("/feed"));
+
+    // Nothing to go back to from the feed: the request is not handled.
+    QVERIFY(!app.root->handleSystemBack());
+    QCOMPARE(app.at(), QStringLiteral("/feed"));
+  }
+
+  void systemBackClosesADismissibleDialogFirst() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.showAt(QStringLiteral("/library")));
+    QWidget* page = app.root->routerView()->currentPage();
+
+    auto locked = showAppDialogRaw(page, new QLabel(QStringLiteral("Required")), false);
+    QTRY_VERIFY(app.window.overlayHost()->hasModal());
+    QVERIFY(app.root->handleSystemBack());
+    QTest::qWait(50);
+    QVERIFY(!locked.isReady());
+    QVERIFY(app.window.overlayHost()->hasModal());
+    app.window.overlayHost()->topRoute()->close();
+    QTRY_VERIFY(locked.isReady());
+
+    auto dialog = showAppDialogRaw(page, new QLabel(QStringLiteral("Optional")));
+    QTRY_VERIFY(app.window.overlayHost()->hasModal());
+    QTest::keyClick(&app.window, Qt::Key_Left, Qt::AltModifier);
+    QTRY_VERIFY(dialog.isReady());
+    QCOMPARE(app.at(), QStringLiteral("/library"));
+  }
+};
+
+QTEST_MAIN(TestAppStartup)
+#include "tst_app_startup.moc"

@@ -1,0 +1,551 @@
+// Behaviour of the UI kit: dialogs and their completion, toasts, form
+// fields, the counter pill, buttons, tool tips and the fonts.
+
+#include "support/core/await.h"
+#include "support/ui/ui_harness.h"
+#include "ui/kit/app_dialog.h"
+#include "ui/kit/character_counter.h"
+#include "ui/kit/form_fields.h"
+#include "ui/kit/glass_notification.h"
+#include "ui/kit/modern_tooltip.h"
+#include "ui/kit/styled_button.h"
+#include "ui/kit/styled_widgets.h"
+#include "ui/kit/text_bar.h"
+#include "ui/kit/text_view.h"
+
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+AppDialog* simpleDialog(bool dismissible, QList<AppDialogAction> actions = {},
+                        std::optional<QString> errorText = std::nullopt) {
+  return new AppDialog({.title = QStringLiteral("Title"),
+                        .icon = QStringLiteral("check"),
+                        .child = new TextView(QStringLiteral("Body"), TextStyles::body()),
+                        .actions = std::move(actions),
+                        .errorText = std::move(errorText),
+                        .dismissible = dismissible,
+                        .width = 420});
+}
+
+QPoint outsideDialog(ModalRoute* route) {
+  const QRect content = route->content()->geometry();
+  return QPoint(content.left() / 2, content.top() / 2);
+}
+
+}  // namespace
+
+class KitTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { applyKitTheme(); }
+
+  void fontsAreCompiledIn() {
+    const QStringList families = QFontDatabase::families();
+    QVERIFY(families.contains(QStringLiteral("Roboto")));
+    QVERIFY(families.contains(QStringLiteral("Vazirmatn")));
+    const QFont font = TextStyles::bodyMedium().font();
+    QCOMPARE(font.families().value(0), QStringLiteral("Roboto"));
+    QCOMPARE(TextStyles::bodyMedium().withRtlFace().font().families().value(0), QStringLiteral("Vazirmatn"));
+  }
+
+  void textStyleShortcuts() {
+    const TextStyle base = TextStyles::smallLabel();
+    QCOMPARE(base.bold().weight, 700);
+    QCOMPARE(base.primary().color, AppColors::white());
+    QCOMPARE(base.error().color, AppColors::error());
+    QCOMPARE(base.bold().size, base.size);
+  }
+
+  // ---------------------------------------------------------------- dialogs
+
+  void dialogCompletesAfterItIsGoneWithTheChosenValue() {
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    AppDialog* dialog = simpleDialog(true);
+    QPointer<AppDialog> watch(dialog);
+    dialog->setActions({{.key = QStringLiteral("save"), .label = QStringLiteral("Save"),
+                         .onPressed = [dialog] { closeAppDialog(dialog, QStringLiteral("saved")); },
+                         .isPrimary = true}});
+    auto outcome = std::make_shared<Outcome<std::optional<QString>>>();
+    test_detail::capture<std::optional<QString>>(outcome, showAppDialog<QString>(window.page(), dialog));
+    QVERIFY(waitForOverlaysIdle(window.host()));
+
+    QTest::mouseClick(dialog->actionButton(QStringLiteral("save")), Qt::LeftButton);
+    // The exit fade is running: the dialog still exists and nobody resumed.
+    QVERIFY(watch);
+    QVERIFY(!outcome->finished);
+    QVERIFY(spinUntil([&] { return outcome->finished; }));
+    QVERIFY(!watch);
+    QVERIFY(outcome->ok());
+    QCOMPARE(outcome->get(), std::optional<QString>(QStringLiteral("saved")));
+    QVERIFY(!window.host()->hasModal());
+  }
+
+  void dismissal_data() {
+    QTest::addColumn<int>("childKind");  // 0: AppDialog, 1: another view
+    QTest::addColumn<bool>("dialogDismissible");
+    QTest::addColumn<int>("explicitDismissible");  // -1: not given
+    QTest::addColumn<bool>("useEscape");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("dismissible dialog, backdrop") << 0 << true << -1 << false << true;
+    QTest::newRow("dismissible dialog, escape") << 0 << true << -1 << true << true;
+    QTest::newRow("fixed dialog, backdrop") << 0 << false << -1 << false << false;
+    QTest::newRow("fixed dialog, escape") << 0 << false << -1 << true << false;
+    QTest::newRow("other view, backdrop") << 1 << false << -1 << false << true;
+    QTest::newRow("other view, escape") << 1 << false << -1 << true << true;
+    QTest::newRow("other view, told fixed") << 1 << false << 0 << false << false;
+    QTest::newRow("fixed dialog, told dismissible") << 0 << false << 1 << false << true;
+  }
+  void dismissal() {
+    QFETCH(int, childKind);
+    QFETCH(bool, dialogDismissible);
+    QFETCH(int, explicitDismissible);
+    QFETCH(bool, useEscape);
+    QFETCH(bool, closes);
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    QWidget* child = nullptr;
+    if (childKind == 0) {
+      child = simpleDialog(dialogDismissible);
+    } else {
+      child = new TextView(QStringLiteral("A plain view"), TextStyles::body());
+    }
+    std::optional<bool> dismissible;
+    if (explicitDismissible >= 0) dismissible = explicitDismissible == 1;
+    auto task = showAppDialog<bool>(window.page(), child, dismissible);
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    ModalRoute* route = window.host()->topRoute();
+    QVERIFY(route);
+    if (useEscape) {
+      QTest::keyClick(route, Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(route, Qt::LeftButton, {}, outsideDialog(route));
+    }
+    QCOMPARE(route->isClosing(), closes);
+    if (!closes) closeAppDialog(route->content());
+    auto outcome = awaitTask(std::move(task));
+    QVERIFY(outcome.ok());
+    QVERIFY(!outcome.get().has_value());  // closed without a value either way
+  }
+
+  void clickInsideTheDialogDoesNotCloseIt() {
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    AppDialog* dialog = simpleDialog(true);
+    auto task = showAppDialogRaw(window.page(), dialog);
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    ModalRoute* route = window.host()->topRoute();
+    QTest::mouseClick(route, Qt::LeftButton, {}, dialog->geometry().center());
+    QVERIFY(!route->isClosing());
+    closeAppDialog(dialog);
+    QVERIFY(awaitTask(std::move(task)).ok());
+  }
+
+  void headerCloseButtonFollowsDismissible() {
+    std::unique_ptr<AppDialog> fixed(simpleDialog(false));
+    QVERIFY(!fixed->closeButton());
+    std::unique_ptr<AppDialog> open(simpleDialog(true));
+    QVERIFY(open->closeButton());
+    QCOMPARE(ModernTooltip::of(open->closeButton())->message(), QStringLiteral("Close"));
+  }
+
+  void closeButtonRunsOnCloseInsteadOfClosing() {
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    int ran = 0;
+    auto* dialog = new AppDialog({.title = QStringLiteral("T"), .icon = QStringLiteral("check"),
+                                  .child = new QWidget(), .dismissible = true, .width = 420,
+                                  .onClose = [&ran] { ++ran; }});
+    auto task = showAppDialogRaw(window.page(), dialog);
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QCOMPARE(ran, 1);
+    QVERIFY(!window.host()->topRoute()->isClosing());
+    closeAppDialog(dialog);
+    QVERIFY(awaitTask(std::move(task)).ok());
+  }
+
+  void destroyedWindowCompletesTheDialogWithoutValue() {
+    auto window = std::make_unique<KitWindow>();
+    QVERIFY(window->showAndWait());
+    auto task = showAppDialog<bool>(window->page(), simpleDialog(true));
+    QVERIFY(waitForOverlaysIdle(window->host()));
+    window.reset();
+    auto outcome = awaitTask(std::move(task), std::chrono::seconds(5));
+    QVERIFY(outcome.finished);
+    QVERIFY(!outcome.get().has_value());
+  }
+
+  void footerLayout() {
+    // No actions and no error: no footer.
+    std::unique_ptr<AppDialog> bare(simpleDialog(true));
+    QVERIFY(!bare->footer());
+    // Only an error: the footer holds the error box and no button.
+    std::unique_ptr<AppDialog> errorOnly(simpleDialog(true, {}, QStringLiteral("Something failed")));
+    QVERIFY(errorOnly->footer());
+    QVERIFY(errorOnly->footer()->findChild<QWidget*>(QStringLiteral("app-dialog-error")));
+    QVERIFY(errorOnly->actionButtons().isEmpty());
+    // Clearing the error removes the footer again.
+    errorOnly->setErrorText(std::nullopt);
+    QVERIFY(!errorOnly->footer());
+  }
+
+  void leadingActionStandsAtTheLeftEdge() {
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    AppDialog* dialog = simpleDialog(true, {{.key = QStringLiteral("local"), .label = QStringLiteral("Select from Local File"),
+                                             .onPressed = [] {}, .isLeading = true},
+                                            {.key = QStringLiteral("skip"), .label = QStringLiteral("Skip"),
+                                             .onPressed = [] {}}});
+    auto task = showAppDialogRaw(window.page(), dialog);
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    QWidget* footer = dialog->footer();
+    auto* local = dialog->actionButton(QStringLiteral("local"));
+    auto* skip = dialog->actionButton(QStringLiteral("skip"));
+    const QRect localRect(local->mapTo(footer, QPoint(0, 0)), local->size());
+    const QRect skipRect(skip->mapTo(footer, QPoint(0, 0)), skip->size());
+    QCOMPARE(localRect.left(), 24);
+    QCOMPARE(skipRect.right(), footer->width() - 24 - 1);
+    closeAppDialog(dialog);
+    QVERIFY(awaitTask(std::move(task)).ok());
+  }
+
+  void actionButtons() {
+    int pressed = 0;
+    std::unique_ptr<AppDialog> dialog(simpleDialog(
+        true, {{.key = QStringLiteral("plain-primary"), .label = QStringLiteral("OK"), .onPressed = [&] { ++pressed; },
+                .isPrimary = true},
+               {.key = QStringLiteral("loading"), .label = QStringLiteral("Saving"), .onPressed = [&] { ++pressed; },
+                .isPrimary = true, .isLoading = true},
+               {.key = QStringLiteral("no-action"), .label = QStringLiteral("Later")},
+               {.key = QStringLiteral("delete"), .label = QStringLiteral("Delete"), .onPressed = [] {},
+                .isPrimary = true, .isDestructive = true},
+               {.key = QStringLiteral("remove"), .label = QStringLiteral("Remove"), .onPressed = [] {},
+                .isDestructive = true}}));
+    dialog->resize(600, 400);
+    dialog->show();
+    auto* primary = dialog->actionButton(QStringLiteral("plain-primary"));
+    QCOMPARE(primary->iconName(), QStringLiteral("check"));
+    QCOMPARE(primary->buttonStyle().background, AppColors::accent());
+    QTest::mouseClick(primary, Qt::LeftButton);
+    QCOMPARE(pressed, 1);
+
+    auto* loading = dialog->actionButton(QStringLiteral("loading"));
+    QVERIFY(loading->isLoading());
+    QVERIFY(!loading->isEnabled());
+    QTest::mouseClick(loading, Qt::LeftButton);
+    QCOMPARE(pressed, 1);
+
+    QVERIFY(!dialog->actionButton(QStringLiteral("no-action"))->isEnabled());
+    QCOMPARE(dialog->actionButton(QStringLiteral("delete"))->buttonStyle().background, AppColors::error());
+    auto* remove = dialog->actionButton(QStringLiteral("remove"));
+    QCOMPARE(remove->buttonStyle().kind, ButtonStyle::Kind::text);
+    QCOMPARE(remove->buttonStyle().foreground, AppColors::error());
+  }
+
+  void dialogSize_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<double>("requested");
+    QTest::addColumn<int>("width");
+    QTest::newRow("room to spare") << 1280 << 560.0 << 560;
+    // 768 by the width rule, then held 40 inside each window edge.
+    QTest::newRow("narrow window") << 800 << 900.0 << 720;
+  }
+  void dialogSize() {
+    QFETCH(int, windowWidth);
+    QFETCH(double, requested);
+    QFETCH(int, width);
+    KitWindow window(QSize(windowWidth, 800));
+    QVERIFY(window.showAndWait());
+    auto* tall = new QWidget();
+    tall->setMinimumHeight(2000);
+    auto* dialog = new AppDialog({.title = QStringLiteral("T"), .icon = QStringLiteral("check"), .child = tall,
+                                  .dismissible = true, .scrollable = true, .width = requested});
+    auto task = showAppDialogRaw(window.page(), dialog);
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    QCOMPARE(dialog->width(), width);
+    QCOMPARE(dialog->height(), 680);  // 85 % of 800
+    QCOMPARE(dialog->geometry().center(), window.host()->rect().center());
+    closeAppDialog(dialog);
+    QVERIFY(awaitTask(std::move(task)).ok());
+  }
+
+  // ----------------------------------------------------------------- toasts
+
+  void newToastReplacesTheShownOne() {
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    GlassNotification::show(window.page(), QStringLiteral("first"));
+    QPointer<QWidget> first = GlassNotification::current();
+    QVERIFY(first);
+    GlassNotification::show(window.page(), QStringLiteral("second"), GlassNotificationType::error);
+    QPointer<QWidget> second = GlassNotification::current();
+    QVERIFY(second != first);
+    QVERIFY(!first || !first->isVisible());  // gone at once, without its exit animation
+    QVERIFY(spinUntil([&] { return first.isNull(); }));
+    QCOMPARE(window.host()->findChildren<QWidget*>(QStringLiteral("glass-notification")).size(), 1);
+    auto* message = second->findChild<TextView*>(QStringLiteral("glass-notification-message"));
+    QCOMPARE(message->text(), QStringLiteral("second"));
+    QCOMPARE(second->property("notificationType").toInt(), int(GlassNotificationType::error));
+  }
+
+  void toastTimesOut() {
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    GlassNotification::show(window.page(), QStringLiteral("short"), {.duration = std::chrono::milliseconds(80)});
+    QPointer<QWidget> toast = GlassNotification::current();
+    QVERIFY(toast);
+    QVERIFY(spinUntil([&] { return toast.isNull() && !GlassNotification::current(); }, std::chrono::seconds(5)));
+  }
+
+  void zeroDurationToastStaysUntilClosed() {
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    GlassNotification::show(window.page(), QStringLiteral("sticky"), {.duration = std::chrono::milliseconds(0)});
+    QPointer<QWidget> toast = GlassNotification::current();
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    for (QTimer* timer : toast->findChildren<QTimer*>()) QVERIFY(!timer->isActive());
+    QTest::mouseClick(toast->findChild<QAbstractButton*>(QStringLiteral("glass-notification-close")), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return toast.isNull(); }, std::chrono::seconds(5)));
+    QVERIFY(!GlassNotification::current());
+  }
+
+  void toastActionRunsThenDismisses() {
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    int ran = 0;
+    GlassNotification::show(window.page(), QStringLiteral("undo?"),
+                            {.duration = std::chrono::milliseconds(0), .actionLabel = QStringLiteral("Undo"),
+                             .onAction = [&] { ++ran; }});
+    QPointer<QWidget> toast = GlassNotification::current();
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    QTest::mouseClick(toast->findChild<QAbstractButton*>(QStringLiteral("glass-notification-action")), Qt::LeftButton);
+    QCOMPARE(ran, 1);
+    QVERIFY(spinUntil([&] { return toast.isNull(); }, std::chrono::seconds(5)));
+
+    // A label without an action gives no button.
+    GlassNotification::show(window.page(), QStringLiteral("no action"), {.actionLabel = QStringLiteral("Undo")});
+    QVERIFY(!GlassNotification::current()->findChild<QAbstractButton*>(QStringLiteral("glass-notification-action")));
+  }
+
+  void toastPlacement_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("rightGap");
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow 500") << 500 << 24 << 340;
+    QTest::newRow("narrow 360") << 360 << 24 << 312;
+    QTest::newRow("wide 1280") << 1280 << 16 << 380;
+  }
+  void toastPlacement() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, rightGap);
+    QFETCH(int, width);
+    KitWindow window(QSize(windowWidth, 600));
+    QVERIFY(window.showAndWait());
+    GlassNotification::show(window.page(), QStringLiteral("placed"), {.duration = std::chrono::milliseconds(0)});
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    const QRect toast = GlassNotification::current()->geometry();
+    QCOMPARE(toast.top(), 64);
+    QCOMPARE(toast.width(), width);
+    QCOMPARE(windowWidth - (toast.right() + 1), rightGap);
+  }
+
+  void toastWithoutOverlayShowsNothing() {
+    KitWindow window;  // a host exists, but not in the context's window
+    QVERIFY(window.showAndWait());
+    GlassNotification::show(window.page(), QStringLiteral("reset"), {.duration = std::chrono::milliseconds(1)});
+    QVERIFY(spinUntil([] { return !GlassNotification::current(); }, std::chrono::seconds(5)));
+    QWidget lonely;
+    lonely.resize(300, 200);
+    lonely.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lonely));
+    GlassNotification::show(&lonely, QStringLiteral("nowhere"));
+    QVERIFY(!GlassNotification::current());
+  }
+
+  // ------------------------------------------------------------ form fields
+
+  void validatorMessagesShowUnderTheField() {
+    KitWindow window;
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    auto* front = new TextBar({.label = QStringLiteral("Front"), .maxLength = 100,
+                               .validator = [](const QString& v) -> std::optional<QString> {
+                                 if (v.trimmed().isEmpty()) return QStringLiteral("Front text is required");
+                                 return std::nullopt;
+                               },
+                               .viewId = QStringLiteral("manual-card-front")});
+    auto* back = new TextBar({.label = QStringLiteral("Back"), .maxLength = 100,
+                              .validator = [](const QString& v) -> std::optional<QString> {
+                                if (v.size() < 3) return QStringLiteral("Too short");
+                                return std::nullopt;
+                              }});
+    column->addWidget(front);
+    column->addWidget(back);
+    window.setPage(page);
+    QVERIFY(window.showAndWait());
+    QCOMPARE(page->findChild<TextBar*>(QStringLiteral("manual-card-front")), front);
+    QVERIFY(front->field()->shownError().isEmpty());  // nothing before validation
+
+    QVERIFY(!AppForm::validate(page));
+    QCOMPARE(front->field()->shownError(), QStringLiteral("Front text is required"));
+    QCOMPARE(back->field()->shownError(), QStringLiteral("Too short"));
+
+    QTest::keyClicks(front->editor(), QStringLiteral("hola"));
+    QTest::keyClicks(back->editor(), QStringLiteral("hello"));
+    QVERIFY(AppForm::validate(page));
+    QVERIFY(front->field()->shownError().isEmpty());
+    QVERIFY(back->field()->shownError().isEmpty());
+  }
+
+  void forcedErrorTakesPrecedence() {
+    AppTextField field({.label = QStringLiteral("Email")});
+    field.setValidator([](const QString&) { return std::optional<QString>(QStringLiteral("From validator")); });
+    field.setErrorText(QStringLiteral("From the service"));
+    QCOMPARE(field.shownError(), QStringLiteral("From the service"));
+    QVERIFY(!field.validate());
+    QCOMPARE(field.shownError(), QStringLiteral("From the service"));
+    field.setErrorText(std::nullopt);
+    QCOMPARE(field.shownError(), QStringLiteral("From validator"));
+  }
+
+  void inputPastTheLimitIsRefused_data() {
+    QTest::addColumn<int>("maxLines");
+    QTest::newRow("one line") << 1;
+    QTest::newRow("several lines") << 4;
+  }
+  void inputPastTheLimitIsRefused() {
+    QFETCH(int, maxLines);
+    KitWindow window;
+    auto* bar = new TextBar({.label = QStringLiteral("Name"), .maxLength = 5, .maxLines = maxLines});
+    window.setPage(bar);
+    QVERIFY(window.showAndWait());
+    QTest::keyClicks(bar->editor(), QStringLiteral("abcdefgh"));
+    QCOMPARE(bar->text(), QStringLiteral("abcde"));
+    QCOMPARE(bar->counter()->text(), QStringLiteral("5/5"));
+    QCOMPARE(bar->counter()->level(), CharacterCounter::Level::limitReached);
+  }
+
+  void counterPillFadesWithFocus() {
+    KitWindow window;
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    auto* bar = new TextBar({.label = QStringLiteral("Title"), .maxLength = 100});
+    auto* other = new QLineEdit();
+    column->addWidget(other);
+    column->addWidget(bar);
+    window.setPage(page);
+    QVERIFY(window.showAndWait());
+    other->setFocus();
+    QTRY_COMPARE(bar->counterOpacity(), 0.0);
+    bar->editor()->setFocus();
+    QTRY_COMPARE(bar->counterOpacity(), 1.0);
+    QTest::keyClicks(bar->editor(), QStringLiteral("hello"));
+    QCOMPARE(bar->counter()->text(), QStringLiteral("5/100"));
+    other->setFocus();
+    QTRY_COMPARE(bar->counterOpacity(), 0.0);
+  }
+
+  void counterLevels_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("level");
+    QTest::newRow("79 of 100") << 79 << 100 << int(CharacterCounter::Level::normal);
+    QTest::newRow("80 of 100") << 80 << 100 << int(CharacterCounter::Level::nearLimit);
+    QTest::newRow("100 of 100") << 100 << 100 << int(CharacterCounter::Level::limitReached);
+    QTest::newRow("120 of 100") << 120 << 100 << int(CharacterCounter::Level::limitReached);
+    QTest::newRow("5 of 0") << 5 << 0 << int(CharacterCounter::Level::normal);
+    QTest::newRow("0 of 0") << 0 << 0 << int(CharacterCounter::Level::normal);
+  }
+  void counterLevels() {
+    QFETCH(int, current);
+    QFETCH(int, max);
+    QFETCH(int, level);
+    QCOMPARE(int(CharacterCounter::levelFor(current, max)), level);
+  }
+
+  void counterColours() {
+    using L = CharacterCounter::Level;
+    QCOMPARE(CharacterCounter::textColor(L::normal), AppColors::secondaryText());
+    QCOMPARE(CharacterCounter::textColor(L::nearLimit), AppColors::warning());
+    QCOMPARE(CharacterCounter::textColor(L::limitReached), AppColors::error());
+    QCOMPARE(CharacterCounter::backgroundColor(L::normal), AppColors::surface());
+    // Red at 12 % over the surface.
+    const QColor red = CharacterCounter::backgroundColor(L::limitReached);
+    QVERIFY(red.red() > AppColors::surface().red() && red.alpha() == 255);
+  }
+
+  void labelFloatsOnFocusAndWithText() {
+    KitWindow window;
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    auto* other = new QLineEdit();
+    auto* field = new AppTextField({.label = QStringLiteral("Title")});
+    column->addWidget(other);
+    column->addWidget(field);
+    window.setPage(page);
+    QVERIFY(window.showAndWait());
+    other->setFocus();
+    QTRY_COMPARE(field->labelFloatProgress(), 0.0);
+    field->focusInput();
+    QTRY_COMPARE(field->labelFloatProgress(), 1.0);
+    other->setFocus();
+    QTRY_COMPARE(field->labelFloatProgress(), 0.0);
+    field->setText(QStringLiteral("x"));
+    QCOMPARE(field->labelFloatProgress(), 1.0);
+  }
+
+  // ---------------------------------------------------------------- buttons
+
+  void appButtonWhileLoadingTakesNoPress() {
+    KitWindow window;
+    auto* button = new AppButton(QStringLiteral("Sign in"));
+    window.setPage(button);
+    QVERIFY(window.showAndWait());
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+    button->setLoading(true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(button->height(), 48);
+    QVERIFY(button->iconName().isEmpty());
+  }
+
+  // ----------------------------------------------------------------- tooltip
+
+  void tooltipShowsBelowAndStaysInsideTheWindow() {
+    KitWindow window(QSize(400, 300));
+    auto* page = new QWidget();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* target = new QWidget();
+    target->setFixedSize(40, 40);
+    layout->addWidget(target, 0, Qt::AlignTop | Qt::AlignRight);
+    window.setPage(page);
+    QVERIFY(window.showAndWait());
+    auto* tip = ModernTooltip::attach(target, QStringLiteral("A long explanation of this button"));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(!tip->bubble());
+    QTRY_VERIFY(tip->bubble());
+    const QRect anchor(target->mapTo(&window, QPoint(0, 0)), target->size());
+    const QWidget* bubble = tip->bubble();
+    const int margin = (bubble->height() - bubble->findChild<TextView*>()->height() - 16) / 2;
+    const QRect box = bubble->geometry().adjusted(margin, margin, -margin, -margin);
+    QCOMPARE(box.top(), anchor.bottom() + 1 + ModernTooltip::kGap);
+    QVERIFY(box.right() <= window.width() - ModernTooltip::kEdgeMargin);
+    QTRY_VERIFY_WITH_TIMEOUT(!tip->bubble(), 4000);  // gone after 2 s
+  }
+};
+
+QTEST_MAIN(KitTest)
+#include "tst_kit.moc"
