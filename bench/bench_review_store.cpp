@@ -19,34 +19,38 @@ const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 ReviewLocalState bigState() {
   ReviewLocalState state;
   for (int i = 0; i < 10000; ++i) {
-    Json card{{"id", "rev_" + std::to_string(i)},
-              {"highlight_id", "hl_" + std::to_string(i)},
-              {"card_type", "highlight"},
-              {"back_text", "a short translation of the word"},
-              {"state_version", i % 7},
-              {"bucket", 1 + i % 5},
-              {"due_at", json::toStd(json::formatTime(kNow.addSecs((i % 200 - 100) * 3600)))},
-              {"is_due", i % 3 == 0},
-              {"word_ref", "word" + std::to_string(i)},
-              {"label_id", std::to_string(i % 6)},
-              {"label", "Vocabulary"},
-              {"subtitle_context", {{"id", "ctx_" + std::to_string(i)},
-                                    {"text", "A sentence of ordinary length in which the saved word appears."}}},
-              {"video", {{"id", "vid_" + std::to_string(i % 40)}, {"title", "Episode " + std::to_string(i % 40)}}},
-              {"timestamp", 12.5 + i}};
+    Json card{
+        {"id", "rev_" + std::to_string(i)},
+        {"highlight_id", "hl_" + std::to_string(i)},
+        {"card_type", "highlight"},
+        {"back_text", "a short translation of the word"},
+        {"state_version", i % 7},
+        {"bucket", 1 + i % 5},
+        {"due_at", json::toStd(json::formatTime(kNow.addSecs((i % 200 - 100) * 3600)))},
+        {"is_due", i % 3 == 0},
+        {"word_ref", "word" + std::to_string(i)},
+        {"label_id", std::to_string(i % 6)},
+        {"label", "Vocabulary"},
+        {"subtitle_context",
+         {{"id", "ctx_" + std::to_string(i)},
+          {"text", "A sentence of ordinary length in which the saved word appears."}}},
+        {"video", {{"id", "vid_" + std::to_string(i % 40)}, {"title", "Episode " + std::to_string(i % 40)}}},
+        {"timestamp", 12.5 + i}};
     state.cards.push_back(ReviewCard::fromJson(card));
   }
   for (int i = 0; i < 500; ++i) {
-    state = review_changes::grade(std::move(state), state.cards[i * 7], i % 2 == 0, 1500, kNow,
-                                  QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')))
-                .state;
+    state =
+        review_changes::grade(std::move(state), state.cards[i * 7], i % 2 == 0, 1500, kNow,
+                              QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')))
+            .state;
   }
   return state;
 }
 
 struct Fixture {
   Fixture() {
-    KeyValueStore::setInstance(std::make_unique<SettingsKeyValueStore>(dir.filePath(QStringLiteral("prefs.ini"))));
+    KeyValueStore::setInstance(
+        std::make_unique<SettingsKeyValueStore>(dir.filePath(QStringLiteral("prefs.ini"))));
     Clock::setInstance(std::make_unique<SettableClock>(kNow));
     const ReviewLocalState state = bigState();
     text = QString::fromUtf8(state.encode());
@@ -70,7 +74,8 @@ void BM_ColdLoadGradePersist(benchmark::State& st) {
   Fixture& f = fixture();
   KeyValueReviewLocalStore store;
   for (auto _ : st) {
-    auto graded = review_changes::grade(store.read(kUser), f.card, true, 900, kNow, QStringLiteral("bench-event"));
+    auto graded =
+        review_changes::grade(store.read(kUser), f.card, true, 900, kNow, QStringLiteral("bench-event"));
     store.write(kUser, graded.state);
     st.PauseTiming();
     f.restore();  // other text than the store wrote last: the next read decodes again
@@ -86,7 +91,8 @@ void BM_LoadGradePersist(benchmark::State& st) {
   KeyValueReviewLocalStore store;
   store.write(kUser, store.read(kUser));
   for (auto _ : st) {
-    auto graded = review_changes::grade(store.read(kUser), f.card, true, 900, kNow, QStringLiteral("bench-event"));
+    auto graded =
+        review_changes::grade(store.read(kUser), f.card, true, 900, kNow, QStringLiteral("bench-event"));
     store.write(kUser, graded.state);
   }
 }

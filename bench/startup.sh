@@ -13,7 +13,7 @@ ensure_deps
 if [ -f "$BUILD_DIR/build.ninja" ]; then
   cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvane quorvane-devservice startup_anchor >/dev/null
 else
-  configure_and_build OFF >/dev/null
+  configure_and_build quorvane quorvane-devservice startup_anchor >/dev/null
 fi
 
 work="$(mktemp -d)"

@@ -26,8 +26,8 @@ struct DeckState {
 
   std::vector<Deck> decks;  // creation order
 
-  Deck& add(DevService& service, const std::string& userId, std::string name, std::optional<std::string> description,
-            bool isSystem = false);
+  Deck& add(DevService& service, const std::string& userId, std::string name,
+            std::optional<std::string> description, bool isSystem = false);
   Deck* find(const std::string& userId, const std::string& deckId);
   Deck* findByName(const std::string& userId, const std::string& name);
   bool remove(const std::string& userId, const std::string& deckId);

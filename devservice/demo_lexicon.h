@@ -11,7 +11,7 @@ namespace dev {
 
 struct LexiconEntry {
   std::string term;
-  std::string pos;  // "noun", "verb", "phrasal verb", ...
+  std::string pos;             // "noun", "verb", "phrasal verb", ...
   std::string expressionType;  // the AI word-details type
   std::string gloss;
   std::vector<std::string> tags;

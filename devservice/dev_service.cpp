@@ -46,7 +46,8 @@ Json RecordedRequest::json() const {
 
 DevService::DevService(std::optional<TlsFiles> tls) {
   if (tls) {
-    auto server = std::make_unique<httplib::SSLServer>(tls->certificatePath.c_str(), tls->privateKeyPath.c_str());
+    auto server =
+        std::make_unique<httplib::SSLServer>(tls->certificatePath.c_str(), tls->privateKeyPath.c_str());
     if (!server->is_valid()) throw std::runtime_error("development service: unusable TLS certificate or key");
     m_server = std::move(server);
     m_tls = true;
@@ -93,21 +94,29 @@ void DevService::stop() {
   }
 }
 
-std::string DevService::baseUrl() const { return (m_tls ? "https://" : "http://") + m_host + ":" + std::to_string(m_port); }
+std::string DevService::baseUrl() const {
+  return (m_tls ? "https://" : "http://") + m_host + ":" + std::to_string(m_port);
+}
 
 void DevService::route(const std::string& method, const std::string& pattern, Handler handler) {
   const std::string full = (!pattern.empty() && pattern[0] == '!') ? pattern.substr(1) : "/api/v1" + pattern;
-  auto wrapped = [this, method, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+  auto wrapped = [this, method, handler = std::move(handler)](const httplib::Request& req,
+                                                              httplib::Response& res) {
     record(req);
     res.set_header("X-Dev-Routed", "1");
     if (applyFault(method, req.path, res)) return;
     handler(req, res);
   };
-  if (method == "GET") m_server->Get(full, wrapped);
-  else if (method == "POST") m_server->Post(full, wrapped);
-  else if (method == "PUT") m_server->Put(full, wrapped);
-  else if (method == "PATCH") m_server->Patch(full, wrapped);
-  else if (method == "DELETE") m_server->Delete(full, wrapped);
+  if (method == "GET")
+    m_server->Get(full, wrapped);
+  else if (method == "POST")
+    m_server->Post(full, wrapped);
+  else if (method == "PUT")
+    m_server->Put(full, wrapped);
+  else if (method == "PATCH")
+    m_server->Patch(full, wrapped);
+  else if (method == "DELETE")
+    m_server->Delete(full, wrapped);
 }
 
 void DevService::record(const httplib::Request& req) {
@@ -153,7 +162,8 @@ std::vector<RecordedRequest> DevService::requests() const {
   return m_requests;
 }
 
-std::vector<RecordedRequest> DevService::requestsTo(const std::string& method, const std::string& pathRegex) const {
+std::vector<RecordedRequest> DevService::requestsTo(const std::string& method,
+                                                    const std::string& pathRegex) const {
   std::lock_guard guard(m_mutex);
   std::vector<RecordedRequest> out;
   const std::regex re(pathRegex);
@@ -251,16 +261,31 @@ void DevService::seedDemo() {
   auto lockGuard = lock();
   if (!findUserByEmail(demoEmail())) {
     addUser(demoEmail(), m_demoPassword,
-            Json{{"id", "user_demo"}, {"username", "demo"}, {"first_name", "Dana"}, {"last_name", "Learner"},
-                 {"role", "learner"}, {"study_language", "en"}, {"translation_language", "fa"},
+            Json{{"id", "user_demo"},
+                 {"username", "demo"},
+                 {"first_name", "Dana"},
+                 {"last_name", "Learner"},
+                 {"role", "learner"},
+                 {"study_language", "en"},
+                 {"translation_language", "fa"},
                  {"created_at", "2026-01-05T09:00:00Z"}});
     addUser(teacherEmail(), m_demoPassword,
-            Json{{"id", "user_teacher"}, {"username", "teacher"}, {"first_name", "Tomas"}, {"last_name", "Teacher"},
-                 {"role", "teacher"}, {"study_language", "en"}, {"translation_language", "fa"},
+            Json{{"id", "user_teacher"},
+                 {"username", "teacher"},
+                 {"first_name", "Tomas"},
+                 {"last_name", "Teacher"},
+                 {"role", "teacher"},
+                 {"study_language", "en"},
+                 {"translation_language", "fa"},
                  {"created_at", "2026-01-02T09:00:00Z"}});
     addUser(adminEmail(), m_demoPassword,
-            Json{{"id", "user_admin"}, {"username", "admin"}, {"first_name", "Ada"}, {"last_name", "Admin"},
-                 {"role", "admin"}, {"study_language", "en"}, {"translation_language", "fa"},
+            Json{{"id", "user_admin"},
+                 {"username", "admin"},
+                 {"first_name", "Ada"},
+                 {"last_name", "Admin"},
+                 {"role", "admin"},
+                 {"study_language", "en"},
+                 {"translation_language", "fa"},
                  {"created_at", "2026-01-01T09:00:00Z"}});
   }
   auto sorted = seeders();
@@ -288,7 +313,8 @@ std::optional<Json> DevService::jsonBody(const httplib::Request& req, httplib::R
 
 std::string DevService::nowIso() {
   const auto now = std::chrono::system_clock::now();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   gmtime_r(&t, &tm);

@@ -38,24 +38,24 @@ struct FilePart {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;                                // without query
-  std::multimap<std::string, std::string> query;   // decoded
+  std::string path;                               // without query
+  std::multimap<std::string, std::string> query;  // decoded
   std::string body;
   std::string contentType;
   std::string authorization;
-  std::map<std::string, std::string> fields;       // multipart text fields
-  std::map<std::string, FilePart> files;           // multipart file parts
-  Json json() const;                               // body parsed, or null
+  std::map<std::string, std::string> fields;  // multipart text fields
+  std::map<std::string, FilePart> files;      // multipart file parts
+  Json json() const;                          // body parsed, or null
 };
 
 struct Fault {
-  std::string method;       // empty matches any
-  std::string pathRegex;    // whole-path match
+  std::string method;     // empty matches any
+  std::string pathRegex;  // whole-path match
   int status = 500;
-  std::string body;         // sent as is
+  std::string body;  // sent as is
   std::string contentType = "application/json";
-  int delayMs = 0;          // before answering (or before handling when status is 0)
-  int times = -1;           // how many requests it applies to; -1 for all
+  int delayMs = 0;  // before answering (or before handling when status is 0)
+  int times = -1;   // how many requests it applies to; -1 for all
   // status 0: only delay, then handle normally.
 };
 
@@ -162,7 +162,7 @@ class DevService {
   std::string m_host = "127.0.0.1";
   mutable std::recursive_mutex m_mutex;
   std::unordered_map<std::type_index, std::shared_ptr<void>> m_modules;
-  std::deque<User> m_users;  // stable addresses
+  std::deque<User> m_users;                     // stable addresses
   std::map<std::string, std::string> m_tokens;  // token -> user id
   std::vector<RecordedRequest> m_requests;
   std::vector<Fault> m_faults;
@@ -175,13 +175,13 @@ class DevService {
 #define DEVSERVICE_CONCAT_(a, b) a##b
 #define DEVSERVICE_CONCAT(a, b) DEVSERVICE_CONCAT_(a, b)
 // Defines a function that installs a group of routes on every DevService.
-#define DEVSERVICE_ROUTES(name)                                                        \
-  static void DEVSERVICE_CONCAT(install_, name)(::dev::DevService & service);          \
-  static ::dev::RouteRegistrar DEVSERVICE_CONCAT(registrar_, name)(#name,              \
+#define DEVSERVICE_ROUTES(name)                                                                         \
+  static void DEVSERVICE_CONCAT(install_, name)(::dev::DevService & service);                           \
+  static ::dev::RouteRegistrar DEVSERVICE_CONCAT(registrar_, name)(#name,                               \
                                                                    &DEVSERVICE_CONCAT(install_, name)); \
   static void DEVSERVICE_CONCAT(install_, name)(::dev::DevService & service)
 // Defines a function that adds demo data after the demo accounts exist.
-#define DEVSERVICE_SEED(name)                                                          \
-  static void DEVSERVICE_CONCAT(seed_, name)(::dev::DevService & service);             \
+#define DEVSERVICE_SEED(name)                                                                            \
+  static void DEVSERVICE_CONCAT(seed_, name)(::dev::DevService & service);                               \
   static ::dev::SeedRegistrar DEVSERVICE_CONCAT(seedreg_, name)(#name, &DEVSERVICE_CONCAT(seed_, name)); \
   static void DEVSERVICE_CONCAT(seed_, name)(::dev::DevService & service)

@@ -24,8 +24,8 @@ struct LabelState {
     return nullptr;
   }
 
-  Json& add(DevService& service, const std::string& userId, const std::string& header, const std::string& color,
-            bool isSystem = false) {
+  Json& add(DevService& service, const std::string& userId, const std::string& header,
+            const std::string& color, bool isSystem = false) {
     auto& labels = byUser[userId];
     labels.push_back(Json{{"id", service.newId("label")},
                           {"header", header},

@@ -30,12 +30,18 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--port") port = std::stoi(next());
-    else if (arg == "--demo") demo = true;
-    else if (arg == "--port-file") portFile = next();
-    else if (arg == "--demo-password") demoPassword = next();
-    else if (arg == "--token-file") tokenFile = next();
-    else if (arg == "--token-account") tokenAccount = next();
+    if (arg == "--port")
+      port = std::stoi(next());
+    else if (arg == "--demo")
+      demo = true;
+    else if (arg == "--port-file")
+      portFile = next();
+    else if (arg == "--demo-password")
+      demoPassword = next();
+    else if (arg == "--token-file")
+      tokenFile = next();
+    else if (arg == "--token-account")
+      tokenAccount = next();
     else {
       std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
                    " [--token-file PATH [--token-account EMAIL]]\n";

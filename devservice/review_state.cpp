@@ -62,7 +62,8 @@ std::string ReviewState::isoFromNow(std::chrono::milliseconds offset) {
   std::tm tm{};
   gmtime_r(&t, &tm);
   std::ostringstream out;
-  out << std::put_time(&tm, "%Y-%m-%dT%H:%M:%S") << '.' << std::setw(3) << std::setfill('0') << (ms % 1000) << 'Z';
+  out << std::put_time(&tm, "%Y-%m-%dT%H:%M:%S") << '.' << std::setw(3) << std::setfill('0') << (ms % 1000)
+      << 'Z';
   return out.str();
 }
 

@@ -16,9 +16,9 @@ namespace dev {
 
 struct ReviewState {
   struct UserReviews {
-    std::vector<Json> cards;                 // card objects, in creation order
+    std::vector<Json> cards;                   // card objects, in creation order
     std::map<std::string, Json> gradeAnswers;  // client_event_id -> first answer given
-    std::vector<Json> history;               // applied grades, oldest first
+    std::vector<Json> history;                 // applied grades, oldest first
   };
 
   std::map<std::string, UserReviews> users;

@@ -1,8 +1,8 @@
 // The signed-in account: who the bearer token belongs to, signing out, the
 // profile completed after registration, language preferences and the
 // application to teach.
-#include "dev_service.h"
 #include <httplib.h>
+#include "dev_service.h"
 
 #include <set>
 
@@ -90,7 +90,8 @@ DEVSERVICE_ROUTES(account) {
       return dev::DevService::sendDetail(res, 422, "Study and translation languages must differ");
     }
     const Json apply = body->value("apply_as_teacher", Json(false));
-    if (!apply.is_boolean()) return dev::DevService::sendDetail(res, 422, "\"apply_as_teacher\" must be a boolean");
+    if (!apply.is_boolean())
+      return dev::DevService::sendDetail(res, 422, "\"apply_as_teacher\" must be a boolean");
     Json contacts = Json::object();
     bool anyContact = false;
     if (!readContacts(*body, contacts, anyContact, res)) return;
@@ -110,21 +111,22 @@ DEVSERVICE_ROUTES(account) {
     dev::DevService::sendJson(res, 200, user->profile);
   });
 
-  service.route("PATCH", "/auth/me/languages", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto guard = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::DevService::jsonBody(req, res);
-    if (!body) return;
-    const Json study = body->is_object() ? body->value("study_language", Json()) : Json();
-    const Json translation = body->is_object() ? body->value("translation_language", Json()) : Json();
-    if (!isLanguage(study) || !isLanguage(translation)) {
-      return dev::DevService::sendDetail(res, 422, "Unsupported language");
-    }
-    user->profile["study_language"] = study;
-    user->profile["translation_language"] = translation;
-    dev::DevService::sendJson(res, 200, user->profile);
-  });
+  service.route(
+      "PATCH", "/auth/me/languages", [&service](const httplib::Request& req, httplib::Response& res) {
+        auto guard = service.lock();
+        dev::User* user = service.requireUser(req, res);
+        if (!user) return;
+        auto body = dev::DevService::jsonBody(req, res);
+        if (!body) return;
+        const Json study = body->is_object() ? body->value("study_language", Json()) : Json();
+        const Json translation = body->is_object() ? body->value("translation_language", Json()) : Json();
+        if (!isLanguage(study) || !isLanguage(translation)) {
+          return dev::DevService::sendDetail(res, 422, "Unsupported language");
+        }
+        user->profile["study_language"] = study;
+        user->profile["translation_language"] = translation;
+        dev::DevService::sendJson(res, 200, user->profile);
+      });
 
   service.route("PUT", "/auth/me/teacher-application",
                 [&service](const httplib::Request& req, httplib::Response& res) {
@@ -133,7 +135,8 @@ DEVSERVICE_ROUTES(account) {
                   if (!user) return;
                   auto body = dev::DevService::jsonBody(req, res);
                   if (!body) return;
-                  if (!body->is_object()) return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
+                  if (!body->is_object())
+                    return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
                   const std::string role = user->profile.value("role", std::string());
                   if (role == "teacher" || role == "admin") {
                     return dev::DevService::sendDetail(res, 409, "You already have access to the Studio");
@@ -141,7 +144,8 @@ DEVSERVICE_ROUTES(account) {
                   Json contacts = Json::object();
                   bool anyContact = false;
                   if (!readContacts(*body, contacts, anyContact, res)) return;
-                  if (!anyContact) return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
+                  if (!anyContact)
+                    return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
                   applyTeacherApplication(*user, contacts);
                   dev::DevService::sendJson(res, 200, user->profile);
                 });

@@ -1,8 +1,8 @@
 // The service's AI: word explanations in the shared word-details schema
 // (written here by a deterministic stand-in, or imported from an external AI
 // chat), the learner's like or dislike of one, usage counts and Ask-AI.
-#include "demo_lexicon.h"
 #include <httplib.h>
+#include "demo_lexicon.h"
 #include "dev_service.h"
 #include "request_fields.h"
 
@@ -17,10 +17,10 @@ struct AiState {
   struct Result {
     std::string id;
     std::string userId;
-    std::string textKey;                // the term, lower case, trimmed
+    std::string textKey;                 // the term, lower case, trimmed
     std::optional<std::string> context;  // the sentence
-    Json details;                       // without "id" and "feedback"
-    Json feedback;                      // "like", "dislike" or null
+    Json details;                        // without "id" and "feedback"
+    Json feedback;                       // "like", "dislike" or null
   };
   struct Usage {
     long requests = 0;
@@ -31,7 +31,8 @@ struct AiState {
   std::vector<Result> results;
   std::map<std::string, Usage> usage;
 
-  Result* find(const std::string& userId, const std::string& textKey, const std::optional<std::string>& context) {
+  Result* find(const std::string& userId, const std::string& textKey,
+               const std::optional<std::string>& context) {
     // The newest explanation wins.
     for (auto it = results.rbegin(); it != results.rend(); ++it) {
       if (it->userId == userId && it->textKey == textKey && it->context == context) return &*it;
@@ -55,13 +56,16 @@ Json bolded(const std::string& text, const std::string& term) {
 // term, plain templates elsewhere; always valid against the schema.
 Json explain(const std::string& term, const std::optional<std::string>& context) {
   const dev::LexiconEntry* entry = dev::findLexiconEntry(term);
-  std::string type = entry ? entry->expressionType : (term.find(' ') == std::string::npos ? "word" : "other_phrase");
-  const std::string definition = entry ? entry->gloss : "The meaning of \"" + term + "\" in everyday English.";
+  std::string type =
+      entry ? entry->expressionType : (term.find(' ') == std::string::npos ? "word" : "other_phrase");
+  const std::string definition =
+      entry ? entry->gloss : "The meaning of \"" + term + "\" in everyday English.";
   const std::string sentence = context.value_or(entry ? entry->example : "\"" + term + "\" is used here.");
   const std::string translation = entry ? entry->translation : "«" + term + "»";
   const std::string inContext = "Here \"" + term + "\" means: " + definition;
   Json examples = Json::array();
-  const std::string shapes[] = {"I heard the word \"" + term + "\" today.", "Can you use \"" + term + "\" in a sentence?",
+  const std::string shapes[] = {"I heard the word \"" + term + "\" today.",
+                                "Can you use \"" + term + "\" in a sentence?",
                                 entry ? entry->example : "Try to remember \"" + term + "\"."};
   for (const auto& s : shapes) {
     examples.push_back(Json{{"sentence", s},
@@ -92,7 +96,8 @@ bool isTextList(const Json& v) {
   return true;
 }
 
-bool hasFields(const Json& object, std::initializer_list<const char*> texts, std::initializer_list<const char*> lists) {
+bool hasFields(const Json& object, std::initializer_list<const char*> texts,
+               std::initializer_list<const char*> lists) {
   if (!object.is_object()) return false;
   for (const char* k : texts) {
     if (!object.contains(k) || !object[k].is_string()) return false;
@@ -105,10 +110,12 @@ bool hasFields(const Json& object, std::initializer_list<const char*> texts, std
 
 // An imported answer must follow the word-details schema.
 bool followsSchema(const Json& d) {
-  static const std::set<std::string> types{"word", "phrasal_verb", "idiom", "compound", "multiword_verb", "other_phrase"};
+  static const std::set<std::string> types{"word",     "phrasal_verb",   "idiom",
+                                           "compound", "multiword_verb", "other_phrase"};
   if (!hasFields(d, {"detected_term", "expression_type"}, {})) return false;
   if (!types.count(d["expression_type"].get<std::string>())) return false;
-  if (!hasFields(d.value("definition", Json()), {"text", "meaning_in_context"}, {"bold_terms", "meaning_in_context_bold_terms"})) {
+  if (!hasFields(d.value("definition", Json()), {"text", "meaning_in_context"},
+                 {"bold_terms", "meaning_in_context_bold_terms"})) {
     return false;
   }
   const Json translation = d.value("translation", Json());
@@ -120,16 +127,19 @@ bool followsSchema(const Json& d) {
   const Json examples = d.value("examples", Json());
   if (!examples.is_array() || examples.size() != 3) return false;
   for (const auto& e : examples) {
-    if (!hasFields(e, {"sentence", "translation"}, {"sentence_bold_terms", "translation_bold_terms"})) return false;
+    if (!hasFields(e, {"sentence", "translation"}, {"sentence_bold_terms", "translation_bold_terms"}))
+      return false;
   }
   return true;
 }
 
 // The common fields of a word-details request: text (required), context.
-bool readTerm(const Json& body, std::string& text, std::optional<std::string>& context, httplib::Response& res) {
+bool readTerm(const Json& body, std::string& text, std::optional<std::string>& context,
+              httplib::Response& res) {
   dev::TextField t, c, videoId, subtitleId;
   if (!dev::readText(body, "text", t, res) || !dev::readText(body, "context", c, res) ||
-      !dev::readText(body, "video_id", videoId, res) || !dev::readText(body, "subtitle_id", subtitleId, res)) {
+      !dev::readText(body, "video_id", videoId, res) ||
+      !dev::readText(body, "subtitle_id", subtitleId, res)) {
     return false;
   }
   text = t.value ? dev::trimmed(*t.value) : std::string();
@@ -144,14 +154,17 @@ bool readTerm(const Json& body, std::string& text, std::optional<std::string>& c
 std::string markdownAnswer(const std::string& question, const std::string& category) {
   if (category == "grammar") {
     return "## Grammar note\n\nYou asked: *" + question +
-           "*\n\n- Look at the **verb form** first: tense and agreement.\n- Then check word order: subject, verb, "
+           "*\n\n- Look at the **verb form** first: tense and agreement.\n- Then check word order: subject, "
+           "verb, "
            "object.\n\nExample: `She has lived here for years.`";
   }
   if (category == "vocabulary") {
     return "## Vocabulary\n\nYou asked: *" + question +
-           "*\n\n1. Note the **core meaning**.\n2. Learn one collocation.\n3. Write your own example sentence.";
+           "*\n\n1. Note the **core meaning**.\n2. Learn one collocation.\n3. Write your own example "
+           "sentence.";
   }
-  return "You asked: *" + question + "*\n\nA short answer: practise a little every day, and **review** your cards.";
+  return "You asked: *" + question +
+         "*\n\nA short answer: practise a little every day, and **review** your cards.";
 }
 
 AiState::Usage& usageOf(DevService& service, const std::string& userId) {
@@ -179,8 +192,8 @@ DEVSERVICE_ROUTES(ai) {
       return DevService::sendJson(res, 200, answerOf(*cached));
     }
     usage.outputTokens += 380;
-    state.results.push_back({service.newId("airesult"), user->id, dev::lowerCase(text), context, explain(text, context),
-                             nullptr});
+    state.results.push_back({service.newId("airesult"), user->id, dev::lowerCase(text), context,
+                             explain(text, context), nullptr});
     DevService::sendJson(res, 200, answerOf(state.results.back()));
   });
 
@@ -197,59 +210,66 @@ DEVSERVICE_ROUTES(ai) {
     DevService::sendJson(res, 200, answerOf(*result));
   });
 
-  service.route("POST", "/ai/word-details/import", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    std::string text;
-    std::optional<std::string> context;
-    if (!readTerm(*body, text, context, res)) return;
-    dev::TextField provider;
-    if (!dev::readText(*body, "provider", provider, res)) return;
-    if (!provider.value || provider.value->empty()) return DevService::sendDetail(res, 422, "provider is required");
-    const Json details = body->value("details", Json());
-    if (!followsSchema(details)) return DevService::sendDetail(res, 422, "details do not follow the word-details schema");
-    Json stored = details;
-    stored.erase("id");
-    stored.erase("feedback");
-    stored["provider"] = *provider.value;
-    auto& state = service.module<AiState>();
-    state.results.push_back({service.newId("airesult"), user->id, dev::lowerCase(text), context, stored, nullptr});
-    DevService::sendJson(res, 201, answerOf(state.results.back()));
-  });
+  service.route("POST", "/ai/word-details/import",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = dev::objectBody(req, res);
+                  if (!body) return;
+                  std::string text;
+                  std::optional<std::string> context;
+                  if (!readTerm(*body, text, context, res)) return;
+                  dev::TextField provider;
+                  if (!dev::readText(*body, "provider", provider, res)) return;
+                  if (!provider.value || provider.value->empty())
+                    return DevService::sendDetail(res, 422, "provider is required");
+                  const Json details = body->value("details", Json());
+                  if (!followsSchema(details))
+                    return DevService::sendDetail(res, 422, "details do not follow the word-details schema");
+                  Json stored = details;
+                  stored.erase("id");
+                  stored.erase("feedback");
+                  stored["provider"] = *provider.value;
+                  auto& state = service.module<AiState>();
+                  state.results.push_back(
+                      {service.newId("airesult"), user->id, dev::lowerCase(text), context, stored, nullptr});
+                  DevService::sendJson(res, 201, answerOf(state.results.back()));
+                });
 
-  service.route("PUT", R"(/ai/results/([^/]+)/feedback)", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    const std::string rating = body->value("rating", Json()).is_string() ? (*body)["rating"].get<std::string>() : "";
-    if (rating != "like" && rating != "dislike") {
-      return DevService::sendDetail(res, 422, "rating must be \"like\" or \"dislike\"");
-    }
-    for (auto& result : service.module<AiState>().results) {
-      if (result.userId != user->id || result.id != req.matches[1]) continue;
-      result.feedback = rating;
-      return DevService::sendJson(res, 200, Json{{"id", result.id}, {"rating", rating}});
-    }
-    DevService::sendDetail(res, 404, "AI result not found");
-  });
+  service.route("PUT", R"(/ai/results/([^/]+)/feedback)",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = dev::objectBody(req, res);
+                  if (!body) return;
+                  const std::string rating =
+                      body->value("rating", Json()).is_string() ? (*body)["rating"].get<std::string>() : "";
+                  if (rating != "like" && rating != "dislike") {
+                    return DevService::sendDetail(res, 422, "rating must be \"like\" or \"dislike\"");
+                  }
+                  for (auto& result : service.module<AiState>().results) {
+                    if (result.userId != user->id || result.id != req.matches[1]) continue;
+                    result.feedback = rating;
+                    return DevService::sendJson(res, 200, Json{{"id", result.id}, {"rating", rating}});
+                  }
+                  DevService::sendDetail(res, 404, "AI result not found");
+                });
 
   service.route("GET", "/ai/usage", [&service](const httplib::Request& req, httplib::Response& res) {
     auto g = service.lock();
     dev::User* user = service.requireUser(req, res);
     if (!user) return;
     const auto& u = usageOf(service, user->id);
-    DevService::sendJson(res, 200, Json{{"request_count", u.requests},
-                                        {"input_tokens", u.inputTokens},
-                                        {"output_tokens", u.outputTokens},
-                                        {"total_tokens", u.inputTokens + u.outputTokens},
-                                        {"cached_input_tokens", u.cacheHits * 120},
-                                        {"reasoning_tokens", 0},
-                                        {"cache_hits", u.cacheHits}});
+    DevService::sendJson(res, 200,
+                         Json{{"request_count", u.requests},
+                              {"input_tokens", u.inputTokens},
+                              {"output_tokens", u.outputTokens},
+                              {"total_tokens", u.inputTokens + u.outputTokens},
+                              {"cached_input_tokens", u.cacheHits * 120},
+                              {"reasoning_tokens", 0},
+                              {"cache_hits", u.cacheHits}});
   });
 
   service.route("POST", "/ai/ask", [&service](const httplib::Request& req, httplib::Response& res) {
@@ -260,7 +280,8 @@ DEVSERVICE_ROUTES(ai) {
     if (!body) return;
     dev::TextField text, category;
     if (!dev::readText(*body, "text", text, res) || !dev::readText(*body, "category", category, res)) return;
-    if (!text.value || dev::trimmed(*text.value).empty()) return DevService::sendDetail(res, 422, "text is required");
+    if (!text.value || dev::trimmed(*text.value).empty())
+      return DevService::sendDetail(res, 422, "text is required");
     const std::string c = category.value.value_or("");
     if (c != "vocabulary" && c != "grammar" && c != "general") {
       return DevService::sendDetail(res, 422, "category must be vocabulary, grammar or general");
@@ -269,9 +290,10 @@ DEVSERVICE_ROUTES(ai) {
     ++usage.requests;
     usage.inputTokens += 80;
     usage.outputTokens += 150;
-    DevService::sendJson(res, 200, Json{{"id", service.newId("ask")},
-                                        {"category", c},
-                                        {"answer_markdown", markdownAnswer(dev::trimmed(*text.value), c)}});
+    DevService::sendJson(res, 200,
+                         Json{{"id", service.newId("ask")},
+                              {"category", c},
+                              {"answer_markdown", markdownAnswer(dev::trimmed(*text.value), c)}});
   });
 }
 

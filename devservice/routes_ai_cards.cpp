@@ -1,8 +1,8 @@
 // Cards that an AI client proposed through an MCP connection link, waiting
 // for the learner, and the links themselves. Accepting a card makes it a
 // flashcard in the deck the client suggested (created when missing).
-#include "deck_state.h"
 #include <httplib.h>
+#include "deck_state.h"
 #include "dev_service.h"
 #include "request_fields.h"
 #include "review_state.h"
@@ -86,8 +86,10 @@ void accept(DevService& service, const std::string& userId, Json& card) {
 // The edited texts of an accept, checked before anything changes.
 bool applyEdits(const Json& body, Json& card, httplib::Response& res) {
   dev::TextField front, back;
-  if (!dev::readText(body, "front_text", front, res) || !dev::readText(body, "back_text", back, res)) return false;
-  const std::string newFront = front.value ? dev::trimmed(*front.value) : card.value("front_text", std::string());
+  if (!dev::readText(body, "front_text", front, res) || !dev::readText(body, "back_text", back, res))
+    return false;
+  const std::string newFront =
+      front.value ? dev::trimmed(*front.value) : card.value("front_text", std::string());
   const std::string newBack = back.value ? dev::trimmed(*back.value) : card.value("back_text", std::string());
   if (newFront.empty() || newBack.empty()) {
     DevService::sendDetail(res, 422, "front_text and back_text must not be empty");
@@ -106,8 +108,8 @@ DEVSERVICE_ROUTES(ai_cards) {
     dev::User* user = service.requireUser(req, res);
     if (!user) return;
     const auto& cards = service.module<AiCardState>().cards;
-    const auto count = std::count_if(cards.begin(), cards.end(),
-                                     [&](const auto& c) { return c.userId == user->id && isPending(c.json); });
+    const auto count = std::count_if(
+        cards.begin(), cards.end(), [&](const auto& c) { return c.userId == user->id && isPending(c.json); });
     DevService::sendJson(res, 200, Json{{"count", count}});
   });
 
@@ -125,51 +127,56 @@ DEVSERVICE_ROUTES(ai_cards) {
     DevService::sendJson(res, 200, list);
   });
 
-  service.route("POST", R"(/ai-cards/([^/]+)/accept)", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    AiCardState::Card* card = service.module<AiCardState>().find(user->id, req.matches[1]);
-    if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
-    if (!isPending(card->json)) return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
-    Json edited = card->json;
-    if (!applyEdits(*body, edited, res)) return;
-    accept(service, user->id, edited);
-    card->json = std::move(edited);
-    DevService::sendJson(res, 200, card->json);
-  });
+  service.route("POST", R"(/ai-cards/([^/]+)/accept)",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = dev::objectBody(req, res);
+                  if (!body) return;
+                  AiCardState::Card* card = service.module<AiCardState>().find(user->id, req.matches[1]);
+                  if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
+                  if (!isPending(card->json))
+                    return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
+                  Json edited = card->json;
+                  if (!applyEdits(*body, edited, res)) return;
+                  accept(service, user->id, edited);
+                  card->json = std::move(edited);
+                  DevService::sendJson(res, 200, card->json);
+                });
 
-  service.route("POST", R"(/ai-cards/([^/]+)/reject)", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    AiCardState::Card* card = service.module<AiCardState>().find(user->id, req.matches[1]);
-    if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
-    if (!isPending(card->json)) return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
-    card->json["status"] = "rejected";
-    DevService::sendJson(res, 200, card->json);
-  });
+  service.route("POST", R"(/ai-cards/([^/]+)/reject)",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  AiCardState::Card* card = service.module<AiCardState>().find(user->id, req.matches[1]);
+                  if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
+                  if (!isPending(card->json))
+                    return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
+                  card->json["status"] = "rejected";
+                  DevService::sendJson(res, 200, card->json);
+                });
 
-  service.route("POST", "/ai-cards/accept-all", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    std::vector<std::string> ids;
-    if (!dev::readTextList(*body, "ids", ids, res)) return;
-    int accepted = 0;
-    auto& state = service.module<AiCardState>();
-    for (const auto& id : ids) {
-      AiCardState::Card* card = state.find(user->id, id);
-      if (!card || !isPending(card->json)) continue;
-      accept(service, user->id, card->json);
-      ++accepted;
-    }
-    DevService::sendJson(res, 200, Json{{"accepted_count", accepted}});
-  });
+  service.route("POST", "/ai-cards/accept-all",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = dev::objectBody(req, res);
+                  if (!body) return;
+                  std::vector<std::string> ids;
+                  if (!dev::readTextList(*body, "ids", ids, res)) return;
+                  int accepted = 0;
+                  auto& state = service.module<AiCardState>();
+                  for (const auto& id : ids) {
+                    AiCardState::Card* card = state.find(user->id, id);
+                    if (!card || !isPending(card->json)) continue;
+                    accept(service, user->id, card->json);
+                    ++accepted;
+                  }
+                  DevService::sendJson(res, 200, Json{{"accepted_count", accepted}});
+                });
 
   service.route("GET", "/mcp/tokens", [&service](const httplib::Request& req, httplib::Response& res) {
     auto g = service.lock();
@@ -193,7 +200,8 @@ DEVSERVICE_ROUTES(ai_cards) {
     if (!label.value || dev::trimmed(*label.value).empty()) {
       return DevService::sendDetail(res, 422, "label must not be empty");
     }
-    AiCardState::Link link{service.newId("mcp"), user->id, *label.value, randomSecret(), DevService::nowIso(), {}, {}};
+    AiCardState::Link link{
+        service.newId("mcp"), user->id, *label.value, randomSecret(), DevService::nowIso(), {}, {}};
     service.module<AiCardState>().links.push_back(link);
     Json answer = linkJson(link);
     answer["token"] = link.secret;
@@ -201,18 +209,19 @@ DEVSERVICE_ROUTES(ai_cards) {
     DevService::sendJson(res, 201, answer);
   });
 
-  service.route("DELETE", R"(/mcp/tokens/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    for (auto& link : service.module<AiCardState>().links) {
-      if (link.userId != user->id || link.id != req.matches[1]) continue;
-      if (!link.revokedAt) link.revokedAt = DevService::nowIso();
-      res.status = 204;
-      return;
-    }
-    DevService::sendDetail(res, 404, "Connection link not found");
-  });
+  service.route("DELETE", R"(/mcp/tokens/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  for (auto& link : service.module<AiCardState>().links) {
+                    if (link.userId != user->id || link.id != req.matches[1]) continue;
+                    if (!link.revokedAt) link.revokedAt = DevService::nowIso();
+                    res.status = 204;
+                    return;
+                  }
+                  DevService::sendDetail(res, 404, "Connection link not found");
+                });
 }
 
 // Suggestions from an AI client for the demo learner, and the link it used.
@@ -248,6 +257,6 @@ DEVSERVICE_SEED(reviews_ai_cards) {
               {"created_at", DevService::nowIso()}};
     state.cards.push_back({demo->id, std::move(card)});
   }
-  state.links.push_back({service.newId("mcp"), demo->id, "Desktop AI chat", randomSecret(), "2026-01-10T08:00:00.000Z",
-                         std::string("2026-01-12T18:30:00.000Z"), std::nullopt});
+  state.links.push_back({service.newId("mcp"), demo->id, "Desktop AI chat", randomSecret(),
+                         "2026-01-10T08:00:00.000Z", std::string("2026-01-12T18:30:00.000Z"), std::nullopt});
 }

@@ -3,8 +3,8 @@
 // alone decides which step follows which; AuthAccountOptions and the script
 // in AuthFlowModule choose the steps that an account goes through.
 
-#include "auth_flow_state.h"
 #include <httplib.h>
+#include "auth_flow_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +76,8 @@ class FlowEngine {
     if (step == "identifier") {
       ops["submit_identifier"] = operation({{"identifier", input("string", 1)}});
     } else if (step == "registration") {
-      ops["submit_identifier"] = operation({{"identifier", input("email", 3)}, {"username", input("string", 3, 50)}});
+      ops["submit_identifier"] =
+          operation({{"identifier", input("email", 3)}, {"username", input("string", 3, 50)}});
     } else if (step == "method") {
       if (opts.password) ops["choose_password"] = operation();
       if (opts.emailCode) ops["choose_email_code"] = operation();
@@ -107,30 +108,36 @@ class FlowEngine {
     } else if (step == "security_key") {
       if (opts.secondFactor == "authenticator") ops["use_authenticator"] = operation();
     }
-    static const std::vector<std::string> noBack = {"identifier", "registration", "email", "device_trust",
-                                                    "success", "error"};
+    static const std::vector<std::string> noBack = {"identifier",   "registration", "email",
+                                                    "device_trust", "success",      "error"};
     if (canGoBack && std::find(noBack.begin(), noBack.end(), step) == noBack.end()) ops["back"] = operation();
     return ops;
   }
 
   Json render(const Answer& answer) const {
-    Json ops = m_flow.scripted ? m_flow.scripted->value("operations", Json::object()) : operationsFor(m_flow.step);
+    Json ops =
+        m_flow.scripted ? m_flow.scripted->value("operations", Json::object()) : operationsFor(m_flow.step);
     for (const auto& [op, inputs] : answer.inputErrors) {
       for (const auto& [name, message] : inputs) {
         if (ops.contains(op) && ops[op]["inputs"].contains(name)) ops[op]["inputs"][name]["error"] = message;
       }
     }
-    Json state{{"flow_id", m_flow.id}, {"version", m_flow.version}, {"step", m_flow.step},
-               {"status", answer.status}, {"operations", ops}};
+    Json state{{"flow_id", m_flow.id},
+               {"version", m_flow.version},
+               {"step", m_flow.step},
+               {"status", answer.status},
+               {"operations", ops}};
     if (!answer.error.empty()) state["error"] = answer.error;
-    if (m_flow.step == "authenticator_setup" && !m_flow.setupSecret.empty()) state["setup_secret"] = m_flow.setupSecret;
+    if (m_flow.step == "authenticator_setup" && !m_flow.setupSecret.empty())
+      state["setup_secret"] = m_flow.setupSecret;
     if (m_flow.step == "success") state["access_token"] = m_service.issueToken(m_flow.userId);
     return state;
   }
 
   // Moves to `step`, remembering where it came from for "back".
   void moveTo(const std::string& step) {
-    if (!m_flow.step.empty() && m_flow.step != step && m_flow.step != "error") m_flow.history.push_back(m_flow.step);
+    if (!m_flow.step.empty() && m_flow.step != step && m_flow.step != "error")
+      m_flow.history.push_back(m_flow.step);
     m_flow.step = step;
     if (step == "authenticator_setup" && m_flow.setupSecret.empty()) m_flow.setupSecret = newSecret();
   }
@@ -156,7 +163,8 @@ class FlowEngine {
       if (opts.secondFactor == "authenticator") return moveTo("authenticator_code");
     }
     // Set-up is offered only to an account that has no authenticator yet.
-    if (opts.offerAuthenticatorSetup && opts.secondFactor.empty() && !m_flow.mfaOffered) return moveTo("mfa_method");
+    if (opts.offerAuthenticatorSetup && opts.secondFactor.empty() && !m_flow.mfaOffered)
+      return moveTo("mfa_method");
     if (opts.offerPassword && !m_flow.credentialOffered) return moveTo("credential_method");
     if (opts.askEmail && !m_flow.emailAsked) return moveTo("email");
     if (opts.askProfile && !m_flow.profileAsked) return moveTo("profile");
@@ -250,7 +258,8 @@ class FlowEngine {
   Answer submitIdentifier(const Json& data) {
     const std::string identifier = trim(textOf(data, "identifier"));
     if (!m_flow.registering) {
-      if (identifier.empty()) return Answer{400, "", {{"submit_identifier", {{"identifier", "Enter your email or username"}}}}};
+      if (identifier.empty())
+        return Answer{400, "", {{"submit_identifier", {{"identifier", "Enter your email or username"}}}}};
       User* user = m_service.findUserByEmail(lower(identifier));
       if (!user) user = m_service.findUserByUsername(identifier);
       // An unknown identifier goes on to the password step like a known one,
@@ -284,7 +293,8 @@ class FlowEngine {
     const std::string password = textOf(data, "password");
     if (step == "new_password") {
       if (password.size() < 8) {
-        return Answer{400, "", {{"submit_password", {{"password", "Password must be at least 8 characters"}}}}};
+        return Answer{
+            400, "", {{"submit_password", {{"password", "Password must be at least 8 characters"}}}}};
       }
       if (m_flow.registering) {
         m_flow.password = password;
@@ -344,10 +354,12 @@ class FlowEngine {
   Answer setUsername(const Json& data) {
     const std::string username = trim(textOf(data, "username"));
     if (!validUsername(username)) {
-      return Answer{400, "", {{"set_username", {{"username", "Use 3 to 50 letters, numbers, or underscores"}}}}};
+      return Answer{
+          400, "", {{"set_username", {{"username", "Use 3 to 50 letters, numbers, or underscores"}}}}};
     }
     User* other = m_service.findUserByUsername(username);
-    const bool ownName = m_flow.registering ? username == m_flow.username : (other && other->id == m_flow.userId);
+    const bool ownName =
+        m_flow.registering ? username == m_flow.username : (other && other->id == m_flow.userId);
     if (other && !ownName) {
       return Answer{400, "", {{"set_username", {{"username", "This username is already taken"}}}}};
     }
@@ -402,7 +414,8 @@ void answer(DevService& service, AuthFlowModule& module, AuthFlow& flow, const A
   if (auto scripted = takeScripted(module, trigger)) {
     if (scripted->httpStatus < 200 || scripted->httpStatus > 299) {
       res.status = scripted->httpStatus;
-      res.set_content(scripted->answer.is_null() ? std::string() : scripted->answer.dump(), "application/json");
+      res.set_content(scripted->answer.is_null() ? std::string() : scripted->answer.dump(),
+                      "application/json");
       return;
     }
     Json body = scripted->answer;
@@ -444,51 +457,54 @@ DEVSERVICE_ROUTES(auth_flow) {
     answer(service, module, stored, {}, "start", res);
   });
 
-  service.route("POST", R"(/auth/flows/([^/]+)/advance)", [&service](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-    auto guard = service.lock();
-    auto& module = service.module<AuthFlowModule>();
-    auto found = module.flows.find(req.matches[1]);
-    if (found == module.flows.end()) {
-      DevService::sendDetail(res, 404, "This sign-in has expired. Please start again.");
-      return;
-    }
-    AuthFlow& flow = found->second;
-    auto body = DevService::jsonBody(req, res);
-    if (!body) return;
-    if (!body->is_object() || !(*body)["version"].is_number_integer() || !(*body)["operation"].is_string()) {
-      DevService::sendDetail(res, 422, "\"version\" and \"operation\" are required");
-      return;
-    }
-    if ((*body)["version"].get<int>() != flow.version) {
-      DevService::sendDetail(res, 409, "This sign-in step is out of date. Please start again.");
-      return;
-    }
-    const std::string op = (*body)["operation"].get<std::string>();
-    const Json data = body->contains("data") && (*body)["data"].is_object() ? (*body)["data"] : Json::object();
+  service.route(
+      "POST", R"(/auth/flows/([^/]+)/advance)",
+      [&service](const httplib::Request& req, httplib::Response& res) {
+        auto guard = service.lock();
+        auto& module = service.module<AuthFlowModule>();
+        auto found = module.flows.find(req.matches[1]);
+        if (found == module.flows.end()) {
+          DevService::sendDetail(res, 404, "This sign-in has expired. Please start again.");
+          return;
+        }
+        AuthFlow& flow = found->second;
+        auto body = DevService::jsonBody(req, res);
+        if (!body) return;
+        if (!body->is_object() || !(*body)["version"].is_number_integer() ||
+            !(*body)["operation"].is_string()) {
+          DevService::sendDetail(res, 422, "\"version\" and \"operation\" are required");
+          return;
+        }
+        if ((*body)["version"].get<int>() != flow.version) {
+          DevService::sendDetail(res, 409, "This sign-in step is out of date. Please start again.");
+          return;
+        }
+        const std::string op = (*body)["operation"].get<std::string>();
+        const Json data =
+            body->contains("data") && (*body)["data"].is_object() ? (*body)["data"] : Json::object();
 
-    FlowEngine engine(service, module, flow);
-    if (flow.scripted) {
-      const Json offered = flow.scripted->value("operations", Json::object());
-      if (!offered.is_object() || !offered.contains(op)) {
-        DevService::sendDetail(res, 400, "This option is not available at this step.");
-        return;
-      }
-      // The scripted step is done: go on where the flow would have gone.
-      flow.scripted.reset();
-      flow.step = flow.deferredStep;
-      flow.version += 1;
-      answer(service, module, flow, {}, op, res);
-      return;
-    }
-    if (flow.step == "success" || flow.step == "error" || !engine.operationsFor(flow.step).contains(op)) {
-      DevService::sendDetail(res, 400, "This option is not available at this step.");
-      return;
-    }
-    const Answer result = engine.apply(op, data);
-    flow.version += 1;
-    answer(service, module, flow, result, op, res);
-  });
+        FlowEngine engine(service, module, flow);
+        if (flow.scripted) {
+          const Json offered = flow.scripted->value("operations", Json::object());
+          if (!offered.is_object() || !offered.contains(op)) {
+            DevService::sendDetail(res, 400, "This option is not available at this step.");
+            return;
+          }
+          // The scripted step is done: go on where the flow would have gone.
+          flow.scripted.reset();
+          flow.step = flow.deferredStep;
+          flow.version += 1;
+          answer(service, module, flow, {}, op, res);
+          return;
+        }
+        if (flow.step == "success" || flow.step == "error" || !engine.operationsFor(flow.step).contains(op)) {
+          DevService::sendDetail(res, 400, "This option is not available at this step.");
+          return;
+        }
+        const Answer result = engine.apply(op, data);
+        flow.version += 1;
+        answer(service, module, flow, result, op, res);
+      });
 }
 
 DEVSERVICE_SEED(auth_flow) {
@@ -511,9 +527,14 @@ DEVSERVICE_SEED(auth_flow) {
   // device trust question.
   if (!service.findUserByEmail(dev::DevService::stepsEmail())) {
     service.addUser(dev::DevService::stepsEmail(), service.demoPassword(),
-                    dev::Json{{"id", "user_steps"}, {"username", "steps"}, {"first_name", "Sami"},
-                         {"last_name", "Steps"}, {"role", "learner"}, {"study_language", "en"},
-                         {"translation_language", "fa"}, {"created_at", "2026-01-06T09:00:00Z"}});
+                    dev::Json{{"id", "user_steps"},
+                              {"username", "steps"},
+                              {"first_name", "Sami"},
+                              {"last_name", "Steps"},
+                              {"role", "learner"},
+                              {"study_language", "en"},
+                              {"translation_language", "fa"},
+                              {"created_at", "2026-01-06T09:00:00Z"}});
   }
   auto& steps = module.accounts["user_steps"];
   steps.emailCode = true;

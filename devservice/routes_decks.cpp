@@ -1,7 +1,7 @@
 // Decks: named sets of flashcards, fed by labels (every card saved under one
 // of the deck's labels belongs to it) and by cards added one by one.
-#include "deck_state.h"
 #include <httplib.h>
+#include "deck_state.h"
 #include "dev_service.h"
 #include "label_state.h"
 #include "request_fields.h"
@@ -125,10 +125,11 @@ struct DeckFields {
   bool labelsGiven = false;
 };
 
-bool readDeckFields(DevService& service, const std::string& userId, const Json& body, const std::string& selfId,
-                    DeckFields& out, httplib::Response& res) {
+bool readDeckFields(DevService& service, const std::string& userId, const Json& body,
+                    const std::string& selfId, DeckFields& out, httplib::Response& res) {
   dev::TextField name, description;
-  if (!dev::readText(body, "name", name, res) || !dev::readText(body, "description", description, res)) return false;
+  if (!dev::readText(body, "name", name, res) || !dev::readText(body, "description", description, res))
+    return false;
   out.labelsGiven = body.contains("label_ids");
   if (!dev::readTextList(body, "label_ids", out.labelIds, res, /*required=*/false)) return false;
   for (const auto& labelId : out.labelIds) {
@@ -196,67 +197,72 @@ DEVSERVICE_ROUTES(decks) {
     }
   });
 
-  service.route("PATCH", R"(/decks/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
-    if (!deck) return;
-    if (deck->isSystem) return DevService::sendDetail(res, 403, "System decks cannot be changed");
-    DeckFields fields;
-    if (!readDeckFields(service, user->id, *body, deck->id, fields, res)) return;
-    deck->name = fields.name;
-    deck->description = fields.description;
-    if (fields.labelsGiven) linkLabels(service, user->id, deck->id, fields.labelIds);
-    deck->updatedAt = DevService::nowIso();
-    DevService::sendJson(res, 200, deckJson(service, *deck));
-  });
+  service.route("PATCH", R"(/decks/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = dev::objectBody(req, res);
+                  if (!body) return;
+                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
+                  if (!deck) return;
+                  if (deck->isSystem)
+                    return DevService::sendDetail(res, 403, "System decks cannot be changed");
+                  DeckFields fields;
+                  if (!readDeckFields(service, user->id, *body, deck->id, fields, res)) return;
+                  deck->name = fields.name;
+                  deck->description = fields.description;
+                  if (fields.labelsGiven) linkLabels(service, user->id, deck->id, fields.labelIds);
+                  deck->updatedAt = DevService::nowIso();
+                  DevService::sendJson(res, 200, deckJson(service, *deck));
+                });
 
-  service.route("DELETE", R"(/decks/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
-    if (!deck) return;
-    if (deck->isSystem) return DevService::sendDetail(res, 403, "System decks cannot be deleted");
-    linkLabels(service, user->id, deck->id, {});
-    service.module<DeckState>().remove(user->id, deck->id);
-    res.status = 204;
-  });
+  service.route("DELETE", R"(/decks/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
+                  if (!deck) return;
+                  if (deck->isSystem)
+                    return DevService::sendDetail(res, 403, "System decks cannot be deleted");
+                  linkLabels(service, user->id, deck->id, {});
+                  service.module<DeckState>().remove(user->id, deck->id);
+                  res.status = 204;
+                });
 
-  service.route("GET", R"(/decks/([^/]+)/queue)", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    takeOverManualLinks(service);
-    DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
-    if (!deck) return;
-    int limit = kDefaultQueueLimit;
-    if (const std::string text = dev::queryParam(req, "limit"); !text.empty()) {
-      try {
-        limit = std::stoi(text);
-      } catch (...) {
-        return DevService::sendDetail(res, 422, "limit must be a whole number");
-      }
-      if (limit < 1) return DevService::sendDetail(res, 422, "limit must be at least 1");
-    }
-    const std::string now = DevService::nowIso();
-    std::vector<Json> due;
-    for (const auto& card : cardsOf(service, *deck)) {
-      if (ReviewState::isDue(card, now)) due.push_back(card);
-    }
-    std::stable_sort(due.begin(), due.end(), [](const Json& a, const Json& b) {
-      return a.value("due_at", std::string()) < b.value("due_at", std::string());
-    });
-    Json list = Json::array();
-    for (const auto& card : due) {
-      if (static_cast<int>(list.size()) >= limit) break;
-      list.push_back(ReviewState::present(card, now));
-    }
-    DevService::sendJson(res, 200, list);
-  });
+  service.route("GET", R"(/decks/([^/]+)/queue)",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  takeOverManualLinks(service);
+                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
+                  if (!deck) return;
+                  int limit = kDefaultQueueLimit;
+                  if (const std::string text = dev::queryParam(req, "limit"); !text.empty()) {
+                    try {
+                      limit = std::stoi(text);
+                    } catch (...) {
+                      return DevService::sendDetail(res, 422, "limit must be a whole number");
+                    }
+                    if (limit < 1) return DevService::sendDetail(res, 422, "limit must be at least 1");
+                  }
+                  const std::string now = DevService::nowIso();
+                  std::vector<Json> due;
+                  for (const auto& card : cardsOf(service, *deck)) {
+                    if (ReviewState::isDue(card, now)) due.push_back(card);
+                  }
+                  std::stable_sort(due.begin(), due.end(), [](const Json& a, const Json& b) {
+                    return a.value("due_at", std::string()) < b.value("due_at", std::string());
+                  });
+                  Json list = Json::array();
+                  for (const auto& card : due) {
+                    if (static_cast<int>(list.size()) >= limit) break;
+                    list.push_back(ReviewState::present(card, now));
+                  }
+                  DevService::sendJson(res, 200, list);
+                });
 
   service.route("POST", R"(/decks/([^/]+)/reviews/([^/]+))",
                 [&service](const httplib::Request& req, httplib::Response& res) {
@@ -271,7 +277,8 @@ DEVSERVICE_ROUTES(decks) {
                   }
                   const bool added = DeckState::addDirect(*deck, reviewId);
                   if (added) deck->updatedAt = DevService::nowIso();
-                  DevService::sendJson(res, 200, Json{{"deck_id", deck->id}, {"review_id", reviewId}, {"added", added}});
+                  DevService::sendJson(
+                      res, 200, Json{{"deck_id", deck->id}, {"review_id", reviewId}, {"added", added}});
                 });
 
   service.route("DELETE", R"(/decks/([^/]+)/reviews/([^/]+))",
@@ -283,7 +290,8 @@ DEVSERVICE_ROUTES(decks) {
                   if (!deck) return;
                   auto& ids = deck->directReviewIds;
                   auto it = std::find(ids.begin(), ids.end(), std::string(req.matches[2]));
-                  if (it == ids.end()) return DevService::sendDetail(res, 404, "Card was not added to this deck");
+                  if (it == ids.end())
+                    return DevService::sendDetail(res, 404, "Card was not added to this deck");
                   ids.erase(it);
                   deck->updatedAt = DevService::nowIso();
                   res.status = 204;
@@ -310,13 +318,14 @@ DEVSERVICE_SEED(reviews_decks) {
     }
     return std::string();
   };
-  auto& vocabulary = decks.add(service, demo->id, "Vocabulary", std::string("Every word saved as vocabulary"), true);
+  auto& vocabulary =
+      decks.add(service, demo->id, "Vocabulary", std::string("Every word saved as vocabulary"), true);
   linkLabels(service, demo->id, vocabulary.id, {labelId("Vocabulary")});
-  const std::string phrasesId =
-      decks.add(service, demo->id, "Idioms and phrasal verbs", std::nullopt).id;
+  const std::string phrasesId = decks.add(service, demo->id, "Idioms and phrasal verbs", std::nullopt).id;
   linkLabels(service, demo->id, phrasesId, {labelId("Idiom"), labelId("Phrasal verb")});
 
-  auto& everyday = decks.add(service, demo->id, "Everyday words", std::string("Words met in the demo videos"));
+  auto& everyday =
+      decks.add(service, demo->id, "Everyday words", std::string("Words met in the demo videos"));
   for (const char* word : {"serendipity", "reluctant", "thorough", "wander", "meticulous"}) {
     if (const std::string id = idOf(word); !id.empty()) DeckState::addDirect(everyday, id);
   }

@@ -1,7 +1,7 @@
 // Dictionary lookup grouped by part of speech, with pronunciations whose
 // audio is a short generated tone served by the development service itself.
-#include "demo_lexicon.h"
 #include <httplib.h>
+#include "demo_lexicon.h"
 #include "dev_service.h"
 #include "request_fields.h"
 
@@ -51,8 +51,8 @@ std::string toneWav(const std::string& word) {
     for (int b = 0; b < bytes; ++b) s += static_cast<char>((v >> (8 * b)) & 0xff);
     return s;
   };
-  return "RIFF" + le(36 + static_cast<uint32_t>(data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-         le(kSampleRate, 4) + le(kSampleRate * 2, 4) + le(2, 2) + le(16, 2) + "data" +
+  return "RIFF" + le(36 + static_cast<uint32_t>(data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
+         le(1, 2) + le(kSampleRate, 4) + le(kSampleRate * 2, 4) + le(2, 2) + le(16, 2) + "data" +
          le(static_cast<uint32_t>(data.size()), 4) + data;
 }
 
@@ -80,20 +80,23 @@ DEVSERVICE_ROUTES(dictionary) {
       matchType = "lemma";
     }
     if (!entry) {
-      return DevService::sendJson(res, 200, Json{{"found", false}, {"word", word}, {"requested_term", requested}});
+      return DevService::sendJson(res, 200,
+                                  Json{{"found", false}, {"word", word}, {"requested_term", requested}});
     }
-    DevService::sendJson(res, 200,
-                         Json{{"found", true},
-                              {"source", "wiktionary"},
-                              {"word", word},
-                              {"requested_term", requested},
-                              {"matched_term", entry->term},
-                              {"match_type", matchType},
-                              {"pos_entries", Json::array({posEntry(*entry, req.get_header_value("Host"))})}});
+    DevService::sendJson(
+        res, 200,
+        Json{{"found", true},
+             {"source", "wiktionary"},
+             {"word", word},
+             {"requested_term", requested},
+             {"matched_term", entry->term},
+             {"match_type", matchType},
+             {"pos_entries", Json::array({posEntry(*entry, req.get_header_value("Host"))})}});
   });
 
-  service.route("GET", R"(!/media/pronunciation/(\w+)\.wav)", [](const httplib::Request& req, httplib::Response& res) {
-    res.status = 200;
-    res.set_content(toneWav(req.matches[1]), "audio/wav");
-  });
+  service.route("GET", R"(!/media/pronunciation/(\w+)\.wav)",
+                [](const httplib::Request& req, httplib::Response& res) {
+                  res.status = 200;
+                  res.set_content(toneWav(req.matches[1]), "audio/wav");
+                });
 }

@@ -1,7 +1,7 @@
 // Words the learner marked in subtitle lines. Saving one also makes the
 // flashcard for it, which the answer carries under "review".
-#include "dev_service.h"
 #include <httplib.h>
+#include "dev_service.h"
 #include "label_state.h"
 #include "request_fields.h"
 #include "review_state.h"
@@ -37,7 +37,8 @@ std::string normalised(const std::string& word) {
   std::istringstream in(word);
   std::string piece, out;
   while (in >> piece) out += (out.empty() ? "" : " ") + piece;
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -95,7 +96,8 @@ DEVSERVICE_ROUTES(highlights) {
     auto body = dev::objectBody(req, res);
     if (!body) return;
     dev::TextField contextId, word, labelId;
-    if (!dev::readText(*body, "subtitle_context_id", contextId, res) || !dev::readText(*body, "highlight_word", word, res) ||
+    if (!dev::readText(*body, "subtitle_context_id", contextId, res) ||
+        !dev::readText(*body, "highlight_word", word, res) ||
         !dev::readText(*body, "label_id", labelId, res)) {
       return;
     }
@@ -146,23 +148,25 @@ DEVSERVICE_ROUTES(highlights) {
     DevService::sendJson(res, status, answer);
   });
 
-  service.route("PATCH", R"(/highlights/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    dev::TextField labelId;
-    if (!dev::readText(*body, "label_id", labelId, res)) return;
-    if (!labelId.present) return DevService::sendDetail(res, 422, "label_id is required");
-    Json* highlight = service.module<HighlightState>().find(user->id, req.matches[1]);
-    if (!highlight) return DevService::sendDetail(res, 404, "Highlight not found");
-    const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
-    (*highlight)["label_id"] = label;
-    (*highlight)["updated_at"] = DevService::nowIso();
-    if (Json* card = cardOfHighlight(service, user->id, req.matches[1])) setCardLabel(*card, label);
-    DevService::sendJson(res, 200, *highlight);
-  });
+  service.route("PATCH", R"(/highlights/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = dev::objectBody(req, res);
+                  if (!body) return;
+                  dev::TextField labelId;
+                  if (!dev::readText(*body, "label_id", labelId, res)) return;
+                  if (!labelId.present) return DevService::sendDetail(res, 422, "label_id is required");
+                  Json* highlight = service.module<HighlightState>().find(user->id, req.matches[1]);
+                  if (!highlight) return DevService::sendDetail(res, 404, "Highlight not found");
+                  const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
+                  (*highlight)["label_id"] = label;
+                  (*highlight)["updated_at"] = DevService::nowIso();
+                  if (Json* card = cardOfHighlight(service, user->id, req.matches[1]))
+                    setCardLabel(*card, label);
+                  DevService::sendJson(res, 200, *highlight);
+                });
 }
 
 // The marks behind the demo learner's highlight cards (saved from the first

@@ -1,7 +1,7 @@
 // Labels: the categories words are saved under, each with a colour, feeding
 // decks through "deck_ids".
-#include "label_state.h"
 #include <httplib.h>
+#include "label_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,8 +24,8 @@ std::string lower(std::string text) {
 
 // Checks "header" and "color" of a create or update body; answers and gives
 // false when they are refused.
-bool readLabelFields(dev::LabelState& state, const std::string& userId, const std::string& selfId, const Json& body,
-                     std::string& header, std::string& color, httplib::Response& res) {
+bool readLabelFields(dev::LabelState& state, const std::string& userId, const std::string& selfId,
+                     const Json& body, std::string& header, std::string& color, httplib::Response& res) {
   static const std::regex hexColor("^#[0-9A-Fa-f]{6}$");
   const Json h = body.is_object() ? body.value("header", Json()) : Json();
   const Json c = body.is_object() ? body.value("color", Json()) : Json();
@@ -44,7 +44,8 @@ bool readLabelFields(dev::LabelState& state, const std::string& userId, const st
   }
   color = c.get<std::string>();
   for (const auto& label : state.labelsOf(userId)) {
-    if (label.value("id", std::string()) != selfId && lower(label.value("header", std::string())) == lower(header)) {
+    if (label.value("id", std::string()) != selfId &&
+        lower(label.value("header", std::string())) == lower(header)) {
       dev::DevService::sendDetail(res, 409, "A label with this name already exists");
       return false;
     }
@@ -76,57 +77,62 @@ DEVSERVICE_ROUTES(labels) {
     dev::DevService::sendJson(res, 201, state.add(service, user->id, header, color));
   });
 
-  service.route("PATCH", R"(/labels/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto guard = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto& state = service.module<dev::LabelState>();
-    Json* label = state.find(user->id, req.matches[1]);
-    if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
-    auto body = dev::DevService::jsonBody(req, res);
-    if (!body) return;
-    std::string header, color;
-    if (!readLabelFields(state, user->id, req.matches[1], *body, header, color, res)) return;
-    if ((*label)["is_system"].get<bool>() && header != (*label)["header"].get<std::string>()) {
-      return dev::DevService::sendDetail(res, 403, "System labels cannot be renamed");
-    }
-    (*label)["header"] = header;
-    (*label)["color"] = color;
-    dev::DevService::sendJson(res, 200, *label);
-  });
+  service.route("PATCH", R"(/labels/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto guard = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto& state = service.module<dev::LabelState>();
+                  Json* label = state.find(user->id, req.matches[1]);
+                  if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
+                  auto body = dev::DevService::jsonBody(req, res);
+                  if (!body) return;
+                  std::string header, color;
+                  if (!readLabelFields(state, user->id, req.matches[1], *body, header, color, res)) return;
+                  if ((*label)["is_system"].get<bool>() && header != (*label)["header"].get<std::string>()) {
+                    return dev::DevService::sendDetail(res, 403, "System labels cannot be renamed");
+                  }
+                  (*label)["header"] = header;
+                  (*label)["color"] = color;
+                  dev::DevService::sendJson(res, 200, *label);
+                });
 
-  service.route("DELETE", R"(/labels/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto guard = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto& labels = service.module<dev::LabelState>().labelsOf(user->id);
-    auto it = std::find_if(labels.begin(), labels.end(),
-                           [&](const Json& l) { return l.value("id", std::string()) == req.matches[1]; });
-    if (it == labels.end()) return dev::DevService::sendDetail(res, 404, "Label not found");
-    if ((*it)["is_system"].get<bool>()) return dev::DevService::sendDetail(res, 403, "System labels cannot be deleted");
-    labels.erase(it);
-    dev::DevService::sendJson(res, 200, Json{{"detail", "Label deleted"}});
-  });
+  service.route(
+      "DELETE", R"(/labels/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+        auto guard = service.lock();
+        dev::User* user = service.requireUser(req, res);
+        if (!user) return;
+        auto& labels = service.module<dev::LabelState>().labelsOf(user->id);
+        auto it = std::find_if(labels.begin(), labels.end(),
+                               [&](const Json& l) { return l.value("id", std::string()) == req.matches[1]; });
+        if (it == labels.end()) return dev::DevService::sendDetail(res, 404, "Label not found");
+        if ((*it)["is_system"].get<bool>())
+          return dev::DevService::sendDetail(res, 403, "System labels cannot be deleted");
+        labels.erase(it);
+        dev::DevService::sendJson(res, 200, Json{{"detail", "Label deleted"}});
+      });
 
-  service.route("PUT", R"(/labels/([^/]+)/decks)", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto guard = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    Json* label = service.module<dev::LabelState>().find(user->id, req.matches[1]);
-    if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
-    auto body = dev::DevService::jsonBody(req, res);
-    if (!body) return;
-    const Json ids = body->is_object() ? body->value("deck_ids", Json()) : Json();
-    if (!ids.is_array() || !std::all_of(ids.begin(), ids.end(), [](const Json& v) { return v.is_string(); })) {
-      return dev::DevService::sendDetail(res, 422, "\"deck_ids\" must be a list of deck ids");
-    }
-    Json unique = Json::array();
-    for (const auto& id : ids) {
-      if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
-    }
-    (*label)["deck_ids"] = unique;
-    dev::DevService::sendJson(res, 200, *label);
-  });
+  service.route("PUT", R"(/labels/([^/]+)/decks)",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto guard = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  Json* label = service.module<dev::LabelState>().find(user->id, req.matches[1]);
+                  if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
+                  auto body = dev::DevService::jsonBody(req, res);
+                  if (!body) return;
+                  const Json ids = body->is_object() ? body->value("deck_ids", Json()) : Json();
+                  if (!ids.is_array() ||
+                      !std::all_of(ids.begin(), ids.end(), [](const Json& v) { return v.is_string(); })) {
+                    return dev::DevService::sendDetail(res, 422, "\"deck_ids\" must be a list of deck ids");
+                  }
+                  Json unique = Json::array();
+                  for (const auto& id : ids) {
+                    if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
+                  }
+                  (*label)["deck_ids"] = unique;
+                  dev::DevService::sendJson(res, 200, *label);
+                });
 }
 
 DEVSERVICE_SEED(labels) {

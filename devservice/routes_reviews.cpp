@@ -1,8 +1,8 @@
 // Flashcards: all cards, grades (idempotent per client event id, refused when
 // the card changed since the client last saw it), statistics, history and
 // hand-written cards.
-#include "dev_service.h"
 #include <httplib.h>
+#include "dev_service.h"
 #include "review_state.h"
 
 #include <algorithm>
@@ -70,7 +70,8 @@ Json gradeCard(DevService& service, const std::string& userId, const std::string
     return nullptr;
   }
   const long long version = card->value("state_version", 0LL);
-  if (expected != body.end() && !expected->is_null() && (!expected->is_number_integer() || expected->get<long long>() != version)) {
+  if (expected != body.end() && !expected->is_null() &&
+      (!expected->is_number_integer() || expected->get<long long>() != version)) {
     DevService::sendDetail(res, 409, "Review state has changed; reload the card");
     return nullptr;
   }
@@ -80,7 +81,8 @@ Json gradeCard(DevService& service, const std::string& userId, const std::string
   (*card)["due_at"] = ReviewState::isoFromNow(std::chrono::hours(24) * ReviewState::intervalDays(after));
   (*card)["state_version"] = version + 1;
   (*card)["last_reviewed_at"] = DevService::nowIso();
-  const std::string reviewedAt = text(body, "reviewed_at").empty() ? DevService::nowIso() : text(body, "reviewed_at");
+  const std::string reviewedAt =
+      text(body, "reviewed_at").empty() ? DevService::nowIso() : text(body, "reviewed_at");
   user.history.push_back(Json{{"id", service.newId("grade")},
                               {"review_id", cardId},
                               {"word_ref", card->value("word_ref", card->value("front_text", std::string()))},
@@ -113,7 +115,7 @@ Json stats(ReviewState::UserReviews& user, int offsetMinutes) {
     if (bucket == 5) ++mastered;
     if (ReviewState::isDue(card, now)) ++due;
   }
-  std::map<std::string, std::pair<int, int>> days;  // day -> (remembered, forgot)
+  std::map<std::string, std::pair<int, int>> days;   // day -> (remembered, forgot)
   std::map<std::string, std::pair<int, int>> words;  // review id -> (forgot, reviews)
   std::map<std::string, std::string> wordRefs;
   for (const auto& h : user.history) {
@@ -147,7 +149,10 @@ Json stats(ReviewState::UserReviews& user, int offsetMinutes) {
   Json problems = Json::array();
   for (const auto& [id, w] : words) {
     if (w.first == 0) continue;
-    problems.push_back(Json{{"review_id", id}, {"word_ref", wordRefs[id]}, {"forgot_count", w.first}, {"review_count", w.second}});
+    problems.push_back(Json{{"review_id", id},
+                            {"word_ref", wordRefs[id]},
+                            {"forgot_count", w.first},
+                            {"review_count", w.second}});
   }
   const int total = remembered + forgot;
   return Json{{"total", static_cast<int>(user.cards.size())},
@@ -179,16 +184,18 @@ DEVSERVICE_ROUTES(reviews) {
     DevService::sendJson(res, 200, Json{{"due", due}, {"upcoming", later}, {"total", total}});
   });
 
-  service.route("POST", R"(/reviews/([^/]+)/grade)", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = DevService::jsonBody(req, res);
-    if (!body) return;
-    if (!body->is_object()) return DevService::sendDetail(res, 422, "Request body must be an object");
-    Json answer = gradeCard(service, user->id, req.matches[1], *body, res);
-    if (!answer.is_null()) DevService::sendJson(res, 200, answer);
-  });
+  service.route("POST", R"(/reviews/([^/]+)/grade)",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = DevService::jsonBody(req, res);
+                  if (!body) return;
+                  if (!body->is_object())
+                    return DevService::sendDetail(res, 422, "Request body must be an object");
+                  Json answer = gradeCard(service, user->id, req.matches[1], *body, res);
+                  if (!answer.is_null()) DevService::sendJson(res, 200, answer);
+                });
 
   service.route("GET", "/reviews/stats", [&service](const httplib::Request& req, httplib::Response& res) {
     auto g = service.lock();
@@ -208,9 +215,14 @@ DEVSERVICE_ROUTES(reviews) {
     const int total = static_cast<int>(history.size());
     Json items = Json::array();
     // Newest first.
-    for (int i = total - 1 - (page - 1) * size, n = 0; i >= 0 && n < size; --i, ++n) items.push_back(history[i]);
-    DevService::sendJson(res, 200, Json{{"items", items}, {"page", page}, {"page_size", size}, {"total", total},
-                                        {"total_pages", (total + size - 1) / size}});
+    for (int i = total - 1 - (page - 1) * size, n = 0; i >= 0 && n < size; --i, ++n)
+      items.push_back(history[i]);
+    DevService::sendJson(res, 200,
+                         Json{{"items", items},
+                              {"page", page},
+                              {"page_size", size},
+                              {"total", total},
+                              {"total_pages", (total + size - 1) / size}});
   });
 
   service.route("POST", "/reviews/manual", [&service](const httplib::Request& req, httplib::Response& res) {
@@ -221,57 +233,64 @@ DEVSERVICE_ROUTES(reviews) {
     if (!body) return;
     const std::string front = text(*body, "front_text");
     const std::string back = text(*body, "back_text");
-    if (front.empty() || back.empty()) return DevService::sendDetail(res, 422, "front_text and back_text are required");
+    if (front.empty() || back.empty())
+      return DevService::sendDetail(res, 422, "front_text and back_text are required");
     Json card{{"card_type", "manual"}, {"front_text", front}, {"word_ref", front}, {"back_text", back}};
     if (body->contains("label_id") && !(*body)["label_id"].is_null()) card["label_id"] = (*body)["label_id"];
     auto& state = service.module<ReviewState>();
     Json& stored = state.addCard(service, user->id, std::move(card));
     if (auto decks = body->find("deck_ids"); decks != body->end() && decks->is_array()) {
       for (const auto& d : *decks) {
-        if (d.is_string()) state.manualDeckLinks.emplace_back(stored["id"].get<std::string>(), d.get<std::string>());
+        if (d.is_string())
+          state.manualDeckLinks.emplace_back(stored["id"].get<std::string>(), d.get<std::string>());
       }
     }
     DevService::sendJson(res, 201, ReviewState::present(stored));
   });
 
-  service.route("PATCH", R"(/reviews/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = DevService::jsonBody(req, res);
-    if (!body) return;
-    Json* card = service.module<ReviewState>().findCard(user->id, req.matches[1]);
-    if (!card) return DevService::sendDetail(res, 404, "Review not found");
-    if (card->value("card_type", std::string()) != "manual") {
-      return DevService::sendDetail(res, 400, "Only manual cards can be edited");
-    }
-    if (body->contains("front_text")) {
-      const std::string front = text(*body, "front_text");
-      if (front.empty()) return DevService::sendDetail(res, 422, "front_text must not be empty");
-      (*card)["front_text"] = front;
-      (*card)["word_ref"] = front;
-    }
-    if (body->contains("back_text")) (*card)["back_text"] = text(*body, "back_text");
-    if (body->contains("label_id")) {
-      if ((*body)["label_id"].is_null()) card->erase("label_id");
-      else (*card)["label_id"] = (*body)["label_id"];
-    }
-    DevService::sendJson(res, 200, ReviewState::present(*card));
-  });
+  service.route("PATCH", R"(/reviews/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto body = DevService::jsonBody(req, res);
+                  if (!body) return;
+                  Json* card = service.module<ReviewState>().findCard(user->id, req.matches[1]);
+                  if (!card) return DevService::sendDetail(res, 404, "Review not found");
+                  if (card->value("card_type", std::string()) != "manual") {
+                    return DevService::sendDetail(res, 400, "Only manual cards can be edited");
+                  }
+                  if (body->contains("front_text")) {
+                    const std::string front = text(*body, "front_text");
+                    if (front.empty())
+                      return DevService::sendDetail(res, 422, "front_text must not be empty");
+                    (*card)["front_text"] = front;
+                    (*card)["word_ref"] = front;
+                  }
+                  if (body->contains("back_text")) (*card)["back_text"] = text(*body, "back_text");
+                  if (body->contains("label_id")) {
+                    if ((*body)["label_id"].is_null())
+                      card->erase("label_id");
+                    else
+                      (*card)["label_id"] = (*body)["label_id"];
+                  }
+                  DevService::sendJson(res, 200, ReviewState::present(*card));
+                });
 
-  service.route("DELETE", R"(/reviews/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto& state = service.module<ReviewState>();
-    Json* card = state.findCard(user->id, req.matches[1]);
-    if (!card) return DevService::sendDetail(res, 404, "Review not found");
-    if (card->value("card_type", std::string()) != "manual") {
-      return DevService::sendDetail(res, 400, "Only manual cards can be deleted");
-    }
-    state.removeCard(user->id, req.matches[1]);
-    res.status = 204;
-  });
+  service.route("DELETE", R"(/reviews/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  dev::User* user = service.requireUser(req, res);
+                  if (!user) return;
+                  auto& state = service.module<ReviewState>();
+                  Json* card = state.findCard(user->id, req.matches[1]);
+                  if (!card) return DevService::sendDetail(res, 404, "Review not found");
+                  if (card->value("card_type", std::string()) != "manual") {
+                    return DevService::sendDetail(res, 400, "Only manual cards can be deleted");
+                  }
+                  state.removeCard(user->id, req.matches[1]);
+                  res.status = 204;
+                });
 }
 
 // A dozen cards for the demo learner across the five boxes; some are due now.

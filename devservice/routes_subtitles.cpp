@@ -1,8 +1,8 @@
 // Transcripts of videos. An uploaded SRT or WebVTT file is split into lines
 // and analysed like the service's own pipeline would; other formats are kept
 // as their text.
-#include "dev_service.h"
 #include <httplib.h>
+#include "dev_service.h"
 #include "request_fields.h"
 #include "transcript_state.h"
 
@@ -17,7 +17,8 @@ namespace {
 
 // Cues of an SRT or WebVTT text; nullopt when no cue was found.
 std::optional<std::vector<TranscriptState::Line>> parseCues(const std::string& text) {
-  static const std::regex time(R"((\d{1,2}):(\d{2}):(\d{2})[,.](\d{3})\s*-->\s*(\d{1,2}):(\d{2}):(\d{2})[,.](\d{3}))");
+  static const std::regex time(
+      R"((\d{1,2}):(\d{2}):(\d{2})[,.](\d{3})\s*-->\s*(\d{1,2}):(\d{2}):(\d{2})[,.](\d{3}))");
   std::vector<TranscriptState::Line> lines;
   std::istringstream in(text);
   std::string row;
@@ -60,17 +61,18 @@ std::string formatFromName(const std::string& name) {
 }  // namespace
 
 DEVSERVICE_ROUTES(subtitles) {
-  service.route("GET", R"(/subtitles/video/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    if (!service.requireUser(req, res)) return;
-    const auto& byVideo = service.module<TranscriptState>().byVideo;
-    auto it = byVideo.find(req.matches[1]);
-    Json list = Json::array();
-    if (it != byVideo.end()) {
-      for (const auto& transcript : it->second) list.push_back(transcript);
-    }
-    DevService::sendJson(res, 200, list);
-  });
+  service.route("GET", R"(/subtitles/video/([^/]+))",
+                [&service](const httplib::Request& req, httplib::Response& res) {
+                  auto g = service.lock();
+                  if (!service.requireUser(req, res)) return;
+                  const auto& byVideo = service.module<TranscriptState>().byVideo;
+                  auto it = byVideo.find(req.matches[1]);
+                  Json list = Json::array();
+                  if (it != byVideo.end()) {
+                    for (const auto& transcript : it->second) list.push_back(transcript);
+                  }
+                  DevService::sendJson(res, 200, list);
+                });
 
   service.route("POST", "/subtitles/upload", [&service](const httplib::Request& req, httplib::Response& res) {
     auto g = service.lock();
@@ -91,8 +93,9 @@ DEVSERVICE_ROUTES(subtitles) {
     if ((format == "srt" || format == "vtt") && !cues) {
       return DevService::sendDetail(res, 422, "The subtitle file holds no cues");
     }
-    Json& transcript = cues ? state.addTranscript(service, videoId, language, *cues)
-                            : state.addRawTranscript(service, videoId, language, format, file->second.content);
+    Json& transcript = cues
+                           ? state.addTranscript(service, videoId, language, *cues)
+                           : state.addRawTranscript(service, videoId, language, format, file->second.content);
     if (cues) transcript["format"] = format;
     DevService::sendJson(res, 201, transcript);
   });

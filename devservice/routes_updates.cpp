@@ -1,6 +1,6 @@
 // The self-update's manifest and installer, served from the server root.
-#include "update_feed.h"
 #include <httplib.h>
+#include "update_feed.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -12,15 +12,18 @@ std::string generatedInstaller() {
   // Stands in for an installer: the start of a Windows program, then filler.
   std::string bytes = "MZ development installer\n";
   bytes.reserve(256 * 1024);
-  for (std::size_t i = 0; bytes.size() < 256 * 1024; ++i) bytes.push_back(static_cast<char>('a' + (i * 7) % 26));
+  for (std::size_t i = 0; bytes.size() < 256 * 1024; ++i)
+    bytes.push_back(static_cast<char>('a' + (i * 7) % 26));
   return bytes;
 }
 }  // namespace
 
-UpdateFeed::UpdateFeed() : version(QUORVANE_VERSION), build(QUORVANE_BUILD_NUMBER), installer(generatedInstaller()) {}
+UpdateFeed::UpdateFeed()
+    : version(QUORVANE_VERSION), build(QUORVANE_BUILD_NUMBER), installer(generatedInstaller()) {}
 
 std::string sha256Hex(const std::string& bytes) {
-  const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256);
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256);
   return digest.toHex().toStdString();
 }
 
@@ -49,7 +52,8 @@ DEVSERVICE_ROUTES(updates) {
                 [&service](const httplib::Request&, httplib::Response& res) {
                   auto guard = service.lock();
                   const auto& feed = service.module<dev::UpdateFeed>();
-                  dev::DevService::sendJson(res, 200, feed.manifest.value_or(dev::buildUpdateManifest(service, feed)));
+                  dev::DevService::sendJson(res, 200,
+                                            feed.manifest.value_or(dev::buildUpdateManifest(service, feed)));
                 });
   service.route("GET", "!/downloads/current/Quorvane-setup\\.exe",
                 [&service](const httplib::Request&, httplib::Response& res) {

@@ -38,7 +38,8 @@ std::vector<Piece> split(const std::string& text) {
 }
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -48,32 +49,38 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 const std::map<std::string, std::string>& irregular() {
   static const std::map<std::string, std::string> m{
-      {"met", "meet"}, {"went", "go"}, {"ran", "run"}, {"told", "tell"}, {"gave", "give"}, {"took", "take"},
-      {"was", "be"},   {"were", "be"}, {"is", "be"},   {"are", "be"},   {"am", "be"},     {"did", "do"},
-      {"does", "do"},  {"has", "have"}, {"had", "have"}, {"keeps", "keep"}, {"looked", "look"}};
+      {"met", "meet"},   {"went", "go"},    {"ran", "run"}, {"told", "tell"}, {"gave", "give"},
+      {"took", "take"},  {"was", "be"},     {"were", "be"}, {"is", "be"},     {"are", "be"},
+      {"am", "be"},      {"did", "do"},     {"does", "do"}, {"has", "have"},  {"had", "have"},
+      {"keeps", "keep"}, {"looked", "look"}};
   return m;
 }
 
 std::string tagOf(const std::string& word) {
   static const std::map<std::string, std::set<std::string>> table{
       {"DET", {"the", "a", "an", "this", "these", "those", "every", "each", "some", "any", "no", "all"}},
-      {"PRON", {"i", "you", "he", "she", "it", "we", "they", "me", "him", "her", "us", "them", "my", "your", "his",
-                "its", "our", "their", "who", "what", "something"}},
-      {"ADP", {"in", "on", "at", "of", "to", "for", "with", "from", "by", "about", "through", "into", "over", "under",
-               "after", "before", "up", "off", "out"}},
-      {"AUX", {"is", "am", "are", "was", "were", "be", "been", "will", "would", "can", "could", "should", "may",
-               "might", "must", "do", "does", "did", "don't", "has", "have", "had"}},
+      {"PRON", {"i",    "you", "he",   "she", "it",  "we",  "they",  "me",  "him",  "her",      "us",
+                "them", "my",  "your", "his", "its", "our", "their", "who", "what", "something"}},
+      {"ADP",
+       {"in", "on", "at", "of", "to", "for", "with", "from", "by", "about", "through", "into", "over",
+        "under", "after", "before", "up", "off", "out"}},
+      {"AUX", {"is",     "am",  "are",   "was",  "were", "be",   "been", "will",  "would", "can",  "could",
+               "should", "may", "might", "must", "do",   "does", "did",  "don't", "has",   "have", "had"}},
       {"CCONJ", {"and", "or", "but", "nor", "yet"}},
       {"SCONJ", {"because", "if", "when", "while", "although", "that"}},
-      {"ADV", {"not", "never", "very", "so", "too", "just", "really", "also", "then", "there", "here", "early",
-               "nevertheless", "together", "again"}},
-      {"ADJ", {"happy", "pure", "reluctant", "thorough", "complete", "careful", "meticulous", "small", "cosy", "warm",
-               "comfortable", "old", "hard", "bewildered", "eager", "new", "big", "good", "great", "little"}},
-      {"VERB", {"meet", "met", "go", "went", "take", "took", "give", "gave", "look", "leave", "keep", "keeps", "walk",
-                "say", "tell", "told", "make", "run", "ran", "break", "include", "includes", "know", "see", "think",
-                "want", "like", "love", "learn", "watch", "speak", "wait", "find"}},
+      {"ADV",
+       {"not", "never", "very", "so", "too", "just", "really", "also", "then", "there", "here", "early",
+        "nevertheless", "together", "again"}},
+      {"ADJ", {"happy", "pure", "reluctant", "thorough",    "complete", "careful", "meticulous",
+               "small", "cosy", "warm",      "comfortable", "old",      "hard",    "bewildered",
+               "eager", "new",  "big",       "good",        "great",    "little"}},
+      {"VERB",
+       {"meet",  "met",  "go",    "went", "take", "took", "give",  "gave",  "look",  "leave",   "keep",
+        "keeps", "walk", "say",   "tell", "told", "make", "run",   "ran",   "break", "include", "includes",
+        "know",  "see",  "think", "want", "like", "love", "learn", "watch", "speak", "wait",    "find"}},
   };
-  if (!word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); })) {
+  if (!word.empty() &&
+      std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); })) {
     return "NUM";
   }
   if (word.size() == 1 && !isWordByte(static_cast<unsigned char>(word[0]))) return "PUNCT";
@@ -183,15 +190,18 @@ Json TranscriptState::analyse(const std::string& text, const std::string& contex
       Json indices = Json::array();
       for (int k = i; k < i + len; ++k) indices.push_back(k);
       const std::string surface = text.substr(pieces[i].start, pieces[i + len - 1].end - pieces[i].start);
-      const Json mwe{{"text", surface}, {"mwe_type", e.type}, {"token_indices", indices}, {"canonical_text", e.canonical}};
+      const Json mwe{{"text", surface},
+                     {"mwe_type", e.type},
+                     {"token_indices", indices},
+                     {"canonical_text", e.canonical}};
       for (int k = i; k < i + len; ++k) tokenToMwe[std::to_string(k)] = mwe;
     }
   }
   return tokens;
 }
 
-Json& TranscriptState::addTranscript(DevService& service, const std::string& videoId, const std::string& language,
-                                     const std::vector<Line>& lines) {
+Json& TranscriptState::addTranscript(DevService& service, const std::string& videoId,
+                                     const std::string& language, const std::vector<Line>& lines) {
   const std::string id = service.newId("sub");
   const std::string now = DevService::nowIso();
   Json subtitles = Json::array();
@@ -243,8 +253,9 @@ Json& TranscriptState::addTranscript(DevService& service, const std::string& vid
   return list.back();
 }
 
-Json& TranscriptState::addRawTranscript(DevService& service, const std::string& videoId, const std::string& language,
-                                        const std::string& format, const std::string& text) {
+Json& TranscriptState::addRawTranscript(DevService& service, const std::string& videoId,
+                                        const std::string& language, const std::string& format,
+                                        const std::string& text) {
   const std::string now = DevService::nowIso();
   auto& list = byVideo[videoId];
   list.push_back(Json{{"id", service.newId("sub")},

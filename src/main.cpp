@@ -1,9 +1,9 @@
 // Start order: toolkit, media engine, playback back end, window, root view.
 
+#include "media/mpv_video_player.h"
 #include "ui/app/dev_seams.h"
 #include "ui/app/main_window.h"
 #include "ui/app/my_app.h"
-#include "media/mpv_video_player.h"
 #include "ui/shell/window_control.h"
 #include "ui/theme/app_theme.h"
 #include "ui/updates/app_update_dialog.h"

@@ -11,8 +11,9 @@ void MpvVideoPlayer::initializeEngine() {
   // created; libmpv parses numbers with the C locale only.
   std::setlocale(LC_NUMERIC, "C");
   const unsigned long version = mpv_client_api_version();
-  AppLogger::debug(QStringLiteral("Media engine ready"),
-                   Json{{"mpvClientApi", QStringLiteral("%1.%2").arg(version >> 16).arg(version & 0xffff).toStdString()}});
+  AppLogger::debug(
+      QStringLiteral("Media engine ready"),
+      Json{{"mpvClientApi", QStringLiteral("%1.%2").arg(version >> 16).arg(version & 0xffff).toStdString()}});
 }
 
 void MpvVideoPlayer::registerWith() {

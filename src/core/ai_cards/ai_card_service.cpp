@@ -1,7 +1,7 @@
 #include "core/ai_cards/ai_card_service.h"
 
-#include "core/config/api_endpoints.h"
 #include "core/base/exceptions.h"
+#include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
 
 #include <cmath>
@@ -30,8 +30,8 @@ QCoro::Task<int> AICardService::countPending() {
 }
 
 QCoro::Task<QList<AISuggestedCard>> AICardService::listCards() {
-  auto request = ApiClient::instance().get(QStringLiteral("/ai-cards"),
-                                           QueryParams{{QStringLiteral("status"), QStringLiteral("pending")}});
+  auto request = ApiClient::instance().get(
+      QStringLiteral("/ai-cards"), QueryParams{{QStringLiteral("status"), QStringLiteral("pending")}});
   const ApiResponse response = co_await request;
   co_return json::readObjectList<AISuggestedCard>(response.data, "suggested cards");
 }
@@ -55,7 +55,8 @@ QCoro::Task<AISuggestedCard> AICardService::rejectCard(QString id) {
 QCoro::Task<int> AICardService::acceptAll(QStringList ids) {
   Json list = Json::array();
   for (const auto& id : ids) list.push_back(id.toStdString());
-  auto request = ApiClient::instance().post(QStringLiteral("/ai-cards/accept-all"), Json{{"ids", std::move(list)}});
+  auto request =
+      ApiClient::instance().post(QStringLiteral("/ai-cards/accept-all"), Json{{"ids", std::move(list)}});
   const ApiResponse response = co_await request;
   co_return _countOf(response.data, "accepted_count");
 }
@@ -67,7 +68,8 @@ QCoro::Task<QList<MCPLinkToken>> AICardService::listTokens() {
 }
 
 QCoro::Task<MCPLinkToken> AICardService::createToken(QString label) {
-  auto request = ApiClient::instance().post(QStringLiteral("/mcp/tokens"), Json{{"label", label.toStdString()}});
+  auto request =
+      ApiClient::instance().post(QStringLiteral("/mcp/tokens"), Json{{"label", label.toStdString()}});
   const ApiResponse response = co_await request;
   co_return MCPLinkToken::fromJson(json::expectObject(response.data, "a new connection link"));
 }

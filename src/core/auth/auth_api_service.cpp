@@ -1,8 +1,8 @@
 #include "core/auth/auth_api_service.h"
 
+#include "core/base/exceptions.h"
 #include "core/config/api_endpoints.h"
 #include "core/config/app_config.h"
-#include "core/base/exceptions.h"
 #include "core/net/http_transport.h"
 #include "core/net/session_store.h"
 
@@ -46,16 +46,15 @@ AuthApiService::AuthApiService() : m_network(new QNetworkAccessManager()) {}
 AuthApiService::~AuthApiService() = default;
 
 QCoro::Task<AuthFlowState> AuthApiService::startFlow(bool isRegistration) {
-  return _request(QStringLiteral("/auth/flows"),
-                  Json{{"intent", isRegistration ? "register" : "sign_in"}});
+  return _request(QStringLiteral("/auth/flows"), Json{{"intent", isRegistration ? "register" : "sign_in"}});
 }
 
 QCoro::Task<AuthFlowState> AuthApiService::advance(AuthFlowState state, QString operation, Json data) {
   if (!state.offers(operation)) throw AuthFlowException(kUnavailable);
   if (!data.is_object()) data = Json::object();
-  auto request = _request(QStringLiteral("/auth/flows/") + ApiEndpoints::segment(state.flowId) +
-                              QStringLiteral("/advance"),
-                          Json{{"version", state.version}, {"operation", operation.toStdString()}, {"data", data}});
+  auto request = _request(
+      QStringLiteral("/auth/flows/") + ApiEndpoints::segment(state.flowId) + QStringLiteral("/advance"),
+      Json{{"version", state.version}, {"operation", operation.toStdString()}, {"data", data}});
   co_return co_await request;
 }
 
@@ -93,7 +92,8 @@ QCoro::Task<void> AuthApiService::signOut() {
   HttpRequestSpec call = flowRequest(QStringLiteral("/auth/logout"));
   // No body, but a length of zero: servers may refuse a POST without one.
   call.body = QByteArray();
-  if (token) call.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
+  if (token)
+    call.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
 
   std::exception_ptr failure;
   try {

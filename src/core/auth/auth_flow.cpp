@@ -8,8 +8,8 @@
 namespace {
 
 [[noreturn]] void badValue(const char* key) {
-  throw FormatError(QStringLiteral("Invalid authentication response: unexpected value for \"%1\"")
-                        .arg(QLatin1String(key)));
+  throw FormatError(
+      QStringLiteral("Invalid authentication response: unexpected value for \"%1\"").arg(QLatin1String(key)));
 }
 
 // Null counts as absent throughout: the service writes null for "not given".
@@ -36,7 +36,8 @@ std::optional<int> number(const Json& object, const char* key) {
     return static_cast<int>(whole);
   }
   const double d = std::trunc(value->get<double>());
-  if (!std::isfinite(d) || d > std::numeric_limits<int>::max() || d < std::numeric_limits<int>::min()) badValue(key);
+  if (!std::isfinite(d) || d > std::numeric_limits<int>::max() || d < std::numeric_limits<int>::min())
+    badValue(key);
   return static_cast<int>(d);
 }
 
@@ -56,7 +57,8 @@ AuthFlowInput AuthFlowInput::fromJson(const Json& json) {
   input.minLength = number(json, "min_length");
   input.maxLength = number(json, "max_length");
   input.error = text(json, "error");
-  if (const Json* required = present(json, "required"); required && !required->is_boolean()) badValue("required");
+  if (const Json* required = present(json, "required"); required && !required->is_boolean())
+    badValue("required");
   return input;
 }
 

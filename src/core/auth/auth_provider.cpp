@@ -1,29 +1,22 @@
 #include "core/auth/auth_provider.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/logger.h"
+#include "core/base/process_wide.h"
 #include "core/labels/label_service.h"
 #include "core/net/session_store.h"
-#include "core/base/logger.h"
 
 namespace {
-std::unique_ptr<AuthProvider>& providerSlot() {
-  static std::unique_ptr<AuthProvider> provider;
-  return provider;
-}
+ProcessWide<AuthProvider> authProviderInstance{
+    [] { return std::make_unique<AuthProvider>(); },
+    // A coroutine of the old provider may still be suspended; let it end
+    // against a live object rather than a deleted one.
+    [](std::unique_ptr<AuthProvider> provider) { provider.release()->deleteLater(); }};
 }  // namespace
 
-AuthProvider& AuthProvider::instance() {
-  auto& slot = providerSlot();
-  if (!slot) slot = std::make_unique<AuthProvider>();
-  return *slot;
-}
+AuthProvider& AuthProvider::instance() { return authProviderInstance.get(); }
 
-void AuthProvider::resetForTesting() {
-  // A coroutine of the old provider may still be suspended; let it end
-  // against a live object rather than a deleted one.
-  auto& slot = providerSlot();
-  if (slot) slot.release()->deleteLater();
-}
+void AuthProvider::resetForTesting() { authProviderInstance.reset(); }
 
 AuthProvider::AuthProvider() {
   m_statusConnection = connect(&SessionStatus::instance(), &SessionStatus::changed, this,
@@ -107,8 +100,9 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
     std::optional<User> user = co_await fetchUser;
     if (!user) throw AppException(QString::fromLatin1(kAccountLoadFailed));
     if (profile.firstName && profile.lastName && profile.studyLanguage && profile.translationLanguage) {
-      RegistrationProfile values{profile.firstName->trimmed(), profile.lastName->trimmed(), *profile.studyLanguage,
-                                 *profile.translationLanguage, profile.applyAsTeacher, profile.contacts};
+      RegistrationProfile values{profile.firstName->trimmed(), profile.lastName->trimmed(),
+                                 *profile.studyLanguage,       *profile.translationLanguage,
+                                 profile.applyAsTeacher,       profile.contacts};
       auto complete = m_service.completeRegistrationProfile(std::move(values));
       user = co_await complete;
     }
@@ -160,8 +154,10 @@ QCoro::Task<void> AuthProvider::logout() {
   Q_EMIT changed();
 }
 
-QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage, QString translationLanguage) {
-  auto request = m_service.updateLanguagePreferences(std::move(studyLanguage), std::move(translationLanguage));
+QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,
+                                                          QString translationLanguage) {
+  auto request =
+      m_service.updateLanguagePreferences(std::move(studyLanguage), std::move(translationLanguage));
   User user = co_await request;
   m_user = std::move(user);
   Q_EMIT changed();

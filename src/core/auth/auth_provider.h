@@ -5,8 +5,8 @@
 // when the service ends the session. Every change is announced by changed().
 
 #include "core/auth/auth_flow.h"
-#include "core/auth/user.h"
 #include "core/auth/auth_service.h"
+#include "core/auth/user.h"
 
 #include <QCoroTask>
 #include <QMetaObject>
@@ -49,7 +49,8 @@ class AuthProvider : public QObject {
 
   QCoro::Task<void> loadUser();
   QCoro::Task<AuthFlowState> startAuthFlow(bool isRegistration);
-  QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation, Json data = Json::object());
+  QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation,
+                                             Json data = Json::object());
   QCoro::Task<bool> completeAuthentication(CompletionProfile profile = {});
   QCoro::Task<void> logout();
   QCoro::Task<void> updateLanguagePreferences(QString studyLanguage, QString translationLanguage);

@@ -1,8 +1,8 @@
 #include "core/auth/auth_service.h"
 
 #include "core/base/exceptions.h"
-#include "core/net/api_client.h"
 #include "core/base/logger.h"
+#include "core/net/api_client.h"
 
 namespace {
 
@@ -57,16 +57,19 @@ QCoro::Task<User> AuthService::completeRegistrationProfile(RegistrationProfile p
   co_return User::fromJson(response.data);
 }
 
-QCoro::Task<User> AuthService::updateLanguagePreferences(QString studyLanguage, QString translationLanguage) const {
-  auto request = ApiClient::instance().patch(
-      QStringLiteral("/auth/me/languages"),
-      Json{{"study_language", studyLanguage.toStdString()}, {"translation_language", translationLanguage.toStdString()}});
+QCoro::Task<User> AuthService::updateLanguagePreferences(QString studyLanguage,
+                                                         QString translationLanguage) const {
+  auto request =
+      ApiClient::instance().patch(QStringLiteral("/auth/me/languages"),
+                                  Json{{"study_language", studyLanguage.toStdString()},
+                                       {"translation_language", translationLanguage.toStdString()}});
   const ApiResponse response = co_await request;
   co_return User::fromJson(response.data);
 }
 
 QCoro::Task<User> AuthService::submitTeacherApplication(TeacherContacts contacts) const {
-  auto request = ApiClient::instance().put(QStringLiteral("/auth/me/teacher-application"), contactFields(contacts));
+  auto request =
+      ApiClient::instance().put(QStringLiteral("/auth/me/teacher-application"), contactFields(contacts));
   const ApiResponse response = co_await request;
   co_return User::fromJson(response.data);
 }

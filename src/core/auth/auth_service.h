@@ -4,9 +4,9 @@
 // preferences and the teacher application, and the authentication flow
 // passed through to AuthApiService.
 
+#include "core/auth/auth_api_service.h"
 #include "core/auth/auth_flow.h"
 #include "core/auth/user.h"
-#include "core/auth/auth_api_service.h"
 #include "core/net/session_store.h"
 
 #include <QCoroTask>

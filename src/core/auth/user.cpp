@@ -1,7 +1,7 @@
 #include "core/auth/user.h"
 
-#include "core/config/app_config.h"
 #include "core/base/exceptions.h"
+#include "core/config/app_config.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ QString resolveAvatar(const QString& url) {
   return base + QLatin1Char('/') + url;
 }
 
-Json optionalText(const std::optional<QString>& value) {
-  return value ? Json(value->toStdString()) : Json();
-}
+Json optionalText(const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); }
 
 }  // namespace
 

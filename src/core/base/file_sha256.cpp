@@ -16,7 +16,8 @@ std::optional<QByteArray> sha256HexOfFile(const QString& path) {
     const qint64 read = file.read(block.data(), block.size());
     if (read < 0) return std::nullopt;
     if (read == 0) break;
-    if (EVP_DigestUpdate(context.get(), block.constData(), static_cast<size_t>(read)) != 1) return std::nullopt;
+    if (EVP_DigestUpdate(context.get(), block.constData(), static_cast<size_t>(read)) != 1)
+      return std::nullopt;
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

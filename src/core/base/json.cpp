@@ -42,9 +42,7 @@ QString string(const Json& object, const char* key, const QString& fallback) {
   return optString(object, key).value_or(fallback);
 }
 
-bool isWholeNumber(const Json& value) {
-  return value.is_number_integer() || value.is_number_unsigned();
-}
+bool isWholeNumber(const Json& value) { return value.is_number_integer() || value.is_number_unsigned(); }
 
 std::optional<qint64> optWholeInt(const Json& object, const char* key) {
   const Json* v = find(object, key);
@@ -92,9 +90,9 @@ std::optional<QDateTime> parseUtcFast(const QString& text) {
   if (n < 20 || text[n - 1] != u'Z') return std::nullopt;
   const QChar* p = text.constData();
   int year, month, day, hour, minute, second;
-  if (!digits(p, 4, year) || p[4] != u'-' || !digits(p + 5, 2, month) || p[7] != u'-' || !digits(p + 8, 2, day) ||
-      p[10] != u'T' || !digits(p + 11, 2, hour) || p[13] != u':' || !digits(p + 14, 2, minute) ||
-      p[16] != u':' || !digits(p + 17, 2, second)) {
+  if (!digits(p, 4, year) || p[4] != u'-' || !digits(p + 5, 2, month) || p[7] != u'-' ||
+      !digits(p + 8, 2, day) || p[10] != u'T' || !digits(p + 11, 2, hour) || p[13] != u':' ||
+      !digits(p + 14, 2, minute) || p[16] != u':' || !digits(p + 17, 2, second)) {
     return std::nullopt;
   }
   int msec = 0;

@@ -33,7 +33,7 @@ const Json* find(const Json& object, const char* key);
 // missing, null or of another type.
 std::optional<QString> optString(const Json& object, const char* key);
 QString string(const Json& object, const char* key, const QString& fallback = {});
-std::optional<qint64> optWholeInt(const Json& object, const char* key);  // refuses 3.0
+std::optional<qint64> optWholeInt(const Json& object, const char* key);      // refuses 3.0
 std::optional<qint64> optTruncatedInt(const Json& object, const char* key);  // 3.7 -> 3
 std::optional<double> optDouble(const Json& object, const char* key);
 std::optional<bool> optBool(const Json& object, const char* key);

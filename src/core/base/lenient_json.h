@@ -22,11 +22,15 @@ const Json* present(const Json& object, const char* key);
 // A whole number stays; another number is truncated toward zero; anything
 // else is read from its text form as a whole number.
 std::optional<qint64> asInt(const Json* value);
-inline std::optional<qint64> asInt(const Json& object, const char* key) { return asInt(present(object, key)); }
+inline std::optional<qint64> asInt(const Json& object, const char* key) {
+  return asInt(present(object, key));
+}
 
 // A number as it is; anything else read from its text form.
 std::optional<double> asDouble(const Json* value);
-inline std::optional<double> asDouble(const Json& object, const char* key) { return asDouble(present(object, key)); }
+inline std::optional<double> asDouble(const Json& object, const char* key) {
+  return asDouble(present(object, key));
+}
 
 // The value's text form parsed as an ISO-8601 date-time.
 std::optional<QDateTime> asDateTime(const Json* value);

@@ -44,10 +44,14 @@ QString shortText(const Json& value) {
 
 QString AppLogger::levelTag(LogLevel level) {
   switch (level) {
-    case LogLevel::debug: return QStringLiteral("🐛 DEBUG");
-    case LogLevel::info: return QStringLiteral("ℹ️  INFO");
-    case LogLevel::warning: return QStringLiteral("⚠️  WARN");
-    case LogLevel::error: return QStringLiteral("❌ ERROR");
+    case LogLevel::debug:
+      return QStringLiteral("🐛 DEBUG");
+    case LogLevel::info:
+      return QStringLiteral("ℹ️  INFO");
+    case LogLevel::warning:
+      return QStringLiteral("⚠️  WARN");
+    case LogLevel::error:
+      return QStringLiteral("❌ ERROR");
   }
   return {};
 }
@@ -59,7 +63,8 @@ QString AppLogger::_truncate(const QString& text, int limit) {
 
 QString AppLogger::_formatJson(const Json& value) {
   if (value.is_array()) {
-    return _truncate(QStringLiteral("List(") + QString::number(value.size()) + QStringLiteral(" items)"), 500);
+    return _truncate(QStringLiteral("List(") + QString::number(value.size()) + QStringLiteral(" items)"),
+                     500);
   }
   return _truncate(shortText(value), 500);
 }
@@ -125,10 +130,18 @@ void AppLogger::_log(LogLevel level, const QString& message, const Json& data,
   std::fputc('\n', stdout);
   std::fflush(stdout);
   switch (level) {
-    case LogLevel::debug: qCDebug(lcQuorvane).noquote() << line; break;
-    case LogLevel::info: qCInfo(lcQuorvane).noquote() << line; break;
-    case LogLevel::warning: qCWarning(lcQuorvane).noquote() << line; break;
-    case LogLevel::error: qCCritical(lcQuorvane).noquote() << line; break;
+    case LogLevel::debug:
+      qCDebug(lcQuorvane).noquote() << line;
+      break;
+    case LogLevel::info:
+      qCInfo(lcQuorvane).noquote() << line;
+      break;
+    case LogLevel::warning:
+      qCWarning(lcQuorvane).noquote() << line;
+      break;
+    case LogLevel::error:
+      qCCritical(lcQuorvane).noquote() << line;
+      break;
   }
 }
 
@@ -137,9 +150,15 @@ void AppLogger::setSinkForTesting(Sink s) {
   sink() = std::move(s);
 }
 
-void AppLogger::debug(const QString& message, const Json& data) { _log(LogLevel::debug, message, data, {}, {}); }
-void AppLogger::info(const QString& message, const Json& data) { _log(LogLevel::info, message, data, {}, {}); }
-void AppLogger::warning(const QString& message, const Json& data) { _log(LogLevel::warning, message, data, {}, {}); }
+void AppLogger::debug(const QString& message, const Json& data) {
+  _log(LogLevel::debug, message, data, {}, {});
+}
+void AppLogger::info(const QString& message, const Json& data) {
+  _log(LogLevel::info, message, data, {}, {});
+}
+void AppLogger::warning(const QString& message, const Json& data) {
+  _log(LogLevel::warning, message, data, {}, {});
+}
 void AppLogger::error(const QString& message, const std::optional<QString>& error,
                       const std::optional<QString>& stackTrace, const Json& data) {
   _log(LogLevel::error, message, data, error, stackTrace);

@@ -11,7 +11,9 @@ QString path(const char* before, const QString& id, const char* after = "") {
 }  // namespace
 
 QString ApiEndpoints::folder(const QString& id) { return path("/folders/", id); }
-QString ApiEndpoints::foldersForTeacher(const QString& teacherId) { return path("/folders/teachers/", teacherId, "/folders"); }
+QString ApiEndpoints::foldersForTeacher(const QString& teacherId) {
+  return path("/folders/teachers/", teacherId, "/folders");
+}
 QString ApiEndpoints::publishFolder(const QString& id) { return path("/folders/", id, "/publish"); }
 QString ApiEndpoints::unpublishFolder(const QString& id) { return path("/folders/", id, "/unpublish"); }
 QString ApiEndpoints::video(const QString& id) { return path("/videos/", id); }
@@ -31,19 +33,33 @@ QString ApiEndpoints::mcpToken(const QString& id) { return path("/mcp/tokens/", 
 QString ApiEndpoints::aiResultFeedback(const QString& id) { return path("/ai/results/", id, "/feedback"); }
 QString ApiEndpoints::likePost(const QString& id) { return path("/posts/", id, "/like"); }
 QString ApiEndpoints::savePost(const QString& id) { return path("/posts/", id, "/save"); }
-QString ApiEndpoints::teacher(const QString& teacherId) { return path("/subscriptions/teachers/", teacherId); }
+QString ApiEndpoints::teacher(const QString& teacherId) {
+  return path("/subscriptions/teachers/", teacherId);
+}
 QString ApiEndpoints::subscription(const QString& id) { return path("/subscriptions/", id); }
-QString ApiEndpoints::approveSubscription(const QString& id) { return path("/subscriptions/", id, "/approve"); }
+QString ApiEndpoints::approveSubscription(const QString& id) {
+  return path("/subscriptions/", id, "/approve");
+}
 QString ApiEndpoints::rejectSubscription(const QString& id) { return path("/subscriptions/", id, "/reject"); }
 QString ApiEndpoints::adminUserRole(const QString& userId) { return path("/admin/users/", userId, "/role"); }
-QString ApiEndpoints::adminUserVideoQuota(const QString& userId) { return path("/admin/users/", userId, "/video-quota"); }
+QString ApiEndpoints::adminUserVideoQuota(const QString& userId) {
+  return path("/admin/users/", userId, "/video-quota");
+}
 QString ApiEndpoints::approveTeacherApplication(const QString& id) {
   return path("/admin/teacher-applications/", id, "/approve");
 }
 QString ApiEndpoints::rejectTeacherApplication(const QString& id) {
   return path("/admin/teacher-applications/", id, "/reject");
 }
-QString ApiEndpoints::approveModerationVideo(const QString& id) { return path("/admin/moderation/videos/", id, "/approve"); }
-QString ApiEndpoints::rejectModerationVideo(const QString& id) { return path("/admin/moderation/videos/", id, "/reject"); }
-QString ApiEndpoints::approveModerationPost(const QString& id) { return path("/admin/moderation/posts/", id, "/approve"); }
-QString ApiEndpoints::rejectModerationPost(const QString& id) { return path("/admin/moderation/posts/", id, "/reject"); }
+QString ApiEndpoints::approveModerationVideo(const QString& id) {
+  return path("/admin/moderation/videos/", id, "/approve");
+}
+QString ApiEndpoints::rejectModerationVideo(const QString& id) {
+  return path("/admin/moderation/videos/", id, "/reject");
+}
+QString ApiEndpoints::approveModerationPost(const QString& id) {
+  return path("/admin/moderation/posts/", id, "/approve");
+}
+QString ApiEndpoints::rejectModerationPost(const QString& id) {
+  return path("/admin/moderation/posts/", id, "/reject");
+}

@@ -13,8 +13,8 @@ class AppConfig {
   static QString apiBaseUrl();
   static QString updateManifestUrl();
 
-  static std::chrono::milliseconds apiTimeout();       // 120 s
-  static std::chrono::milliseconds authFlowTimeout();  // 15 s
+  static std::chrono::milliseconds apiTimeout();              // 120 s
+  static std::chrono::milliseconds authFlowTimeout();         // 15 s
   static std::chrono::milliseconds manifestSendTimeout();     // 5 s
   static std::chrono::milliseconds manifestReceiveTimeout();  // 10 s
   // Longest wait for the next bytes of the installer download.

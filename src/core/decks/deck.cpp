@@ -10,7 +10,8 @@ namespace {
 // The deck file's whole numbers: a number truncated, anything else read from
 // its text, otherwise 0.
 int _clampInt(qint64 v) {
-  return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int _asInt(const Json* value) { return _clampInt(lenient::asInt(value).value_or(0)); }

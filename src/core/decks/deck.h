@@ -3,9 +3,9 @@
 // Decks and the labels that feed them, read leniently from the service:
 // every field has a default, and only a mistyped flag fails a read.
 
+#include "core/base/json.h"
 #include "core/labels/label.h"
 #include "core/review/review.h"
-#include "core/base/json.h"
 
 #include <QDateTime>
 #include <QList>

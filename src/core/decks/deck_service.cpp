@@ -17,7 +17,9 @@ Json _nullIfBlank(const std::optional<QString>& text) {
 Json _deckBody(const QString& name, const std::optional<QString>& description, const QStringList& labelIds) {
   Json ids = Json::array();
   for (const auto& id : labelIds) ids.push_back(id.toStdString());
-  return Json{{"name", name.toStdString()}, {"description", _nullIfBlank(description)}, {"label_ids", std::move(ids)}};
+  return Json{{"name", name.toStdString()},
+              {"description", _nullIfBlank(description)},
+              {"label_ids", std::move(ids)}};
 }
 
 }  // namespace
@@ -34,7 +36,8 @@ QCoro::Task<DeckDetail> DeckService::getDeck(QString id) {
   co_return DeckDetail::fromJson(json::expectObject(response.data, "a deck"));
 }
 
-QCoro::Task<Deck> DeckService::createDeck(QString name, std::optional<QString> description, QStringList labelIds) {
+QCoro::Task<Deck> DeckService::createDeck(QString name, std::optional<QString> description,
+                                          QStringList labelIds) {
   auto request = ApiClient::instance().post(QStringLiteral("/decks"), _deckBody(name, description, labelIds));
   const ApiResponse response = co_await request;
   co_return Deck::fromJson(json::expectObject(response.data, "a new deck"));
@@ -53,8 +56,8 @@ QCoro::Task<void> DeckService::deleteDeck(QString id) {
 }
 
 QCoro::Task<QList<ReviewCard>> DeckService::getDueQueue(QString deckId) {
-  auto request = ApiClient::instance().get(ApiEndpoints::deckQueue(deckId),
-                                           QueryParams{{QStringLiteral("limit"), QString::number(kQueueLimit)}});
+  auto request = ApiClient::instance().get(
+      ApiEndpoints::deckQueue(deckId), QueryParams{{QStringLiteral("limit"), QString::number(kQueueLimit)}});
   const ApiResponse response = co_await request;
   co_return json::readObjectList<ReviewCard>(response.data, "the due queue");
 }
@@ -62,7 +65,8 @@ QCoro::Task<QList<ReviewCard>> DeckService::getDueQueue(QString deckId) {
 QCoro::Task<bool> DeckService::addReview(QString deckId, QString reviewId) {
   auto request = ApiClient::instance().post(ApiEndpoints::deckReview(deckId, reviewId));
   const ApiResponse response = co_await request;
-  co_return json::boolOrNull(json::expectObject(response.data, "the answer to adding a card"), "added").value_or(false);
+  co_return json::boolOrNull(json::expectObject(response.data, "the answer to adding a card"), "added")
+      .value_or(false);
 }
 
 QCoro::Task<void> DeckService::removeReview(QString deckId, QString reviewId) {

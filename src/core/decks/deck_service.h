@@ -20,7 +20,8 @@ class DeckService {
   QCoro::Task<DeckDetail> getDeck(QString id);
   // The name is sent as typed; the description trimmed, or null when blank.
   QCoro::Task<Deck> createDeck(QString name, std::optional<QString> description, QStringList labelIds = {});
-  QCoro::Task<Deck> updateDeck(QString id, QString name, std::optional<QString> description, QStringList labelIds);
+  QCoro::Task<Deck> updateDeck(QString id, QString name, std::optional<QString> description,
+                               QStringList labelIds);
   QCoro::Task<void> deleteDeck(QString id);
   QCoro::Task<QList<ReviewCard>> getDueQueue(QString deckId);
   QCoro::Task<bool> addReview(QString deckId, QString reviewId);

@@ -1,10 +1,10 @@
 #include "core/labels/label_service.h"
 
-#include "core/config/api_endpoints.h"
 #include "core/base/exceptions.h"
-#include "core/platform/key_value_store.h"
-#include "core/net/api_client.h"
 #include "core/base/logger.h"
+#include "core/config/api_endpoints.h"
+#include "core/net/api_client.h"
+#include "core/platform/key_value_store.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ QCoro::Task<Json> LabelService::getLabels(bool forceRefresh) const {
     const std::optional<QString> stored = KeyValueStore::instance().getString(labelsKey());
     if (!stored) co_return Json::object();
     const std::optional<Json> decoded = json::parse(stored->toUtf8());
-    if (!decoded || !decoded->is_object()) throw FormatError(QStringLiteral("Cached labels are not a JSON object"));
+    if (!decoded || !decoded->is_object())
+      throw FormatError(QStringLiteral("Cached labels are not a JSON object"));
     for (const auto& [id, label] : decoded->items()) {
       if (!label.is_object()) throw FormatError(QStringLiteral("Cached label is not a JSON object"));
     }

@@ -4,8 +4,8 @@
 // can be coloured and labels resolved without a request, and the label
 // changes of the settings screen. Holds nothing but the shared ApiClient.
 
-#include "core/labels/label.h"
 #include "core/base/json.h"
+#include "core/labels/label.h"
 
 #include <QCoroTask>
 #include <QHash>

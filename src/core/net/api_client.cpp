@@ -1,31 +1,22 @@
 #include "core/net/api_client.h"
 
-#include "core/config/app_config.h"
 #include "core/base/exceptions.h"
+#include "core/base/logger.h"
+#include "core/base/process_wide.h"
+#include "core/config/app_config.h"
 #include "core/net/exception_handler.h"
 #include "core/net/session_store.h"
-#include "core/base/logger.h"
 
 #include <QNetworkAccessManager>
 
-namespace {
-std::unique_ptr<ApiClient>& clientSlot() {
-  static std::unique_ptr<ApiClient> client;
-  return client;
-}
-}  // namespace
+ProcessWide<ApiClient> ApiClient::s_instance{
+    [] { return std::unique_ptr<ApiClient>(new ApiClient()); },
+    // The network manager may still be finishing a reply of the old client.
+    [](std::unique_ptr<ApiClient> client) { client->m_network.release()->deleteLater(); }};
 
-ApiClient& ApiClient::instance() {
-  auto& slot = clientSlot();
-  if (!slot) slot.reset(new ApiClient());
-  return *slot;
-}
+ApiClient& ApiClient::instance() { return s_instance.get(); }
 
-void ApiClient::resetForTesting() {
-  auto& slot = clientSlot();
-  if (slot) slot->m_network.release()->deleteLater();
-  slot.reset();
-}
+void ApiClient::resetForTesting() { s_instance.reset(); }
 
 ApiClient::ApiClient() : m_network(std::make_unique<QNetworkAccessManager>()) {}
 
@@ -79,8 +70,10 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryP
     call.url = AppConfig::apiBaseUrl() + path;
     call.query = std::move(query);
     call.timeout = AppConfig::apiTimeout();
-    if (!multipart) call.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    if (token) call.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
+    if (!multipart)
+      call.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    if (token)
+      call.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
     if (body) call.body = json::dump(*body);
     call.multipart = std::move(multipart);
 

@@ -5,8 +5,8 @@
 // that is still stored ends the session. Every failure reaches the caller as
 // an ApiException made by ExceptionHandler.
 
-#include "core/net/http_transport.h"
 #include "core/base/json.h"
+#include "core/net/http_transport.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,6 +15,8 @@
 #include <optional>
 
 class QNetworkAccessManager;
+template <typename T>
+class ProcessWide;
 
 struct ApiResponse {
   int statusCode = 0;
@@ -41,14 +43,17 @@ class ApiClient {
   // NetworkException without status. For work done on behalf of one user
   // that must never travel with another user's token.
   QCoro::Task<ApiResponse> getWithToken(QString token, QString path, QueryParams query = {});
-  QCoro::Task<ApiResponse> postWithToken(QString token, QString path, std::optional<Json> body = std::nullopt);
+  QCoro::Task<ApiResponse> postWithToken(QString token, QString path,
+                                         std::optional<Json> body = std::nullopt);
 
   QNetworkAccessManager* network() const { return m_network.get(); }
 
  private:
+  static ProcessWide<ApiClient> s_instance;
   ApiClient();
   QCoro::Task<ApiResponse> send(QByteArray method, QString path, QueryParams query, std::optional<Json> body,
-                                std::optional<FormData> multipart, std::optional<QString> requiredToken = std::nullopt);
+                                std::optional<FormData> multipart,
+                                std::optional<QString> requiredToken = std::nullopt);
   QCoro::Task<void> onUnauthorized(std::optional<QString> requestToken);
 
   std::unique_ptr<QNetworkAccessManager> m_network;

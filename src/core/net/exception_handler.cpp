@@ -35,7 +35,8 @@ std::exception_ptr mapTransport(const TransportError& failure) {
   }
   const int status = *failure.statusCode();
   const QString message = ExceptionHandler::_extractErrorMessage(failure.body(), status);
-  if (status == 401 || status == 403) return std::make_exception_ptr(AuthenticationException(message, status, cause));
+  if (status == 401 || status == 403)
+    return std::make_exception_ptr(AuthenticationException(message, status, cause));
   if (status == 422) return std::make_exception_ptr(ValidationException(message, cause));
   return std::make_exception_ptr(HttpException(message, status, cause));
 }
@@ -62,7 +63,8 @@ std::exception_ptr ExceptionHandler::handleRequestException(std::exception_ptr e
   } catch (...) {
     AppLogger::warning(QStringLiteral("ExceptionHandler: Unknown error type"),
                        Json{{"errorType", "unknown"}, {"error", "Unknown error"}});
-    return std::make_exception_ptr(NetworkException(QStringLiteral("An unexpected error occurred: Unknown error")));
+    return std::make_exception_ptr(
+        NetworkException(QStringLiteral("An unexpected error occurred: Unknown error")));
   }
 }
 

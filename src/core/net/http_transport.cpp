@@ -19,7 +19,8 @@ QString buildUrl(const QString& base, const QString& path, const QueryParams& qu
       parts << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
                    QString::fromLatin1(QUrl::toPercentEncoding(value));
     }
-    url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + parts.join(QLatin1Char('&'));
+    url +=
+        (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + parts.join(QLatin1Char('&'));
   }
   return url;
 }
@@ -90,11 +91,16 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
 
 QString messageFor(TransportError::Kind kind, const QString& detail) {
   switch (kind) {
-    case TransportError::Kind::Timeout: return QStringLiteral("Connection timed out: ") + detail;
-    case TransportError::Kind::Connection: return QStringLiteral("Connection error: ") + detail;
-    case TransportError::Kind::BadCertificate: return QStringLiteral("Certificate rejected: ") + detail;
-    case TransportError::Kind::Cancelled: return QStringLiteral("Request cancelled");
-    default: return detail;
+    case TransportError::Kind::Timeout:
+      return QStringLiteral("Connection timed out: ") + detail;
+    case TransportError::Kind::Connection:
+      return QStringLiteral("Connection error: ") + detail;
+    case TransportError::Kind::BadCertificate:
+      return QStringLiteral("Certificate rejected: ") + detail;
+    case TransportError::Kind::Cancelled:
+      return QStringLiteral("Request cancelled");
+    default:
+      return detail;
   }
 }
 
@@ -147,14 +153,15 @@ QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec
     return status >= 200 && status <= 299;
   };
   if (call.onBodyChunk) {
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &call, &stoppedByReceiver, isSuccess]() {
-      // An error answer's body stays with the reply for the error report.
-      if (stoppedByReceiver || !isSuccess(reply)) return;
-      if (!call.onBodyChunk(reply->readAll())) {
-        stoppedByReceiver = true;
-        reply->abort();
-      }
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, &call, &stoppedByReceiver, isSuccess]() {
+                       // An error answer's body stays with the reply for the error report.
+                       if (stoppedByReceiver || !isSuccess(reply)) return;
+                       if (!call.onBodyChunk(reply->readAll())) {
+                         stoppedByReceiver = true;
+                         reply->abort();
+                       }
+                     });
   }
 
   if (!reply->isFinished()) co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
@@ -162,7 +169,8 @@ QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec
   if (!guard) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Request cancelled"));
   reply->deleteLater();
 
-  if (stoppedByReceiver) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Download stopped"));
+  if (stoppedByReceiver)
+    throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Download stopped"));
   const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   QByteArray body = reply->readAll();
   const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -183,8 +191,8 @@ QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec
     const int status = statusAttr.toInt();
     if (status >= 200 && status <= 299 && !timedOut) co_return HttpResult{status, body, contentType};
     if (!timedOut) {
-      throw TransportError(TransportError::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), status, body,
-                           contentType);
+      throw TransportError(TransportError::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), status,
+                           body, contentType);
     }
   }
   if (timedOut) throw TransportError(TransportError::Kind::Timeout, QStringLiteral("Request timed out"));

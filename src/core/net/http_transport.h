@@ -25,8 +25,8 @@ using QueryParams = QList<std::pair<QString, QString>>;
 struct FormFile {
   QString field;
   QString fileName;
-  QString filePath;    // read from disk when set
-  QByteArray bytes;    // otherwise these bytes
+  QString filePath;  // read from disk when set
+  QByteArray bytes;  // otherwise these bytes
   QString contentType = QStringLiteral("application/octet-stream");
 };
 

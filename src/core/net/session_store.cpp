@@ -1,8 +1,8 @@
 #include "core/net/session_store.h"
 
 #include "core/base/exceptions.h"
-#include "core/platform/secret_store.h"
 #include "core/base/logger.h"
+#include "core/platform/secret_store.h"
 
 QCoro::Task<std::optional<QString>> SessionStore::getAccessToken() const {
   try {

@@ -1,16 +1,11 @@
 #include "core/platform/clock.h"
 
+#include "core/base/process_wide.h"
+
 namespace {
-std::unique_ptr<Clock>& clockSlot() {
-  static std::unique_ptr<Clock> clock;
-  return clock;
-}
+ProcessWide<Clock> clockInstance{[]() -> std::unique_ptr<Clock> { return std::make_unique<SystemClock>(); }};
 }  // namespace
 
-Clock& Clock::instance() {
-  auto& slot = clockSlot();
-  if (!slot) slot = std::make_unique<SystemClock>();
-  return *slot;
-}
+Clock& Clock::instance() { return clockInstance.get(); }
 
-void Clock::setInstance(std::unique_ptr<Clock> clock) { clockSlot() = std::move(clock); }
+void Clock::setInstance(std::unique_ptr<Clock> clock) { clockInstance.install(std::move(clock)); }

@@ -1,21 +1,20 @@
 #include "core/platform/key_value_store.h"
 
 #include "core/base/logger.h"
+#include "core/base/process_wide.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace {
-std::unique_ptr<KeyValueStore>& storeSlot() {
-  static std::unique_ptr<KeyValueStore> store;
-  return store;
-}
+ProcessWide<KeyValueStore> keyValueStoreInstance{
+    []() -> std::unique_ptr<KeyValueStore> { return std::make_unique<SettingsKeyValueStore>(); }};
 
 // QSettings gives "/" and "\" a meaning of their own inside keys; keep keys flat.
 QString flatKey(const QString& key) {
@@ -66,13 +65,11 @@ void KeyValueStore::setBool(const QString& key, bool value) {
   setString(key, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-KeyValueStore& KeyValueStore::instance() {
-  auto& slot = storeSlot();
-  if (!slot) slot = std::make_unique<SettingsKeyValueStore>();
-  return *slot;
-}
+KeyValueStore& KeyValueStore::instance() { return keyValueStoreInstance.get(); }
 
-void KeyValueStore::setInstance(std::unique_ptr<KeyValueStore> store) { storeSlot() = std::move(store); }
+void KeyValueStore::setInstance(std::unique_ptr<KeyValueStore> store) {
+  keyValueStoreInstance.install(std::move(store));
+}
 
 SettingsKeyValueStore::SettingsKeyValueStore(const QString& filePath) {
   QString path = filePath;
@@ -83,11 +80,13 @@ SettingsKeyValueStore::SettingsKeyValueStore(const QString& filePath) {
   }
   m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
   const QFileInfo info(path);
-  m_largeValueDir = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".values");
+  m_largeValueDir =
+      info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".values");
 }
 
 QString SettingsKeyValueStore::largeValuePath(const QString& key) const {
-  return m_largeValueDir + QLatin1Char('/') + QString::fromLatin1(key.toUtf8().toHex()) + QStringLiteral(".value");
+  return m_largeValueDir + QLatin1Char('/') + QString::fromLatin1(key.toUtf8().toHex()) +
+         QStringLiteral(".value");
 }
 
 SettingsKeyValueStore::~SettingsKeyValueStore() = default;
@@ -117,8 +116,10 @@ bool SettingsKeyValueStore::trySetString(const QString& key, const QString& valu
   m_settings->sync();
   if (m_settings->status() == QSettings::NoError) return true;
   // Keep what readers see in line with what is on disk.
-  if (previous.isValid()) m_settings->setValue(k, previous);
-  else m_settings->remove(k);
+  if (previous.isValid())
+    m_settings->setValue(k, previous);
+  else
+    m_settings->remove(k);
   return false;
 }
 
@@ -142,7 +143,8 @@ std::optional<QByteArray> SettingsKeyValueStore::getUtf8(const QString& key) con
 }
 
 bool SettingsKeyValueStore::trySetUtf8(const QString& key, const QByteArray& utf8) {
-  if (utf8.size() > kLargeValueChars || QFileInfo::exists(largeValuePath(key))) return writeLargeValue(key, utf8);
+  if (utf8.size() > kLargeValueChars || QFileInfo::exists(largeValuePath(key)))
+    return writeLargeValue(key, utf8);
   return trySetString(key, QString::fromUtf8(utf8));
 }
 

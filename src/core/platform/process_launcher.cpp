@@ -1,18 +1,18 @@
 #include "core/platform/process_launcher.h"
 
+#include "core/base/process_wide.h"
+
 #include <QProcess>
 
 namespace {
-std::unique_ptr<ProcessLauncher>& current() {
-  static std::unique_ptr<ProcessLauncher> launcher = std::make_unique<QProcessLauncher>();
-  return launcher;
-}
+ProcessWide<ProcessLauncher> processLauncherInstance{
+    []() -> std::unique_ptr<ProcessLauncher> { return std::make_unique<QProcessLauncher>(); }};
 }  // namespace
 
-ProcessLauncher& ProcessLauncher::instance() { return *current(); }
+ProcessLauncher& ProcessLauncher::instance() { return processLauncherInstance.get(); }
 
 void ProcessLauncher::setInstance(std::unique_ptr<ProcessLauncher> launcher) {
-  current() = launcher ? std::move(launcher) : std::make_unique<QProcessLauncher>();
+  processLauncherInstance.install(std::move(launcher));
 }
 
 bool QProcessLauncher::startDetached(const QString& program, const QStringList& arguments) {

@@ -2,15 +2,14 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
+#include "core/base/process_wide.h"
 
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
+#include <QCoroSignal>
 
 namespace {
-std::unique_ptr<SecretStore>& storeSlot() {
-  static std::unique_ptr<SecretStore> store;
-  return store;
-}
+ProcessWide<SecretStore> secretStoreInstance{
+    []() -> std::unique_ptr<SecretStore> { return std::make_unique<KeychainSecretStore>(); }};
 
 // A machine without any secret service reports it in several ways depending on
 // the back end that qtkeychain tried (no back end, or a D-Bus service that is
@@ -25,13 +24,11 @@ bool isMissingBackend(QKeychain::Error error, const QString& text) {
 }
 }  // namespace
 
-SecretStore& SecretStore::instance() {
-  auto& slot = storeSlot();
-  if (!slot) slot = std::make_unique<KeychainSecretStore>();
-  return *slot;
-}
+SecretStore& SecretStore::instance() { return secretStoreInstance.get(); }
 
-void SecretStore::setInstance(std::unique_ptr<SecretStore> store) { storeSlot() = std::move(store); }
+void SecretStore::setInstance(std::unique_ptr<SecretStore> store) {
+  secretStoreInstance.install(std::move(store));
+}
 
 QCoro::Task<std::optional<QString>> InMemorySecretStore::read(QString key) {
   if (m_failing) throw SecretStoreError(QStringLiteral("Secret store unavailable"));
@@ -56,8 +53,9 @@ KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(
 
 void KeychainSecretStore::fallBackToMemory(const QString& reason) {
   if (m_fallback) return;
-  AppLogger::warning(QStringLiteral("SecretStore: No secret service on this machine; the session lasts for this run only"),
-                     Json{{"reason", reason.toStdString()}});
+  AppLogger::warning(
+      QStringLiteral("SecretStore: No secret service on this machine; the session lasts for this run only"),
+      Json{{"reason", reason.toStdString()}});
   m_fallback = std::make_unique<InMemorySecretStore>();
 }
 

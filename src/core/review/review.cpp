@@ -12,7 +12,8 @@ int clampBox(qint64 box) { return static_cast<int>(std::clamp<qint64>(box, 1, 5)
 
 int toInt(std::optional<qint64> value, int fallback) {
   if (!value) return fallback;
-  return static_cast<int>(std::clamp<qint64>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<qint64>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::optional<QString> firstText(const Json& object, std::initializer_list<const char*> keys) {
@@ -52,13 +53,27 @@ void appendEscapedUtf8(QByteArray& out, const QByteArray& utf8) {
   static const char* hex = "0123456789abcdef";
   for (const char ch : utf8) {
     switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(ch) < 0x20) {
           out += "\\u00";
@@ -142,8 +157,10 @@ struct TextSink {
 
 template <typename Sink>
 void writeTime(Sink& sink, const char* key, const std::optional<QDateTime>& time) {
-  if (time) sink.str(key, json::formatTime(*time));
-  else sink.null(key);
+  if (time)
+    sink.str(key, json::formatTime(*time));
+  else
+    sink.null(key);
 }
 
 template <typename Sink>
@@ -166,7 +183,8 @@ void writeCard(const ReviewCard& c, Sink& sink) {
   if (c.isManual()) sink.str("front_text", c.frontText);
   if (c.labelId) sink.str("label_id", *c.labelId);
   if (c.labelHeader) sink.str("label", *c.labelHeader);
-  if (c.subtitleContext) sink.object("subtitle_context", [&](auto& inner) { writeContext(*c.subtitleContext, inner); });
+  if (c.subtitleContext)
+    sink.object("subtitle_context", [&](auto& inner) { writeContext(*c.subtitleContext, inner); });
   if (c.video) sink.value("video", *c.video);
   if (c.timestamp) sink.real("timestamp", *c.timestamp);
 }
@@ -189,8 +207,10 @@ void writeEvent(const ReviewGradeEvent& e, Sink& sink) {
   sink.num("previous_bucket", e.previousBucket);
   writeTime(sink, "previous_due_at", e.previousDueAt);
   sink.num("previous_state_version", e.previousStateVersion);
-  if (e.previousServerIsDue) sink.boolean("previous_server_is_due", *e.previousServerIsDue);
-  else sink.null("previous_server_is_due");
+  if (e.previousServerIsDue)
+    sink.boolean("previous_server_is_due", *e.previousServerIsDue);
+  else
+    sink.null("previous_server_is_due");
   sink.boolean("previous_state_known", e.previousStateKnown);
 }
 
@@ -289,7 +309,9 @@ ReviewCard ReviewCard::fromJson(const Json& json) {
   return c;
 }
 
-Json ReviewCard::toJson() const { return toDom(*this, [](const auto& r, auto& k) { writeCard(r, k); }); }
+Json ReviewCard::toJson() const {
+  return toDom(*this, [](const auto& r, auto& k) { writeCard(r, k); });
+}
 
 void ReviewCard::appendJson(QByteArray& out) const {
   toText(*this, out, [](const auto& r, auto& k) { writeCard(r, k); });
@@ -301,14 +323,19 @@ bool ReviewCard::isDueAt(const QDateTime& time) const {
 }
 
 ReviewCard ReviewCard::copyWith(int newBucket, qint64 newStateVersion, std::optional<QDateTime> newDueAt,
-                                std::optional<bool> newServerIsDue, bool clearDueAt, bool clearServerIsDue) const {
+                                std::optional<bool> newServerIsDue, bool clearDueAt,
+                                bool clearServerIsDue) const {
   ReviewCard c = *this;
   c.bucket = newBucket;
   c.stateVersion = newStateVersion;
-  if (clearDueAt) c.dueAt.reset();
-  else if (newDueAt) c.dueAt = newDueAt;
-  if (clearServerIsDue) c.serverIsDue.reset();
-  else if (newServerIsDue) c.serverIsDue = newServerIsDue;
+  if (clearDueAt)
+    c.dueAt.reset();
+  else if (newDueAt)
+    c.dueAt = newDueAt;
+  if (clearServerIsDue)
+    c.serverIsDue.reset();
+  else if (newServerIsDue)
+    c.serverIsDue = newServerIsDue;
   return c;
 }
 
@@ -351,17 +378,20 @@ ReviewGradeEvent ReviewGradeEvent::fromJson(const Json& json) {
   e.previousStateVersion = lenient::asInt(json, "previous_state_version").value_or(e.expectedVersion);
 
   const Json* serverIsDue = json::find(json, "previous_server_is_due");
-  if (serverIsDue && serverIsDue->is_boolean()) e.previousServerIsDue = serverIsDue->get<bool>();
-  else if (serverIsDue && serverIsDue->is_null()) e.previousServerIsDue = std::nullopt;
-  else e.previousServerIsDue = true;
+  if (serverIsDue && serverIsDue->is_boolean())
+    e.previousServerIsDue = serverIsDue->get<bool>();
+  else if (serverIsDue && serverIsDue->is_null())
+    e.previousServerIsDue = std::nullopt;
+  else
+    e.previousServerIsDue = true;
 
   const Json* dueAt = json::find(json, "previous_due_at");
   const Json* known = json::find(json, "previous_state_known");
   e.previousStateKnown = json::find(json, "previous_bucket") && dueAt &&
                          json::find(json, "previous_state_version") && serverIsDue &&
                          (dueAt->is_null() || e.previousDueAt) &&
-                         (serverIsDue->is_null() || serverIsDue->is_boolean()) && known && known->is_boolean() &&
-                         known->get<bool>();
+                         (serverIsDue->is_null() || serverIsDue->is_boolean()) && known &&
+                         known->is_boolean() && known->get<bool>();
   return e;
 }
 
@@ -369,7 +399,9 @@ Json ReviewGradeEvent::toApiJson() const {
   return toDom(*this, [](const auto& r, auto& k) { writeApiEvent(r, k); });
 }
 
-Json ReviewGradeEvent::toJson() const { return toDom(*this, [](const auto& r, auto& k) { writeEvent(r, k); }); }
+Json ReviewGradeEvent::toJson() const {
+  return toDom(*this, [](const auto& r, auto& k) { writeEvent(r, k); });
+}
 
 void ReviewGradeEvent::appendJson(QByteArray& out) const {
   toText(*this, out, [](const auto& r, auto& k) { writeEvent(r, k); });
@@ -425,7 +457,8 @@ ReviewGradeResult ReviewGradeResult::fromJson(const Json& json) {
 
 ReviewActivity ReviewActivity::fromJson(const Json& json) {
   return ReviewActivity{lenient::asDateTime(json, "date").value_or(lenient::epoch()),
-                        toInt(lenient::asInt(json, "reviewed"), 0), lenient::asDouble(json, "accuracy").value_or(0.0)};
+                        toInt(lenient::asInt(json, "reviewed"), 0),
+                        lenient::asDouble(json, "accuracy").value_or(0.0)};
 }
 
 ReviewProblemWord ReviewProblemWord::fromJson(const Json& json) {
@@ -445,9 +478,12 @@ ReviewStats ReviewStats::fromJson(const Json& json) {
   auto forgot = lenient::asInt(json, "forgot_count");
   s.forgotCount = toInt(forgot ? forgot : lenient::asInt(json, "forgot"), 0);
   s.masteredCount = toInt(lenient::asInt(json, "mastered_count"), 0);
-  for (const auto& [box, count] : lenient::intMap(json, "box_distribution")) s.boxDistribution[box] = toInt(count, 0);
-  for (const Json* item : lenient::mapList(json, "recent_activity")) s.recentActivity << ReviewActivity::fromJson(*item);
-  for (const Json* item : lenient::mapList(json, "problem_words")) s.problemWords << ReviewProblemWord::fromJson(*item);
+  for (const auto& [box, count] : lenient::intMap(json, "box_distribution"))
+    s.boxDistribution[box] = toInt(count, 0);
+  for (const Json* item : lenient::mapList(json, "recent_activity"))
+    s.recentActivity << ReviewActivity::fromJson(*item);
+  for (const Json* item : lenient::mapList(json, "problem_words"))
+    s.problemWords << ReviewProblemWord::fromJson(*item);
   return s;
 }
 

@@ -14,8 +14,8 @@
 #include <QString>
 
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 
 // The subtitle line that a card was saved from.
 struct ReviewContext {

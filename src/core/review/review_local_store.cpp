@@ -1,9 +1,9 @@
 #include "core/review/review_local_store.h"
 
+#include "core/base/logger.h"
 #include "core/platform/clock.h"
 #include "core/platform/key_value_store.h"
 #include "core/review/review_state_events.h"
-#include "core/base/logger.h"
 
 #include <QHash>
 
@@ -92,8 +92,9 @@ ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& n
       state.pendingEvents.push_back(ReviewGradeEvent::fromJson(item));
     } catch (const std::exception& e) {
       const Json event = item.is_object() ? item : Json{{"unparsed_value", item}};
-      state.failedEvents.push_back(ReviewFailedGradeEvent{
-          event, QStringLiteral("Malformed local review event: ") + exceptionText(e), std::nullopt, failedAt});
+      state.failedEvents.push_back(
+          ReviewFailedGradeEvent{event, QStringLiteral("Malformed local review event: ") + exceptionText(e),
+                                 std::nullopt, failedAt});
       if (repaired) *repaired = true;
     }
   }
@@ -102,8 +103,8 @@ ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& n
       state.failedEvents.push_back(ReviewFailedGradeEvent::fromJson(item));
     } catch (const std::exception&) {
       if (!item.is_object()) continue;
-      state.failedEvents.push_back(
-          ReviewFailedGradeEvent{item, QStringLiteral("Malformed failed review event record"), std::nullopt, failedAt});
+      state.failedEvents.push_back(ReviewFailedGradeEvent{
+          item, QStringLiteral("Malformed failed review event record"), std::nullopt, failedAt});
       if (repaired) *repaired = true;
     }
   }
@@ -136,7 +137,8 @@ QByteArray ReviewLocalState::encode() const {
   // Sized from the last state written, so that the buffer rarely grows.
   static qsizetype lastSize = 0;
   QByteArray out;
-  out.reserve(std::max<qsizetype>(lastSize + lastSize / 8, cards.size() * 400 + pendingEvents.size() * 450 + 64));
+  out.reserve(
+      std::max<qsizetype>(lastSize + lastSize / 8, cards.size() * 400 + pendingEvents.size() * 450 + 64));
   out += "{\"cards\":[";
   for (qsizetype i = 0; i < cards.size(); ++i) {
     if (i) out += ',';

@@ -1,19 +1,18 @@
 #include "core/review/review_repository.h"
 
+#include "core/base/client_event_id.h"
 #include "core/base/exceptions.h"
+#include "core/base/logger.h"
+#include "core/base/process_wide.h"
 #include "core/platform/clock.h"
 #include "core/review/review_state_changes.h"
-#include "core/base/client_event_id.h"
-#include "core/base/logger.h"
 
 #include <typeinfo>
 
 namespace {
 
-std::unique_ptr<ReviewCoordinator>& coordinatorSlot() {
-  static std::unique_ptr<ReviewCoordinator> coordinator;
-  return coordinator;
-}
+ProcessWide<ReviewCoordinator> reviewCoordinatorInstance{
+    [] { return std::make_unique<ReviewCoordinator>(); }};
 
 std::optional<int> statusOf(const std::exception& error, int depth = 0) {
   if (depth > 8) return std::nullopt;
@@ -42,13 +41,9 @@ bool isUnreadableSuccess(const std::exception_ptr& error) {
 
 // ---- ReviewCoordinator
 
-ReviewCoordinator& ReviewCoordinator::instance() {
-  auto& slot = coordinatorSlot();
-  if (!slot) slot = std::make_unique<ReviewCoordinator>();
-  return *slot;
-}
+ReviewCoordinator& ReviewCoordinator::instance() { return reviewCoordinatorInstance.get(); }
 
-void ReviewCoordinator::resetForTesting() { coordinatorSlot().reset(); }
+void ReviewCoordinator::resetForTesting() { reviewCoordinatorInstance.reset(); }
 
 std::shared_ptr<AsyncMutex> ReviewCoordinator::mutexFor(const QString& userId) {
   auto& slot = m_locks[userId];
@@ -76,7 +71,8 @@ SharedTask<void> ReviewCoordinator::joinOrStartSync(const QString& userId,
   return task;
 }
 
-QCoro::Task<void> ReviewCoordinator::runAndForget(QString userId, quint64 generation, QCoro::Task<void> task) {
+QCoro::Task<void> ReviewCoordinator::runAndForget(QString userId, quint64 generation,
+                                                  QCoro::Task<void> task) {
   std::exception_ptr error;
   try {
     co_await task;
@@ -84,7 +80,7 @@ QCoro::Task<void> ReviewCoordinator::runAndForget(QString userId, quint64 genera
     error = std::current_exception();
   }
   // The coordinator may have been reset (tests) while the sync ran.
-  if (coordinatorSlot().get() == this) {
+  if (reviewCoordinatorInstance.peek() == this) {
     auto it = m_syncs.find(userId);
     if (it != m_syncs.end() && it->generation == generation) m_syncs.erase(it);
   }
@@ -101,8 +97,8 @@ QCoro::Task<SessionCheck> ReviewCoordinator::sessionFor(QString userId) const {
 
 // ---- ReviewRepository
 
-ReviewRepository::ReviewRepository(std::optional<ReviewService> service, std::shared_ptr<ReviewLocalStore> store,
-                                   const Clock* clock)
+ReviewRepository::ReviewRepository(std::optional<ReviewService> service,
+                                   std::shared_ptr<ReviewLocalStore> store, const Clock* clock)
     : m_service(service.value_or(ReviewService())),
       m_store(store ? std::move(store) : std::make_shared<KeyValueReviewLocalStore>(clock)),
       m_clock(clock) {}
@@ -154,7 +150,8 @@ QCoro::Task<void> ReviewRepository::syncPending(QString userId) const {
   co_await sync;
 }
 
-QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRepository> self, QString userId) {
+QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRepository> self,
+                                                 QString userId) {
   ReviewCoordinator& coordinator = ReviewCoordinator::instance();
   const ReviewRepository& repo = *self;
   bool setAsideAny = false;
@@ -187,15 +184,17 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
       try {
         result = ReviewGradeResult::fromJson(answer);
       } catch (const std::exception& e) {
-        AppLogger::warning(QStringLiteral("Review grade accepted with unreadable answer"),
-                           Json{{"review_id", event.reviewId.toStdString()}, {"error", exceptionText(e).toStdString()}});
+        AppLogger::warning(
+            QStringLiteral("Review grade accepted with unreadable answer"),
+            Json{{"review_id", event.reviewId.toStdString()}, {"error", exceptionText(e).toStdString()}});
       }
     } catch (...) {
       failure = std::current_exception();
     }
     if (failure && isUnreadableSuccess(failure)) {
-      AppLogger::warning(QStringLiteral("Review grade accepted with unreadable answer"),
-                         Json{{"review_id", event.reviewId.toStdString()}, {"error", exceptionText(failure).toStdString()}});
+      AppLogger::warning(
+          QStringLiteral("Review grade accepted with unreadable answer"),
+          Json{{"review_id", event.reviewId.toStdString()}, {"error", exceptionText(failure).toStdString()}});
       failure = nullptr;
     }
     if (!failure) {
@@ -225,8 +224,9 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
       continue;
     }
 
-    AppLogger::warning(QStringLiteral("Review sync deferred"),
-                       Json{{"review_id", event.reviewId.toStdString()}, {"error", exceptionText(failure).toStdString()}});
+    AppLogger::warning(
+        QStringLiteral("Review sync deferred"),
+        Json{{"review_id", event.reviewId.toStdString()}, {"error", exceptionText(failure).toStdString()}});
     break;
   }
   if (setAsideAny) {
@@ -288,7 +288,8 @@ QCoro::Task<std::optional<QList<ReviewCard>>> ReviewRepository::_fetchRemoteCard
   co_return _cardsFromResponse(answer);
 }
 
-QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userId, QList<ReviewCard> cards) const {
+QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userId,
+                                                                   QList<ReviewCard> cards) const {
   auto merging = ReviewCoordinator::instance().synchronized<QList<ReviewCard>>(userId, [&]() {
     ReviewLocalState merged = review_changes::mergeRemote(m_store->read(userId), cards);
     m_store->write(userId, merged);
@@ -308,21 +309,20 @@ QCoro::Task<QList<ReviewCard>> ReviewRepository::refreshCards(QString userId) co
 }
 
 QCoro::Task<void> ReviewRepository::upsertCard(QString userId, ReviewCard card) const {
-  auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
-    m_store->write(userId, review_changes::upsert(m_store->read(userId), card));
-  });
+  auto action = ReviewCoordinator::instance().synchronized<void>(
+      userId, [&]() { m_store->write(userId, review_changes::upsert(m_store->read(userId), card)); });
   co_await action;
 }
 
-QCoro::Task<void> ReviewRepository::cacheHighlightResponse(QString userId, HighlightReviewResponse response) const {
+QCoro::Task<void> ReviewRepository::cacheHighlightResponse(QString userId,
+                                                           HighlightReviewResponse response) const {
   auto action = upsertCard(userId, response.card);
   co_await action;
 }
 
 QCoro::Task<void> ReviewRepository::removeCard(QString userId, QString cardId) const {
-  auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
-    m_store->write(userId, review_changes::remove(m_store->read(userId), cardId));
-  });
+  auto action = ReviewCoordinator::instance().synchronized<void>(
+      userId, [&]() { m_store->write(userId, review_changes::remove(m_store->read(userId), cardId)); });
   co_await action;
 }
 

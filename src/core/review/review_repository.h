@@ -7,11 +7,11 @@
 // the next sync. All repositories share one coordinator, so the per-user
 // lock and the one-sync-per-user rule hold across screens.
 
+#include "core/base/async.h"
+#include "core/review/leitner_scheduler.h"
 #include "core/review/review.h"
 #include "core/review/review_local_store.h"
 #include "core/review/review_service.h"
-#include "core/base/async.h"
-#include "core/review/leitner_scheduler.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -89,7 +89,8 @@ class ReviewRepository {
 
   // Stores the grade locally and returns its event; the sync that it starts
   // is not awaited.
-  QCoro::Task<ReviewGradeEvent> answer(ReviewCard card, bool correct, qint64 responseTimeMs, QString userId) const;
+  QCoro::Task<ReviewGradeEvent> answer(ReviewCard card, bool correct, qint64 responseTimeMs,
+                                       QString userId) const;
   QCoro::Task<void> syncPending(QString userId) const;
   QCoro::Task<QList<ReviewCard>> refreshCards(QString userId) const;
   QCoro::Task<void> upsertCard(QString userId, ReviewCard card) const;

@@ -1,10 +1,10 @@
 #include "core/review/review_service.h"
 
-#include "core/config/api_endpoints.h"
 #include "core/base/exceptions.h"
-#include "core/platform/clock.h"
-#include "core/net/api_client.h"
 #include "core/base/logger.h"
+#include "core/config/api_endpoints.h"
+#include "core/net/api_client.h"
+#include "core/platform/clock.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ const Json& requireObject(const Json& data) {
 }
 
 std::shared_ptr<const std::exception> keepCause(const std::exception& e) {
-  if (auto* unreadable = dynamic_cast<const UnreadableAnswer*>(&e)) return std::make_shared<UnreadableAnswer>(*unreadable);
+  if (auto* unreadable = dynamic_cast<const UnreadableAnswer*>(&e))
+    return std::make_shared<UnreadableAnswer>(*unreadable);
   if (auto* format = dynamic_cast<const FormatError*>(&e)) return std::make_shared<FormatError>(*format);
   return std::make_shared<AppException>(exceptionText(e));
 }
@@ -27,8 +28,9 @@ std::shared_ptr<const std::exception> keepCause(const std::exception& e) {
     throw;
   } catch (const std::exception& e) {
     AppLogger::error(QStringLiteral("ReviewService: Failed to ") + QLatin1String(action), e, data);
-    throw NetworkException(QStringLiteral("Failed to ") + QLatin1String(action) + QStringLiteral(": ") + exceptionText(e),
-                           keepCause(e));
+    throw NetworkException(
+        QStringLiteral("Failed to ") + QLatin1String(action) + QStringLiteral(": ") + exceptionText(e),
+        keepCause(e));
   }
 }
 
@@ -47,7 +49,8 @@ QCoro::Task<Json> ReviewService::getAllReviews(std::optional<QString> sessionTok
   std::exception_ptr error;
   try {
     const QString path = QStringLiteral("/reviews/all");
-    auto request = sessionToken ? ApiClient::instance().getWithToken(*sessionToken, path) : ApiClient::instance().get(path);
+    auto request = sessionToken ? ApiClient::instance().getWithToken(*sessionToken, path)
+                                : ApiClient::instance().get(path);
     ApiResponse response = co_await request;
     co_return requireObject(response.data);
   } catch (...) {
@@ -56,7 +59,8 @@ QCoro::Task<Json> ReviewService::getAllReviews(std::optional<QString> sessionTok
   fail(error, "get all reviews");
 }
 
-QCoro::Task<Json> ReviewService::gradeReviewEvent(ReviewGradeEvent event, std::optional<QString> sessionToken) const {
+QCoro::Task<Json> ReviewService::gradeReviewEvent(ReviewGradeEvent event,
+                                                  std::optional<QString> sessionToken) const {
   std::exception_ptr error;
   try {
     const QString path = ApiEndpoints::gradeReview(event.reviewId);
@@ -74,8 +78,8 @@ QCoro::Task<Json> ReviewService::getReviewStats() const {
   std::exception_ptr error;
   try {
     const QDateTime now = (m_clock ? *m_clock : Clock::instance()).now();
-    const QueryParams query{{QStringLiteral("timezone_offset_minutes"),
-                             QString::number(timezoneOffsetMinutes(m_zone, now))}};
+    const QueryParams query{
+        {QStringLiteral("timezone_offset_minutes"), QString::number(timezoneOffsetMinutes(m_zone, now))}};
     auto request = ApiClient::instance().get(QStringLiteral("/reviews/stats"), query);
     ApiResponse response = co_await request;
     co_return requireObject(response.data);
@@ -106,7 +110,8 @@ QCoro::Task<ReviewHistoryPage> ReviewService::getReviewHistory(int page) const {
 }
 
 QCoro::Task<ReviewCard> ReviewService::createManualCard(QString frontText, QString backText,
-                                                        std::optional<QString> labelId, QStringList deckIds) const {
+                                                        std::optional<QString> labelId,
+                                                        QStringList deckIds) const {
   std::exception_ptr error;
   try {
     Json body{{"front_text", json::toStd(frontText)}, {"back_text", json::toStd(backText)}};

@@ -34,12 +34,13 @@ class ReviewService {
   // the call is made only while that token is the stored one.
   QCoro::Task<Json> getAllReviews(std::optional<QString> sessionToken = std::nullopt) const;
   // The answer object to POST /reviews/<id>/grade with the event's API form.
-  QCoro::Task<Json> gradeReviewEvent(ReviewGradeEvent event, std::optional<QString> sessionToken = std::nullopt) const;
+  QCoro::Task<Json> gradeReviewEvent(ReviewGradeEvent event,
+                                     std::optional<QString> sessionToken = std::nullopt) const;
   QCoro::Task<Json> getReviewStats() const;
   QCoro::Task<ReviewStats> getTypedReviewStats() const;
   QCoro::Task<ReviewHistoryPage> getReviewHistory(int page) const;
-  QCoro::Task<ReviewCard> createManualCard(QString frontText, QString backText, std::optional<QString> labelId,
-                                           QStringList deckIds) const;
+  QCoro::Task<ReviewCard> createManualCard(QString frontText, QString backText,
+                                           std::optional<QString> labelId, QStringList deckIds) const;
   QCoro::Task<ReviewCard> updateManualCard(QString reviewId, QString frontText, QString backText,
                                            std::optional<QString> labelId) const;
   QCoro::Task<void> deleteManualCard(QString reviewId) const;

@@ -13,7 +13,8 @@ struct ReviewSessionEntry {
   ReviewCard card;
   bool isRetry = false;
 
-  explicit ReviewSessionEntry(ReviewCard card, bool isRetry = false) : card(std::move(card)), isRetry(isRetry) {}
+  explicit ReviewSessionEntry(ReviewCard card, bool isRetry = false)
+      : card(std::move(card)), isRetry(isRetry) {}
 };
 
 class ReviewSessionQueue {

@@ -52,8 +52,10 @@ Graded grade(ReviewLocalState state, const ReviewCard& card, bool correct, qint6
   event.previousStateKnown = true;
 
   ReviewCard updated = base.copyWith(next.bucket, base.stateVersion + 1, next.dueAt, false);
-  if (index >= 0) state.cards[index] = std::move(updated);
-  else state.cards.push_back(std::move(updated));
+  if (index >= 0)
+    state.cards[index] = std::move(updated);
+  else
+    state.cards.push_back(std::move(updated));
   state.pendingEvents.push_back(event);
   return Graded{std::move(state), std::move(event)};
 }
@@ -64,22 +66,23 @@ ReviewLocalState accepted(ReviewLocalState state, const ReviewGradeEvent& event,
   if (!result) return state;
   const qsizetype index = indexOfCard(state.cards, event.reviewId);
   if (index >= 0 && indexOfPendingFor(state.pendingEvents, event.reviewId) < 0) {
-    state.cards[index] = state.cards[index].copyWith(result->bucket, result->stateVersion, result->dueAt, false);
+    state.cards[index] =
+        state.cards[index].copyWith(result->bucket, result->stateVersion, result->dueAt, false);
   }
   return state;
 }
 
-std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGradeEvent& event, int statusCode,
-                                         const QString& reason, const QDateTime& now) {
+std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGradeEvent& event,
+                                         int statusCode, const QString& reason, const QDateTime& now) {
   if (!removePending(state.pendingEvents, event.clientEventId)) return std::nullopt;
   if (statusCode == 404) {
     state.cards.removeIf([&](const ReviewCard& c) { return c.id == event.reviewId; });
   } else if (const qsizetype next = indexOfPendingFor(state.pendingEvents, event.reviewId); next >= 0) {
     state.pendingEvents[next] = state.pendingEvents[next].withPreviousStateFrom(event);
   } else if (const qsizetype index = indexOfCard(state.cards, event.reviewId); index >= 0) {
-    state.cards[index] =
-        state.cards[index].copyWith(event.previousBucket, event.previousStateVersion, event.previousDueAt,
-                                    event.previousServerIsDue, !event.previousDueAt, !event.previousServerIsDue);
+    state.cards[index] = state.cards[index].copyWith(event.previousBucket, event.previousStateVersion,
+                                                     event.previousDueAt, event.previousServerIsDue,
+                                                     !event.previousDueAt, !event.previousServerIsDue);
   }
   state.failedEvents.push_back(ReviewFailedGradeEvent{event.toJson(), reason, statusCode, now.toUTC()});
   return state;
@@ -116,8 +119,10 @@ ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& re
 
 ReviewLocalState upsert(ReviewLocalState state, const ReviewCard& card) {
   const qsizetype index = indexOfCard(state.cards, card.id);
-  if (index >= 0) state.cards[index] = card;
-  else state.cards.push_back(card);
+  if (index >= 0)
+    state.cards[index] = card;
+  else
+    state.cards.push_back(card);
   return state;
 }
 

@@ -5,9 +5,9 @@
 // that moves it in pays no copy) and returns the state to write. The
 // repository runs each under the user's lock.
 
+#include "core/review/leitner_scheduler.h"
 #include "core/review/review.h"
 #include "core/review/review_local_store.h"
-#include "core/review/leitner_scheduler.h"
 
 #include <optional>
 
@@ -32,8 +32,8 @@ ReviewLocalState accepted(ReviewLocalState state, const ReviewGradeEvent& event,
 // status undoes the grade: the next pending grade of the card inherits the
 // state from before it, or else the card goes back to that state. None when
 // the event is no longer pending (nothing to record).
-std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGradeEvent& event, int statusCode,
-                                         const QString& reason, const QDateTime& now);
+std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGradeEvent& event,
+                                         int statusCode, const QString& reason, const QDateTime& now);
 
 // The service's cards, in its order, with cards that still have pending
 // grades kept in their local form; local cards with pending grades that the

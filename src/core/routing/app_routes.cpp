@@ -24,7 +24,9 @@ Build plain(const std::function<QObject*()>& factory) {
 
 template <typename F, typename Args>
 Build withArgs(const F& factory, Args (*read)(const RouteState&)) {
-  return [factory, read](const RouteState& state) -> QObject* { return factory ? factory(read(state)) : nullptr; };
+  return [factory, read](const RouteState& state) -> QObject* {
+    return factory ? factory(read(state)) : nullptr;
+  };
 }
 
 bool hasRole(const AuthSnapshot& auth, std::initializer_list<const char*> roles) {
@@ -61,7 +63,8 @@ FolderDetailArgs folderDetailArgs(const RouteState& state) {
 TeacherContentArgs teacherContentArgs(const RouteState& state) {
   TeacherContentArgs args;
   args.teacherId = state.param(QStringLiteral("teacherId"));
-  if (state.pathParams.contains(QStringLiteral("folderId"))) args.folderId = state.param(QStringLiteral("folderId"));
+  if (state.pathParams.contains(QStringLiteral("folderId")))
+    args.folderId = state.param(QStringLiteral("folderId"));
   return args;
 }
 
@@ -86,22 +89,22 @@ void install(Router& router, const AppScreens& s, std::function<AuthSnapshot()> 
   constexpr auto kDefault = PageTransition::platformDefault;
   constexpr auto kNone = PageTransition::none;
 
-  router.addRoute(route("/login", false, kDefault, [f = s.login](const RouteState&) -> QObject* {
-    return f ? f(false) : nullptr;
-  }));
-  router.addRoute(route("/register", false, kDefault, [f = s.login](const RouteState&) -> QObject* {
-    return f ? f(true) : nullptr;
-  }));
+  router.addRoute(route("/login", false, kDefault,
+                        [f = s.login](const RouteState&) -> QObject* { return f ? f(false) : nullptr; }));
+  router.addRoute(route("/register", false, kDefault,
+                        [f = s.login](const RouteState&) -> QObject* { return f ? f(true) : nullptr; }));
   router.addRoute(route("/video/:videoId", false, kDefault, withArgs(s.videoPlayer, &videoPlayerArgs)));
   router.addRoute(route("/feed", true, kNone, plain(s.feed)));
   router.addRoute(route("/library", true, kNone, plain(s.library)));
 
-  RouteDefinition folder = route("/folder/:folderId", true, kNone, [f = s.folderDetail](const RouteState& state) -> QObject* {
-    const FolderDetailArgs args = folderDetailArgs(state);
-    AppLogger::info(QStringLiteral("Loading folder detail"), Json{{"folderId", args.folderId.toStdString()}});
-    if (args.folderId.isEmpty()) AppLogger::warning(QStringLiteral("Empty folderId in route parameters"));
-    return f ? f(args) : nullptr;
-  });
+  RouteDefinition folder =
+      route("/folder/:folderId", true, kNone, [f = s.folderDetail](const RouteState& state) -> QObject* {
+        const FolderDetailArgs args = folderDetailArgs(state);
+        AppLogger::info(QStringLiteral("Loading folder detail"),
+                        Json{{"folderId", args.folderId.toStdString()}});
+        if (args.folderId.isEmpty()) AppLogger::warning(QStringLiteral("Empty folderId in route parameters"));
+        return f ? f(args) : nullptr;
+      });
   // Moving from one folder to another builds a fresh screen.
   folder.key = [](const RouteState& state) -> QString {
     QString key = QStringLiteral("folder_");
@@ -112,17 +115,18 @@ void install(Router& router, const AppScreens& s, std::function<AuthSnapshot()> 
 
   router.addRoute(route("/teachers", true, kNone, plain(s.teachers)));
   router.addRoute(route("/teacher/dashboard", true, kNone, plain(s.teacherDashboard)));
-  router.addRoute(route("/teacher/:teacherId", true, kDefault, [f = s.teacherProfile](const RouteState& state) -> QObject* {
-    return f ? f(state.param(QStringLiteral("teacherId"))) : nullptr;
-  }));
-  router.addRoute(route("/teacher/:teacherId/folders", true, kDefault, withArgs(s.teacherContent, &teacherContentArgs)));
+  router.addRoute(route("/teacher/:teacherId", true, kDefault,
+                        [f = s.teacherProfile](const RouteState& state) -> QObject* {
+                          return f ? f(state.param(QStringLiteral("teacherId"))) : nullptr;
+                        }));
   router.addRoute(
-      route("/teacher/:teacherId/folders/:folderId", true, kDefault, withArgs(s.teacherContent, &teacherContentArgs)));
+      route("/teacher/:teacherId/folders", true, kDefault, withArgs(s.teacherContent, &teacherContentArgs)));
+  router.addRoute(route("/teacher/:teacherId/folders/:folderId", true, kDefault,
+                        withArgs(s.teacherContent, &teacherContentArgs)));
   router.addRoute(route("/review", true, kNone, plain(s.review)));
   router.addRoute(route("/review/suggested", true, kDefault, plain(s.suggestedCards)));
-  router.addRoute(route("/label-settings", false, kDefault, [f = s.labelSettings](const RouteState&) -> QObject* {
-    return f ? f(0) : nullptr;
-  }));
+  router.addRoute(route("/label-settings", false, kDefault,
+                        [f = s.labelSettings](const RouteState&) -> QObject* { return f ? f(0) : nullptr; }));
   router.addRoute(route("/admin", false, kDefault, plain(s.admin)));
 
   if (s.shell) {

@@ -6,8 +6,12 @@ NavSection home() { return {QStringLiteral("home"), QStringLiteral("Home"), QStr
 NavSection library() {
   return {QStringLiteral("video_library"), QStringLiteral("Library"), QStringLiteral("/library")};
 }
-NavSection discover() { return {QStringLiteral("school"), QStringLiteral("Discover"), QStringLiteral("/teachers")}; }
-NavSection practice() { return {QStringLiteral("quiz"), QStringLiteral("Practice"), QStringLiteral("/review")}; }
+NavSection discover() {
+  return {QStringLiteral("school"), QStringLiteral("Discover"), QStringLiteral("/teachers")};
+}
+NavSection practice() {
+  return {QStringLiteral("quiz"), QStringLiteral("Practice"), QStringLiteral("/review")};
+}
 NavSection studio() {
   return {QStringLiteral("dashboard"), QStringLiteral("Studio"), QStringLiteral("/teacher/dashboard")};
 }

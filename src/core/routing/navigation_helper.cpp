@@ -1,7 +1,7 @@
 #include "core/routing/navigation_helper.h"
 
-#include "core/routing/router.h"
 #include "core/base/logger.h"
+#include "core/routing/router.h"
 
 namespace {
 QStringList& historyList() {
@@ -89,7 +89,8 @@ QString NavigationHelper::getPreviousRoute(const QString& location) {
   const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (segments.isEmpty()) return QStringLiteral("/feed");
   const QString& first = segments.first();
-  if (first == QLatin1String("video") || first == QLatin1String("folder") || first == QLatin1String("upload")) {
+  if (first == QLatin1String("video") || first == QLatin1String("folder") ||
+      first == QLatin1String("upload")) {
     return QStringLiteral("/library");
   }
   return QStringLiteral("/feed");

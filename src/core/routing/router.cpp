@@ -18,9 +18,7 @@ QPointer<Router>& primarySlot() {
   return router;
 }
 
-QStringList encodedSegments(const QString& path) {
-  return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
+QStringList encodedSegments(const QString& path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
 }  // namespace
 
 std::optional<QString> RouteState::query(const QString& name) const {
@@ -69,7 +67,8 @@ QString Router::pathOf(const QString& location) {
   return cut < 0 ? location : location.left(cut);
 }
 
-bool Router::matches(qsizetype routeIndex, const QStringList& segments, QHash<QString, QString>* params) const {
+bool Router::matches(qsizetype routeIndex, const QStringList& segments,
+                     QHash<QString, QString>* params) const {
   const QStringList& pattern = m_patternSegments[routeIndex];
   if (pattern.size() != segments.size()) return false;
   QHash<QString, QString> found;
@@ -231,7 +230,9 @@ void Router::commit(QList<RoutePage> stack) {
   }
 }
 
-QString Router::currentLocation() const { return m_stack.isEmpty() ? QString() : m_stack.last().state.location; }
+QString Router::currentLocation() const {
+  return m_stack.isEmpty() ? QString() : m_stack.last().state.location;
+}
 
 QString Router::currentPath() const { return m_stack.isEmpty() ? QString() : m_stack.last().state.path; }
 

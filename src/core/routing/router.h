@@ -18,9 +18,9 @@
 
 // Everything a builder or the redirect knows about one location.
 struct RouteState {
-  QString location;  // normalised path and query, as navigated to
-  QString path;      // the matched location: the path without query
-  QString pattern;   // the route pattern that matched; empty when none did
+  QString location;                     // normalised path and query, as navigated to
+  QString path;                         // the matched location: the path without query
+  QString pattern;                      // the route pattern that matched; empty when none did
   QHash<QString, QString> pathParams;   // decoded
   QHash<QString, QString> queryParams;  // decoded; the first value of a repeated key
   QVariant extra;                       // the value passed with go / push

@@ -11,9 +11,9 @@
 #include <optional>
 
 struct AppReleaseArtifact {
-  QString url;     // https
-  QString sha256;  // 64 lower-case hexadecimal digits
-  qint64 size = 0; // bytes, above 0
+  QString url;      // https
+  QString sha256;   // 64 lower-case hexadecimal digits
+  qint64 size = 0;  // bytes, above 0
 
   // Throws FormatError("Invalid update artifact").
   static AppReleaseArtifact fromJson(const Json& json);

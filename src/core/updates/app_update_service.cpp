@@ -1,12 +1,12 @@
 #include "core/updates/app_update_service.h"
 
-#include "core/config/app_config.h"
 #include "core/base/exceptions.h"
-#include "core/platform/key_value_store.h"
-#include "core/platform/process_launcher.h"
-#include "core/net/http_transport.h"
 #include "core/base/file_sha256.h"
 #include "core/base/logger.h"
+#include "core/config/app_config.h"
+#include "core/net/http_transport.h"
+#include "core/platform/key_value_store.h"
+#include "core/platform/process_launcher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +57,8 @@ void AppUpdateService::setRunningVersionForTesting(QString version, QString buil
 
 const QStringList& AppUpdateService::installerArguments() {
   static const QStringList arguments{QStringLiteral("/SP-"), QStringLiteral("/SILENT"),
-                                     QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/RESTARTAPPLICATIONS")};
+                                     QStringLiteral("/CLOSEAPPLICATIONS"),
+                                     QStringLiteral("/RESTARTAPPLICATIONS")};
   return arguments;
 }
 
@@ -76,8 +77,9 @@ QCoro::Task<std::optional<AppUpdateAvailable>> AppUpdateService::checkForUpdate(
     auto check = _check();
     co_return co_await check;
   } catch (const std::exception& e) {
-    AppLogger::warning(QStringLiteral("App update check failed"),
-                       Json{{"error", exceptionText(e).toStdString()}, {"stackTrace", failureKind(e).toStdString()}});
+    AppLogger::warning(
+        QStringLiteral("App update check failed"),
+        Json{{"error", exceptionText(e).toStdString()}, {"stackTrace", failureKind(e).toStdString()}});
   } catch (...) {
     AppLogger::warning(QStringLiteral("App update check failed"),
                        Json{{"error", "Unknown failure"}, {"stackTrace", "unknown"}});
@@ -113,7 +115,8 @@ QCoro::Task<std::optional<AppUpdateAvailable>> AppUpdateService::_check() {
   const bool mandatory = currentBuild < release.minimumBuild;
   if (!mandatory) {
     // A stored value that is not a whole number skips nothing.
-    const std::optional<qint64> skipped = KeyValueStore::instance().getInt(QString::fromLatin1(kSkippedBuildKey));
+    const std::optional<qint64> skipped =
+        KeyValueStore::instance().getInt(QString::fromLatin1(kSkippedBuildKey));
     if (skipped && *skipped == release.build) co_return std::nullopt;
   }
   co_return AppUpdateAvailable{release, *artifact, currentVersion, currentBuild};
@@ -133,8 +136,9 @@ QCoro::Task<void> AppUpdateService::install(AppUpdateAvailable update, ProgressC
   const qint64 size = QFileInfo(path).size();
   if (!digest || QString::fromLatin1(*digest) != update.artifact.sha256 || size != update.artifact.size) {
     QFile::remove(path);
-    AppLogger::warning(QStringLiteral("Downloaded update failed verification"),
-                       Json{{"build", update.release.build}, {"size", size}, {"expectedSize", update.artifact.size}});
+    AppLogger::warning(
+        QStringLiteral("Downloaded update failed verification"),
+        Json{{"build", update.release.build}, {"size", size}, {"expectedSize", update.artifact.size}});
     throw FormatError(kVerificationFailed);
   }
 
@@ -167,7 +171,8 @@ QCoro::Task<void> AppUpdateService::_download(AppReleaseArtifact artifact, QStri
     onProgress(fraction, downloadStatus(fraction));
   };
   // More bytes than the manifest announced can never verify; stop early.
-  request.onBodyChunk = [&file, &written, &oversized, &writeFailed, expected = artifact.size](const QByteArray& chunk) {
+  request.onBodyChunk = [&file, &written, &oversized, &writeFailed,
+                         expected = artifact.size](const QByteArray& chunk) {
     written += chunk.size();
     if (written > expected) {
       oversized = true;
@@ -195,8 +200,8 @@ QCoro::Task<void> AppUpdateService::_download(AppReleaseArtifact artifact, QStri
       std::rethrow_exception(failure);
     } catch (const TransportError& e) {
       if (e.kind() == TransportError::Kind::Timeout) {
-        throw AppException(
-            QStringLiteral("The update download stopped receiving data. Check your connection and try again."));
+        throw AppException(QStringLiteral(
+            "The update download stopped receiving data. Check your connection and try again."));
       }
       throw AppException(QStringLiteral("The update could not be downloaded: ") + e.message());
     }

@@ -1,9 +1,9 @@
 #include "ui/app/app_screens.h"
 
 #include "core/auth/auth_provider.h"
-#include "ui/auth/login_screen.h"
 #include "ui/app/not_found_screen.h"
 #include "ui/app/placeholder_screen.h"
+#include "ui/auth/login_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 
 namespace {

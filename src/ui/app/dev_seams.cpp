@@ -1,11 +1,11 @@
 #include "ui/app/dev_seams.h"
 
-#include "ui/app/my_app.h"
-#include "core/config/app_config.h"
-#include "core/routing/router.h"
-#include "core/platform/secret_store.h"
-#include "core/net/session_store.h"
 #include "core/base/logger.h"
+#include "core/config/app_config.h"
+#include "core/net/session_store.h"
+#include "core/platform/secret_store.h"
+#include "core/routing/router.h"
+#include "ui/app/my_app.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,9 +90,10 @@ class ScreenshotDriver : public QObject {
     bool written = false;
     if (m_window) written = m_window->grab().save(m_file, "PNG");
     const QString at = m_app && m_app->router() ? m_app->router()->currentLocation() : QString();
-    AppLogger::info(QStringLiteral("Screenshot"),
-                    Json{{"route", m_route.toStdString()}, {"shown", at.toStdString()}, {"file", m_file.toStdString()},
-                         {"written", written}});
+    AppLogger::info(QStringLiteral("Screenshot"), Json{{"route", m_route.toStdString()},
+                                                       {"shown", at.toStdString()},
+                                                       {"file", m_file.toStdString()},
+                                                       {"written", written}});
     QCoreApplication::exit(reached && written ? 0 : 1);
   }
 
@@ -108,7 +109,8 @@ class ScreenshotDriver : public QObject {
 };
 
 long long wallClockNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -156,12 +158,12 @@ void startStartupProbeFromEnvironment() {
   new StartupProbe(qApp);
 }
 
-
 void installSessionFromEnvironment() {
   const QString path = qEnvironmentVariable("QUORVANE_DEV_SESSION_TOKEN_FILE");
   if (path.isEmpty()) return;
   if (!serverIsLocalDevelopment()) {
-    AppLogger::warning(QStringLiteral("Development session ignored: the server is not a local development service"));
+    AppLogger::warning(
+        QStringLiteral("Development session ignored: the server is not a local development service"));
     return;
   }
   QFile file(path);

@@ -1,9 +1,9 @@
 #include "ui/app/loading_screen.h"
 
-#include "ui/theme/app_colors.h"
-#include "ui/theme/text_styles.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/text_view.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/text_styles.h"
 
 #include <QVBoxLayout>
 

@@ -1,16 +1,16 @@
 #include "ui/app/my_app.h"
 
+#include "core/auth/auth_provider.h"
+#include "core/base/logger.h"
+#include "core/net/session_store.h"
+#include "core/review/review_repository.h"
+#include "core/routing/navigation_helper.h"
+#include "core/routing/router.h"
 #include "ui/app/app_screens.h"
 #include "ui/app/loading_screen.h"
-#include "core/routing/router.h"
-#include "core/auth/auth_provider.h"
-#include "core/review/review_repository.h"
-#include "core/net/session_store.h"
-#include "core/base/logger.h"
-#include "core/routing/navigation_helper.h"
 #include "ui/kit/overlay_host.h"
-#include "ui/shell/router_view.h"
 #include "ui/kit/styled_widgets.h"
+#include "ui/shell/router_view.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -52,7 +52,8 @@ OverlayHost* enclosingOverlayHost(const QWidget* widget) {
 }
 }  // namespace
 
-MyApp::MyApp(UpdateCheck updateCheck, QWidget* parent) : QWidget(parent), m_updateCheck(std::move(updateCheck)) {
+MyApp::MyApp(UpdateCheck updateCheck, QWidget* parent)
+    : QWidget(parent), m_updateCheck(std::move(updateCheck)) {
   setObjectName(QStringLiteral("my-app"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -1,11 +1,11 @@
 #include "ui/app/not_found_screen.h"
 
 #include "core/routing/router.h"
-#include "ui/theme/app_theme.h"
-#include "ui/theme/text_styles.h"
-#include "ui/shell/desktop_layout.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
+#include "ui/shell/desktop_layout.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_styles.h"
 
 #include <QVBoxLayout>
 

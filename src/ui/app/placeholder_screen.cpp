@@ -1,12 +1,13 @@
 #include "ui/app/placeholder_screen.h"
 
-#include "ui/theme/text_styles.h"
-#include "ui/shell/desktop_layout.h"
 #include "ui/kit/text_view.h"
+#include "ui/shell/desktop_layout.h"
+#include "ui/theme/text_styles.h"
 
 #include <QVBoxLayout>
 
-PlaceholderScreen::PlaceholderScreen(const QString& title, bool showBackButton, QWidget* parent) : QWidget(parent) {
+PlaceholderScreen::PlaceholderScreen(const QString& title, bool showBackButton, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("placeholder-screen"));
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);

@@ -1,10 +1,10 @@
 #include "ui/auth/auth_fields.h"
 
-#include "ui/theme/app_theme.h"
 #include "ui/auth/auth_icons.h"
 #include "ui/auth/text_controller.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_view.h"
+#include "ui/theme/app_theme.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -35,12 +35,14 @@ EmailField::EmailField(TextController* controller, bool enabled, const std::opti
 std::optional<QString> EmailField::check(const QString& text, bool requireEmailFormat) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return QStringLiteral("Please enter your email");
-  if (requireEmailFormat && !trimmed.contains(QLatin1Char('@'))) return QStringLiteral("Please enter a valid email");
+  if (requireEmailFormat && !trimmed.contains(QLatin1Char('@')))
+    return QStringLiteral("Please enter a valid email");
   return std::nullopt;
 }
 
-PasswordField::PasswordField(TextController* controller, bool enabled, const std::optional<QString>& errorText,
-                             const QString& label, int minLength, TextController* matchController, QWidget* parent)
+PasswordField::PasswordField(TextController* controller, bool enabled,
+                             const std::optional<QString>& errorText, const QString& label, int minLength,
+                             TextController* matchController, QWidget* parent)
     : AppTextField(Options{.label = label, .leadingIcon = QStringLiteral("lock"), .obscured = true}, parent) {
   ensureAuthIcons();
   auto* eye = new IconButton(QStringLiteral("visibility"), QStringLiteral("Show password"));
@@ -64,7 +66,8 @@ PasswordField::PasswordField(TextController* controller, bool enabled, const std
 std::optional<QString> PasswordField::check(const QString& text, int minLength,
                                             const std::optional<QString>& matchText) {
   if (text.isEmpty()) return QStringLiteral("Please enter a password");
-  if (text.size() < minLength) return QStringLiteral("Password must be at least %1 characters").arg(minLength);
+  if (text.size() < minLength)
+    return QStringLiteral("Password must be at least %1 characters").arg(minLength);
   if (matchText && text != *matchText) return QStringLiteral("Passwords do not match");
   return std::nullopt;
 }
@@ -82,14 +85,15 @@ void PasswordField::toggleObscured() {
   eye->setTooltipText(isObscured() ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 
-PasscodeField::PasscodeField(TextController* controller, bool enabled, const std::optional<QString>& errorText,
-                             QWidget* parent)
+PasscodeField::PasscodeField(TextController* controller, bool enabled,
+                             const std::optional<QString>& errorText, QWidget* parent)
     : QWidget(parent), m_input(new QLineEdit(this)) {
   setObjectName(QStringLiteral("passcode-field"));
   m_input->setObjectName(QStringLiteral("passcode-input"));
   m_input->setFrame(false);
   m_input->setMaxLength(kLength);
-  m_input->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), m_input));
+  m_input->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), m_input));
   m_input->setInputMethodHints(Qt::ImhDigitsOnly);
   m_input->setContextMenuPolicy(Qt::NoContextMenu);
   auto* faint = new QGraphicsOpacityEffect(m_input);

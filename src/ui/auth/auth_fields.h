@@ -20,8 +20,8 @@ class EmailField : public AppTextField {
   Q_OBJECT
 
  public:
-  EmailField(TextController* controller, bool enabled, const std::optional<QString>& errorText, const QString& label,
-             bool requireEmailFormat, QWidget* parent = nullptr);
+  EmailField(TextController* controller, bool enabled, const std::optional<QString>& errorText,
+             const QString& label, bool requireEmailFormat, QWidget* parent = nullptr);
 
   static std::optional<QString> check(const QString& text, bool requireEmailFormat);
 };
@@ -35,7 +35,8 @@ class PasswordField : public AppTextField {
                 QWidget* parent = nullptr);
 
   // The text is checked exactly as typed: white space counts.
-  static std::optional<QString> check(const QString& text, int minLength, const std::optional<QString>& matchText);
+  static std::optional<QString> check(const QString& text, int minLength,
+                                      const std::optional<QString>& matchText);
 
   QString autofillHint() const;
   bool obscured() const { return isObscured(); }

@@ -1,12 +1,12 @@
 #include "ui/auth/auth_page.h"
 
-#include "ui/theme/app_theme.h"
 #include "ui/auth/auth_icons.h"
 #include "ui/kit/decorated_box.h"
-#include "ui/shell/desktop_layout.h"
 #include "ui/kit/styled_widgets.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
+#include "ui/shell/desktop_layout.h"
+#include "ui/theme/app_theme.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -335,7 +335,8 @@ void AuthPage::relayout() {
     // A card that fits the view with its padding must not scroll because of
     // its shadow.
     const int cardWidth = std::max(0, frameWidth - 2 * margin);
-    const int cardHeight = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    const int cardHeight =
+        m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
     frame->setVerticalMargin(std::clamp((viewHeight - cardHeight) / 2, 0, margin));
     m_container->setMinimumHeight(0);
     m_container->setMaximumHeight(QWIDGETSIZE_MAX);

@@ -1,11 +1,11 @@
 #include "ui/auth/auth_profile_widgets.h"
 
-#include "ui/theme/app_assets.h"
-#include "ui/theme/app_theme.h"
-#include "ui/auth/auth_icons.h"
 #include "core/config/languages.h"
+#include "ui/auth/auth_icons.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/text_view.h"
+#include "ui/theme/app_assets.h"
+#include "ui/theme/app_theme.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -37,8 +37,8 @@ void SupportedField::refresh() { m_support->setVisible(m_field->shownError().isE
 
 LanguageDropdown::LanguageDropdown(const QString& label, const QString& supportingText, const QString& icon,
                                    QWidget* parent)
-    : SupportedField(new AppTextField(AppTextField::Options{.label = label, .leadingIcon = icon}), supportingText,
-                     parent) {
+    : SupportedField(new AppTextField(AppTextField::Options{.label = label, .leadingIcon = icon}),
+                     supportingText, parent) {
   QLineEdit* line = field()->lineEdit();
   line->setReadOnly(true);
   line->setCursor(Qt::PointingHandCursor);
@@ -76,9 +76,9 @@ bool LanguageDropdown::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field()->lineEdit() && field()->isEnabled()) {
     const bool click = event->type() == QEvent::MouseButtonRelease &&
                        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-    const bool key = event->type() == QEvent::KeyPress &&
-                     (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
-                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down);
+    const bool key =
+        event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
+                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down);
     if (click || key) {
       openMenu();
       return true;
@@ -127,7 +127,8 @@ void CheckTile::paintEvent(QPaintEvent*) {
   path.addRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
   if (isChecked()) {
     painter.fillPath(path, AppColors::primary());
-    AppAssets::paintIcon(painter, QStringLiteral("check"), AppColors::white(), box.adjusted(2, 2, -2, -2), 16);
+    AppAssets::paintIcon(painter, QStringLiteral("check"), AppColors::white(), box.adjusted(2, 2, -2, -2),
+                         16);
   } else {
     painter.setPen(QPen(AppColors::secondaryText(), 2));
     painter.drawPath(path);

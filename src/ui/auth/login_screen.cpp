@@ -2,10 +2,10 @@
 
 #include "ui/auth/login_screen_parts.h"
 
-#include "core/base/exceptions.h"
-#include "core/routing/router.h"
 #include "core/auth/auth_provider.h"
+#include "core/base/exceptions.h"
 #include "core/base/logger.h"
+#include "core/routing/router.h"
 #include "ui/auth/auth_buttons.h"
 #include "ui/auth/auth_page.h"
 #include "ui/kit/form_fields.h"
@@ -146,7 +146,8 @@ QCoro::Task<AuthFlowState> LoginScreen::_continueRegistration(AuthFlowState stat
     if (state.step == QLatin1String("credential_method") && state.offers(QStringLiteral("choose_password"))) {
       auto choose = AuthProvider::instance().advanceAuthFlow(state, QStringLiteral("choose_password"));
       state = co_await choose;
-    } else if (state.step == QLatin1String("new_password") && state.offers(QStringLiteral("submit_password"))) {
+    } else if (state.step == QLatin1String("new_password") &&
+               state.offers(QStringLiteral("submit_password"))) {
       if (password.size() < minPasswordLength(state)) break;
       auto submit = AuthProvider::instance().advanceAuthFlow(state, QStringLiteral("submit_password"),
                                                              Json{{"password", password.toStdString()}});
@@ -163,7 +164,8 @@ QCoro::Task<AuthFlowState> LoginScreen::_continueRegistration(AuthFlowState stat
 QCoro::Task<AuthFlowState> LoginScreen::_skipLoginOnboarding(AuthFlowState state) {
   if (m_isRegistration) co_return state;
   QPointer<LoginScreen> self(this);
-  for (int sent = 0; sent < 4 && state.status < 400 && state.step == kProfile && state.offers(kSkip); ++sent) {
+  for (int sent = 0; sent < 4 && state.status < 400 && state.step == kProfile && state.offers(kSkip);
+       ++sent) {
     auto skip = AuthProvider::instance().advanceAuthFlow(state, kSkip);
     state = co_await skip;
     if (!self) co_return state;
@@ -173,7 +175,8 @@ QCoro::Task<AuthFlowState> LoginScreen::_skipLoginOnboarding(AuthFlowState state
 
 QCoro::Task<void> LoginScreen::_completeAuthentication() {
   if (m_isCompleting) co_return;
-  if (m_isRegistration && (m_c->firstName->text().trimmed().isEmpty() || m_c->lastName->text().trimmed().isEmpty())) {
+  if (m_isRegistration &&
+      (m_c->firstName->text().trimmed().isEmpty() || m_c->lastName->text().trimmed().isEmpty())) {
     co_return;
   }
   m_isCompleting = true;
@@ -218,9 +221,9 @@ void LoginScreen::noticeUnusedRegistrationPassword() {
   if (!m_isRegistration || m_registrationPasswordSent || m_passwordNoticeShown) return;
   if (m_c->password->text().isEmpty()) return;
   m_passwordNoticeShown = true;
-  GlassNotification::show(this, QString::fromLatin1(kUnusedPasswordNotice),
-                          GlassNotificationOptions{.type = GlassNotificationType::info,
-                                                   .duration = std::chrono::seconds(8)});
+  GlassNotification::show(
+      this, QString::fromLatin1(kUnusedPasswordNotice),
+      GlassNotificationOptions{.type = GlassNotificationType::info, .duration = std::chrono::seconds(8)});
 }
 
 std::optional<QString> LoginScreen::_fieldError(const QString& operation, const QString& input) const {
@@ -238,7 +241,9 @@ bool LoginScreen::_validateForm() const {
   return AppForm::validate(view);
 }
 
-bool LoginScreen::offers(const QString& operation) const { return m_flowState && m_flowState->offers(operation); }
+bool LoginScreen::offers(const QString& operation) const {
+  return m_flowState && m_flowState->offers(operation);
+}
 
 int LoginScreen::minPasswordLength(const AuthFlowState& state) {
   const AuthFlowOperation* submit = state.operation(QStringLiteral("submit_password"));
@@ -265,12 +270,15 @@ QString LoginScreen::_titleForState() const {
 
 QString LoginScreen::_descriptionForState() const {
   const QString step = m_flowState ? m_flowState->step : QString();
-  if (step == QLatin1String("email_code")) return QStringLiteral("Enter the six-digit passcode sent to your email.");
-  if (step == QLatin1String("authenticator_code")) return QStringLiteral("Enter the code from your authenticator app.");
+  if (step == QLatin1String("email_code"))
+    return QStringLiteral("Enter the six-digit passcode sent to your email.");
+  if (step == QLatin1String("authenticator_code"))
+    return QStringLiteral("Enter the code from your authenticator app.");
   if (step == QLatin1String("authenticator_setup")) {
     return QStringLiteral("Add the secret to your authenticator app, then enter its code.");
   }
-  if (step == QLatin1String("new_password")) return QStringLiteral("Add a password to make future sign-ins faster.");
+  if (step == QLatin1String("new_password"))
+    return QStringLiteral("Add a password to make future sign-ins faster.");
   if (step == QLatin1String("method")) {
     return QStringLiteral("Select one of the authentication methods available for your account.");
   }
@@ -278,7 +286,8 @@ QString LoginScreen::_descriptionForState() const {
     return QStringLiteral(
         "Start with your email, username, and a secure password. You will add profile details next.");
   }
-  if (step == QLatin1String("profile")) return QStringLiteral("Complete the remaining profile details for your account.");
+  if (step == QLatin1String("profile"))
+    return QStringLiteral("Complete the remaining profile details for your account.");
   if (step == QLatin1String("success")) {
     return m_isRegistration ? QStringLiteral("Confirm your Quorvane profile details.")
                             : QStringLiteral("Your sign-in is complete. Loading your account...");
@@ -291,10 +300,11 @@ QString LoginScreen::currentViewKey() const {
   if (m_isStarting) return QStringLiteral("loading");
   if (!m_flowState) return QStringLiteral("retry");
   const QString& step = m_flowState->step;
-  static const QStringList known = {QStringLiteral("identifier"),  QStringLiteral("password"),
-                                    QStringLiteral("new_password"), QStringLiteral("email_code"),
-                                    QStringLiteral("authenticator_code"), QStringLiteral("authenticator_setup"),
-                                    QStringLiteral("security_key")};
+  static const QStringList known = {
+      QStringLiteral("identifier"),         QStringLiteral("password"),
+      QStringLiteral("new_password"),       QStringLiteral("email_code"),
+      QStringLiteral("authenticator_code"), QStringLiteral("authenticator_setup"),
+      QStringLiteral("security_key")};
   if (known.contains(step)) return step;
   if (step == QLatin1String("registration")) return QStringLiteral("registration-form");
   if (step == QLatin1String("method")) return QStringLiteral("method-chooser");
@@ -344,6 +354,6 @@ void LoginScreen::afterFrame() {
     run(kSkip);
     return;
   }
-  if (m_viewKey == QLatin1String("login-complete") && !m_isCompleting && !m_errorText) completeAuthentication();
+  if (m_viewKey == QLatin1String("login-complete") && !m_isCompleting && !m_errorText)
+    completeAuthentication();
 }
-

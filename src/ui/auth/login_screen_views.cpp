@@ -62,8 +62,8 @@ QWidget* LoginScreen::_buildState() {
   if (key == QLatin1String("retry")) {
     QWidget* view;
     column(view);
-    auto* retry = new PrimaryAuthButton(QStringLiteral("Try again"), [this] { startFlow(); }, false,
-                                        QStringLiteral("refresh"));
+    auto* retry = new PrimaryAuthButton(
+        QStringLiteral("Try again"), [this] { startFlow(); }, false, QStringLiteral("refresh"));
     retry->setObjectName(QStringLiteral("retry-button"));
     layoutOf(view)->addWidget(retry);
     return view;
@@ -85,7 +85,8 @@ QWidget* LoginScreen::_buildState() {
   if (key == QLatin1String("registration-profile-form")) return _buildRegistrationProfileState();
   if (step == QLatin1String("device_trust")) return _buildDeviceTrust();
   if (step == QLatin1String("security_key")) return _buildUnsupportedSecurityKeyState();
-  if (step == QLatin1String("error")) return buildRestartButton(key, QStringLiteral("Restart authentication"));
+  if (step == QLatin1String("error"))
+    return buildRestartButton(key, QStringLiteral("Restart authentication"));
   if (key == QLatin1String("registration-profile-retry")) return _buildProfileRetry();
   if (key == QLatin1String("login-complete")) return _buildCompletionState();
   return _buildFallbackState();
@@ -104,7 +105,8 @@ QWidget* LoginScreen::buildSpinner(const QString& key) {
 QWidget* LoginScreen::buildRestartButton(const QString& key, const QString& label) {
   QWidget* view;
   column(view);
-  auto* restart = new PrimaryAuthButton(label, [this] { startFlow(); }, false, QStringLiteral("refresh"));
+  auto* restart = new PrimaryAuthButton(
+      label, [this] { startFlow(); }, false, QStringLiteral("refresh"));
   restart->setObjectName(key + QStringLiteral("-button"));
   layoutOf(view)->addWidget(restart);
   return view;
@@ -137,7 +139,8 @@ QWidget* LoginScreen::textButton(const QString& text, const QString& operation, 
   return button;
 }
 
-QWidget* LoginScreen::switchModeLine(const QString& prompt, const QString& buttonText, const QString& location) {
+QWidget* LoginScreen::switchModeLine(const QString& prompt, const QString& buttonText,
+                                     const QString& location) {
   auto* holder = new QWidget();
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
@@ -159,18 +162,19 @@ QWidget* LoginScreen::_buildIdentifierState() {
   const AuthFlowOperation* submit = m_flowState->operation(QStringLiteral("submit_identifier"));
   const AuthFlowInput* input = submit ? submit->input(QStringLiteral("identifier")) : nullptr;
   const bool isEmail = input && input->type == QLatin1String("email");
-  auto* email = new EmailField(m_c->identifier, isIdle(), std::nullopt,
-                               isEmail ? QStringLiteral("Email") : QStringLiteral("Email or username"), isEmail);
+  auto* email =
+      new EmailField(m_c->identifier, isIdle(), std::nullopt,
+                     isEmail ? QStringLiteral("Email") : QStringLiteral("Email or username"), isEmail);
   email->setObjectName(QStringLiteral("identifier-field"));
   layoutOf(view)->addWidget(email);
   auto* proceed = new PrimaryAuthButton(QStringLiteral("Continue"), nullptr);
   proceed->setObjectName(QStringLiteral("continue-button"));
   layoutOf(view)->addWidget(proceed);
-  layoutOf(view)->addWidget(m_isRegistration
-                                ? switchModeLine(QStringLiteral("Already have an account?"), QStringLiteral("Sign in"),
-                                                 QStringLiteral("/login"))
-                                : switchModeLine(QStringLiteral("New to Quorvane?"), QStringLiteral("Create account"),
-                                                 QStringLiteral("/register")));
+  layoutOf(view)->addWidget(
+      m_isRegistration ? switchModeLine(QStringLiteral("Already have an account?"), QStringLiteral("Sign in"),
+                                        QStringLiteral("/login"))
+                       : switchModeLine(QStringLiteral("New to Quorvane?"), QStringLiteral("Create account"),
+                                        QStringLiteral("/register")));
   onRefresh([this, email, proceed] {
     email->setEnabled(isIdle());
     email->setErrorText(_fieldError(QStringLiteral("submit_identifier"), QStringLiteral("identifier")));
@@ -206,7 +210,8 @@ QWidget* LoginScreen::_buildRegistrationState() {
   username->setValidator([minName](const QString& text) -> std::optional<QString> {
     const QString trimmed = text.trimmed();
     if (trimmed.size() < minName) return QStringLiteral("Use at least %1 characters").arg(minName);
-    if (!usernamePattern().match(trimmed).hasMatch()) return QStringLiteral("Use only letters, numbers, or underscores");
+    if (!usernamePattern().match(trimmed).hasMatch())
+      return QStringLiteral("Use only letters, numbers, or underscores");
     return std::nullopt;
   });
   layoutOf(view)->addWidget(username);
@@ -214,16 +219,16 @@ QWidget* LoginScreen::_buildRegistrationState() {
   auto* password = new PasswordField(m_c->password, isIdle(), std::nullopt, QStringLiteral("Password"), 8);
   password->setObjectName(QStringLiteral("registration-password"));
   layoutOf(view)->addWidget(password);
-  auto* confirm = new PasswordField(m_c->confirmPassword, isIdle(), std::nullopt, QStringLiteral("Confirm password"),
-                                    8, m_c->password);
+  auto* confirm = new PasswordField(m_c->confirmPassword, isIdle(), std::nullopt,
+                                    QStringLiteral("Confirm password"), 8, m_c->password);
   confirm->setObjectName(QStringLiteral("registration-confirm-password"));
   layoutOf(view)->addWidget(confirm);
 
   auto* create = new PrimaryAuthButton(QStringLiteral("Create account"), nullptr);
   create->setObjectName(QStringLiteral("create-account-button"));
   layoutOf(view)->addWidget(create);
-  layoutOf(view)->addWidget(
-      switchModeLine(QStringLiteral("Already have an account?"), QStringLiteral("Sign in"), QStringLiteral("/login")));
+  layoutOf(view)->addWidget(switchModeLine(QStringLiteral("Already have an account?"),
+                                           QStringLiteral("Sign in"), QStringLiteral("/login")));
 
   onRefresh([this, email, username, password, confirm, create] {
     for (QWidget* field : {static_cast<QWidget*>(email), static_cast<QWidget*>(username),
@@ -249,16 +254,19 @@ QWidget* LoginScreen::_buildRegistrationState() {
 QWidget* LoginScreen::_buildMethodChooser() {
   QWidget* view;
   column(view);
-  auto* password = new PrimaryAuthButton(QStringLiteral("Use password"), nullptr, false, QStringLiteral("password"));
+  auto* password =
+      new PrimaryAuthButton(QStringLiteral("Use password"), nullptr, false, QStringLiteral("password"));
   password->setObjectName(QStringLiteral("choose_password-button"));
-  auto* email = new PrimaryAuthButton(QStringLiteral("Email me a passcode"), nullptr, false, QStringLiteral("mail"));
+  auto* email =
+      new PrimaryAuthButton(QStringLiteral("Email me a passcode"), nullptr, false, QStringLiteral("mail"));
   email->setObjectName(QStringLiteral("choose_email_code-button"));
   layoutOf(view)->addWidget(password);
   layoutOf(view)->addWidget(email);
   layoutOf(view)->addWidget(_backButton());
   onRefresh([this, password, email] {
     password->setVisible(offers(QStringLiteral("choose_password")));
-    password->setState([this] { run(QStringLiteral("choose_password")); }, isBusyOn(QStringLiteral("choose_password")));
+    password->setState([this] { run(QStringLiteral("choose_password")); },
+                       isBusyOn(QStringLiteral("choose_password")));
     email->setVisible(offers(QStringLiteral("choose_email_code")));
     email->setState([this] { run(QStringLiteral("choose_email_code")); },
                     isBusyOn(QStringLiteral("choose_email_code")));
@@ -270,34 +278,37 @@ QWidget* LoginScreen::_buildPasswordState(bool isNew) {
   QWidget* view;
   column(view, true);
   const int minLength = minPasswordLength(*m_flowState);
-  auto* password = new PasswordField(m_c->password, isIdle(), std::nullopt,
-                                     isNew ? QStringLiteral("New password") : QStringLiteral("Password"), minLength);
+  auto* password =
+      new PasswordField(m_c->password, isIdle(), std::nullopt,
+                        isNew ? QStringLiteral("New password") : QStringLiteral("Password"), minLength);
   password->setObjectName(QStringLiteral("password-field"));
   layoutOf(view)->addWidget(password);
   PasswordField* confirm = nullptr;
   if (isNew) {
-    confirm = new PasswordField(m_c->confirmPassword, isIdle(), std::nullopt, QStringLiteral("Confirm password"),
-                                minLength, m_c->password);
+    confirm = new PasswordField(m_c->confirmPassword, isIdle(), std::nullopt,
+                                QStringLiteral("Confirm password"), minLength, m_c->password);
     confirm->setObjectName(QStringLiteral("confirm-password-field"));
     layoutOf(view)->addWidget(confirm);
   }
-  auto* submit = new PrimaryAuthButton(isNew ? QStringLiteral("Save password") : QStringLiteral("Sign in"), nullptr);
+  auto* submit =
+      new PrimaryAuthButton(isNew ? QStringLiteral("Save password") : QStringLiteral("Sign in"), nullptr);
   submit->setObjectName(QStringLiteral("submit_password-button"));
   layoutOf(view)->addWidget(submit);
-  layoutOf(view)->addWidget(textButton(QStringLiteral("Forgot your password?"), QStringLiteral("recover_password"),
-                                       false));
+  layoutOf(view)->addWidget(
+      textButton(QStringLiteral("Forgot your password?"), QStringLiteral("recover_password"), false));
   layoutOf(view)->addWidget(textButton(QStringLiteral("Skip for now"), QStringLiteral("skip"), false));
   layoutOf(view)->addWidget(_backButton());
   onRefresh([this, password, confirm, submit] {
     password->setEnabled(isIdle());
     password->setErrorText(_fieldError(QStringLiteral("submit_password"), QStringLiteral("password")));
     if (confirm) confirm->setEnabled(isIdle());
-    submit->setState(isIdle() ? std::function<void()>([this] {
-                       if (!_validateForm()) return;
-                       run(QStringLiteral("submit_password"), Json{{"password", m_c->password->text().toStdString()}});
-                     })
-                              : nullptr,
-                     isBusyOn(QStringLiteral("submit_password")));
+    submit->setState(
+        isIdle() ? std::function<void()>([this] {
+          if (!_validateForm()) return;
+          run(QStringLiteral("submit_password"), Json{{"password", m_c->password->text().toStdString()}});
+        })
+                 : nullptr,
+        isBusyOn(QStringLiteral("submit_password")));
   });
   return view;
 }
@@ -309,7 +320,8 @@ QWidget* LoginScreen::_buildCodeState() {
   auto* secretColumn = new QVBoxLayout(secretBlock);
   secretColumn->setContentsMargins(0, 0, 0, 0);
   secretColumn->setSpacing(6);
-  secretColumn->addWidget(new TextView(QStringLiteral("Add this secret to your authenticator app:"), TextStyles::body()));
+  secretColumn->addWidget(
+      new TextView(QStringLiteral("Add this secret to your authenticator app:"), TextStyles::body()));
   auto* secret = new QLabel();
   secret->setObjectName(QStringLiteral("setup-secret"));
   secret->setTextFormat(Qt::PlainText);
@@ -378,14 +390,17 @@ QWidget* LoginScreen::_buildMfaChooser() {
 QWidget* LoginScreen::_buildCredentialChooser() {
   QWidget* view;
   column(view);
-  auto* create = new PrimaryAuthButton(QStringLiteral("Create a password"), nullptr, false, QStringLiteral("password"));
+  auto* create =
+      new PrimaryAuthButton(QStringLiteral("Create a password"), nullptr, false, QStringLiteral("password"));
   create->setObjectName(QStringLiteral("choose_password-button"));
   layoutOf(view)->addWidget(create);
-  layoutOf(view)->addWidget(textButton(QStringLiteral("Continue without a password"), QStringLiteral("skip"), false));
+  layoutOf(view)->addWidget(
+      textButton(QStringLiteral("Continue without a password"), QStringLiteral("skip"), false));
   layoutOf(view)->addWidget(_backButton());
   onRefresh([this, create] {
     create->setVisible(offers(QStringLiteral("choose_password")));
-    create->setState([this] { run(QStringLiteral("choose_password")); }, isBusyOn(QStringLiteral("choose_password")));
+    create->setState([this] { run(QStringLiteral("choose_password")); },
+                     isBusyOn(QStringLiteral("choose_password")));
   });
   return view;
 }
@@ -429,7 +444,8 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
   username->setValidator([minName](const QString& text) -> std::optional<QString> {
     const QString trimmed = text.trimmed();
     if (trimmed.size() < minName) return QStringLiteral("Use at least %1 characters").arg(minName);
-    if (!usernamePattern().match(trimmed).hasMatch()) return QStringLiteral("Use only letters, numbers, or underscores");
+    if (!usernamePattern().match(trimmed).hasMatch())
+      return QStringLiteral("Use only letters, numbers, or underscores");
     return std::nullopt;
   });
   auto* usernameBlock = new SupportedField(username, QStringLiteral("This is your public username"));
@@ -450,22 +466,27 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
     });
     return field;
   };
-  auto* first = nameField(QStringLiteral("First name"), m_c->firstName,
-                          QStringLiteral("registration-profile-first-name"), QStringLiteral("Enter your first name"));
-  auto* last = nameField(QStringLiteral("Last name"), m_c->lastName, QStringLiteral("registration-profile-last-name"),
-                         QStringLiteral("Enter your last name"));
+  auto* first =
+      nameField(QStringLiteral("First name"), m_c->firstName,
+                QStringLiteral("registration-profile-first-name"), QStringLiteral("Enter your first name"));
+  auto* last =
+      nameField(QStringLiteral("Last name"), m_c->lastName, QStringLiteral("registration-profile-last-name"),
+                QStringLiteral("Enter your last name"));
   layout->addWidget(first);
   layout->addWidget(last);
 
-  auto* study = new LanguageDropdown(QStringLiteral("Study language"), QStringLiteral("The language you are learning"),
-                                     QStringLiteral("school"));
+  auto* study =
+      new LanguageDropdown(QStringLiteral("Study language"), QStringLiteral("The language you are learning"),
+                           QStringLiteral("school"));
   study->setObjectName(QStringLiteral("registration-study-language"));
-  auto* translation = new LanguageDropdown(QStringLiteral("Translation language"),
-                                           QStringLiteral("Usually your native language"), QStringLiteral("translate"));
+  auto* translation =
+      new LanguageDropdown(QStringLiteral("Translation language"),
+                           QStringLiteral("Usually your native language"), QStringLiteral("translate"));
   translation->setObjectName(QStringLiteral("registration-translation-language"));
   // Each message names the other language: the fix is to change that one.
   study->field()->setValidator([this](const QString&) -> std::optional<QString> {
-    if (m_studyLanguage == m_translationLanguage) return QStringLiteral("Choose a different translation language");
+    if (m_studyLanguage == m_translationLanguage)
+      return QStringLiteral("Choose a different translation language");
     return std::nullopt;
   });
   translation->field()->setValidator([this](const QString&) -> std::optional<QString> {
@@ -483,10 +504,11 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
   layout->addWidget(study);
   layout->addWidget(translation);
 
-  auto* teacher = new CheckTile(QStringLiteral("Apply to become a teacher"),
-                                QStringLiteral("An admin will review your contact details before Studio access is "
-                                               "enabled."),
-                                QStringLiteral("school"));
+  auto* teacher =
+      new CheckTile(QStringLiteral("Apply to become a teacher"),
+                    QStringLiteral("An admin will review your contact details before Studio access is "
+                                   "enabled."),
+                    QStringLiteral("school"));
   teacher->setObjectName(QStringLiteral("registration-apply-as-teacher"));
   connect(teacher, &QAbstractButton::clicked, this, [this](bool checked) {
     if (!isIdle()) return;
@@ -499,8 +521,8 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
   auto* contactColumn = new QVBoxLayout(contacts);
   contactColumn->setContentsMargins(0, 0, 0, 0);
   contactColumn->setSpacing(16);
-  auto contactField = [this, contactColumn](const QString& label, const QString& hint, TextController* controller,
-                                            const QString& key, int lines) {
+  auto contactField = [this, contactColumn](const QString& label, const QString& hint,
+                                            TextController* controller, const QString& key, int lines) {
     auto* field = new AppTextField(
         AppTextField::Options{.label = label, .hint = hint, .minLines = lines, .maxLines = lines});
     field->setObjectName(key);
@@ -531,7 +553,8 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
   layout->addWidget(_backButton());
 
   onRefresh([this, usernameBlock, username, first, last, study, translation, teacher, contacts, complete] {
-    for (QWidget* w : {static_cast<QWidget*>(username), static_cast<QWidget*>(first), static_cast<QWidget*>(last)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(username), static_cast<QWidget*>(first), static_cast<QWidget*>(last)}) {
       w->setEnabled(isIdle());
     }
     username->setErrorText(_fieldError(QStringLiteral("set_username"), QStringLiteral("username")));
@@ -622,7 +645,8 @@ QWidget* LoginScreen::_buildDeviceTrust() {
   layoutOf(view)->addWidget(_backButton());
   onRefresh([this, trust] {
     trust->setVisible(offers(QStringLiteral("trust_device")));
-    trust->setState([this] { run(QStringLiteral("trust_device")); }, isBusyOn(QStringLiteral("trust_device")));
+    trust->setState([this] { run(QStringLiteral("trust_device")); },
+                    isBusyOn(QStringLiteral("trust_device")));
   });
   return view;
 }

@@ -1,6 +1,5 @@
 #include "ui/kit/app_dialog.h"
 
-#include "ui/theme/app_theme.h"
 #include "core/base/logger.h"
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/flow_layout.h"
@@ -9,6 +8,7 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
+#include "ui/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,7 +28,8 @@ constexpr qreal kGlassSigma = 12;
 // A strip with a hairline on one edge and an optional fill.
 class EdgeBox : public QWidget {
  public:
-  EdgeBox(Qt::Edge edge, QColor fill, QWidget* parent = nullptr) : QWidget(parent), m_edge(edge), m_fill(fill) {}
+  EdgeBox(Qt::Edge edge, QColor fill, QWidget* parent = nullptr)
+      : QWidget(parent), m_edge(edge), m_fill(fill) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -257,7 +258,8 @@ void AppDialog::rebuildFooter() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(8);
-    row->addWidget(new IconView(QStringLiteral("error_outline"), AppColors::error(), 18), 0, Qt::AlignVCenter);
+    row->addWidget(new IconView(QStringLiteral("error_outline"), AppColors::error(), 18), 0,
+                   Qt::AlignVCenter);
     auto* text = new TextView(*m_params.errorText, TextStyles::caption());
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(text, 1);
@@ -373,7 +375,8 @@ const QImage& AppDialog::glass() {
   }
   const QImage& backdrop = route->backdrop();
   const QRect region = isFullScreen() ? route->rect() : geometry();
-  if (region == m_glassGeometry && backdrop.cacheKey() == m_glassBackdropKey && !m_glass.isNull()) return m_glass;
+  if (region == m_glassGeometry && backdrop.cacheKey() == m_glassBackdropKey && !m_glass.isNull())
+    return m_glass;
   const qreal dpr = backdrop.devicePixelRatio();
   const QRect pixels(QPoint(qRound(region.x() * dpr), qRound(region.y() * dpr)), region.size() * dpr);
   QImage crop = backdrop.copy(pixels);
@@ -431,4 +434,6 @@ QCoro::Task<QVariant> showAppDialogRaw(QWidget* context, QWidget* child, std::op
   co_return result;
 }
 
-bool closeAppDialog(const QWidget* from, const QVariant& result) { return ModalRoute::closeFrom(from, result); }
+bool closeAppDialog(const QWidget* from, const QVariant& result) {
+  return ModalRoute::closeFrom(from, result);
+}

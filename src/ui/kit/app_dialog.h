@@ -28,10 +28,10 @@ class TextView;
 class QScrollArea;
 
 struct AppDialogAction {
-  QString key;                       // objectName of the button
+  QString key;  // objectName of the button
   QString label;
-  QString icon;                      // icon name; none when empty
-  std::function<void()> onPressed;   // none: the button is disabled
+  QString icon;                     // icon name; none when empty
+  std::function<void()> onPressed;  // none: the button is disabled
   bool isPrimary = false;
   bool isLoading = false;
   bool isDestructive = false;
@@ -50,7 +50,7 @@ class AppDialog : public QWidget {
     QString title;
     QString subtitle;
     QString icon;
-    QWidget* child = nullptr;        // owned by the dialog
+    QWidget* child = nullptr;  // owned by the dialog
     QList<AppDialogAction> actions;
     std::optional<QString> errorText;
     AppDialogMode mode = AppDialogMode::autoMode;
@@ -58,7 +58,7 @@ class AppDialog : public QWidget {
     bool scrollable = false;
     double width = 420;
     std::optional<double> maxHeight;
-    std::function<void()> onClose;   // run by the close button instead of closing
+    std::function<void()> onClose;  // run by the close button instead of closing
   };
 
   explicit AppDialog(Params params, QWidget* parent = nullptr);
@@ -114,11 +114,12 @@ class AppDialog : public QWidget {
 // Shows `child` as a modal dialog over a blurred, dimmed backdrop.
 // dismissible: when not given, the AppDialog's own flag, or true for any
 // other view. Ownership of child passes to the dialog route.
-QCoro::Task<QVariant> showAppDialogRaw(QWidget* context, QWidget* child, std::optional<bool> dismissible = std::nullopt);
+QCoro::Task<QVariant> showAppDialogRaw(QWidget* context, QWidget* child,
+                                       std::optional<bool> dismissible = std::nullopt);
 
 template <typename T = QVariant>
 QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, QWidget* child,
-                                           std::optional<bool> dismissible = std::nullopt) {
+                                            std::optional<bool> dismissible = std::nullopt) {
   QCoro::Task<QVariant> shown = showAppDialogRaw(context, child, dismissible);
   const QVariant result = co_await shown;
   if (!result.isValid()) co_return std::nullopt;

@@ -37,9 +37,12 @@ CharacterCounter::Level CharacterCounter::levelFor(int current, int max) {
 
 QColor CharacterCounter::textColor(Level level) {
   switch (level) {
-    case Level::limitReached: return AppColors::error();
-    case Level::nearLimit: return AppColors::warning();
-    case Level::normal: break;
+    case Level::limitReached:
+      return AppColors::error();
+    case Level::nearLimit:
+      return AppColors::warning();
+    case Level::normal:
+      break;
   }
   return AppColors::secondaryText();
 }

@@ -1,10 +1,10 @@
 #include "ui/kit/expandable_search_field.h"
 
-#include "ui/theme/app_theme.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/window_metrics.h"
+#include "ui/theme/app_theme.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -66,9 +66,9 @@ ExpandableSearchField::ExpandableSearchField(const Params& params, QWidget* pare
   m_edit->setObjectName(QStringLiteral("search-input"));
   m_edit->setFrame(false);
   m_edit->setFont(TextStyles::bodyMedium().withColor(AppColors::white()).font());
-  m_edit->setStyleSheet(QStringLiteral(
-      "QLineEdit { background: transparent; border: none; color: white;"
-      " selection-background-color: rgba(99,102,241,0.30); }"));
+  m_edit->setStyleSheet(
+      QStringLiteral("QLineEdit { background: transparent; border: none; color: white;"
+                     " selection-background-color: rgba(99,102,241,0.30); }"));
   m_edit->installEventFilter(this);
   connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) { Q_EMIT changed(text); });
   connect(m_edit, &QLineEdit::textChanged, this, [this] { refresh(); });
@@ -281,8 +281,9 @@ bool ExpandableSearchField::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
       // Claim our keys before page-wide shortcuts see them.
-      const bool ours = key->key() == Qt::Key_Escape ||
-                        (key->key() == Qt::Key_K && (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)));
+      const bool ours =
+          key->key() == Qt::Key_Escape ||
+          (key->key() == Qt::Key_K && (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)));
       if (ours) event->accept();
       return false;
     }
@@ -349,7 +350,8 @@ void ExpandableSearchField::paintEvent(QPaintEvent*) {
     painter.setFont(hint.font());
     painter.setPen(hint.color);
     const QRectF area = box.adjusted(64, 0, -64, 0);
-    const QString text = QFontMetricsF(hint.font()).elidedText(m_params.hintText, Qt::ElideRight, area.width());
+    const QString text =
+        QFontMetricsF(hint.font()).elidedText(m_params.hintText, Qt::ElideRight, area.width());
     painter.drawText(area, Qt::AlignCenter, text);
   }
 }

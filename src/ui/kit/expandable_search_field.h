@@ -82,7 +82,7 @@ class ExpandableSearchField : public QWidget {
   IconButton* m_clearButton;
   ProgressRing* m_spinner;
   QWidget* m_chip;
-  QVariantAnimation* m_look;      // 0 collapsed .. 1 expanded, for colours
+  QVariantAnimation* m_look;  // 0 collapsed .. 1 expanded, for colours
   QVariantAnimation* m_hintFade;
   qreal m_lookProgress = 1;
   qreal m_hintOpacity = 1;

@@ -77,7 +77,8 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const {
     if (r > 0) y += m_runSpacing;
     if (apply) {
       int x = area.left();
-      const Qt::Alignment align = QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, m_runAlignment);
+      const Qt::Alignment align =
+          QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, m_runAlignment);
       if (align & Qt::AlignRight) x = area.right() + 1 - current.width;
       if (align & Qt::AlignHCenter) x = area.left() + (area.width() - current.width) / 2;
       for (QLayoutItem* item : current.items) {

@@ -12,7 +12,10 @@ class FlowLayout : public QLayout {
   explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8, int runSpacing = 8);
   ~FlowLayout() override;
 
-  void setRunAlignment(Qt::Alignment alignment) { m_runAlignment = alignment; invalidate(); }
+  void setRunAlignment(Qt::Alignment alignment) {
+    m_runAlignment = alignment;
+    invalidate();
+  }
 
   void addItem(QLayoutItem* item) override;
   int count() const override { return static_cast<int>(m_items.size()); }

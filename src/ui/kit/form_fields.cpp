@@ -98,7 +98,8 @@ class InputDecoratorBox : public QWidget {
       const qreal restX = rtl ? editorRect.right() - labelWidth : editorRect.left();
       const qreal floatTop = box.top() - fm.height() / 2;
       const qreal floatX = rtl ? box.right() - theme.padding - labelWidth : box.left() + theme.padding;
-      labelRect = QRectF(restX + (floatX - restX) * t, restTop + (floatTop - restTop) * t, labelWidth, fm.height());
+      labelRect =
+          QRectF(restX + (floatX - restX) * t, restTop + (floatTop - restTop) * t, labelWidth, fm.height());
     }
 
     // The outline, with a notch where the floated label crosses it.
@@ -106,13 +107,15 @@ class InputDecoratorBox : public QWidget {
     if (!label.isEmpty() && t > 0.01) {
       QRegion clip(rect());
       const QRectF notch = labelRect.adjusted(-kLabelNotchPadding, 0, kLabelNotchPadding, 0);
-      clip -= QRegion(notch.toAlignedRect().intersected(QRect(0, 0, width(), int(box.top() + side.width + 1))));
+      clip -=
+          QRegion(notch.toAlignedRect().intersected(QRect(0, 0, width(), int(box.top() + side.width + 1))));
       painter.setClipRegion(clip);
     }
     const qreal inset = side.width / 2;
     painter.setPen(QPen(side.color, side.width));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), theme.radius - inset, theme.radius - inset);
+    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), theme.radius - inset,
+                            theme.radius - inset);
     painter.restore();
 
     if (!label.isEmpty()) {
@@ -397,7 +400,8 @@ void AppTextField::updateEditorHeight() {
   for (QTextBlock block = m_plain->document()->begin(); block.isValid(); block = block.next()) {
     lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
   }
-  const int minLines = m_options.minLines > 0 ? m_options.minLines : (m_options.maxLines > 0 ? m_options.maxLines : 1);
+  const int minLines =
+      m_options.minLines > 0 ? m_options.minLines : (m_options.maxLines > 0 ? m_options.maxLines : 1);
   int shown = std::max(lines, minLines);
   if (m_options.maxLines > 0) shown = std::min(shown, m_options.maxLines);
   m_plain->setFixedHeight(static_cast<int>(std::ceil(shown * lineHeight)) + 2);

@@ -31,12 +31,12 @@ class AppTextField : public QWidget {
   struct Options {
     QString label;
     QString hint;
-    QString leadingIcon;        // icon name; none when empty
-    int maxLength = -1;         // UTF-16 code units; -1: no limit
-    int minLines = 0;           // 0: as maxLines
-    int maxLines = 1;           // 1: a one-line field; 0: grows without limit
-    bool expands = false;       // fills the height it is given
-    bool obscured = false;      // password dots
+    QString leadingIcon;    // icon name; none when empty
+    int maxLength = -1;     // UTF-16 code units; -1: no limit
+    int minLines = 0;       // 0: as maxLines
+    int maxLines = 1;       // 1: a one-line field; 0: grows without limit
+    bool expands = false;   // fills the height it is given
+    bool obscured = false;  // password dots
     bool alignLabelWithHint = false;
     bool autofocus = false;
     bool capitalizeSentences = false;

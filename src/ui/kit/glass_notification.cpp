@@ -1,12 +1,12 @@
 #include "ui/kit/glass_notification.h"
 
-#include "ui/theme/app_theme.h"
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
+#include "ui/theme/app_theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -43,10 +43,10 @@ class IconBadge : public DecoratedBox {
   static BoxDecoration decorationFor(const QColor& accent) {
     BoxDecoration d;
     d.radius = 12;
-    d.gradient = LinearGradientSpec{{-1, -1},
-                                    {1, 1},
-                                    {{0.0, AppColors::withOpacity(accent, 0.35)},
-                                     {1.0, AppColors::withOpacity(accent, 0.12)}}};
+    d.gradient = LinearGradientSpec{
+        {-1, -1},
+        {1, 1},
+        {{0.0, AppColors::withOpacity(accent, 0.35)}, {1.0, AppColors::withOpacity(accent, 0.12)}}};
     d.border = {AppColors::withOpacity(accent, 0.40), 1};
     d.shadows.push_back({AppColors::withOpacity(accent, 0.35), {0, 0}, 12, 0});
     return d;
@@ -90,9 +90,12 @@ class GlassToast : public QWidget {
  public:
   GlassToast(OverlayHost* host, GlassNotificationType type, const QString& message,
              const GlassNotificationOptions& options)
-      : QWidget(host), m_host(host), m_accent(GlassNotification::accentOf(type)),
+      : QWidget(host),
+        m_host(host),
+        m_accent(GlassNotification::accentOf(type)),
         m_shadow(new ToastShadow(host, GlassNotification::accentOf(type))),
-        m_animation(new QVariantAnimation(this)), m_timer(new QTimer(this)) {
+        m_animation(new QVariantAnimation(this)),
+        m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("glass-notification"));
     setProperty("notificationType", static_cast<int>(type));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -105,7 +108,8 @@ class GlassToast : public QWidget {
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { place(v.toReal()); });
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { place(v.toReal()); });
     connect(host, &OverlayHost::resized, this, [this] {
       refreshBackdrop();
       place(m_progress);
@@ -139,9 +143,12 @@ class GlassToast : public QWidget {
     m_animation->setEndValue(0.0);
     m_animation->setDuration(static_cast<int>(kAnimationMs * m_progress));
     QPointer<GlassToast> self(this);
-    connect(m_animation, &QVariantAnimation::finished, this, [self] {
-      if (self) self->end();
-    }, Qt::SingleShotConnection);
+    connect(
+        m_animation, &QVariantAnimation::finished, this,
+        [self] {
+          if (self) self->end();
+        },
+        Qt::SingleShotConnection);
     m_animation->start();
   }
 
@@ -182,7 +189,8 @@ class GlassToast : public QWidget {
   }
 
  private:
-  void buildBody(GlassNotificationType type, const QString& message, const GlassNotificationOptions& options) {
+  void buildBody(GlassNotificationType type, const QString& message,
+                 const GlassNotificationOptions& options) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -193,7 +201,8 @@ class GlassToast : public QWidget {
     badgeColumn->addWidget(new IconBadge(GlassNotification::iconOf(type), m_accent), 0, Qt::AlignVCenter);
     row->addLayout(badgeColumn);
     row->addSpacing(16);
-    auto* text = new TextView(message, TextStyles::bodyMedium().withColor(AppColors::secondaryText()).withHeight(1.4));
+    auto* text =
+        new TextView(message, TextStyles::bodyMedium().withColor(AppColors::secondaryText()).withHeight(1.4));
     text->setObjectName(QStringLiteral("glass-notification-message"));
     text->setContentsMargins(0, 0, 0, 0);
     auto* textColumn = new QVBoxLayout();
@@ -201,9 +210,8 @@ class GlassToast : public QWidget {
     textColumn->addWidget(text, 0, Qt::AlignVCenter);
     row->addLayout(textColumn, 1);
     if (!options.actionLabel.isEmpty() && options.onAction) {
-      auto style = AppTheme::textButtonStyle()
-                       .withForeground(m_accent)
-                       .withTextStyle(AppTheme::textButtonStyle().textStyle.withWeight(600));
+      auto style = AppTheme::textButtonStyle().withForeground(m_accent).withTextStyle(
+          AppTheme::textButtonStyle().textStyle.withWeight(600));
       auto* action = new StyledButton(style, options.actionLabel);
       action->setObjectName(QStringLiteral("glass-notification-action"));
       auto onAction = options.onAction;
@@ -232,7 +240,8 @@ class GlassToast : public QWidget {
     const bool narrow = w < 600;
     const int right = narrow ? 24 : 16;
     const int width = narrow ? std::clamp(w - 48, 0, 340) : std::min(380, std::max(0, w));
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     return QRect(w - right - width, kTop, width, std::max(height, 70));
   }
 
@@ -288,20 +297,28 @@ QPointer<GlassToast>& shownToast() {
 
 QColor GlassNotification::accentOf(GlassNotificationType type) {
   switch (type) {
-    case GlassNotificationType::success: return AppColors::success();
-    case GlassNotificationType::error: return AppColors::error();
-    case GlassNotificationType::warning: return AppColors::warning();
-    case GlassNotificationType::info: break;
+    case GlassNotificationType::success:
+      return AppColors::success();
+    case GlassNotificationType::error:
+      return AppColors::error();
+    case GlassNotificationType::warning:
+      return AppColors::warning();
+    case GlassNotificationType::info:
+      break;
   }
   return AppColors::info();
 }
 
 QString GlassNotification::iconOf(GlassNotificationType type) {
   switch (type) {
-    case GlassNotificationType::success: return QStringLiteral("round/check_circle");
-    case GlassNotificationType::error: return QStringLiteral("round/error");
-    case GlassNotificationType::warning: return QStringLiteral("round/warning_amber");
-    case GlassNotificationType::info: break;
+    case GlassNotificationType::success:
+      return QStringLiteral("round/check_circle");
+    case GlassNotificationType::error:
+      return QStringLiteral("round/error");
+    case GlassNotificationType::warning:
+      return QStringLiteral("round/warning_amber");
+    case GlassNotificationType::info:
+      break;
   }
   return QStringLiteral("round/info");
 }

@@ -1,8 +1,8 @@
 #include "ui/kit/icon_button.h"
 
+#include "ui/kit/modern_tooltip.h"
 #include "ui/theme/app_assets.h"
 #include "ui/theme/app_theme.h"
-#include "ui/kit/modern_tooltip.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "ui/kit/modern_tooltip.h"
 
-#include "ui/theme/app_theme.h"
 #include "ui/kit/text_view.h"
+#include "ui/theme/app_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -56,8 +56,12 @@ class TooltipBubble : public QWidget {
 }  // namespace
 
 ModernTooltip::ModernTooltip(QWidget* child, const QString& message, PreferredPosition position)
-    : QObject(child), m_child(child), m_message(message), m_position(position),
-      m_wait(new QTimer(this)), m_stay(new QTimer(this)) {
+    : QObject(child),
+      m_child(child),
+      m_message(message),
+      m_position(position),
+      m_wait(new QTimer(this)),
+      m_stay(new QTimer(this)) {
   setObjectName(QStringLiteral("ModernTooltip"));
   m_wait->setSingleShot(true);
   m_wait->setInterval(kWaitMs);

@@ -138,8 +138,12 @@ QImage OverlayHost::renderBelow(const QWidget* overlay, const QRect& region) con
 // ----------------------------------------------------------------- ModalRoute
 
 ModalRoute::ModalRoute(OverlayHost* host, QWidget* content, const Options& options)
-    : QWidget(host), m_host(host), m_content(content), m_options(options),
-      m_animation(new QVariantAnimation(this)), m_backdropTimer(new QTimer(this)) {
+    : QWidget(host),
+      m_host(host),
+      m_content(content),
+      m_options(options),
+      m_animation(new QVariantAnimation(this)),
+      m_backdropTimer(new QTimer(this)) {
   setObjectName(QStringLiteral("modal-route"));
   setFocusPolicy(Qt::StrongFocus);
   setGeometry(host->rect());
@@ -190,7 +194,8 @@ void ModalRoute::refreshBackdrop() {
   QImage blurred = gaussianBlur(below, m_options.barrierBlurSigma);
   {
     QPainter p(&blurred);
-    p.fillRect(QRectF(0, 0, blurred.width() / blurred.devicePixelRatio(), blurred.height() / blurred.devicePixelRatio()),
+    p.fillRect(QRectF(0, 0, blurred.width() / blurred.devicePixelRatio(),
+                      blurred.height() / blurred.devicePixelRatio()),
                m_options.barrierColor);
   }
   m_backdrop = blurred;
@@ -216,14 +221,17 @@ void ModalRoute::open() {
   m_animation->setStartValue(0.0);
   m_animation->setEndValue(1.0);
   QPointer<ModalRoute> self(this);
-  connect(m_animation, &QVariantAnimation::finished, this, [self] {
-    if (!self || self->m_closing) return;
-    // The effect renders through an off-screen pixmap; drop it once shown.
-    if (self->m_fadeEffect) {
-      self->setGraphicsEffect(nullptr);
-      self->m_fadeEffect = nullptr;
-    }
-  }, Qt::SingleShotConnection);
+  connect(
+      m_animation, &QVariantAnimation::finished, this,
+      [self] {
+        if (!self || self->m_closing) return;
+        // The effect renders through an off-screen pixmap; drop it once shown.
+        if (self->m_fadeEffect) {
+          self->setGraphicsEffect(nullptr);
+          self->m_fadeEffect = nullptr;
+        }
+      },
+      Qt::SingleShotConnection);
   m_animation->start();
 }
 
@@ -242,9 +250,12 @@ void ModalRoute::close(const QVariant& result) {
   m_animation->setStartValue(m_progress);
   m_animation->setEndValue(0.0);
   QPointer<ModalRoute> self(this);
-  connect(m_animation, &QVariantAnimation::finished, this, [self] {
-    if (self) self->finish();
-  }, Qt::SingleShotConnection);
+  connect(
+      m_animation, &QVariantAnimation::finished, this,
+      [self] {
+        if (self) self->finish();
+      },
+      Qt::SingleShotConnection);
   if (m_options.exitMs <= 0 || !isVisible()) {
     m_animation->disconnect(this);
     QTimer::singleShot(0, this, [self] {
@@ -283,7 +294,8 @@ void ModalRoute::applyProgress(qreal progress) {
 QRect ModalRoute::contentRestingRect() const {
   if (!m_content) return QRect();
   QSize size = m_content->sizeHint().boundedTo(this->size());
-  if (m_content->hasHeightForWidth()) size.setHeight(std::min(height(), m_content->heightForWidth(size.width())));
+  if (m_content->hasHeightForWidth())
+    size.setHeight(std::min(height(), m_content->heightForWidth(size.width())));
   return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 }
 
@@ -375,7 +387,8 @@ class BottomSheetRoute : public ModalRoute {
     if (!content()) return QRect();
     const int w = std::min(width(), m_sheet.maxWidth);
     const int cap = m_sheet.scrollControlled ? height() : height() * 9 / 16;
-    const int wanted = content()->hasHeightForWidth() ? content()->heightForWidth(w) : content()->sizeHint().height();
+    const int wanted =
+        content()->hasHeightForWidth() ? content()->heightForWidth(w) : content()->sizeHint().height();
     const int h = std::clamp(wanted, 0, cap);
     return QRect((width() - w) / 2, height() - h, w, h);
   }

@@ -82,8 +82,8 @@ class ModalRoute : public QWidget {
 
   struct Options {
     bool barrierDismissible = true;
-    QColor barrierColor;          // drawn over the (blurred) page
-    qreal barrierBlurSigma = 0;   // 0: no blur
+    QColor barrierColor;         // drawn over the (blurred) page
+    qreal barrierBlurSigma = 0;  // 0: no blur
     Transition transition = Transition::fade;
     int enterMs = 200;
     int exitMs = 200;

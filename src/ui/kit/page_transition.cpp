@@ -18,15 +18,17 @@ void playFadeUpwardsTransition(QWidget* page) {
   animation->setStartValue(0.0);
   animation->setEndValue(1.0);
   QPointer<QWidget> guard(page);
-  QObject::connect(animation, &QVariantAnimation::valueChanged, page, [guard, rest, rise](const QVariant& value) {
-    if (!guard) return;
-    const qreal t = value.toReal();
-    // The rise follows a fast-out, slow-in curve and the fade an ease-in one.
-    const qreal position = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
-    const qreal opacity = QEasingCurve(QEasingCurve::InQuad).valueForProgress(t);
-    guard->move(rest.x(), rest.y() + static_cast<int>(rise * (1 - position)));
-    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(guard->graphicsEffect())) fade->setOpacity(opacity);
-  });
+  QObject::connect(animation, &QVariantAnimation::valueChanged, page,
+                   [guard, rest, rise](const QVariant& value) {
+                     if (!guard) return;
+                     const qreal t = value.toReal();
+                     // The rise follows a fast-out, slow-in curve and the fade an ease-in one.
+                     const qreal position = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+                     const qreal opacity = QEasingCurve(QEasingCurve::InQuad).valueForProgress(t);
+                     guard->move(rest.x(), rest.y() + static_cast<int>(rise * (1 - position)));
+                     if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(guard->graphicsEffect()))
+                       fade->setOpacity(opacity);
+                   });
   QObject::connect(animation, &QVariantAnimation::finished, page, [guard, rest] {
     if (!guard) return;
     guard->move(rest);

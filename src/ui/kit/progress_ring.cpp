@@ -10,7 +10,11 @@ constexpr int kCycleMs = 1333;
 }
 
 ProgressRing::ProgressRing(int size, qreal strokeWidth, const QColor& color, QWidget* parent)
-    : QWidget(parent), m_size(size), m_stroke(strokeWidth), m_color(color), m_spin(new QVariantAnimation(this)) {
+    : QWidget(parent),
+      m_size(size),
+      m_stroke(strokeWidth),
+      m_color(color),
+      m_spin(new QVariantAnimation(this)) {
   setFixedSize(size, size);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   m_spin->setStartValue(0.0);

@@ -19,7 +19,8 @@ class ProgressRing : public QWidget {
   QSize sizeHint() const override { return QSize(m_size, m_size); }
   // Paints the indicator at the given phase (0 to 1) into rect; used by views
   // that draw a ring without owning a widget for it.
-  static void paintRing(QPainter& painter, const QRectF& rect, qreal strokeWidth, const QColor& color, qreal phase);
+  static void paintRing(QPainter& painter, const QRectF& rect, qreal strokeWidth, const QColor& color,
+                        qreal phase);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

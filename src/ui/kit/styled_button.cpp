@@ -1,11 +1,11 @@
 #include "ui/kit/styled_button.h"
 
-#include "ui/theme/app_assets.h"
 #include "ui/kit/progress_ring.h"
+#include "ui/theme/app_assets.h"
 
 #include <QEnterEvent>
-#include <QKeyEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -96,8 +96,8 @@ void StyledButton::changeEvent(QEvent* event) {
 // A focused button answers Enter as well as Space, as desktop buttons do;
 // fields never submit on Enter, so this is the keyboard's way to an action.
 void StyledButton::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
-      isEnabled()) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier && isEnabled()) {
     animateClick();
     event->accept();
     return;
@@ -131,8 +131,8 @@ QSize StyledButton::sizeHint() const {
   const qreal lineHeight = m_style.textStyle.lineHeight();
   const QSizeF minimum = m_style.effectiveMinimumSize();
   const qreal w = std::max(minimum.width(), content + 2 * m_style.padding.width());
-  qreal h = std::max(minimum.height(), std::max<qreal>(lineHeight, hasLeading ? m_iconSize : 0) +
-                                           2 * m_style.padding.height());
+  qreal h = std::max(minimum.height(),
+                     std::max<qreal>(lineHeight, hasLeading ? m_iconSize : 0) + 2 * m_style.padding.height());
   if (m_fixedHeight > 0) h = m_fixedHeight;
   return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
 }
@@ -143,9 +143,7 @@ QSize StyledButton::minimumSizeHint() const {
   return QSize(static_cast<int>(minimum.width()), hint.height());
 }
 
-qreal StyledButton::cornerRadius() const {
-  return m_style.radius < 0 ? height() / 2.0 : m_style.radius;
-}
+qreal StyledButton::cornerRadius() const { return m_style.radius < 0 ? height() / 2.0 : m_style.radius; }
 
 QColor StyledButton::currentBackground() const {
   if (m_style.kind == ButtonStyle::Kind::text) return QColor(Qt::transparent);
@@ -229,5 +227,6 @@ void StyledButton::paintEvent(QPaintEvent*) {
   }
   painter.setPen(foreground);
   painter.setFont(font());
-  painter.drawText(QRectF(x, box.top(), labelWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+  painter.drawText(QRectF(x, box.top(), labelWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   label);
 }

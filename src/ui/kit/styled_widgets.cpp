@@ -38,7 +38,8 @@ ButtonStyle AppButton::style() {
       .withOutline(QColor());
 }
 
-AppButton::AppButton(const QString& label, const QString& icon, QWidget* parent) : StyledButton(style(), label, parent) {
+AppButton::AppButton(const QString& label, const QString& icon, QWidget* parent)
+    : StyledButton(style(), label, parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedButtonHeight(48);
   setFixedHeight(48);

@@ -3,8 +3,8 @@
 #include "ui/kit/character_counter.h"
 
 #include <QEvent>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 TextBar::TextBar(const Params& params, QWidget* parent) : QWidget(parent), m_params(params) {
   if (!params.viewId.isEmpty()) setObjectName(params.viewId);

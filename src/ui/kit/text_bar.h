@@ -16,17 +16,17 @@ class TextBar : public QWidget {
  public:
   struct Params {
     QString label;
-    int maxLength = 100;            // required by every caller
+    int maxLength = 100;  // required by every caller
     QString hint;
     bool autofocus = false;
-    int minLines = 0;               // 0: none
-    int maxLines = 1;               // 0: no limit
+    int minLines = 0;  // 0: none
+    int maxLines = 1;  // 0: no limit
     bool expands = false;
-    bool multilineKeyboard = false; // on-screen keyboards only
+    bool multilineKeyboard = false;  // on-screen keyboards only
     bool capitalizeSentences = false;
     bool alignLabelWithHint = false;
     FieldValidator validator;
-    QString viewId;                 // the objectName tests and screens find it by
+    QString viewId;  // the objectName tests and screens find it by
   };
 
   explicit TextBar(const Params& params, QWidget* parent = nullptr);

@@ -71,7 +71,8 @@ void TextView::changed() {
 qreal TextView::naturalWidth() const {
   const QFontMetricsF fm(m_style.font());
   qreal width = 0;
-  for (const QString& paragraph : m_text.split(u'\n')) width = std::max(width, fm.horizontalAdvance(paragraph));
+  for (const QString& paragraph : m_text.split(u'\n'))
+    width = std::max(width, fm.horizontalAdvance(paragraph));
   return std::ceil(width);
 }
 

@@ -40,8 +40,9 @@ QList<FilterPair> filterPairs(FileType type, const std::optional<QStringList>& a
       return {{QStringLiteral("Audios (*.aac,*.midi,*.mp3,*.ogg,*.wav,*.m4a)"),
                QStringLiteral("*.aac;*.midi;*.mp3;*.ogg;*.wav;*.m4a")}};
     case FileType::custom:
-      return {{QStringLiteral("Files (*.") + allowedExtensions->join(QStringLiteral(",*.")) + QLatin1Char(')'),
-               QStringLiteral("*.") + allowedExtensions->join(QStringLiteral(";*."))}};
+      return {
+          {QStringLiteral("Files (*.") + allowedExtensions->join(QStringLiteral(",*.")) + QLatin1Char(')'),
+           QStringLiteral("*.") + allowedExtensions->join(QStringLiteral(";*."))}};
   }
   return {};
 }

@@ -1,9 +1,9 @@
 #include "ui/pickers/file_picker.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/logger.h"
 #include "ui/pickers/file_picker_qt.h"
 #include "ui/pickers/file_picker_windows.h"
-#include "core/base/logger.h"
 
 #include <cstdio>
 

@@ -4,8 +4,8 @@
 // start-up installs. Until one is installed every operation fails, so a
 // missing registration shows at the first pick instead of doing nothing.
 
-#include "ui/pickers/platform_file.h"
 #include "ui/pickers/file_dialog_text.h"
+#include "ui/pickers/platform_file.h"
 
 #include <QCoroTask>
 #include <QList>

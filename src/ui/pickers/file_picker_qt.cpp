@@ -17,7 +17,8 @@ QCoro::Task<QStringList> runDialog(QFileDialog::FileMode mode, QStringList nameF
   if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->open();
-  auto finished = awaitSignal(static_cast<QDialog*>(dialog.data()), &QDialog::finished, std::chrono::milliseconds(-1));
+  auto finished =
+      awaitSignal(static_cast<QDialog*>(dialog.data()), &QDialog::finished, std::chrono::milliseconds(-1));
   const auto result = co_await finished;
   if (!dialog) co_return QStringList{};
   QStringList chosen;
@@ -34,8 +35,8 @@ QList<PlatformFile> toFiles(const QStringList& paths) {
 
 }  // namespace
 
-QCoro::Task<std::optional<PlatformFile>> FilePickerQt::pickFile(FileType type,
-                                                                std::optional<QStringList> allowedExtensions) {
+QCoro::Task<std::optional<PlatformFile>> FilePickerQt::pickFile(
+    FileType type, std::optional<QStringList> allowedExtensions) {
   const QStringList filters = file_dialog::fileTypeToNameFilters(type, allowedExtensions);
   auto dialog = runDialog(QFileDialog::ExistingFile, filters, QStringLiteral("Select File"));
   const QStringList paths = co_await dialog;

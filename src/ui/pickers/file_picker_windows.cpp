@@ -4,9 +4,9 @@
 
 #include "core/base/worker_thread.h"
 
-#include <windows.h>
 #include <commdlg.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -55,7 +55,9 @@ class LibraryRef {
 
 class ComApartment {
  public:
-  ComApartment() { throwIfFailed(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)); }
+  ComApartment() {
+    throwIfFailed(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  }
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
   ~ComApartment() { CoUninitialize(); }
@@ -64,21 +66,26 @@ class ComApartment {
 }  // namespace
 
 WindowsError::WindowsError(long hresult)
-    : AppException(QStringLiteral("Windows error 0x%1").arg(static_cast<quint32>(hresult), 8, 16, QLatin1Char('0'))),
+    : AppException(
+          QStringLiteral("Windows error 0x%1").arg(static_cast<quint32>(hresult), 8, 16, QLatin1Char('0'))),
       m_hresult(hresult) {}
 
-QString FilePickerWindows::fileTypeToFileFilter(FileType type, const std::optional<QStringList>& allowedExtensions) {
+QString FilePickerWindows::fileTypeToFileFilter(FileType type,
+                                                const std::optional<QStringList>& allowedExtensions) {
   return file_dialog::fileTypeToFileFilter(type, allowedExtensions);
 }
 
 QStringList FilePickerWindows::extractSelectedFilesFromOpenFileNameW(const OPENFILENAMEW& record) {
-  return file_dialog::extractSelectedFiles(reinterpret_cast<const char16_t*>(record.lpstrFile), record.nMaxFile);
+  return file_dialog::extractSelectedFiles(reinterpret_cast<const char16_t*>(record.lpstrFile),
+                                           record.nMaxFile);
 }
 
-void FilePickerWindows::registerWith() { FilePickerPlatform::setInstance(std::make_unique<FilePickerWindows>()); }
+void FilePickerWindows::registerWith() {
+  FilePickerPlatform::setInstance(std::make_unique<FilePickerWindows>());
+}
 
-QCoro::Task<std::optional<PlatformFile>> FilePickerWindows::pickFile(FileType type,
-                                                                     std::optional<QStringList> allowedExtensions) {
+QCoro::Task<std::optional<PlatformFile>> FilePickerWindows::pickFile(
+    FileType type, std::optional<QStringList> allowedExtensions) {
   auto pick = _pickFilesInternal(type, std::move(allowedExtensions), false);
   const QList<PlatformFile> files = co_await pick;
   if (files.isEmpty()) co_return std::nullopt;
@@ -90,9 +97,8 @@ QCoro::Task<QList<PlatformFile>> FilePickerWindows::pickFiles(QStringList extens
   co_return co_await pick;
 }
 
-QCoro::Task<QList<PlatformFile>> FilePickerWindows::_pickFilesInternal(FileType type,
-                                                                       std::optional<QStringList> allowedExtensions,
-                                                                       bool allowMultiple) {
+QCoro::Task<QList<PlatformFile>> FilePickerWindows::_pickFilesInternal(
+    FileType type, std::optional<QStringList> allowedExtensions, bool allowMultiple) {
   // Refused here rather than on the worker, so the caller gets the argument error.
   file_dialog::filterPairs(type, allowedExtensions);
   const OpenSaveFileArgs args{type, std::move(allowedExtensions), allowMultiple};
@@ -165,9 +171,8 @@ std::optional<QString> FilePickerWindows::_getDirectoryPathIsolate(DirectoryDial
 
   HWND owner = nullptr;
   if (args.lockParentWindow) {
-    owner = args.parentWindowHandle
-                ? reinterpret_cast<HWND>(static_cast<quintptr>(*args.parentWindowHandle))
-                : GetForegroundWindow();
+    owner = args.parentWindowHandle ? reinterpret_cast<HWND>(static_cast<quintptr>(*args.parentWindowHandle))
+                                    : GetForegroundWindow();
   }
 
   const HRESULT shown = dialog->Show(owner);

@@ -57,7 +57,8 @@ class FilePickerWindows : public FilePickerPlatform {
   static QStringList extractSelectedFilesFromOpenFileNameW(const tagOFNW& record);
 
  private:
-  QCoro::Task<QList<PlatformFile>> _pickFilesInternal(FileType type, std::optional<QStringList> allowedExtensions,
+  QCoro::Task<QList<PlatformFile>> _pickFilesInternal(FileType type,
+                                                      std::optional<QStringList> allowedExtensions,
                                                       bool allowMultiple);
   static std::optional<QStringList> _callPickFiles(OpenSaveFileArgs args);
   std::optional<QStringList> _pickFiles(const OpenSaveFileArgs& args);

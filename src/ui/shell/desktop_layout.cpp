@@ -1,8 +1,5 @@
 #include "ui/shell/desktop_layout.h"
 
-#include "ui/shell/window_control.h"
-#include "ui/theme/app_assets.h"
-#include "ui/theme/app_theme.h"
 #include "core/routing/navigation_helper.h"
 #include "ui/kit/expandable_search_field.h"
 #include "ui/kit/icon_button.h"
@@ -10,6 +7,9 @@
 #include "ui/kit/styled_widgets.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
+#include "ui/shell/window_control.h"
+#include "ui/theme/app_assets.h"
+#include "ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -49,7 +49,11 @@ class DragAbsorbing : public QWidget {
 TitleBarButton::TitleBarButton(const QString& icon, int iconSize, const QColor& iconColor,
                                std::function<void()> onTap, const QString& tooltip,
                                std::optional<QColor> hoverColor, QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_iconSize(iconSize), m_iconColor(iconColor), m_onTap(std::move(onTap)),
+    : QWidget(parent),
+      m_icon(icon),
+      m_iconSize(iconSize),
+      m_iconColor(iconColor),
+      m_onTap(std::move(onTap)),
       m_hoverColor(hoverColor.value_or(AppColors::withOpacity(AppColors::white(), 0.10))),
       m_hoverAnimation(new QVariantAnimation(this)) {
   setFixedSize(46, 48);
@@ -157,11 +161,12 @@ TitleBar::TitleBar(const DesktopLayoutParams& params, QWidget* parent) : QWidget
       QPointer<IconButton> source(icon);
       icon->setParent(m_mainRow);
       icon->hide();
-      auto* button = new TitleBarButton(icon->iconName(), icon->iconPixelSize(), icon->iconColor(),
-                                        [source] {
-                                          if (source) source->click();
-                                        },
-                                        icon->tooltipText());
+      auto* button = new TitleBarButton(
+          icon->iconName(), icon->iconPixelSize(), icon->iconColor(),
+          [source] {
+            if (source) source->click();
+          },
+          icon->tooltipText());
       button->setObjectName(icon->objectName());
       row->addWidget(button);
     } else {
@@ -170,15 +175,18 @@ TitleBar::TitleBar(const DesktopLayoutParams& params, QWidget* parent) : QWidget
   }
 
   // Window buttons.
-  auto* minimize = new TitleBarButton(QStringLiteral("remove"), 16, AppColors::secondaryText(),
-                                      [] { WindowControl::instance().minimize(); }, QStringLiteral("Minimize"));
+  auto* minimize = new TitleBarButton(
+      QStringLiteral("remove"), 16, AppColors::secondaryText(), [] { WindowControl::instance().minimize(); },
+      QStringLiteral("Minimize"));
   minimize->setObjectName(QStringLiteral("window-minimize"));
-  m_maximize = new TitleBarButton(QStringLiteral("crop_square"), 16, AppColors::secondaryText(),
-                                  [this] { maximizeOrRestore(); }, QStringLiteral("Maximize"));
+  m_maximize = new TitleBarButton(
+      QStringLiteral("crop_square"), 16, AppColors::secondaryText(), [this] { maximizeOrRestore(); },
+      QStringLiteral("Maximize"));
   m_maximize->setObjectName(QStringLiteral("window-maximize"));
-  auto* close = new TitleBarButton(QStringLiteral("close"), 16, AppColors::withOpacity(kDangerRed, 0.9),
-                                   [] { WindowControl::instance().close(); }, QStringLiteral("Close"),
-                                   AppColors::withOpacity(kDangerRed, 0.3));
+  auto* close = new TitleBarButton(
+      QStringLiteral("close"), 16, AppColors::withOpacity(kDangerRed, 0.9),
+      [] { WindowControl::instance().close(); }, QStringLiteral("Close"),
+      AppColors::withOpacity(kDangerRed, 0.3));
   close->setObjectName(QStringLiteral("window-close"));
   row->addWidget(minimize);
   row->addWidget(m_maximize);
@@ -196,9 +204,7 @@ TitleBar::TitleBar(const DesktopLayoutParams& params, QWidget* parent) : QWidget
 
 int TitleBar::searchWidthFor(int barWidth) { return std::clamp(barWidth - 430, 240, 520); }
 
-QSize TitleBar::sizeHint() const {
-  return QSize(800, m_twoRows ? 2 * kBarHeight : kBarHeight);
-}
+QSize TitleBar::sizeHint() const { return QSize(800, m_twoRows ? 2 * kBarHeight : kBarHeight); }
 
 void TitleBar::relayout() {
   const bool compact = isCompactWidth(this);

@@ -19,11 +19,11 @@ class QVariantAnimation;
 struct DesktopLayoutParams {
   QWidget* body = nullptr;
   QString title;
-  QList<QWidget*> actions;            // an IconButton is redrawn as a title-bar button
+  QList<QWidget*> actions;  // an IconButton is redrawn as a title-bar button
   bool showBackButton = true;
-  std::function<void()> onBack;       // none: NavigationHelper::smartBack
-  std::optional<QMargins> bodyInsets; // none: 24 on every side; only above 800 wide
-  QWidget* breadcrumb = nullptr;      // shown instead of the title
+  std::function<void()> onBack;        // none: NavigationHelper::smartBack
+  std::optional<QMargins> bodyInsets;  // none: 24 on every side; only above 800 wide
+  QWidget* breadcrumb = nullptr;       // shown instead of the title
   ExpandableSearchField* searchField = nullptr;
   QWidget* titleBarCenter = nullptr;  // ignored when a search field is given
 };

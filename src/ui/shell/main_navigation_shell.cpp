@@ -1,18 +1,19 @@
 #include "ui/shell/main_navigation_shell.h"
 
-#include "core/routing/router.h"
 #include "core/auth/auth_provider.h"
+#include "core/base/logger.h"
+#include "core/base/process_wide.h"
 #include "core/review/review_repository.h"
 #include "core/review/review_state_events.h"
-#include "ui/theme/app_assets.h"
-#include "ui/theme/app_theme.h"
-#include "core/base/logger.h"
+#include "core/routing/router.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
+#include "ui/theme/app_assets.h"
+#include "ui/theme/app_theme.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -66,17 +67,18 @@ NavigationShellSources defaultSources() {
   return s;
 }
 
-std::unique_ptr<NavigationShellSources>& sourcesSlot() {
-  static std::unique_ptr<NavigationShellSources> slot;
-  return slot;
-}
+ProcessWide<NavigationShellSources> navigationShellSourcesInstance{
+    [] { return std::make_unique<NavigationShellSources>(defaultSources()); }};
 
 // ---------------------------------------------------------------- tab button
 
 class NavigationTabButton : public QWidget {
  public:
   NavigationTabButton(NavigationDestination destination, MainBottomNavigation* bar)
-      : QWidget(bar), m_destination(std::move(destination)), m_bar(bar), m_animation(new QVariantAnimation(this)) {
+      : QWidget(bar),
+        m_destination(std::move(destination)),
+        m_bar(bar),
+        m_animation(new QVariantAnimation(this)) {
     const QString name = m_destination.label.isEmpty() ? QStringLiteral("More") : m_destination.label;
     setObjectName(QStringLiteral("navigation-tab-") + name);
     setAccessibleName(name);
@@ -164,14 +166,15 @@ class NavigationTabButton : public QWidget {
     const qreal top = -contentHeight / 2;
     const QColor colour = m_selected ? AppColors::white() : kMutedGrey;
     const QRectF iconRect(-11.5, top, 23, 23);
-    AppAssets::paintIcon(painter, m_selected ? m_destination.selectedIcon : m_destination.icon, colour, iconRect, 23);
+    AppAssets::paintIcon(painter, m_selected ? m_destination.selectedIcon : m_destination.icon, colour,
+                         iconRect, 23);
     if (hasLabel) {
       painter.setFont(labelStyle.font());
       painter.setPen(colour);
       const QRectF labelRect(-width() / 2.0 + 4, top + 23 + 3, width() - 8, labelHeight);
       painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop,
-                       QFontMetricsF(labelStyle.font()).elidedText(m_destination.label, Qt::ElideRight,
-                                                                    labelRect.width()));
+                       QFontMetricsF(labelStyle.font())
+                           .elidedText(m_destination.label, Qt::ElideRight, labelRect.width()));
     }
     const QString badge = MainBottomNavigation::badgeText(m_badge);
     if (!badge.isEmpty()) {
@@ -335,14 +338,10 @@ QCoro::Task<void> openUserMenuDrawer(QPointer<MainNavigationShell> shell) {
 
 // ------------------------------------------------------------ sources
 
-NavigationShellSources& NavigationShellSources::instance() {
-  auto& slot = sourcesSlot();
-  if (!slot) slot = std::make_unique<NavigationShellSources>(defaultSources());
-  return *slot;
-}
+NavigationShellSources& NavigationShellSources::instance() { return navigationShellSourcesInstance.get(); }
 
 void NavigationShellSources::setInstance(NavigationShellSources sources) {
-  sourcesSlot() = std::make_unique<NavigationShellSources>(std::move(sources));
+  navigationShellSourcesInstance.install(std::make_unique<NavigationShellSources>(std::move(sources)));
 }
 
 // ------------------------------------------------------------ shell
@@ -413,12 +412,12 @@ QList<NavigationDestination> MainBottomNavigation::destinations() {
   return {
       {QStringLiteral("outlined/home"), QStringLiteral("round/home"), QStringLiteral("Home"), std::nullopt,
        QStringLiteral("/feed"), AppColors::rgb(0xFF2196F3)},
-      {QStringLiteral("outlined/video_library"), QStringLiteral("round/video_library"), QStringLiteral("Library"),
-       std::nullopt, QStringLiteral("/library"), kIndigo},
-      {QStringLiteral("outlined/school"), QStringLiteral("round/school"), QStringLiteral("Discover"), std::nullopt,
-       QStringLiteral("/teachers"), AppColors::rgb(0xFF9C27B0)},
-      {QStringLiteral("outlined/quiz"), QStringLiteral("round/quiz"), QStringLiteral("Practice"), std::nullopt,
-       QStringLiteral("/review"), kSuccessGreen},
+      {QStringLiteral("outlined/video_library"), QStringLiteral("round/video_library"),
+       QStringLiteral("Library"), std::nullopt, QStringLiteral("/library"), kIndigo},
+      {QStringLiteral("outlined/school"), QStringLiteral("round/school"), QStringLiteral("Discover"),
+       std::nullopt, QStringLiteral("/teachers"), AppColors::rgb(0xFF9C27B0)},
+      {QStringLiteral("outlined/quiz"), QStringLiteral("round/quiz"), QStringLiteral("Practice"),
+       std::nullopt, QStringLiteral("/review"), kSuccessGreen},
       {QStringLiteral("more_vert"), QStringLiteral("more_vert"), QString(), 54, QString(), kMutedGrey},
   };
 }
@@ -550,22 +549,22 @@ void MainBottomNavigation::paintEvent(QPaintEvent*) {
 QList<UserMenuEntry> UserMenuEntry::all() {
   using AppColors::rgb;
   return {
-      {QStringLiteral("feed"), QStringLiteral("outlined/home"), QStringLiteral("Home"), rgb(0xFF3B82F6), false,
-       false, false, false, true},
-      {QStringLiteral("library"), QStringLiteral("outlined/video_library"), QStringLiteral("Library"), kViolet,
+      {QStringLiteral("feed"), QStringLiteral("outlined/home"), QStringLiteral("Home"), rgb(0xFF3B82F6),
        false, false, false, false, true},
-      {QStringLiteral("review"), QStringLiteral("outlined/rate_review"), QStringLiteral("Practice"), kSuccessGreen,
-       false, false, false, false, true},
-      {QStringLiteral("discover"), QStringLiteral("outlined/explore"), QStringLiteral("Discover"), rgb(0xFF3B82F6),
-       false, false, false, false, true},
-      {QStringLiteral("creator-studio"), QStringLiteral("outlined/video_settings"), QStringLiteral("Creator Studio"),
-       kViolet, false, false, true, false, false},
+      {QStringLiteral("library"), QStringLiteral("outlined/video_library"), QStringLiteral("Library"),
+       kViolet, false, false, false, false, true},
+      {QStringLiteral("review"), QStringLiteral("outlined/rate_review"), QStringLiteral("Practice"),
+       kSuccessGreen, false, false, false, false, true},
+      {QStringLiteral("discover"), QStringLiteral("outlined/explore"), QStringLiteral("Discover"),
+       rgb(0xFF3B82F6), false, false, false, false, true},
+      {QStringLiteral("creator-studio"), QStringLiteral("outlined/video_settings"),
+       QStringLiteral("Creator Studio"), kViolet, false, false, true, false, false},
       {QStringLiteral("admin"), QStringLiteral("outlined/admin_panel_settings"), QStringLiteral("Admin"),
        rgb(0xFFF59E0B), false, true, false, false, false},
       {QStringLiteral("label-settings"), QStringLiteral("outlined/settings"), QStringLiteral("Settings"),
        AppColors::white(), false, false, false, true, false},
-      {QStringLiteral("logout"), QStringLiteral("logout"), QStringLiteral("Logout"), kDangerRed, true, false, false,
-       true, false},
+      {QStringLiteral("logout"), QStringLiteral("logout"), QStringLiteral("Logout"), kDangerRed, true, false,
+       false, true, false},
   };
 }
 
@@ -609,9 +608,10 @@ void UserMenuDrawer::rebuild() {
   // Header card.
   BoxDecoration card;
   card.radius = 12;
-  card.gradient = LinearGradientSpec{{-1, -1}, {1, 1},
-                                     {{0.0, AppColors::withOpacity(kIndigo, 0.16)},
-                                      {1.0, AppColors::withOpacity(kViolet, 0.10)}}};
+  card.gradient = LinearGradientSpec{
+      {-1, -1},
+      {1, 1},
+      {{0.0, AppColors::withOpacity(kIndigo, 0.16)}, {1.0, AppColors::withOpacity(kViolet, 0.10)}}};
   card.border = {AppColors::withOpacity(AppColors::white(), 0.08), 1};
   auto* header = new DecoratedBox(card);
   header->setObjectName(QStringLiteral("user-menu-header"));

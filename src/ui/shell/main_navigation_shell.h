@@ -44,9 +44,9 @@ struct NavigationShellSources {
 struct NavigationDestination {
   QString icon;
   QString selectedIcon;
-  QString label;                 // empty for More
-  std::optional<int> width;      // More: 54
-  QString route;                 // empty for More
+  QString label;             // empty for More
+  std::optional<int> width;  // More: 54
+  QString route;             // empty for More
   QColor accentColor;
 };
 

@@ -65,7 +65,8 @@ QWidget* RouterView::takeOrBuild(const RoutePage& page, QWidget* parent, QList<q
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) {
     if (object) delete object;
-    AppLogger::warning(QStringLiteral("Router: no screen for location"), Json{{"location", page.state.location.toStdString()}});
+    AppLogger::warning(QStringLiteral("Router: no screen for location"),
+                       Json{{"location", page.state.location.toStdString()}});
     widget = emptyPage(parent);
   }
   widget->setParent(parent);
@@ -157,7 +158,8 @@ void RouterView::sync() {
 
   QWidget* top = currentPage();
   if (topChanged && top) {
-    const bool animateIn = built.contains(m_topId) && transitions.value(m_topId) == PageTransition::platformDefault;
+    const bool animateIn =
+        built.contains(m_topId) && transitions.value(m_topId) == PageTransition::platformDefault;
     const bool animateOut = leavingTransition == PageTransition::platformDefault;
     if (!before.isNull() && (animateIn || animateOut)) crossFade(before);
     focusLater(top);

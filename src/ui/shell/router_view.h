@@ -36,7 +36,7 @@ class RouterView : public QWidget {
 
  private:
   struct Slot {
-    QPointer<QWidget> container;  // the page itself, or the group's shell
+    QPointer<QWidget> container;         // the page itself, or the group's shell
     QPointer<QStackedWidget> navigator;  // set for a layout group
     QList<quint64> pageIds;
   };

@@ -1,10 +1,10 @@
 #include "ui/shell/section_breadcrumb.h"
 
 #include "core/routing/router.h"
-#include "ui/theme/app_theme.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
+#include "ui/theme/app_theme.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -18,7 +18,8 @@ namespace {
 // A tappable item with the ink of a rounded (radius 8) highlight.
 class CrumbItem : public QWidget {
  public:
-  CrumbItem(std::function<void()> onTap, QWidget* parent = nullptr) : QWidget(parent), m_onTap(std::move(onTap)) {
+  CrumbItem(std::function<void()> onTap, QWidget* parent = nullptr)
+      : QWidget(parent), m_onTap(std::move(onTap)) {
     if (m_onTap) setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
   }
@@ -39,7 +40,8 @@ class CrumbItem : public QWidget {
     QWidget::leaveEvent(event);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_onTap();
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+      m_onTap();
   }
   void paintEvent(QPaintEvent*) override {
     if (!m_onTap || !m_hovered) return;
@@ -56,7 +58,8 @@ class CrumbItem : public QWidget {
 };
 
 IconView* chevron(qreal opacity) {
-  return new IconView(QStringLiteral("chevron_right"), AppColors::withOpacity(AppColors::secondaryText(), opacity), 14);
+  return new IconView(QStringLiteral("chevron_right"),
+                      AppColors::withOpacity(AppColors::secondaryText(), opacity), 14);
 }
 
 }  // namespace

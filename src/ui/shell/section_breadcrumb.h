@@ -21,8 +21,9 @@ class SectionBreadcrumb : public QWidget {
   Q_OBJECT
 
  public:
-  SectionBreadcrumb(NavSection section, QList<NavCrumb> crumbs = {}, std::optional<QString> label = std::nullopt,
-                    std::function<void()> onSectionTap = {}, QWidget* parent = nullptr);
+  SectionBreadcrumb(NavSection section, QList<NavCrumb> crumbs = {},
+                    std::optional<QString> label = std::nullopt, std::function<void()> onSectionTap = {},
+                    QWidget* parent = nullptr);
 
   const NavSection& section() const { return m_section; }
   // The section item and the crumb items, in order (for tests).

@@ -1,26 +1,24 @@
 #include "ui/shell/window_control.h"
 
+#include "core/base/process_wide.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
-std::unique_ptr<WindowControl>& slot() {
-  static std::unique_ptr<WindowControl> control;
-  return control;
-}
+ProcessWide<WindowControl> windowControlInstance{
+    []() -> std::unique_ptr<WindowControl> { return std::make_unique<RecordingWindowControl>(); }};
 
 QString sizeText(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
 }  // namespace
 
-WindowControl& WindowControl::instance() {
-  auto& control = slot();
-  if (!control) control = std::make_unique<RecordingWindowControl>();
-  return *control;
-}
+WindowControl& WindowControl::instance() { return windowControlInstance.get(); }
 
-void WindowControl::setInstance(std::unique_ptr<WindowControl> control) { slot() = std::move(control); }
+void WindowControl::setInstance(std::unique_ptr<WindowControl> control) {
+  windowControlInstance.install(std::move(control));
+}
 
 void applyStartupWindowOptions(WindowControl& window) {
   window.setTitleBarHidden(true);
@@ -146,8 +144,10 @@ bool FramelessWindowControl::eventFilter(QObject* watched, QEvent* event) {
   const Qt::Edges edges = edgesAt(mouse->position().toPoint());
   if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
     if (edges) {
-      const bool diagonalMain = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
-      const bool diagonalOther = edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge);
+      const bool diagonalMain =
+          edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+      const bool diagonalOther =
+          edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge);
       const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
       const Qt::CursorShape shape = diagonalMain    ? Qt::SizeFDiagCursor
                                     : diagonalOther ? Qt::SizeBDiagCursor
@@ -174,7 +174,9 @@ bool FramelessWindowControl::eventFilter(QObject* watched, QEvent* event) {
 void RecordingWindowControl::setTitleBarHidden(bool hidden) {
   calls << (hidden ? QStringLiteral("titleBarHidden") : QStringLiteral("titleBarShown"));
 }
-void RecordingWindowControl::setMinimumSize(QSize size) { calls << QStringLiteral("minimumSize ") + sizeText(size); }
+void RecordingWindowControl::setMinimumSize(QSize size) {
+  calls << QStringLiteral("minimumSize ") + sizeText(size);
+}
 void RecordingWindowControl::setBackgroundColor(QColor color) {
   calls << QStringLiteral("background ") + color.name(QColor::HexArgb);
 }

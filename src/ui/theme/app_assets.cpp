@@ -21,8 +21,9 @@ void ensureLoaded() {
   if (loaded) return;
   loaded = true;
   initQuorvaneResources();
-  const char* fonts[] = {"Roboto-Regular", "Roboto-Italic", "Roboto-Medium", "Roboto-Bold", "Roboto-BoldItalic",
-                         "Vazirmatn-Regular", "Vazirmatn-Medium", "Vazirmatn-SemiBold", "Vazirmatn-Bold"};
+  const char* fonts[] = {"Roboto-Regular",   "Roboto-Italic",      "Roboto-Medium",
+                         "Roboto-Bold",      "Roboto-BoldItalic",  "Vazirmatn-Regular",
+                         "Vazirmatn-Medium", "Vazirmatn-SemiBold", "Vazirmatn-Bold"};
   for (const char* name : fonts) {
     const QString path = QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(name));
     if (QFontDatabase::addApplicationFont(path) < 0) {

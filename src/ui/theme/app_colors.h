@@ -18,12 +18,12 @@ inline QColor withOpacity(QColor color, qreal opacity) {
 // `top` laid over the opaque `bottom`, as a fill drawn twice would look.
 QColor blend(const QColor& top, const QColor& bottom);
 
-inline QColor primary() { return rgb(0xFF6366F1); }        // indigo
-inline QColor accent() { return rgb(0xFF8B5CF6); }         // violet
-inline QColor error() { return rgb(0xFFEF4444); }          // red
-inline QColor warning() { return rgb(0xFFF59E0B); }        // amber
-inline QColor success() { return rgb(0xFF10B981); }        // green
-inline QColor info() { return rgb(0xFF3B82F6); }           // blue
+inline QColor primary() { return rgb(0xFF6366F1); }  // indigo
+inline QColor accent() { return rgb(0xFF8B5CF6); }   // violet
+inline QColor error() { return rgb(0xFFEF4444); }    // red
+inline QColor warning() { return rgb(0xFFF59E0B); }  // amber
+inline QColor success() { return rgb(0xFF10B981); }  // green
+inline QColor info() { return rgb(0xFF3B82F6); }     // blue
 inline QColor surface() { return rgb(0xFF1A1D29); }
 inline QColor deepSurface() { return rgb(0xFF151822); }
 inline QColor schemeBackground() { return rgb(0xFF121212); }

@@ -49,8 +49,9 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
   }
   if (!bottomBorder.isNone()) {
     painter.setPen(Qt::NoPen);
-    painter.fillRect(QRectF(rect.left(), rect.bottom() - bottomBorder.width, rect.width(), bottomBorder.width),
-                     bottomBorder.color);
+    painter.fillRect(
+        QRectF(rect.left(), rect.bottom() - bottomBorder.width, rect.width(), bottomBorder.width),
+        bottomBorder.color);
   }
   painter.restore();
 }

@@ -40,10 +40,10 @@ struct BorderSide {
 
 struct BoxDecoration {
   qreal radius = 0;
-  QColor color;                               // plain fill, under the gradient
+  QColor color;  // plain fill, under the gradient
   std::optional<LinearGradientSpec> gradient;
-  BorderSide border;                          // all four sides
-  BorderSide bottomBorder;                    // the bottom side only
+  BorderSide border;        // all four sides
+  BorderSide bottomBorder;  // the bottom side only
   std::vector<BoxShadowSpec> shadows;
 
   // Shadows, fill, gradient and borders inside rect.
@@ -55,21 +55,45 @@ struct BoxDecoration {
 struct ButtonStyle {
   enum class Kind { filled, outlined, text };
   Kind kind = Kind::filled;
-  QColor background;          // fill; invalid for text buttons
-  QColor foreground;          // label and icon
-  QColor outline;             // invalid: none
-  QSizeF padding{24, 14};     // horizontal, vertical
+  QColor background;       // fill; invalid for text buttons
+  QColor foreground;       // label and icon
+  QColor outline;          // invalid: none
+  QSizeF padding{24, 14};  // horizontal, vertical
   QSizeF minimumSize{64, 40};
-  qreal radius = -1;          // -1: fully rounded ends
+  qreal radius = -1;  // -1: fully rounded ends
   TextStyle textStyle;
-  bool compact = false;       // compact density: 8 less in each minimum
+  bool compact = false;  // compact density: 8 less in each minimum
 
-  ButtonStyle withBackground(const QColor& c) const { auto s = *this; s.background = c; return s; }
-  ButtonStyle withForeground(const QColor& c) const { auto s = *this; s.foreground = c; return s; }
-  ButtonStyle withOutline(const QColor& c) const { auto s = *this; s.outline = c; return s; }
-  ButtonStyle withPadding(const QSizeF& p) const { auto s = *this; s.padding = p; return s; }
-  ButtonStyle withRadius(qreal r) const { auto s = *this; s.radius = r; return s; }
-  ButtonStyle withTextStyle(const TextStyle& t) const { auto s = *this; s.textStyle = t; return s; }
+  ButtonStyle withBackground(const QColor& c) const {
+    auto s = *this;
+    s.background = c;
+    return s;
+  }
+  ButtonStyle withForeground(const QColor& c) const {
+    auto s = *this;
+    s.foreground = c;
+    return s;
+  }
+  ButtonStyle withOutline(const QColor& c) const {
+    auto s = *this;
+    s.outline = c;
+    return s;
+  }
+  ButtonStyle withPadding(const QSizeF& p) const {
+    auto s = *this;
+    s.padding = p;
+    return s;
+  }
+  ButtonStyle withRadius(qreal r) const {
+    auto s = *this;
+    s.radius = r;
+    return s;
+  }
+  ButtonStyle withTextStyle(const TextStyle& t) const {
+    auto s = *this;
+    s.textStyle = t;
+    return s;
+  }
 
   QSizeF effectiveMinimumSize() const;
 };
@@ -120,7 +144,7 @@ class AppTheme {
 
   static InputDecorationTheme inputDecorationTheme();
 
-  static constexpr int kIconSize = 20;       // icon theme
+  static constexpr int kIconSize = 20;  // icon theme
   static QColor iconColor() { return AppColors::secondaryText(); }
   static QColor dividerColor() { return AppColors::hairline(); }
 

@@ -37,7 +37,10 @@ void boxBlurH(const QRgb* src, QRgb* dst, int w, int h, int r) {
     auto at = [&](int x) { return row[std::clamp(x, 0, w - 1)]; };
     for (int x = -r; x <= r; ++x) {
       const QRgb p = at(x);
-      sa += qAlpha(p); sr += qRed(p); sg += qGreen(p); sb += qBlue(p);
+      sa += qAlpha(p);
+      sr += qRed(p);
+      sg += qGreen(p);
+      sb += qBlue(p);
     }
     for (int x = 0; x < w; ++x) {
       out[x] = qRgba(sr / div, sg / div, sb / div, sa / div);
@@ -53,7 +56,8 @@ void boxBlurH(const QRgb* src, QRgb* dst, int w, int h, int r) {
 
 void transpose(const QRgb* src, QRgb* dst, int w, int h) {
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) dst[static_cast<std::size_t>(x) * h + y] = src[static_cast<std::size_t>(y) * w + x];
+    for (int x = 0; x < w; ++x)
+      dst[static_cast<std::size_t>(x) * h + y] = src[static_cast<std::size_t>(y) * w + x];
 }
 
 QImage blurPixels(const QImage& image, qreal sigmaPx) {
@@ -110,8 +114,8 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, c
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const qreal sigma = blurRadiusToSigma(shadow.blurRadius);
   const qreal pad = std::ceil(3 * sigma) + 1;
-  const QRectF box = rect.adjusted(-shadow.spreadRadius, -shadow.spreadRadius, shadow.spreadRadius,
-                                   shadow.spreadRadius);
+  const QRectF box =
+      rect.adjusted(-shadow.spreadRadius, -shadow.spreadRadius, shadow.spreadRadius, shadow.spreadRadius);
   const qreal radius = std::max<qreal>(0, cornerRadius + shadow.spreadRadius);
   const QSize logical(static_cast<int>(std::ceil(box.width() + 2 * pad)),
                       static_cast<int>(std::ceil(box.height() + 2 * pad)));
@@ -142,5 +146,6 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, c
     image = gaussianBlur(image, sigma);
     cache.insert(key, new QImage(image));
   }
-  painter.drawImage(QPointF(box.left() - pad + shadow.offset.x(), box.top() - pad + shadow.offset.y()), image);
+  painter.drawImage(QPointF(box.left() - pad + shadow.offset.x(), box.top() - pad + shadow.offset.y()),
+                    image);
 }

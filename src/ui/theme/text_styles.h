@@ -14,11 +14,11 @@ inline const QString kTextFontFamily = QStringLiteral("Roboto");
 inline const QString kRtlFontFamily = QStringLiteral("Vazirmatn");
 
 struct TextStyle {
-  qreal size = 14;            // logical pixels
-  int weight = 400;           // 100 to 900
-  QColor color;               // invalid: inherit from the palette
-  qreal height = 0;           // line height as a factor of size; 0: the face's own
-  qreal letterSpacing = 0;    // logical pixels
+  qreal size = 14;          // logical pixels
+  int weight = 400;         // 100 to 900
+  QColor color;             // invalid: inherit from the palette
+  qreal height = 0;         // line height as a factor of size; 0: the face's own
+  qreal letterSpacing = 0;  // logical pixels
   QString family = kTextFontFamily;
 
   // TextStyleExtension
@@ -26,13 +26,37 @@ struct TextStyle {
   TextStyle primary() const;  // coloured white
   TextStyle error() const;    // coloured #EF4444
 
-  TextStyle withColor(const QColor& c) const { auto s = *this; s.color = c; return s; }
-  TextStyle withSize(qreal v) const { auto s = *this; s.size = v; return s; }
-  TextStyle withWeight(int v) const { auto s = *this; s.weight = v; return s; }
-  TextStyle withHeight(qreal v) const { auto s = *this; s.height = v; return s; }
-  TextStyle withLetterSpacing(qreal v) const { auto s = *this; s.letterSpacing = v; return s; }
+  TextStyle withColor(const QColor& c) const {
+    auto s = *this;
+    s.color = c;
+    return s;
+  }
+  TextStyle withSize(qreal v) const {
+    auto s = *this;
+    s.size = v;
+    return s;
+  }
+  TextStyle withWeight(int v) const {
+    auto s = *this;
+    s.weight = v;
+    return s;
+  }
+  TextStyle withHeight(qreal v) const {
+    auto s = *this;
+    s.height = v;
+    return s;
+  }
+  TextStyle withLetterSpacing(qreal v) const {
+    auto s = *this;
+    s.letterSpacing = v;
+    return s;
+  }
   // The same style in the Vazirmatn face, keeping size, weight and colour.
-  TextStyle withRtlFace() const { auto s = *this; s.family = kRtlFontFamily; return s; }
+  TextStyle withRtlFace() const {
+    auto s = *this;
+    s.family = kRtlFontFamily;
+    return s;
+  }
 
   // The font of this style; Arabic-script characters fall back to Vazirmatn.
   QFont font() const;

@@ -1,17 +1,17 @@
 #include "ui/updates/app_update_dialog.h"
 
 #include "core/base/exceptions.h"
-#include "core/updates/app_update_service.h"
-#include "ui/theme/app_colors.h"
-#include "ui/theme/app_theme.h"
-#include "ui/theme/text_styles.h"
 #include "core/base/logger.h"
+#include "core/updates/app_update_service.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/text_styles.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -34,7 +34,8 @@ static void initUpdateIcons() {
 // A thin bar: the fraction done, or a sliding segment while nothing is known.
 class UpdateProgressBar : public QWidget {
  public:
-  explicit UpdateProgressBar(QWidget* parent = nullptr) : QWidget(parent), m_sweep(new QVariantAnimation(this)) {
+  explicit UpdateProgressBar(QWidget* parent = nullptr)
+      : QWidget(parent), m_sweep(new QVariantAnimation(this)) {
     setFixedHeight(4);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_sweep->setStartValue(0.0);
@@ -254,18 +255,20 @@ void AppUpdateBody::_skip() {
 
 void AppUpdateBody::later() { closeAppDialog(this); }
 
-QCoro::Task<void> showAppUpdateDialog(QWidget* context, AppUpdateService* service, AppUpdateAvailable update) {
+QCoro::Task<void> showAppUpdateDialog(QWidget* context, AppUpdateService* service,
+                                      AppUpdateAvailable update) {
   initUpdateIcons();
   const bool mandatory = update.mandatory();
   const QString subtitle = QStringLiteral("Quorvane ") + update.release.version;
   auto* body = new AppUpdateBody(service, std::move(update));
-  auto* dialog = new AppDialog({.title = mandatory ? QStringLiteral("Update required") : QStringLiteral("Update available"),
-                                .subtitle = subtitle,
-                                .icon = QStringLiteral("round/system_update_alt"),
-                                .child = body,
-                                .dismissible = !mandatory,
-                                .scrollable = true,
-                                .width = 520});
+  auto* dialog = new AppDialog(
+      {.title = mandatory ? QStringLiteral("Update required") : QStringLiteral("Update available"),
+       .subtitle = subtitle,
+       .icon = QStringLiteral("round/system_update_alt"),
+       .child = body,
+       .dismissible = !mandatory,
+       .scrollable = true,
+       .width = 520});
   dialog->setObjectName(QStringLiteral("app-update-dialog"));
   auto shown = showAppDialogRaw(context, dialog);
   co_await shown;

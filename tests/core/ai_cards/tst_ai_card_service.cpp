@@ -1,12 +1,12 @@
-#include "core/base/exceptions.h"
 #include "core/ai_cards/ai_card_service.h"
-#include "core/net/api_client.h"
+#include "core/base/exceptions.h"
+#include "core/base/logger.h"
 #include "core/decks/deck_service.h"
+#include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
-#include "core/base/logger.h"
 
 #include <QTest>
 
@@ -52,25 +52,67 @@ class TestAiCardService : public QObject {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("body");
 
-    QTest::newRow("count") << "count" << "GET" << "/api/v1/ai-cards/count" << "" << "-";
-    QTest::newRow("list pending") << "list" << "GET" << "/api/v1/ai-cards" << "status=pending" << "-";
-    QTest::newRow("accept unedited") << "accept" << "POST" << "/api/v1/ai-cards/c1/accept" << "" << "{}";
+    QTest::newRow("count") << "count"
+                           << "GET"
+                           << "/api/v1/ai-cards/count"
+                           << ""
+                           << "-";
+    QTest::newRow("list pending") << "list"
+                                  << "GET"
+                                  << "/api/v1/ai-cards"
+                                  << "status=pending"
+                                  << "-";
+    QTest::newRow("accept unedited") << "accept"
+                                     << "POST"
+                                     << "/api/v1/ai-cards/c1/accept"
+                                     << ""
+                                     << "{}";
     QTest::newRow("accept edited, texts trimmed")
-        << "acceptEdited" << "POST" << "/api/v1/ai-cards/c1/accept" << ""
+        << "acceptEdited"
+        << "POST"
+        << "/api/v1/ai-cards/c1/accept"
+        << ""
         << R"({"front_text":"break the ice","back_text":"relax a group"})";
-    QTest::newRow("accept blank front") << "acceptBlankFront" << "POST" << "/api/v1/ai-cards/c1/accept" << ""
+    QTest::newRow("accept blank front") << "acceptBlankFront"
+                                        << "POST"
+                                        << "/api/v1/ai-cards/c1/accept"
+                                        << ""
                                         << R"({"front_text":""})";
-    QTest::newRow("reject") << "reject" << "POST" << "/api/v1/ai-cards/c1/reject" << "" << "-";
-    QTest::newRow("accept all, none") << "acceptAllNone" << "POST" << "/api/v1/ai-cards/accept-all" << ""
+    QTest::newRow("reject") << "reject"
+                            << "POST"
+                            << "/api/v1/ai-cards/c1/reject"
+                            << ""
+                            << "-";
+    QTest::newRow("accept all, none") << "acceptAllNone"
+                                      << "POST"
+                                      << "/api/v1/ai-cards/accept-all"
+                                      << ""
                                       << R"({"ids":[]})";
-    QTest::newRow("accept all, two") << "acceptAllTwo" << "POST" << "/api/v1/ai-cards/accept-all" << ""
+    QTest::newRow("accept all, two") << "acceptAllTwo"
+                                     << "POST"
+                                     << "/api/v1/ai-cards/accept-all"
+                                     << ""
                                      << R"({"ids":["c1","c2"]})";
-    QTest::newRow("list links") << "tokens" << "GET" << "/api/v1/mcp/tokens" << "" << "-";
-    QTest::newRow("create link, label as typed") << "createToken" << "POST" << "/api/v1/mcp/tokens" << ""
+    QTest::newRow("list links") << "tokens"
+                                << "GET"
+                                << "/api/v1/mcp/tokens"
+                                << ""
+                                << "-";
+    QTest::newRow("create link, label as typed") << "createToken"
+                                                 << "POST"
+                                                 << "/api/v1/mcp/tokens"
+                                                 << ""
                                                  << R"({"label":"  My laptop "})";
-    QTest::newRow("revoke link") << "revokeToken" << "DELETE" << "/api/v1/mcp/tokens/l1" << "" << "-";
+    QTest::newRow("revoke link") << "revokeToken"
+                                 << "DELETE"
+                                 << "/api/v1/mcp/tokens/l1"
+                                 << ""
+                                 << "-";
     // The service sees the id whole (decoded), not cut at "?" or "#".
-    QTest::newRow("id is one path segment") << "acceptOddId" << "POST" << "/api/v1/ai-cards/c 1?x#y/accept" << ""
+    QTest::newRow("id is one path segment") << "acceptOddId"
+                                            << "POST"
+                                            << "/api/v1/ai-cards/c 1?x#y/accept"
+                                            << ""
                                             << "{}";
   }
 
@@ -86,11 +128,16 @@ class TestAiCardService : public QObject {
         {"list", [](AICardService& s) { return discard(s.listCards()); }},
         {"accept", [](AICardService& s) { return discard(s.acceptCard("c1")); }},
         {"acceptEdited",
-         [](AICardService& s) { return discard(s.acceptCard("c1", QString(" break the ice "), QString("relax a group\n"))); }},
+         [](AICardService& s) {
+           return discard(s.acceptCard("c1", QString(" break the ice "), QString("relax a group\n")));
+         }},
         {"acceptBlankFront", [](AICardService& s) { return discard(s.acceptCard("c1", QString("   "))); }},
         {"reject", [](AICardService& s) { return discard(s.rejectCard("c1")); }},
         {"acceptAllNone", [](AICardService& s) { return discard(s.acceptAll({})); }},
-        {"acceptAllTwo", [](AICardService& s) { return discard(s.acceptAll({"c1", "c2"})); }},
+        {"acceptAllTwo",
+         [](AICardService& s) {
+           return discard(s.acceptAll({"c1", "c2"}));
+         }},
         {"tokens", [](AICardService& s) { return discard(s.listTokens()); }},
         {"createToken", [](AICardService& s) { return discard(s.createToken("  My laptop ")); }},
         {"revokeToken", [](AICardService& s) { return s.revokeToken("l1"); }},
@@ -122,8 +169,9 @@ class TestAiCardService : public QObject {
     answerOnce(env->service(), "/api/v1/ai-cards/accept-all", R"({})");
     QCOMPARE(awaitTask(service.acceptAll({})).get(), 0);
 
-    answerOnce(env->service(), "/api/v1/ai-cards",
-               R"([{"id":7,"front_text":"eager","back_text":"keen","status":"pending","created_at":"x"},)"
+    answerOnce(
+        env->service(), "/api/v1/ai-cards",
+        R"([{"id":7,"front_text":"eager","back_text":"keen","status":"pending","created_at":"x"},)"
         R"("not a card",)"
         R"({"id":"c2","front_text":"f","back_text":"b","suggested_deck_name":"Idioms","source":"chat",)"
         R"("examples":"One. Two."}])");
@@ -137,8 +185,9 @@ class TestAiCardService : public QObject {
     QCOMPARE(cards[1].suggestedDeckName, QStringLiteral("Idioms"));
     QCOMPARE(cards[1].examples.value_or(QString()), QStringLiteral("One. Two."));
 
-    answerOnce(env->service(), "/api/v1/mcp/tokens",
-               R"([{"id":"l1","label":"Laptop","created_at":"2026-01-01T00:00:00Z","token":"secret"},)"
+    answerOnce(
+        env->service(), "/api/v1/mcp/tokens",
+        R"([{"id":"l1","label":"Laptop","created_at":"2026-01-01T00:00:00Z","token":"secret"},)"
         R"({"id":"l2","label":"Old","last_used_at":"2026-02-01T10:00:00Z","revoked_at":"2026-03-01T10:00:00.000Z",)"
         R"("mcp_url":"https://example.test/mcp/abc"},)"
         R"({"id":"l3","last_used_at":"not a time"}])");
@@ -159,14 +208,30 @@ class TestAiCardService : public QObject {
     QTest::addColumn<QString>("pathRegex");
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("count as text") << "count" << "/api/v1/ai-cards/count" << R"({"count":"3"})";
-    QTest::newRow("count answer is a list") << "count" << "/api/v1/ai-cards/count" << "[]";
-    QTest::newRow("card list is an object") << "list" << "/api/v1/ai-cards" << R"({"items":[]})";
-    QTest::newRow("accepted card is a list") << "accept" << "/api/v1/ai-cards/.*" << "[]";
-    QTest::newRow("rejected card is text") << "reject" << "/api/v1/ai-cards/.*" << R"("ok")";
-    QTest::newRow("accepted count as text") << "acceptAll" << "/api/v1/ai-cards/accept-all" << R"({"accepted_count":"2"})";
-    QTest::newRow("link list is an object") << "tokens" << "/api/v1/mcp/tokens" << R"({"tokens":[]})";
-    QTest::newRow("new link is a list") << "createToken" << "/api/v1/mcp/tokens" << "[]";
+    QTest::newRow("count as text") << "count"
+                                   << "/api/v1/ai-cards/count"
+                                   << R"({"count":"3"})";
+    QTest::newRow("count answer is a list") << "count"
+                                            << "/api/v1/ai-cards/count"
+                                            << "[]";
+    QTest::newRow("card list is an object") << "list"
+                                            << "/api/v1/ai-cards"
+                                            << R"({"items":[]})";
+    QTest::newRow("accepted card is a list") << "accept"
+                                             << "/api/v1/ai-cards/.*"
+                                             << "[]";
+    QTest::newRow("rejected card is text") << "reject"
+                                           << "/api/v1/ai-cards/.*"
+                                           << R"("ok")";
+    QTest::newRow("accepted count as text") << "acceptAll"
+                                            << "/api/v1/ai-cards/accept-all"
+                                            << R"({"accepted_count":"2"})";
+    QTest::newRow("link list is an object") << "tokens"
+                                            << "/api/v1/mcp/tokens"
+                                            << R"({"tokens":[]})";
+    QTest::newRow("new link is a list") << "createToken"
+                                        << "/api/v1/mcp/tokens"
+                                        << "[]";
   }
 
   void malformedAnswersAreRefused() {
@@ -212,7 +277,8 @@ class TestAiCardService : public QObject {
     QCOMPARE(accepted.id, ids[0]);
     QCOMPARE(accepted.frontText, QStringLiteral("break the ice"));
 
-    const auto edited = awaitTask(service.acceptCard(ids[1], QString(" run out "), QString(" use up "))).get();
+    const auto edited =
+        awaitTask(service.acceptCard(ids[1], QString(" run out "), QString(" use up "))).get();
     QCOMPARE(edited.frontText, QStringLiteral("run out"));
     QCOMPARE(edited.backText, QStringLiteral("use up"));
 

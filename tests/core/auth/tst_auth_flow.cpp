@@ -2,11 +2,11 @@
 // service: sign-in and registration step by step, and every way a flow call
 // can fail.
 #include "auth_flow_state.h"
-#include "core/config/app_config.h"
-#include "core/base/exceptions.h"
-#include "core/auth/auth_flow.h"
 #include "core/auth/auth_api_service.h"
+#include "core/auth/auth_flow.h"
 #include "core/auth/auth_service.h"
+#include "core/base/exceptions.h"
+#include "core/config/app_config.h"
 #include "core/net/session_store.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
@@ -21,7 +21,8 @@ AuthFlowState start(AuthApiService& api, bool registering) {
   return outcome.get();
 }
 
-AuthFlowState advance(AuthApiService& api, const AuthFlowState& state, const char* op, Json data = Json::object()) {
+AuthFlowState advance(AuthApiService& api, const AuthFlowState& state, const char* op,
+                      Json data = Json::object()) {
   auto outcome = awaitTask(api.advance(state, QString::fromLatin1(op), std::move(data)));
   if (!outcome.ok()) qFatal("%s failed: %s", op, qPrintable(outcome.errorText()));
   return outcome.get();
@@ -60,7 +61,8 @@ class TestAuthFlow : public QObject {
     QCOMPARE(full.status, 400);
     QCOMPARE(full.error, std::optional<QString>(QStringLiteral("Nope")));
     QCOMPARE(full.setupSecret, std::optional<QString>(QStringLiteral("ABC")));
-    const AuthFlowInput* password = full.operation(QStringLiteral("submit_password"))->input(QStringLiteral("password"));
+    const AuthFlowInput* password =
+        full.operation(QStringLiteral("submit_password"))->input(QStringLiteral("password"));
     QVERIFY(password);
     QCOMPARE(password->minLength, std::optional<int>(10));
     QCOMPARE(password->error, std::optional<QString>(QStringLiteral("Too short")));
@@ -131,7 +133,8 @@ class TestAuthFlow : public QObject {
 
     auto wrong = advance(api, state, "submit_code", {{"code", "000000"}});
     QCOMPARE(wrong.status, 400);
-    QCOMPARE(wrong.error, std::optional<QString>(QStringLiteral("That code is not valid. Check it and try again.")));
+    QCOMPARE(wrong.error,
+             std::optional<QString>(QStringLiteral("That code is not valid. Check it and try again.")));
 
     state = advance(api, wrong, "submit_code", {{"code", "246810"}});
     QCOMPARE(state.step, QStringLiteral("success"));
@@ -146,13 +149,15 @@ class TestAuthFlow : public QObject {
     QCOMPARE(env.service().requestsTo("POST", "/api/v1/auth/flows")[0].json(),
              Json::parse(R"({"intent": "register"})"));
 
-    auto taken = advance(api, state, "submit_identifier", {{"identifier", "demo@quorvane.test"}, {"username", "x!"}});
+    auto taken =
+        advance(api, state, "submit_identifier", {{"identifier", "demo@quorvane.test"}, {"username", "x!"}});
     QCOMPARE(taken.status, 400);
     const auto* op = taken.operation(QStringLiteral("submit_identifier"));
     QVERIFY(op->input(QStringLiteral("identifier"))->error);
     QVERIFY(op->input(QStringLiteral("username"))->error);
 
-    state = advance(api, taken, "submit_identifier", {{"identifier", "new@quorvane.test"}, {"username", "newbie"}});
+    state = advance(api, taken, "submit_identifier",
+                    {{"identifier", "new@quorvane.test"}, {"username", "newbie"}});
     QCOMPARE(state.step, QStringLiteral("credential_method"));
     state = advance(api, state, "choose_password");
     QCOMPARE(state.step, QStringLiteral("new_password"));
@@ -201,15 +206,24 @@ class TestAuthFlow : public QObject {
   void failureTexts_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("text");
-    QTest::newRow("refusal with detail") << "detail" << "Flows are paused for maintenance";
-    QTest::newRow("refusal without body") << "bare500" << "Could not reach the backend.";
-    QTest::newRow("refusal with a text body") << "text500" << "Could not reach the backend.";
-    QTest::newRow("refusal with numeric detail") << "numericDetail" << "Could not reach the backend.";
-    QTest::newRow("time-out") << "timeout" << "The authentication request timed out.";
-    QTest::newRow("unreachable") << "unreachable" << "Could not reach the backend.";
-    QTest::newRow("empty answer") << "empty" << "The backend returned an empty authentication response.";
-    QTest::newRow("success without token") << "noToken" << "The backend did not return a session token.";
-    QTest::newRow("success with empty token") << "emptyToken" << "The backend did not return a session token.";
+    QTest::newRow("refusal with detail") << "detail"
+                                         << "Flows are paused for maintenance";
+    QTest::newRow("refusal without body") << "bare500"
+                                          << "Could not reach the backend.";
+    QTest::newRow("refusal with a text body") << "text500"
+                                              << "Could not reach the backend.";
+    QTest::newRow("refusal with numeric detail") << "numericDetail"
+                                                 << "Could not reach the backend.";
+    QTest::newRow("time-out") << "timeout"
+                              << "The authentication request timed out.";
+    QTest::newRow("unreachable") << "unreachable"
+                                 << "Could not reach the backend.";
+    QTest::newRow("empty answer") << "empty"
+                                  << "The backend returned an empty authentication response.";
+    QTest::newRow("success without token") << "noToken"
+                                           << "The backend did not return a session token.";
+    QTest::newRow("success with empty token") << "emptyToken"
+                                              << "The backend did not return a session token.";
   }
   void failureTexts() {
     QFETCH(QString, setup);
@@ -217,7 +231,8 @@ class TestAuthFlow : public QObject {
     TestEnv env;
     auto& service = env.service();
     const std::string flows = "/api/v1/auth/flows";
-    if (setup == "detail") service.addFault({"POST", flows, 503, R"({"detail": "Flows are paused for maintenance"})"});
+    if (setup == "detail")
+      service.addFault({"POST", flows, 503, R"({"detail": "Flows are paused for maintenance"})"});
     if (setup == "bare500") service.addFault({"POST", flows, 500, ""});
     if (setup == "text500") service.addFault({"POST", flows, 500, "Internal failure", "text/plain"});
     if (setup == "numericDetail") service.addFault({"POST", flows, 400, R"({"detail": 42})"});
@@ -228,7 +243,8 @@ class TestAuthFlow : public QObject {
     if (setup == "unreachable") AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
     if (setup == "empty") service.addFault({"POST", flows, 200, ""});
     if (setup == "noToken") service.addFault({"POST", flows, 200, R"({"step": "success", "status": 200})"});
-    if (setup == "emptyToken") service.addFault({"POST", flows, 200, R"({"step": "success", "access_token": ""})"});
+    if (setup == "emptyToken")
+      service.addFault({"POST", flows, 200, R"({"step": "success", "access_token": ""})"});
 
     AuthApiService api;
     auto outcome = awaitTask(api.startFlow(false));
@@ -252,8 +268,8 @@ class TestAuthFlow : public QObject {
     AuthApiService api;
     auto first = start(api, false);
     advance(api, first, "submit_identifier", {{"identifier", "demo@quorvane.test"}});
-    auto outcome = awaitTask(api.advance(first, QStringLiteral("submit_identifier"),
-                                         Json{{"identifier", "demo@quorvane.test"}}));
+    auto outcome = awaitTask(
+        api.advance(first, QStringLiteral("submit_identifier"), Json{{"identifier", "demo@quorvane.test"}}));
     QVERIFY(outcome.errorAs<AuthFlowException>());
     QCOMPARE(outcome.errorText(), QStringLiteral("This sign-in step is out of date. Please start again."));
   }
@@ -276,8 +292,9 @@ class TestAuthFlow : public QObject {
   void scriptedStepThenNaturalFlow() {
     TestEnv env;
     auto& module = env.service().module<dev::AuthFlowModule>();
-    module.script.push_back({"submit_identifier",
-                             Json::parse(R"({"step": "captcha", "status": 200, "operations": {"skip": {}}})")});
+    module.script.push_back(
+        {"submit_identifier",
+         Json::parse(R"({"step": "captcha", "status": 200, "operations": {"skip": {}}})")});
     AuthApiService api;
     auto state = start(api, false);
     state = advance(api, state, "submit_identifier", {{"identifier", "demo@quorvane.test"}});

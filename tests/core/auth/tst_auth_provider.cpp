@@ -2,16 +2,16 @@
 // completing a sign-in or registration, expiry, signing out, the account
 // calls, the account record and the language table.
 #include "auth_flow_state.h"
-#include "core/config/app_config.h"
-#include "core/base/exceptions.h"
-#include "core/auth/user.h"
 #include "core/auth/auth_provider.h"
-#include "core/net/api_client.h"
+#include "core/auth/user.h"
+#include "core/base/exceptions.h"
+#include "core/config/app_config.h"
+#include "core/config/languages.h"
 #include "core/labels/label_service.h"
+#include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
-#include "core/config/languages.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -41,7 +41,8 @@ class RefusingRemoveStore : public KeyValueStore {
 // Runs a registration through the provider up to the step "success".
 void registerThroughFlow(AuthProvider& auth, const char* email, const char* username) {
   auto step = [&](AuthFlowState state, const char* op, Json data) {
-    auto outcome = awaitTask(auth.advanceAuthFlow(std::move(state), QString::fromLatin1(op), std::move(data)));
+    auto outcome =
+        awaitTask(auth.advanceAuthFlow(std::move(state), QString::fromLatin1(op), std::move(data)));
     if (!outcome.ok()) qFatal("%s: %s", op, qPrintable(outcome.errorText()));
     return outcome.get();
   };
@@ -86,7 +87,8 @@ class TestAuthProvider : public QObject {
     if (setup != "none") env.signIn();
     if (setup == "refused") awaitTask(SessionStore().saveAccessToken(QStringLiteral("tok_deleted_long_ago")));
     if (setup == "unreachable") AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
-    if (setup == "forbidden") env.service().addFault({"GET", "/api/v1/auth/me", 403, R"({"detail": "Account locked"})"});
+    if (setup == "forbidden")
+      env.service().addFault({"GET", "/api/v1/auth/me", 403, R"({"detail": "Account locked"})"});
 
     auto& auth = AuthProvider::instance();
     QVERIFY(auth.isLoading());
@@ -101,7 +103,8 @@ class TestAuthProvider : public QObject {
     QVERIFY(changes.count() >= 2);
     if (authenticated) {
       QCOMPARE(auth.user()->id, QStringLiteral("user_demo"));
-      QCOMPARE(env.prefs().getString(QStringLiteral("labels_cache_owner")), std::optional(QStringLiteral("user_demo")));
+      QCOMPARE(env.prefs().getString(QStringLiteral("labels_cache_owner")),
+               std::optional(QStringLiteral("user_demo")));
       QVERIFY(env.prefs().contains(QStringLiteral("system_labels")));
     }
   }
@@ -138,7 +141,8 @@ class TestAuthProvider : public QObject {
     env.signIn();
     auto& auth = AuthProvider::instance();
     awaitTask(auth.loadUser());
-    env.service().addFault({"GET", "/api/v1/labels", 401, R"({"detail": "Token expired"})", "application/json", 400, 1});
+    env.service().addFault(
+        {"GET", "/api/v1/labels", 401, R"({"detail": "Token expired"})", "application/json", 400, 1});
 
     auto slow = ApiClient::instance().get(QStringLiteral("/labels"));
     const QString newer = env.signIn(dev::DevService::teacherEmail());
@@ -172,7 +176,10 @@ class TestAuthProvider : public QObject {
 
     const auto patch = env.service().requestsTo("PATCH", "/api/v1/auth/me/profile");
     QCOMPARE(patch.size(), std::size_t(1));
-    QCOMPARE(patch[0].json(), Json::parse(R"({"first_name": "Nora", "last_name": "Kaveh", "study_language": "de", "translation_language": "fa", "apply_as_teacher": true, "teacher_instagram": null, "teacher_telegram": "@nora", "teacher_whatsapp": null, "teacher_other_contacts": null})"));
+    QCOMPARE(
+        patch[0].json(),
+        Json::parse(
+            R"({"first_name": "Nora", "last_name": "Kaveh", "study_language": "de", "translation_language": "fa", "apply_as_teacher": true, "teacher_instagram": null, "teacher_telegram": "@nora", "teacher_whatsapp": null, "teacher_other_contacts": null})"));
     QVERIFY(auth.isAuthenticated());
     QCOMPARE(auth.user()->firstName, std::optional(QStringLiteral("Nora")));
     QCOMPARE(auth.user()->studyLanguage, QStringLiteral("de"));
@@ -196,8 +203,10 @@ class TestAuthProvider : public QObject {
   void completionFailures_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no account behind the token") << "noToken" << "We could not load your account. Please try again.";
-    QTest::newRow("profile refused") << "profileRefused" << "Study and translation languages must differ";
+    QTest::newRow("no account behind the token") << "noToken"
+                                                 << "We could not load your account. Please try again.";
+    QTest::newRow("profile refused") << "profileRefused"
+                                     << "Study and translation languages must differ";
   }
   void completionFailures() {
     QFETCH(QString, setup);
@@ -236,7 +245,8 @@ class TestAuthProvider : public QObject {
     QVERIFY(auth.isAuthenticated());
     if (setup == "unreachable") AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
     if (setup == "storeRefuses") {
-      KeyValueStore::setInstance(std::make_unique<RefusingRemoveStore>(env.tempPath() + QStringLiteral("/ro.ini")));
+      KeyValueStore::setInstance(
+          std::make_unique<RefusingRemoveStore>(env.tempPath() + QStringLiteral("/ro.ini")));
     }
 
     QSignalSpy changes(&auth, &AuthProvider::changed);
@@ -269,7 +279,8 @@ class TestAuthProvider : public QObject {
     env.signIn(dev::DevService::teacherEmail());
     awaitTask(auth.loadUser());
     QCOMPARE(auth.user()->id, QStringLiteral("user_teacher"));
-    QCOMPARE(env.prefs().getString(QStringLiteral("labels_cache_owner")), std::optional(QStringLiteral("user_teacher")));
+    QCOMPARE(env.prefs().getString(QStringLiteral("labels_cache_owner")),
+             std::optional(QStringLiteral("user_teacher")));
     auto teacherLabels = awaitTask(LabelService().getLabels());
     QVERIFY(teacherLabels.get().empty());
   }
@@ -290,8 +301,10 @@ class TestAuthProvider : public QObject {
     contacts.instagram = QStringLiteral("@dana");
     QVERIFY(awaitTask(auth.submitTeacherApplication(contacts)).ok());
     QCOMPARE(auth.user()->teacherApplicationStatus, std::optional(QStringLiteral("pending")));
-    QCOMPARE(env.service().requestsTo("PUT", "/api/v1/auth/me/teacher-application")[0].json(),
-             Json::parse(R"({"teacher_instagram": "@dana", "teacher_telegram": null, "teacher_whatsapp": null, "teacher_other_contacts": null})"));
+    QCOMPARE(
+        env.service().requestsTo("PUT", "/api/v1/auth/me/teacher-application")[0].json(),
+        Json::parse(
+            R"({"teacher_instagram": "@dana", "teacher_telegram": null, "teacher_whatsapp": null, "teacher_other_contacts": null})"));
     QCOMPARE(changes.count(), 2);
 
     // A refused change reaches the caller and leaves the user as it was.
@@ -304,15 +317,19 @@ class TestAuthProvider : public QObject {
 
   void userFromJson() {
     AppConfig::setServerBaseUrlForTesting(QStringLiteral("https://example.test"));
-    const User user = User::fromJson(Json::parse(R"({"id": 42, "email": "a@b.c", "username": "ab", "role": "learner", "created_at": "2026-01-01T00:00:00Z", "avatar_url": "/media/a.png", "study_language": null})"));
+    const User user = User::fromJson(Json::parse(
+        R"({"id": 42, "email": "a@b.c", "username": "ab", "role": "learner", "created_at": "2026-01-01T00:00:00Z", "avatar_url": "/media/a.png", "study_language": null})"));
     QCOMPARE(user.id, QStringLiteral("42"));
     QCOMPARE(user.avatarUrl, std::optional(QStringLiteral("https://example.test/media/a.png")));
     QCOMPARE(user.studyLanguage, QStringLiteral("en"));
     QCOMPARE(user.translationLanguage, QStringLiteral("fa"));
     QVERIFY(user.toJson()["first_name"].is_null());
     QCOMPARE(User::fromJson(user.toJson()), user);
-    const User absolute = User::fromJson(Json{{"email", "a@b.c"}, {"username", "ab"}, {"role", "admin"},
-                                                {"created_at", "x"}, {"avatar_url", "https://cdn.test/a.png"}});
+    const User absolute = User::fromJson(Json{{"email", "a@b.c"},
+                                              {"username", "ab"},
+                                              {"role", "admin"},
+                                              {"created_at", "x"},
+                                              {"avatar_url", "https://cdn.test/a.png"}});
     QCOMPARE(absolute.avatarUrl, std::optional(QStringLiteral("https://cdn.test/a.png")));
     QVERIFY(absolute.isAdmin());
     AppConfig::setServerBaseUrlForTesting(QString());
@@ -329,9 +346,12 @@ class TestAuthProvider : public QObject {
   void userRefusesMissingRequiredKeys() {
     QFETCH(QString, key);
     QFETCH(bool, nullInstead);
-    Json json = Json::parse(R"({"id": "u", "email": "a@b.c", "username": "ab", "role": "learner", "created_at": "x"})");
-    if (nullInstead) json[key.toStdString()] = nullptr;
-    else json.erase(key.toStdString());
+    Json json = Json::parse(
+        R"({"id": "u", "email": "a@b.c", "username": "ab", "role": "learner", "created_at": "x"})");
+    if (nullInstead)
+      json[key.toStdString()] = nullptr;
+    else
+      json.erase(key.toStdString());
     QVERIFY_THROWS_EXCEPTION(FormatError, User::fromJson(json));
   }
 
@@ -339,14 +359,22 @@ class TestAuthProvider : public QObject {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("rtl");
-    QTest::newRow("english") << "en" << "English" << false;
-    QTest::newRow("persian") << "fa" << "Persian" << true;
-    QTest::newRow("arabic") << "ar" << "Arabic" << true;
-    QTest::newRow("urdu") << "ur" << "Urdu" << true;
-    QTest::newRow("chinese, last row") << "zh" << "Chinese" << false;
-    QTest::newRow("unknown code") << "xx" << "English" << false;
-    QTest::newRow("case matters") << "FA" << "English" << false;
-    QTest::newRow("empty") << "" << "English" << false;
+    QTest::newRow("english") << "en"
+                             << "English" << false;
+    QTest::newRow("persian") << "fa"
+                             << "Persian" << true;
+    QTest::newRow("arabic") << "ar"
+                            << "Arabic" << true;
+    QTest::newRow("urdu") << "ur"
+                          << "Urdu" << true;
+    QTest::newRow("chinese, last row") << "zh"
+                                       << "Chinese" << false;
+    QTest::newRow("unknown code") << "xx"
+                                  << "English" << false;
+    QTest::newRow("case matters") << "FA"
+                                  << "English" << false;
+    QTest::newRow("empty") << ""
+                           << "English" << false;
   }
   void languageTable() {
     QFETCH(QString, code);

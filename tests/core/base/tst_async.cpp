@@ -1,5 +1,5 @@
-#include "support/core/await.h"
 #include "core/base/async.h"
+#include "support/core/await.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -27,9 +27,7 @@ QCoro::Task<int> failAfter(int ms) {
   throw FormatError(QStringLiteral("broken"));
 }
 
-QCoro::Task<int> awaitShared(SharedTask<int> shared) {
-  co_return co_await shared;
-}
+QCoro::Task<int> awaitShared(SharedTask<int> shared) { co_return co_await shared; }
 
 QCoro::Task<void> lockThenRecord(AsyncMutex* mutex, std::vector<QString>* events) {
   try {

@@ -1,12 +1,12 @@
-#include "core/config/app_config.h"
+#include "core/base/client_event_id.h"
 #include "core/base/exceptions.h"
-#include "core/platform/key_value_store.h"
-#include "core/platform/secret_store.h"
+#include "core/base/logger.h"
+#include "core/config/app_config.h"
 #include "core/net/exception_handler.h"
 #include "core/net/session_store.h"
+#include "core/platform/key_value_store.h"
+#include "core/platform/secret_store.h"
 #include "support/core/await.h"
-#include "core/base/client_event_id.h"
-#include "core/base/logger.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -24,17 +24,30 @@ class TestLoggingAndIds : public QObject {
     QTest::addColumn<QString>("stack");
     QTest::addColumn<QString>("expected");
     const QString head = QStringLiteral("[2026-12-14T10:11:12.345] [");
-    QTest::newRow("debug plain") << 0 << "" << "" << "" << head + "🐛 DEBUG] Quorvane: Hello";
-    QTest::newRow("info data") << 1 << R"({"id":"v1","count":3})" << "" << ""
-                               << head + "ℹ️  INFO] Quorvane: Hello\n📦 Data: id: v1\n  count: 3";
-    QTest::newRow("warn empty data") << 2 << "{}" << "" << "" << head + "⚠️  WARN] Quorvane: Hello";
-    QTest::newRow("error with trace") << 3 << R"({"k":true})" << "boom" << "#0 main"
-                                      << head + "❌ ERROR] Quorvane: Hello\n📦 Data: k: true\n❌ Error: boom\n"
-                                                "📚 StackTrace: #0 main";
-    QTest::newRow("trace needs error") << 3 << "" << "" << "#0 main" << head + "❌ ERROR] Quorvane: Hello";
-    QTest::newRow("nested values") << 1 << R"({"map":{"a":1,"b":[1,2]},"list":[1,2,3],"nil":null})" << "" << ""
-                                   << head + "ℹ️  INFO] Quorvane: Hello\n📦 Data: map: {a: 1, b: [1, 2]}\n"
-                                             "  list: List(3 items)\n  nil: null";
+    QTest::newRow("debug plain") << 0 << ""
+                                 << ""
+                                 << "" << head + "🐛 DEBUG] Quorvane: Hello";
+    QTest::newRow("info data") << 1 << R"({"id":"v1","count":3})"
+                               << ""
+                               << "" << head + "ℹ️  INFO] Quorvane: Hello\n📦 Data: id: v1\n  count: 3";
+    QTest::newRow("warn empty data") << 2 << "{}"
+                                     << ""
+                                     << "" << head + "⚠️  WARN] Quorvane: Hello";
+    QTest::newRow("error with trace") << 3 << R"({"k":true})"
+                                      << "boom"
+                                      << "#0 main"
+                                      << head +
+                                             "❌ ERROR] Quorvane: Hello\n📦 Data: k: true\n❌ Error: boom\n"
+                                             "📚 StackTrace: #0 main";
+    QTest::newRow("trace needs error") << 3 << ""
+                                       << ""
+                                       << "#0 main" << head + "❌ ERROR] Quorvane: Hello";
+    QTest::newRow("nested values") << 1 << R"({"map":{"a":1,"b":[1,2]},"list":[1,2,3],"nil":null})"
+                                   << ""
+                                   << ""
+                                   << head +
+                                          "ℹ️  INFO] Quorvane: Hello\n📦 Data: map: {a: 1, b: [1, 2]}\n"
+                                          "  list: List(3 items)\n  nil: null";
   }
 
   void logLinesAreExact() {
@@ -46,8 +59,8 @@ class TestLoggingAndIds : public QObject {
     const Json dataJson = data.isEmpty() ? Json() : *json::parse(data.toUtf8());
     const std::optional<QString> err = error.isEmpty() ? std::nullopt : std::optional<QString>(error);
     const std::optional<QString> st = stack.isEmpty() ? std::nullopt : std::optional<QString>(stack);
-    const QString line = AppLogger::formatLine(static_cast<LogLevel>(level), QStringLiteral("Hello"), dataJson, err, st,
-                                               QStringLiteral("2026-12-14T10:11:12.345"));
+    const QString line = AppLogger::formatLine(static_cast<LogLevel>(level), QStringLiteral("Hello"),
+                                               dataJson, err, st, QStringLiteral("2026-12-14T10:11:12.345"));
     QCOMPARE(line, expected);
   }
 
@@ -64,7 +77,8 @@ class TestLoggingAndIds : public QObject {
   }
 
   void timestampHasIsoForm() {
-    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?$)"));
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?$)"));
     QVERIFY(form.match(AppLogger::timestampNow()).hasMatch());
   }
 
@@ -92,7 +106,8 @@ class TestLoggingAndIds : public QObject {
   }
 
   void nonTransportFailuresBecomeNetworkExceptions() {
-    auto mapped = ExceptionHandler::handleRequestException(std::make_exception_ptr(std::runtime_error("weird")));
+    auto mapped =
+        ExceptionHandler::handleRequestException(std::make_exception_ptr(std::runtime_error("weird")));
     try {
       std::rethrow_exception(mapped);
     } catch (const NetworkException& e) {
@@ -102,8 +117,8 @@ class TestLoggingAndIds : public QObject {
     const auto original = std::make_exception_ptr(ValidationException(QStringLiteral("kept")));
     QCOMPARE(ExceptionHandler::handleRequestException(original), original);
     // A transport failure without an answer and without connection words.
-    auto cert = ExceptionHandler::handleRequestException(std::make_exception_ptr(
-        TransportError(TransportError::Kind::BadCertificate, QStringLiteral("Certificate rejected: expired"))));
+    auto cert = ExceptionHandler::handleRequestException(std::make_exception_ptr(TransportError(
+        TransportError::Kind::BadCertificate, QStringLiteral("Certificate rejected: expired"))));
     try {
       std::rethrow_exception(cert);
     } catch (const HttpException& e) {
@@ -143,7 +158,8 @@ class TestLoggingAndIds : public QObject {
     store.setString(QStringLiteral("Review_State"), QStringLiteral("y"));
     store.setString(QStringLiteral("review_state"), QStringLiteral("z"));
     SettingsKeyValueStore reopened(dir.filePath(QStringLiteral("p.ini")));
-    QCOMPARE(reopened.getString(QStringLiteral("review_state_v1_a%2Fb")), std::optional<QString>(QStringLiteral("x")));
+    QCOMPARE(reopened.getString(QStringLiteral("review_state_v1_a%2Fb")),
+             std::optional<QString>(QStringLiteral("x")));
     QCOMPARE(reopened.getString(QStringLiteral("Review_State")), std::optional<QString>(QStringLiteral("y")));
     QCOMPARE(reopened.getString(QStringLiteral("review_state")), std::optional<QString>(QStringLiteral("z")));
     reopened.remove(QStringLiteral("odd"));

@@ -1,10 +1,10 @@
 #include "core/base/exceptions.h"
 #include "core/decks/deck.h"
-#include "core/net/api_client.h"
 #include "core/decks/deck_service.h"
 #include "core/labels/label_service.h"
-#include "core/review/review_service.h"
+#include "core/net/api_client.h"
 #include "core/net/session_store.h"
+#include "core/review/review_service.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
@@ -54,23 +54,63 @@ class TestDeckService : public QObject {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("body");
 
-    QTest::newRow("list") << "list" << "GET" << "/api/v1/decks" << "" << "-";
-    QTest::newRow("get") << "get" << "GET" << "/api/v1/decks/d1" << "" << "-";
+    QTest::newRow("list") << "list"
+                          << "GET"
+                          << "/api/v1/decks"
+                          << ""
+                          << "-";
+    QTest::newRow("get") << "get"
+                         << "GET"
+                         << "/api/v1/decks/d1"
+                         << ""
+                         << "-";
     QTest::newRow("create: name as typed, blank description is null, no labels")
-        << "createBlank" << "POST" << "/api/v1/decks" << ""
+        << "createBlank"
+        << "POST"
+        << "/api/v1/decks"
+        << ""
         << R"({"name":"  Trip  ","description":null,"label_ids":[]})";
     QTest::newRow("create: description trimmed")
-        << "createWords" << "POST" << "/api/v1/decks" << ""
+        << "createWords"
+        << "POST"
+        << "/api/v1/decks"
+        << ""
         << R"({"name":"Trip","description":"words","label_ids":["l1","l2"]})";
-    QTest::newRow("create: no description") << "createNone" << "POST" << "/api/v1/decks" << ""
+    QTest::newRow("create: no description") << "createNone"
+                                            << "POST"
+                                            << "/api/v1/decks"
+                                            << ""
                                             << R"({"name":"Trip","description":null,"label_ids":[]})";
-    QTest::newRow("update") << "update" << "PATCH" << "/api/v1/decks/d1" << ""
+    QTest::newRow("update") << "update"
+                            << "PATCH"
+                            << "/api/v1/decks/d1"
+                            << ""
                             << R"({"name":" New ","description":"d","label_ids":["l1"]})";
-    QTest::newRow("delete") << "delete" << "DELETE" << "/api/v1/decks/d1" << "" << "-";
-    QTest::newRow("due queue always 100") << "queue" << "GET" << "/api/v1/decks/d1/queue" << "limit=100" << "-";
-    QTest::newRow("add card") << "add" << "POST" << "/api/v1/decks/d1/reviews/r1" << "" << "-";
-    QTest::newRow("remove card") << "remove" << "DELETE" << "/api/v1/decks/d1/reviews/r1" << "" << "-";
-    QTest::newRow("ids are one path segment") << "oddIds" << "POST" << "/api/v1/decks/d 1/reviews/r?1" << "" << "-";
+    QTest::newRow("delete") << "delete"
+                            << "DELETE"
+                            << "/api/v1/decks/d1"
+                            << ""
+                            << "-";
+    QTest::newRow("due queue always 100") << "queue"
+                                          << "GET"
+                                          << "/api/v1/decks/d1/queue"
+                                          << "limit=100"
+                                          << "-";
+    QTest::newRow("add card") << "add"
+                              << "POST"
+                              << "/api/v1/decks/d1/reviews/r1"
+                              << ""
+                              << "-";
+    QTest::newRow("remove card") << "remove"
+                                 << "DELETE"
+                                 << "/api/v1/decks/d1/reviews/r1"
+                                 << ""
+                                 << "-";
+    QTest::newRow("ids are one path segment") << "oddIds"
+                                              << "POST"
+                                              << "/api/v1/decks/d 1/reviews/r?1"
+                                              << ""
+                                              << "-";
   }
 
   void requestShapes() {
@@ -84,9 +124,12 @@ class TestDeckService : public QObject {
         {"get", [](DeckService& s) { return discard(s.getDeck("d1")); }},
         {"createBlank", [](DeckService& s) { return discard(s.createDeck("  Trip  ", QString("   "))); }},
         {"createWords",
-         [](DeckService& s) { return discard(s.createDeck("Trip", QString("\twords "), {"l1", "l2"})); }},
+         [](DeckService& s) {
+           return discard(s.createDeck("Trip", QString("\twords "), {"l1", "l2"}));
+         }},
         {"createNone", [](DeckService& s) { return discard(s.createDeck("Trip", std::nullopt)); }},
-        {"update", [](DeckService& s) { return discard(s.updateDeck("d1", " New ", QString(" d"), {"l1"})); }},
+        {"update",
+         [](DeckService& s) { return discard(s.updateDeck("d1", " New ", QString(" d"), {"l1"})); }},
         {"delete", [](DeckService& s) { return s.deleteDeck("d1"); }},
         {"queue", [](DeckService& s) { return discard(s.getDueQueue("d1")); }},
         {"add", [](DeckService& s) { return discard(s.addReview("d1", "r1")); }},
@@ -107,7 +150,8 @@ class TestDeckService : public QObject {
   }
 
   void deckAndLabelReadings() {
-    const Deck deck = Deck::fromJson(parse(R"({)"
+    const Deck deck = Deck::fromJson(parse(
+        R"({)"
         R"("id": 12, "name": "Idioms", "description": null, "is_system": null,)"
         R"("labels": [{"id": 5, "header": "Vocabulary", "deck_ids": [12, "d2"]}, "grammar", {"id": "l2", "color": "#00ff00", "is_system": true}],)"
         R"("created_at": "yesterday", "updated_at": "2026-02-03T04:05:06.789Z"})"));
@@ -123,15 +167,17 @@ class TestDeckService : public QObject {
     QVERIFY(deck.labels[1].isSystem);
     QCOMPARE(deck.labels[1].header, QString());
 
-    QCOMPARE(QString::fromStdString(deck.labels[0].toJson().dump()),
-             QStringLiteral("{\"id\":\"5\",\"header\":\"Vocabulary\",\"color\":\"#448AFF\",\"is_system\":false,"
-                            "\"deck_ids\":[\"12\",\"d2\"]}"));
+    QCOMPARE(
+        QString::fromStdString(deck.labels[0].toJson().dump()),
+        QStringLiteral("{\"id\":\"5\",\"header\":\"Vocabulary\",\"color\":\"#448AFF\",\"is_system\":false,"
+                       "\"deck_ids\":[\"12\",\"d2\"]}"));
 
-    const DeckDetail detail = DeckDetail::fromJson(parse(R"({)"
-        R"("id": "d1", "name": "Trip", "is_system": true, "total": "12",)"
-        R"("box_distribution": {"1": 2.0, "two": 3, "3": "4", "4": 1.7},)"
-        R"("direct_review_ids": ["r1", 2],)"
-        R"("cards": [{"id": "r1", "word_ref": "eager", "bucket": 2}, "junk"]})"));
+    const DeckDetail detail =
+        DeckDetail::fromJson(parse(R"({)"
+                                   R"("id": "d1", "name": "Trip", "is_system": true, "total": "12",)"
+                                   R"("box_distribution": {"1": 2.0, "two": 3, "3": "4", "4": 1.7},)"
+                                   R"("direct_review_ids": ["r1", 2],)"
+                                   R"("cards": [{"id": "r1", "word_ref": "eager", "bucket": 2}, "junk"]})"));
     QVERIFY(detail.isSystem);
     QCOMPARE(detail.total, 12);
     QCOMPARE(detail.due, 0);
@@ -159,15 +205,30 @@ class TestDeckService : public QObject {
     QTest::addColumn<QString>("pathRegex");
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("deck list is an object") << "list" << "/api/v1/decks" << R"({"decks":[]})";
-    QTest::newRow("deck is a list") << "get" << "/api/v1/decks/d1" << "[]";
-    QTest::newRow("deck with a malformed card") << "get" << "/api/v1/decks/d1"
+    QTest::newRow("deck list is an object") << "list"
+                                            << "/api/v1/decks"
+                                            << R"({"decks":[]})";
+    QTest::newRow("deck is a list") << "get"
+                                    << "/api/v1/decks/d1"
+                                    << "[]";
+    QTest::newRow("deck with a malformed card") << "get"
+                                                << "/api/v1/decks/d1"
                                                 << R"({"id":"d1","cards":[{"id":"r1","is_due":"no"}]})";
-    QTest::newRow("new deck is text") << "create" << "/api/v1/decks" << R"("created")";
-    QTest::newRow("queue is an object") << "queue" << "/api/v1/decks/d1/queue" << R"({"cards":[]})";
-    QTest::newRow("queue with a malformed card") << "queue" << "/api/v1/decks/d1/queue" << R"([{"id":"r","is_due":1}])";
-    QTest::newRow("added as text") << "add" << "/api/v1/decks/d1/reviews/r1" << R"({"added":"yes"})";
-    QTest::newRow("add answer is a list") << "add" << "/api/v1/decks/d1/reviews/r1" << "[true]";
+    QTest::newRow("new deck is text") << "create"
+                                      << "/api/v1/decks"
+                                      << R"("created")";
+    QTest::newRow("queue is an object") << "queue"
+                                        << "/api/v1/decks/d1/queue"
+                                        << R"({"cards":[]})";
+    QTest::newRow("queue with a malformed card") << "queue"
+                                                 << "/api/v1/decks/d1/queue"
+                                                 << R"([{"id":"r","is_due":1}])";
+    QTest::newRow("added as text") << "add"
+                                   << "/api/v1/decks/d1/reviews/r1"
+                                   << R"({"added":"yes"})";
+    QTest::newRow("add answer is a list") << "add"
+                                          << "/api/v1/decks/d1/reviews/r1"
+                                          << "[true]";
   }
 
   void malformedAnswersAreRefused() {
@@ -279,8 +340,9 @@ class TestDeckService : public QObject {
 
     const ReviewCard idiom =
         awaitTask(ReviewService().createManualCard("spill the beans", "tell a secret", idiomId, {})).get();
-    const ReviewCard direct = awaitTask(ReviewService().createManualCard("hit the road", "leave", std::nullopt,
-                                                                         {created.id})).get();
+    const ReviewCard direct =
+        awaitTask(ReviewService().createManualCard("hit the road", "leave", std::nullopt, {created.id}))
+            .get();
     DeckDetail detail = awaitTask(service.getDeck(created.id)).get();
     QStringList ids;
     for (const auto& card : detail.cards) ids << card.id;
@@ -290,7 +352,8 @@ class TestDeckService : public QObject {
     QCOMPARE(ids, expected);
     QCOMPARE(detail.directReviewIds, std::set<QString>{direct.id});
 
-    const auto unknown = awaitTask(service.updateDeck(created.id, "Sayings", std::nullopt, {"no-such-label"}));
+    const auto unknown =
+        awaitTask(service.updateDeck(created.id, "Sayings", std::nullopt, {"no-such-label"}));
     QCOMPARE(unknown.errorAs<HttpException>()->statusCode(), std::optional<int>(422));
 
     // Unlinked from its deck, the label no longer names it.

@@ -1,9 +1,9 @@
 // The label cache and the label changes against the development service.
-#include "core/platform/key_value_store.h"
+#include "core/base/logger.h"
 #include "core/labels/label_service.h"
+#include "core/platform/key_value_store.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
-#include "core/base/logger.h"
 
 #include <QtTest>
 
@@ -61,7 +61,8 @@ class TestLabelService : public QObject {
   void cachedReadsMakeNoRequest() {
     TestEnv env;
     env.signIn();
-    env.prefs().setString(kLabels, QStringLiteral(R"({"b": {"id": "b", "header": "B"}, "a": {"id": "a", "header": "A"}})"));
+    env.prefs().setString(
+        kLabels, QStringLiteral(R"({"b": {"id": "b", "header": "B"}, "a": {"id": "a", "header": "A"}})"));
     auto labels = awaitTask(LabelService().getLabels());
     QCOMPARE(labels.get().size(), std::size_t(2));
     QCOMPARE(labels.get().begin().key(), "b");  // cache order, not sorted
@@ -105,7 +106,8 @@ class TestLabelService : public QObject {
     list.push_back(Json{{"id", "a"}, {"header", "A"}});
     list.push_back(Json{{"header", "no id"}});
     list.push_back(7);
-    list.push_back(Json{{"id", "b"}, {"header", "B"}, {"color", "#000000"}, {"is_system", true}, {"deck_ids", {"d1", 2}}});
+    list.push_back(Json{
+        {"id", "b"}, {"header", "B"}, {"color", "#000000"}, {"is_system", true}, {"deck_ids", {"d1", 2}}});
     list.push_back(Json{{"id", "a"}, {"header", "A again"}});
     LabelService().storeLabels(list, QStringLiteral("user_demo"));
     AppLogger::setSinkForTesting({});
@@ -113,7 +115,10 @@ class TestLabelService : public QObject {
     QCOMPARE(cache.size(), std::size_t(2));
     QCOMPARE(cache.begin().key(), "a");  // first place, last content
     QCOMPARE(cache["a"]["header"], "A again");
-    QCOMPARE(cache["a"], (Json{{"id", "a"}, {"header", "A again"}, {"color", "#448AFF"}, {"is_system", false},
+    QCOMPARE(cache["a"], (Json{{"id", "a"},
+                               {"header", "A again"},
+                               {"color", "#448AFF"},
+                               {"is_system", false},
                                {"deck_ids", Json::array()}}));
     QCOMPARE(cache["b"]["deck_ids"], (Json{"d1", "2"}));
     QCOMPARE(env.prefs().getString(kOwner), std::optional(QStringLiteral("user_demo")));
@@ -134,7 +139,8 @@ class TestLabelService : public QObject {
     const LabelColors colors = awaitTask(labels.getLabelsByHeader()).get();
     QCOMPARE(colors.headers(), (QStringList{QStringLiteral("Verb"), QStringLiteral("Noun")}));
     QCOMPARE(colors.colorOf(QStringLiteral("Verb")), std::optional<quint32>(0xFF333333u));
-    QCOMPARE(awaitTask(labels.getLabelIdByHeader(QStringLiteral("Verb"))).get(), std::optional(QStringLiteral("x")));
+    QCOMPARE(awaitTask(labels.getLabelIdByHeader(QStringLiteral("Verb"))).get(),
+             std::optional(QStringLiteral("x")));
     QVERIFY(!awaitTask(labels.getLabelIdByHeader(QStringLiteral("verb"))).get());
     QCOMPARE((*awaitTask(labels.getLabelById(QStringLiteral("y"))).get())["header"], "Noun");
   }
@@ -152,11 +158,13 @@ class TestLabelService : public QObject {
     const QString id = created.get().id;
     QCOMPARE(cachedLabels(env)[id.toStdString()]["header"], "Slang");
 
-    auto updated = awaitTask(labels.updateLabel(id, QStringLiteral("Street talk "), QStringLiteral("#654321")));
+    auto updated =
+        awaitTask(labels.updateLabel(id, QStringLiteral("Street talk "), QStringLiteral("#654321")));
     QCOMPARE(updated.get().color, QStringLiteral("#654321"));
     QCOMPARE(cachedLabels(env)[id.toStdString()]["header"], "Street talk");
 
-    auto linked = awaitTask(labels.replaceDeckConnections(id, {QStringLiteral("deck_2"), QStringLiteral("deck_1")}));
+    auto linked =
+        awaitTask(labels.replaceDeckConnections(id, {QStringLiteral("deck_2"), QStringLiteral("deck_1")}));
     QCOMPARE(linked.get().deckIds, (QStringList{QStringLiteral("deck_2"), QStringLiteral("deck_1")}));
     QCOMPARE(env.service().requestsTo("PUT", "/api/v1/labels/.*/decks")[0].json(),
              Json::parse(R"({"deck_ids": ["deck_2", "deck_1"]})"));
@@ -190,8 +198,10 @@ class TestLabelService : public QObject {
     awaitTask(labels.prepareForUser(QStringLiteral("user_demo")));
     env.service().addFault({"GET", "/api/v1/labels", 0, "", "application/json", 300, 1});
     auto late = labels.fetchAndStoreLabels(QStringLiteral("user_demo"));
-    if (change == "switch") awaitTask(labels.prepareForUser(QStringLiteral("user_teacher")));
-    else awaitTask(labels.clearCachedLabels());
+    if (change == "switch")
+      awaitTask(labels.prepareForUser(QStringLiteral("user_teacher")));
+    else
+      awaitTask(labels.clearCachedLabels());
     QVERIFY(awaitTask(std::move(late)).ok());
     QVERIFY(!env.prefs().contains(kLabels));
     QCOMPARE(env.prefs().getString(kOwner),

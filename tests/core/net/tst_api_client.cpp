@@ -1,17 +1,17 @@
+#include "core/base/exceptions.h"
+#include "core/base/logger.h"
 #include "core/config/api_endpoints.h"
 #include "core/config/app_config.h"
-#include "core/base/exceptions.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
-#include "core/base/logger.h"
 
 #include <httplib.h>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QTcpServer>
 
 namespace {
 
@@ -34,7 +34,9 @@ void installScriptedRoutes(dev::DevService& service, std::shared_ptr<Scripted> s
   });
 }
 
-QString statusText(const std::optional<int>& status) { return status ? QString::number(*status) : QStringLiteral("none"); }
+QString statusText(const std::optional<int>& status) {
+  return status ? QString::number(*status) : QStringLiteral("none");
+}
 
 }  // namespace
 
@@ -64,21 +66,42 @@ class TestApiClient : public QObject {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("404 detail text") << 404 << R"({"detail":"Video not found"})" << "http" << "Video not found";
-    QTest::newRow("404 no body") << 404 << "" << "http" << "Not Found - Resource does not exist";
-    QTest::newRow("422 detail list") << 422 << R"({"detail":[{"loc":["body","name"],"msg":"field required"}]})"
-                                     << "validation" << R"({"loc":["body","name"],"msg":"field required"})";
-    QTest::newRow("422 no body") << 422 << "" << "validation" << "Validation Error - Invalid input data";
-    QTest::newRow("418 no body") << 418 << "" << "http" << "HTTP Error 418";
-    QTest::newRow("403 message") << 403 << R"({"message":"Teachers only"})" << "auth" << "Teachers only";
-    QTest::newRow("400 error key") << 400 << R"({"error":"Bad things"})" << "http" << "Bad things";
-    QTest::newRow("409 empty detail list falls to message") << 409 << R"({"detail":[],"message":"Taken"})" << "http"
+    QTest::newRow("404 detail text") << 404 << R"({"detail":"Video not found"})"
+                                     << "http"
+                                     << "Video not found";
+    QTest::newRow("404 no body") << 404 << ""
+                                 << "http"
+                                 << "Not Found - Resource does not exist";
+    QTest::newRow("422 detail list") << 422
+                                     << R"({"detail":[{"loc":["body","name"],"msg":"field required"}]})"
+                                     << "validation"
+                                     << R"({"loc":["body","name"],"msg":"field required"})";
+    QTest::newRow("422 no body") << 422 << ""
+                                 << "validation"
+                                 << "Validation Error - Invalid input data";
+    QTest::newRow("418 no body") << 418 << ""
+                                 << "http"
+                                 << "HTTP Error 418";
+    QTest::newRow("403 message") << 403 << R"({"message":"Teachers only"})"
+                                 << "auth"
+                                 << "Teachers only";
+    QTest::newRow("400 error key") << 400 << R"({"error":"Bad things"})"
+                                   << "http"
+                                   << "Bad things";
+    QTest::newRow("409 empty detail list falls to message") << 409 << R"({"detail":[],"message":"Taken"})"
+                                                            << "http"
                                                             << "Taken";
-    QTest::newRow("500 unknown keys") << 500 << R"({"oops":1})" << "http"
+    QTest::newRow("500 unknown keys") << 500 << R"({"oops":1})"
+                                      << "http"
                                       << "Internal Server Error - Please try again later";
-    QTest::newRow("502 text body") << 502 << "upstream down" << "http" << "upstream down";
-    QTest::newRow("503 list body") << 503 << "[1,2]" << "http" << "Service Unavailable - Server is under maintenance";
-    QTest::newRow("429 number detail") << 429 << R"({"detail":5})" << "http"
+    QTest::newRow("502 text body") << 502 << "upstream down"
+                                   << "http"
+                                   << "upstream down";
+    QTest::newRow("503 list body") << 503 << "[1,2]"
+                                   << "http"
+                                   << "Service Unavailable - Server is under maintenance";
+    QTest::newRow("429 number detail") << 429 << R"({"detail":5})"
+                                       << "http"
                                        << "Too Many Requests - Please try again later";
   }
 
@@ -89,8 +112,9 @@ class TestApiClient : public QObject {
     QFETCH(QString, message);
     scripted->status = status;
     scripted->body = body.toStdString();
-    scripted->contentType = body.startsWith(QLatin1Char('{')) || body.startsWith(QLatin1Char('[')) ? "application/json"
-                                                                                                   : "text/plain";
+    scripted->contentType = body.startsWith(QLatin1Char('{')) || body.startsWith(QLatin1Char('['))
+                                ? "application/json"
+                                : "text/plain";
     auto outcome = awaitTask(ApiClient::instance().get(QStringLiteral("/test/scripted")));
     QVERIFY(outcome.failed());
     auto api = outcome.errorAs<ApiException>();
@@ -110,10 +134,14 @@ class TestApiClient : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("expected");  // dumped Json
-    QTest::newRow("object") << 200 << R"({"b":1,"a":2})" << R"({"b":1,"a":2})";
-    QTest::newRow("list") << 200 << "[1,2.0]" << "[1,2.0]";
-    QTest::newRow("text") << 200 << "plain words" << R"("plain words")";
-    QTest::newRow("empty") << 204 << "" << "null";
+    QTest::newRow("object") << 200 << R"({"b":1,"a":2})"
+                            << R"({"b":1,"a":2})";
+    QTest::newRow("list") << 200 << "[1,2.0]"
+                          << "[1,2.0]";
+    QTest::newRow("text") << 200 << "plain words"
+                          << R"("plain words")";
+    QTest::newRow("empty") << 204 << ""
+                           << "null";
   }
 
   void successBodiesDecode() {
@@ -130,7 +158,8 @@ class TestApiClient : public QObject {
 
   void requestsCarryJsonAndFreshBearerToken() {
     scripted->body = "{}";
-    auto anonymous = awaitTask(ApiClient::instance().patch(QStringLiteral("/test/scripted"), Json{{"z", 1}, {"a", 2}}));
+    auto anonymous =
+        awaitTask(ApiClient::instance().patch(QStringLiteral("/test/scripted"), Json{{"z", 1}, {"a", 2}}));
     QVERIFY(anonymous.ok());
     const QString token = env->signIn();
     auto signedIn = awaitTask(ApiClient::instance().get(QStringLiteral("/test/scripted"),
@@ -151,7 +180,8 @@ class TestApiClient : public QObject {
     scripted->body = "{}";
     const QString first = env->signIn();
     const QString second = env->signIn(dev::DevService::teacherEmail());
-    auto stale = awaitTask(ApiClient::instance().postWithToken(first, QStringLiteral("/test/scripted"), Json::object()));
+    auto stale = awaitTask(
+        ApiClient::instance().postWithToken(first, QStringLiteral("/test/scripted"), Json::object()));
     QVERIFY(stale.failed());
     auto refusal = stale.errorAs<NetworkException>();
     QVERIFY(refusal);
@@ -218,7 +248,8 @@ class TestApiClient : public QObject {
   void transportFailuresMap() {
     // Time-out: the service answers later than the (shortened) time-out.
     AppConfig::setTimeoutScaleForTesting(0.001);  // 120 s -> 120 ms
-    env->service().addFault(dev::Fault{"GET", "/api/v1/test/scripted", 200, "{}", "application/json", 1500, 1});
+    env->service().addFault(
+        dev::Fault{"GET", "/api/v1/test/scripted", 200, "{}", "application/json", 1500, 1});
     auto slow = awaitTask(ApiClient::instance().get(QStringLiteral("/test/scripted")));
     auto timeout = slow.errorAs<NetworkException>();
     QVERIFY(timeout);
@@ -248,12 +279,18 @@ class TestApiClient : public QObject {
     file.flush();
     FormData form;
     form.fields.append({QStringLiteral("title"), QStringLiteral("Lesson één")});
-    form.files.append(FormFile{QStringLiteral("video_file"), QStringLiteral("clip.mp4"), file.fileName(), {},
+    form.files.append(FormFile{QStringLiteral("video_file"),
+                               QStringLiteral("clip.mp4"),
+                               file.fileName(),
+                               {},
                                QStringLiteral("video/mp4")});
-    form.files.append(FormFile{QStringLiteral("subtitle_file"), QStringLiteral("clip.vtt"), {},
-                               QByteArray("WEBVTT\n"), QStringLiteral("text/vtt")});
-    auto outcome = awaitTask(ApiClient::instance().postMultipart(QStringLiteral("/test/upload"), form,
-                                                                 {{QStringLiteral("folder_id"), QStringLiteral("f1")}}));
+    form.files.append(FormFile{QStringLiteral("subtitle_file"),
+                               QStringLiteral("clip.vtt"),
+                               {},
+                               QByteArray("WEBVTT\n"),
+                               QStringLiteral("text/vtt")});
+    auto outcome = awaitTask(ApiClient::instance().postMultipart(
+        QStringLiteral("/test/upload"), form, {{QStringLiteral("folder_id"), QStringLiteral("f1")}}));
     QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
     QCOMPARE(outcome.get().statusCode, 201);
     auto requests = env->service().requestsTo("POST", "/api/v1/test/upload");
@@ -277,7 +314,8 @@ class TestApiClient : public QObject {
                               << "/decks/deck_1/reviews/a-b.c~9";
     QTest::newRow("traversal") << ApiEndpoints::video(QStringLiteral("../admin/users"))
                                << "/videos/..%2Fadmin%2Fusers";
-    QTest::newRow("query") << ApiEndpoints::gradeReview(QStringLiteral("x?y=1#z")) << "/reviews/x%3Fy%3D1%23z/grade";
+    QTest::newRow("query") << ApiEndpoints::gradeReview(QStringLiteral("x?y=1#z"))
+                           << "/reviews/x%3Fy%3D1%23z/grade";
     QTest::newRow("queue") << ApiEndpoints::deckQueue(QStringLiteral("7")) << "/decks/7/queue";
     QTest::newRow("teacher") << ApiEndpoints::foldersForTeacher(QStringLiteral("t 1"))
                              << "/folders/teachers/t%201/folders";
@@ -291,7 +329,8 @@ class TestApiClient : public QObject {
 
   void encodedIdCannotReachAnotherResource() {
     scripted->body = "{}";
-    auto outcome = awaitTask(ApiClient::instance().get(ApiEndpoints::video(QStringLiteral("../test/scripted"))));
+    auto outcome =
+        awaitTask(ApiClient::instance().get(ApiEndpoints::video(QStringLiteral("../test/scripted"))));
     QVERIFY(outcome.failed());
     QVERIFY(env->service().requestsTo("", ".*/test/scripted").empty());
   }

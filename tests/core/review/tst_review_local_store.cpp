@@ -1,12 +1,12 @@
 // The offline review state: its key, its frame, damaged elements and damaged
 // frames, and writes that do not persist.
 #include "core/base/exceptions.h"
+#include "core/base/logger.h"
 #include "core/platform/clock.h"
 #include "core/platform/key_value_store.h"
 #include "core/review/review_local_store.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
-#include "core/base/logger.h"
 
 #include <QtTest>
 
@@ -37,9 +37,12 @@ class TestReviewLocalStore : public QObject {
   void key_data() {
     QTest::addColumn<QString>("userId");
     QTest::addColumn<QString>("key");
-    QTest::newRow("plain") << "user-42-abc" << "review_state_v1_user-42-abc";
-    QTest::newRow("slash and space") << "a/b c" << "review_state_v1_a%2Fb%20c";
-    QTest::newRow("kept marks") << "x_.!~*'()" << "review_state_v1_x_.!~*'()";
+    QTest::newRow("plain") << "user-42-abc"
+                           << "review_state_v1_user-42-abc";
+    QTest::newRow("slash and space") << "a/b c"
+                                     << "review_state_v1_a%2Fb%20c";
+    QTest::newRow("kept marks") << "x_.!~*'()"
+                                << "review_state_v1_x_.!~*'()";
     QTest::newRow("utf-8 upper hex") << QStringLiteral("é?") << "review_state_v1_%C3%A9%3F";
   }
   void key() {
@@ -51,11 +54,16 @@ class TestReviewLocalStore : public QObject {
   void frameRefusals_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("list") << "[]" << "Review state is not a JSON object";
-    QTest::newRow("text") << "\"x\"" << "Review state is not a JSON object";
-    QTest::newRow("cards object") << R"({"cards": {}})" << "cards is not a list";
-    QTest::newRow("pending number") << R"({"pending_events": 3})" << "pending_events is not a list";
-    QTest::newRow("failed text") << R"({"failed_events": "x"})" << "failed_events is not a list";
+    QTest::newRow("list") << "[]"
+                          << "Review state is not a JSON object";
+    QTest::newRow("text") << "\"x\""
+                          << "Review state is not a JSON object";
+    QTest::newRow("cards object") << R"({"cards": {}})"
+                                  << "cards is not a list";
+    QTest::newRow("pending number") << R"({"pending_events": 3})"
+                                    << "pending_events is not a list";
+    QTest::newRow("failed text") << R"({"failed_events": "x"})"
+                                 << "failed_events is not a list";
   }
   void frameRefusals() {
     QFETCH(QString, text);
@@ -102,8 +110,10 @@ class TestReviewLocalStore : public QObject {
     QCOMPARE(store.read("u1").cards.size(), 0);
 
     ReviewLocalState state;
-    state.cards << ReviewCard::fromJson(Json::parse(R"({"id": "b", "word_ref": "second", "video": {"z": 1, "a": 2}})"))
-                << ReviewCard::fromJson(Json::parse(R"({"id": "a", "word_ref": "first", "due_at": "2026-01-01T00:00:00Z"})"));
+    state.cards << ReviewCard::fromJson(
+                       Json::parse(R"({"id": "b", "word_ref": "second", "video": {"z": 1, "a": 2}})"))
+                << ReviewCard::fromJson(
+                       Json::parse(R"({"id": "a", "word_ref": "first", "due_at": "2026-01-01T00:00:00Z"})"));
     state.pendingEvents << gradeEvent("b", "e2") << gradeEvent("a", "e1");
     state.failedEvents << ReviewFailedGradeEvent{Json{{"z", 1}, {"a", 2}}, "refused", 422, kNow};
     store.write("u1", state);
@@ -123,21 +133,37 @@ class TestReviewLocalStore : public QObject {
   // The state's text is written without building a JSON value first; it must
   // be exactly what the value would give.
   void textMatchesJsonValue() {
-    const Json tricky{
-        {"cards",
-         {{{"id", "q\"uo\\te"}, {"card_type", "manual"}, {"front_text", "tab\there\nnew \x01 \u00e9 \u4e2d \U0001F600"},
-           {"back_text", ""}, {"state_version", -3}, {"bucket", 9}, {"due_at", "1969-12-31T23:59:59.999Z"},
-           {"is_due", true}, {"label", {{"id", 5}, {"name", "N"}}}, {"subtitle_context", {{"text", "/slash\\"}}},
-           {"video", {{"z", {1, 2.5, nullptr, {{"k", "v"}}}}, {"a", "\x7f"}}}, {"timestamp", 3.0}},
-          {{"id", "b"}, {"timestamp", 0.1}, {"due_at", "2026-03-01T10:00:00.5Z"}},
-          {{"id", "c"}, {"timestamp", 1e21}, {"subtitle_context_id", 7}}}},
-        {"pending_events",
-         {{{"review_id", "r"}, {"client_event_id", "e"}, {"correct", false}, {"reviewed_at", "2026-01-01T00:00:00Z"},
-           {"local_due_at", "2026-01-02T00:00:00.123456Z"}, {"previous_bucket", 2}, {"previous_due_at", nullptr},
-           {"previous_state_version", 4}, {"previous_server_is_due", false}, {"previous_state_known", true}}}},
-        {"failed_events",
-         {{{"event", {{"unparsed_value", {1, "x"}}}}, {"reason", "why \"not\""}, {"status_code", 409},
-           {"failed_at", "2026-01-01T00:00:00Z"}}}}};
+    const Json tricky{{"cards",
+                       {{{"id", "q\"uo\\te"},
+                         {"card_type", "manual"},
+                         {"front_text", "tab\there\nnew \x01 \u00e9 \u4e2d \U0001F600"},
+                         {"back_text", ""},
+                         {"state_version", -3},
+                         {"bucket", 9},
+                         {"due_at", "1969-12-31T23:59:59.999Z"},
+                         {"is_due", true},
+                         {"label", {{"id", 5}, {"name", "N"}}},
+                         {"subtitle_context", {{"text", "/slash\\"}}},
+                         {"video", {{"z", {1, 2.5, nullptr, {{"k", "v"}}}}, {"a", "\x7f"}}},
+                         {"timestamp", 3.0}},
+                        {{"id", "b"}, {"timestamp", 0.1}, {"due_at", "2026-03-01T10:00:00.5Z"}},
+                        {{"id", "c"}, {"timestamp", 1e21}, {"subtitle_context_id", 7}}}},
+                      {"pending_events",
+                       {{{"review_id", "r"},
+                         {"client_event_id", "e"},
+                         {"correct", false},
+                         {"reviewed_at", "2026-01-01T00:00:00Z"},
+                         {"local_due_at", "2026-01-02T00:00:00.123456Z"},
+                         {"previous_bucket", 2},
+                         {"previous_due_at", nullptr},
+                         {"previous_state_version", 4},
+                         {"previous_server_is_due", false},
+                         {"previous_state_known", true}}}},
+                      {"failed_events",
+                       {{{"event", {{"unparsed_value", {1, "x"}}}},
+                         {"reason", "why \"not\""},
+                         {"status_code", 409},
+                         {"failed_at", "2026-01-01T00:00:00Z"}}}}};
     const ReviewLocalState state = ReviewLocalState::fromJson(tricky, kNow);
     QCOMPARE(state.cards.size(), 3);
     QCOMPARE(QString::fromUtf8(state.encode()), QString::fromUtf8(json::dump(state.toJson())));

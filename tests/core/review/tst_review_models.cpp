@@ -87,11 +87,13 @@ class TestReviewModels : public QObject {
         "label": {"id": 4, "header": "Greetings"}, "subtitle_context": {"id": "c", "text": "t"},
         "video": {"id": "v", "b": 1, "a": 2}, "timestamp": 3.5})"));
     const Json out = manual.toJson();
-    QCOMPARE(QString::fromStdString(out.dump()),
-             QStringLiteral(R"({"id":"m1","card_type":"manual","back_text":"salam","state_version":3,"bucket":2,)"
-                            R"("due_at":"2026-03-01T10:00:00.000Z","is_due":false,"word_ref":"hello","front_text":"hello",)"
-                            R"("label_id":"4","label":"Greetings","subtitle_context":{"id":"c","text":"t"},)"
-                            R"("video":{"id":"v","b":1,"a":2},"timestamp":3.5})"));
+    QCOMPARE(
+        QString::fromStdString(out.dump()),
+        QStringLiteral(
+            R"({"id":"m1","card_type":"manual","back_text":"salam","state_version":3,"bucket":2,)"
+            R"("due_at":"2026-03-01T10:00:00.000Z","is_due":false,"word_ref":"hello","front_text":"hello",)"
+            R"("label_id":"4","label":"Greetings","subtitle_context":{"id":"c","text":"t"},)"
+            R"("video":{"id":"v","b":1,"a":2},"timestamp":3.5})"));
     QCOMPARE(ReviewCard::fromJson(out), manual);
 
     const auto highlight = ReviewCard::fromJson(j(R"({"id": "h", "word_ref": "w"})"));
@@ -100,7 +102,8 @@ class TestReviewModels : public QObject {
   }
 
   void copyWith() {
-    const auto card = ReviewCard::fromJson(j(R"({"id": "a", "due_at": "2026-03-01T10:00:00Z", "is_due": true})"));
+    const auto card =
+        ReviewCard::fromJson(j(R"({"id": "a", "due_at": "2026-03-01T10:00:00Z", "is_due": true})"));
     auto kept = card.copyWith(3, 7);
     QCOMPARE(kept.bucket, 3);
     QCOMPARE(kept.stateVersion, 7);
@@ -136,22 +139,29 @@ class TestReviewModels : public QObject {
     const QString ev = QStringLiteral("Malformed local review grade event");
     const QString okEvent = QStringLiteral(
         R"({"review_id": "r", "client_event_id": "e", "correct": true, "reviewed_at": "2026-01-01T00:00:00Z", "local_due_at": "2026-01-02T00:00:00Z"})");
-    QTest::newRow("highlight without review") << "highlight" << R"({"id": "h", "review": "x"})"
+    QTest::newRow("highlight without review") << "highlight"
+                                              << R"({"id": "h", "review": "x"})"
                                               << "Highlight response is missing review";
     QTest::newRow("event correct as text") << "event" << QString(okEvent).replace("true", "\"true\"") << ev;
     QTest::newRow("event without review id") << "event" << QString(okEvent).replace("\"r\"", "\"\"") << ev;
-    QTest::newRow("event without client id") << "event" << QString(okEvent).replace("\"client_event_id\"", "\"x\"")
-                                             << ev;
-    QTest::newRow("event bad reviewed_at") << "event" << QString(okEvent).replace("2026-01-01T00:00:00Z", "soon")
-                                           << ev;
+    QTest::newRow("event without client id")
+        << "event" << QString(okEvent).replace("\"client_event_id\"", "\"x\"") << ev;
+    QTest::newRow("event bad reviewed_at")
+        << "event" << QString(okEvent).replace("2026-01-01T00:00:00Z", "soon") << ev;
     QTest::newRow("event no local_due_at") << "event" << QString(okEvent).replace("local_due_at", "x") << ev;
-    QTest::newRow("failed without event") << "failed" << R"({"event": [1], "reason": "r"})"
+    QTest::newRow("failed without event") << "failed"
+                                          << R"({"event": [1], "reason": "r"})"
                                           << "Failed review event is missing event data";
-    QTest::newRow("grade without state_version") << "result" << R"({"id": "r", "bucket": 2, "due_at": "2026-01-01T00:00:00Z"})"
-                                                 << "Malformed review grade response";
-    QTest::newRow("grade with empty id") << "result" << R"({"id": "", "bucket": 2, "due_at": "2026-01-01T00:00:00Z", "state_version": 1})"
-                                         << "Malformed review grade response";
-    QTest::newRow("grade with bad due_at") << "result" << R"({"id": "r", "bucket": 2, "due_at": "x", "state_version": 1})"
+    QTest::newRow("grade without state_version")
+        << "result"
+        << R"({"id": "r", "bucket": 2, "due_at": "2026-01-01T00:00:00Z"})"
+        << "Malformed review grade response";
+    QTest::newRow("grade with empty id")
+        << "result"
+        << R"({"id": "", "bucket": 2, "due_at": "2026-01-01T00:00:00Z", "state_version": 1})"
+        << "Malformed review grade response";
+    QTest::newRow("grade with bad due_at") << "result"
+                                           << R"({"id": "r", "bucket": 2, "due_at": "x", "state_version": 1})"
                                            << "Malformed review grade response";
   }
   void strictRefusals() {
@@ -160,10 +170,14 @@ class TestReviewModels : public QObject {
     QFETCH(QString, message);
     const Json value = Json::parse(json.toStdString());
     try {
-      if (kind == "highlight") HighlightReviewResponse::fromJson(value);
-      else if (kind == "event") ReviewGradeEvent::fromJson(value);
-      else if (kind == "failed") ReviewFailedGradeEvent::fromJson(value);
-      else ReviewGradeResult::fromJson(value);
+      if (kind == "highlight")
+        HighlightReviewResponse::fromJson(value);
+      else if (kind == "event")
+        ReviewGradeEvent::fromJson(value);
+      else if (kind == "failed")
+        ReviewFailedGradeEvent::fromJson(value);
+      else
+        ReviewGradeResult::fromJson(value);
       QFAIL("no error");
     } catch (const FormatError& e) {
       QCOMPARE(e.message(), message);
@@ -171,12 +185,14 @@ class TestReviewModels : public QObject {
   }
 
   void gradeResult() {
-    auto r = ReviewGradeResult::fromJson(
-        j(R"({"id": "r", "bucket": 9, "due_at": "2026-01-01T00:00:00Z", "state_version": "4", "was_idempotent": null})"));
+    auto r = ReviewGradeResult::fromJson(j(
+        R"({"id": "r", "bucket": 9, "due_at": "2026-01-01T00:00:00Z", "state_version": "4", "was_idempotent": null})"));
     QCOMPARE(r.bucket, 5);
     QCOMPARE(r.stateVersion, 4);
-    QVERIFY_THROWS_EXCEPTION(FormatError, ReviewGradeResult::fromJson(j(
-        R"({"id": "r", "bucket": 1, "due_at": "2026-01-01T00:00:00Z", "state_version": 1, "idempotent_replay": "yes"})")));
+    QVERIFY_THROWS_EXCEPTION(
+        FormatError,
+        ReviewGradeResult::fromJson(j(
+            R"({"id": "r", "bucket": 1, "due_at": "2026-01-01T00:00:00Z", "state_version": 1, "idempotent_replay": "yes"})")));
   }
 
   void eventPreviousState() {
@@ -188,7 +204,8 @@ class TestReviewModels : public QObject {
     QCOMPARE(bare.previousServerIsDue, std::optional<bool>(true));
     QCOMPARE(bare.previousStateVersion, 6);
 
-    auto badDate = ReviewGradeEvent::fromJson(j(R"({"review_id": "r", "client_event_id": "e", "correct": false,
+    auto badDate =
+        ReviewGradeEvent::fromJson(j(R"({"review_id": "r", "client_event_id": "e", "correct": false,
         "reviewed_at": "2026-01-01T00:00:00Z", "local_due_at": "2026-01-02T00:00:00Z", "previous_bucket": 3,
         "previous_due_at": "not a date", "previous_state_version": 2, "previous_server_is_due": null,
         "previous_state_known": true})"));
@@ -212,15 +229,17 @@ class TestReviewModels : public QObject {
     e.previousStateVersion = 4;
     e.previousServerIsDue = std::nullopt;
     e.previousStateKnown = true;
-    QCOMPARE(QString::fromStdString(e.toApiJson().dump()),
-             QStringLiteral(R"({"correct":true,"client_event_id":"id-1","reviewed_at":"2026-01-01T08:00:00.250Z",)"
-                            R"("response_time_ms":1200,"expected_version":4})"));
+    QCOMPARE(
+        QString::fromStdString(e.toApiJson().dump()),
+        QStringLiteral(R"({"correct":true,"client_event_id":"id-1","reviewed_at":"2026-01-01T08:00:00.250Z",)"
+                       R"("response_time_ms":1200,"expected_version":4})"));
     QCOMPARE(QString::fromStdString(e.toJson().dump()),
-             QStringLiteral(R"({"review_id":"r1","correct":true,"client_event_id":"id-1",)"
-                            R"("reviewed_at":"2026-01-01T08:00:00.250Z","response_time_ms":1200,"expected_version":4,)"
-                            R"("local_bucket":3,"local_due_at":"2026-01-08T08:00:00.250Z","previous_bucket":2,)"
-                            R"("previous_due_at":null,"previous_state_version":4,"previous_server_is_due":null,)"
-                            R"("previous_state_known":true})"));
+             QStringLiteral(
+                 R"({"review_id":"r1","correct":true,"client_event_id":"id-1",)"
+                 R"("reviewed_at":"2026-01-01T08:00:00.250Z","response_time_ms":1200,"expected_version":4,)"
+                 R"("local_bucket":3,"local_due_at":"2026-01-08T08:00:00.250Z","previous_bucket":2,)"
+                 R"("previous_due_at":null,"previous_state_version":4,"previous_server_is_due":null,)"
+                 R"("previous_state_known":true})"));
     QCOMPARE(ReviewGradeEvent::fromJson(e.toJson()), e);
 
     ReviewGradeEvent other = e;
@@ -254,10 +273,14 @@ class TestReviewModels : public QObject {
     QTest::addColumn<QString>("written");
     QTest::newRow("epoch") << "1970-01-01T00:00:00Z" << qint64(0) << "1970-01-01T00:00:00.000Z";
     QTest::newRow("before 1970") << "1969-12-31T23:59:59.999Z" << qint64(-1) << "1969-12-31T23:59:59.999Z";
-    QTest::newRow("one digit fraction") << "2026-03-01T10:00:00.5Z" << qint64(1772359200500) << "2026-03-01T10:00:00.500Z";
-    QTest::newRow("microseconds") << "2026-03-01T10:00:00.123456Z" << qint64(1772359200123) << "2026-03-01T10:00:00.123Z";
-    QTest::newRow("offset") << "2026-03-01T12:00:00+02:00" << qint64(1772359200000) << "2026-03-01T10:00:00.000Z";
-    QTest::newRow("leap day") << "2028-02-29T23:59:59Z" << qint64(1835481599000) << "2028-02-29T23:59:59.000Z";
+    QTest::newRow("one digit fraction")
+        << "2026-03-01T10:00:00.5Z" << qint64(1772359200500) << "2026-03-01T10:00:00.500Z";
+    QTest::newRow("microseconds") << "2026-03-01T10:00:00.123456Z" << qint64(1772359200123)
+                                  << "2026-03-01T10:00:00.123Z";
+    QTest::newRow("offset") << "2026-03-01T12:00:00+02:00" << qint64(1772359200000)
+                            << "2026-03-01T10:00:00.000Z";
+    QTest::newRow("leap day") << "2028-02-29T23:59:59Z" << qint64(1835481599000)
+                              << "2028-02-29T23:59:59.000Z";
   }
   void timeTexts() {
     QFETCH(QString, text);
@@ -267,13 +290,15 @@ class TestReviewModels : public QObject {
     QVERIFY(parsed);
     QCOMPARE(parsed->toMSecsSinceEpoch(), msecs);
     QCOMPARE(json::formatTime(*parsed), written);
-    for (const char* bad : {"2026-02-30T00:00:00Z", "2026-01-01T25:00:00Z", "2026-01-01T00:00:00.Z", "soon"}) {
+    for (const char* bad :
+         {"2026-02-30T00:00:00Z", "2026-01-01T25:00:00Z", "2026-01-01T00:00:00.Z", "soon"}) {
       QVERIFY2(!json::parseTime(QString::fromLatin1(bad)), bad);
     }
   }
 
   void statsAndHistory() {
-    auto s = ReviewStats::fromJson(j(R"({"total": "12", "accuracy": "87.5", "remembered": 4, "forgot_count": 2,
+    auto s =
+        ReviewStats::fromJson(j(R"({"total": "12", "accuracy": "87.5", "remembered": 4, "forgot_count": 2,
         "box_distribution": {"1": 3, "x": 4, "2": "5", "3": null}, "recent_activity": [{"date": "2026-01-01", "reviewed": 3}, 7],
         "problem_words": [{"word_ref": "w", "forgot_count": 2}]})"));
     QCOMPARE(s.total, 12);
@@ -285,7 +310,8 @@ class TestReviewModels : public QObject {
     QCOMPARE(s.recentActivity[0].reviewed, 3);
     QCOMPARE(s.problemWords[0].reviewCount, 0);
 
-    auto page = ReviewHistoryPage::fromJson(j(R"({"items": [{"result": "remembered", "after_box": 9}, {}], "total_pages": 3})"));
+    auto page = ReviewHistoryPage::fromJson(
+        j(R"({"items": [{"result": "remembered", "after_box": 9}, {}], "total_pages": 3})"));
     QCOMPARE(page.page, 1);
     QCOMPARE(page.totalPages, 3);
     QVERIFY(page.items[0].remembered());

@@ -2,14 +2,14 @@
 // grading, ordered sync under the per-user lock, joined syncs, refusals set
 // aside with their rollback, deferral, user switches and merging.
 #include "core/base/exceptions.h"
-#include "review_state.h"
+#include "core/base/logger.h"
 #include "core/net/api_client.h"
 #include "core/review/review_repository.h"
 #include "core/review/review_state_changes.h"
+#include "review_state.h"
 #include "support/core/await.h"
 #include "support/core/review_fixtures.h"
 #include "support/core/test_env.h"
-#include "core/base/logger.h"
 
 #include <QtTest>
 
@@ -20,7 +20,8 @@ namespace {
 
 const char* kGradePath = "/api/v1/reviews/.*/grade";
 
-dev::Fault gradeFault(int status, int times = -1, int delayMs = 0, std::string body = R"({"detail":"refused"})") {
+dev::Fault gradeFault(int status, int times = -1, int delayMs = 0,
+                      std::string body = R"({"detail":"refused"})") {
   return dev::Fault{"POST", kGradePath, status, std::move(body), "application/json", delayMs, times};
 }
 
@@ -69,7 +70,9 @@ struct World {
     auto done = awaitTask(repo.syncPending(user));
     if (!done.ok()) qFatal("sync failed: %s", qPrintable(done.errorText()));
   }
-  bool idle() { return spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(user); }); }
+  bool idle() {
+    return spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(user); });
+  }
 };
 
 }  // namespace
@@ -408,7 +411,8 @@ class TestReviewRepository : public QObject {
     QCOMPARE(refusedFirst->cards[0].bucket, 4);
     QCOMPARE(refusedFirst->pendingEvents[0].previousBucket, 2);
     QCOMPARE(refusedFirst->pendingEvents[0].previousStateVersion, 3);
-    auto refusedBoth = review_changes::setAside(*refusedFirst, refusedFirst->pendingEvents[0], 422, "bad", t0);
+    auto refusedBoth =
+        review_changes::setAside(*refusedFirst, refusedFirst->pendingEvents[0], 422, "bad", t0);
     QCOMPARE(refusedBoth->cards[0].bucket, 2);
     QCOMPARE(refusedBoth->cards[0].stateVersion, 3);
     QVERIFY(!refusedBoth->cards[0].dueAt);
@@ -426,11 +430,13 @@ class TestReviewRepository : public QObject {
   void mergeOrder() {
     ReviewLocalState state;
     ReviewCard a, b, c;
-    a.id = "A"; a.bucket = 3;
+    a.id = "A";
+    a.bucket = 3;
     b.id = "B";
     c.id = "C";
     state.cards << a << b;
-    state.pendingEvents << review_changes::grade(state, a, true, 0, QDateTime::currentDateTimeUtc(), "e").event;
+    state.pendingEvents
+        << review_changes::grade(state, a, true, 0, QDateTime::currentDateTimeUtc(), "e").event;
     ReviewCard remoteA = a;
     remoteA.bucket = 1;
     auto merged = review_changes::mergeRemote(state, {c, remoteA});

@@ -1,7 +1,7 @@
 // The Leitner boxes, the order of due cards and the queue of one session.
-#include "core/review/review.h"
 #include "core/platform/clock.h"
 #include "core/review/leitner_scheduler.h"
+#include "core/review/review.h"
 #include "core/review/review_session.h"
 
 #include <QTimeZone>
@@ -74,7 +74,8 @@ class TestReviewScheduling : public QObject {
         card("same-time-box1", 1, kNow.addSecs(-60)),
         card("oldest", 5, kNow.addDays(-3)),
         card("flag-false", 1, std::nullopt, false),
-        card("tie-a", 2, kNow), card("tie-b", 2, kNow),
+        card("tie-a", 2, kNow),
+        card("tie-b", 2, kNow),
     };
     QCOMPARE(ids(dueReviewCards(cards, kNow)),
              QStringList({"flag-only", "oldest", "same-time-box1", "same-time-box3", "tie-a", "tie-b"}));

@@ -1,13 +1,13 @@
 // The review calls against the development service: requests as sent, and
 // which failures pass unchanged and which are wrapped.
 #include "core/base/exceptions.h"
-#include "review_state.h"
+#include "core/base/logger.h"
 #include "core/net/api_client.h"
 #include "core/review/review_service.h"
+#include "review_state.h"
 #include "support/core/await.h"
 #include "support/core/review_fixtures.h"
 #include "support/core/test_env.h"
-#include "core/base/logger.h"
 
 #include <QTimeZone>
 #include <QtTest>
@@ -31,10 +31,14 @@ class TestReviewService : public QObject {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QDateTime>("at");
     QTest::addColumn<int>("minutes");
-    QTest::newRow("UTC+03:30") << QByteArray("Asia/Tehran") << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << 210;
-    QTest::newRow("UTC-05:00") << QByteArray("America/New_York") << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << -300;
-    QTest::newRow("UTC-04:00 in summer") << QByteArray("America/New_York") << QDateTime(QDate(2026, 7, 10), QTime(12, 0), Qt::UTC) << -240;
-    QTest::newRow("UTC-09:30") << QByteArray("Pacific/Marquesas") << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << -570;
+    QTest::newRow("UTC+03:30") << QByteArray("Asia/Tehran")
+                               << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << 210;
+    QTest::newRow("UTC-05:00") << QByteArray("America/New_York")
+                               << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << -300;
+    QTest::newRow("UTC-04:00 in summer")
+        << QByteArray("America/New_York") << QDateTime(QDate(2026, 7, 10), QTime(12, 0), Qt::UTC) << -240;
+    QTest::newRow("UTC-09:30") << QByteArray("Pacific/Marquesas")
+                               << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << -570;
   }
   void timezoneOffset() {
     QFETCH(QByteArray, zone);
@@ -56,7 +60,8 @@ class TestReviewService : public QObject {
     QCOMPARE(stats.get().total, 12);  // the demo cards
     auto statsRequests = env.service().requestsTo("GET", "/api/v1/reviews/stats");
     QCOMPARE(statsRequests.size(), size_t(1));
-    if (tehran.isValid()) QCOMPARE(queryValue(statsRequests[0], "timezone_offset_minutes"), std::string("210"));
+    if (tehran.isValid())
+      QCOMPARE(queryValue(statsRequests[0], "timezone_offset_minutes"), std::string("210"));
 
     auto history = awaitTask(service.getReviewHistory(3));
     QVERIFY(history.ok());
@@ -90,7 +95,8 @@ class TestReviewService : public QObject {
   void grade() {
     TestEnv env;
     env.signIn();
-    const QString id = addServiceCard(env.service(), env.userId(), dev::Json{{"bucket", 2}, {"state_version", 3}});
+    const QString id =
+        addServiceCard(env.service(), env.userId(), dev::Json{{"bucket", 2}, {"state_version", 3}});
     ReviewService service;
     ReviewGradeEvent event;
     event.reviewId = id;
@@ -121,7 +127,8 @@ class TestReviewService : public QObject {
     QCOMPARE(stale.errorAs<ApiException>()->statusCode(), std::optional<int>(409));
 
     event.reviewId = "missing";
-    QCOMPARE(awaitTask(service.gradeReviewEvent(event)).errorAs<ApiException>()->statusCode(), std::optional<int>(404));
+    QCOMPARE(awaitTask(service.gradeReviewEvent(event)).errorAs<ApiException>()->statusCode(),
+             std::optional<int>(404));
   }
 
   void answerOfWrongKindIsWrapped() {

@@ -7,16 +7,16 @@
 // owner's token; and every local card agrees with the service's.
 //
 // The seed is printed; QUORVANE_SOAK_SEED replays a run.
+#include "core/base/logger.h"
 #include "core/config/app_config.h"
-#include "review_state.h"
 #include "core/net/api_client.h"
-#include "core/review/review_repository.h"
 #include "core/net/session_store.h"
+#include "core/review/review_repository.h"
+#include "review_state.h"
 #include "support/core/await.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/review_fixtures.h"
 #include "support/core/test_env.h"
-#include "core/base/logger.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -101,7 +101,8 @@ class TestReviewSoak : public QObject {
       QVERIFY2(loaded.ok(), qPrintable(loaded.errorText()));
       for (const auto& card : loaded.get()) ownerOfCard[card.id] = user;
     }
-    AppConfig::setTimeoutScaleForTesting(kTimeoutSeconds / std::chrono::duration<double>(AppConfig::apiTimeout()).count());
+    AppConfig::setTimeoutScaleForTesting(kTimeoutSeconds /
+                                         std::chrono::duration<double>(AppConfig::apiTimeout()).count());
 
     auto signedInUser = [&]() -> std::optional<QString> {
       auto token = awaitTask(SessionStore().getAccessToken());
@@ -138,8 +139,10 @@ class TestReviewSoak : public QObject {
         auto& cards = state.forUser(owner).cards;
         if (!cards.empty()) {
           dev::Json& card = cards[static_cast<std::size_t>(pick(cards.size()))];
-          if (roll == 999) state.removeCard(owner, card["id"].get<std::string>());
-          else card["state_version"] = card["state_version"].get<long long>() + 1;
+          if (roll == 999)
+            state.removeCard(owner, card["id"].get<std::string>());
+          else
+            card["state_version"] = card["state_version"].get<long long>() + 1;
         }
       }
 
@@ -152,7 +155,8 @@ class TestReviewSoak : public QObject {
         given[user] << graded.get().clientEventId;
       }
 
-      if (rng.bounded(100) < 8) background.push_back(ignoreFailure(repo.syncPending(users[pick(users.size())])));
+      if (rng.bounded(100) < 8)
+        background.push_back(ignoreFailure(repo.syncPending(users[pick(users.size())])));
       if (rng.bounded(100) < 2) background.push_back(ignoreFailure(repo.refreshCards(user)));
       // Let the background syncs interleave with the grading.
       if (rng.bounded(100) < 30) spinUntil([] { return false; }, std::chrono::milliseconds(1 + pick(5)));
@@ -180,7 +184,8 @@ class TestReviewSoak : public QObject {
         QVERIFY(record.statusCode);
         QVERIFY2(*record.statusCode == 404 || *record.statusCode == 409, qPrintable(record.reason));
         QVERIFY(!record.reason.isEmpty());
-        failedStatus[QString::fromStdString(record.event.value("client_event_id", std::string()))] = *record.statusCode;
+        failedStatus[QString::fromStdString(record.event.value("client_event_id", std::string()))] =
+            *record.statusCode;
       }
 
       dev::ReviewState::UserReviews remote;
@@ -199,8 +204,10 @@ class TestReviewSoak : public QObject {
       for (const QString& id : given[user]) {
         const bool wasApplied = seen.count(id) > 0;
         const bool wasSetAside = failedStatus.count(id) > 0;
-        QVERIFY2(wasApplied != wasSetAside,
-                 qPrintable(QStringLiteral("event %1 applied %2, set aside %3").arg(id).arg(wasApplied).arg(wasSetAside)));
+        QVERIFY2(wasApplied != wasSetAside, qPrintable(QStringLiteral("event %1 applied %2, set aside %3")
+                                                           .arg(id)
+                                                           .arg(wasApplied)
+                                                           .arg(wasSetAside)));
         if (wasApplied) expectedOrder << id;
       }
       QCOMPARE(appliedOrder, expectedOrder);
@@ -211,7 +218,8 @@ class TestReviewSoak : public QObject {
       QCOMPARE(local.cards.size(), static_cast<qsizetype>(remote.cards.size()));
       for (const auto& r : remote.cards) {
         const QString id = QString::fromStdString(r["id"].get<std::string>());
-        auto it = std::find_if(local.cards.begin(), local.cards.end(), [&](const ReviewCard& c) { return c.id == id; });
+        auto it = std::find_if(local.cards.begin(), local.cards.end(),
+                               [&](const ReviewCard& c) { return c.id == id; });
         QVERIFY2(it != local.cards.end(), qPrintable(id));
         QCOMPARE(it->bucket, r["bucket"].get<int>());
         QCOMPARE(it->stateVersion, r["state_version"].get<qint64>());

@@ -2,10 +2,10 @@
 // endpoints answer in the shapes the player, the word panel and the practice
 // page read.
 #include "core/base/exceptions.h"
-#include "core/review/review.h"
 #include "core/net/api_client.h"
 #include "core/net/http_transport.h"
 #include "core/net/session_store.h"
+#include "core/review/review.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
@@ -59,7 +59,8 @@ class TestStudyEndpoints : public QObject {
     QVERIFY(list.is_array());
     QCOMPARE(list.size(), size_t(1));
     const Json& transcript = list[0];
-    for (const char* key : {"id", "language", "format", "created_at"}) QVERIFY2(transcript[key].is_string(), key);
+    for (const char* key : {"id", "language", "format", "created_at"})
+      QVERIFY2(transcript[key].is_string(), key);
     const Json& lines = transcript["json_payload"]["subtitles"];
     const Json& contexts = transcript["contexts"];
     QCOMPARE(contexts.size(), lines.size());
@@ -90,8 +91,11 @@ class TestStudyEndpoints : public QObject {
 
   void uploadedSubtitlesBecomeTranscripts() {
     FormData form;
-    form.files << FormFile{"file", "clip.srt", {},
-                           "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello there\r\n\r\n"
+    form.files << FormFile{"file",
+                           "clip.srt",
+                           {},
+                           "\xEF\xBB\xBF"
+                           "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello there\r\n\r\n"
                            "2\r\n00:00:03,000 --> 00:00:04,000\r\nGive up now\r\n",
                            "text/plain"};
     const QueryParams query{{"video_id", "video_new"}, {"language", "en"}, {"format", "SRT"}};
@@ -119,9 +123,9 @@ class TestStudyEndpoints : public QObject {
     const Json transcript = get("/subtitles/video/video_demo_2")[0];
     const std::string contextId = transcript["contexts"][1]["id"];
     auto saved = post("/highlights", Json{{"subtitle_context_id", contextId},
-                                         {"highlight_word", "Coffee"},
-                                         {"word_idx", 4},
-                                         {"label_id", "label_x"}});
+                                          {"highlight_word", "Coffee"},
+                                          {"word_idx", 4},
+                                          {"label_id", "label_x"}});
     QVERIFY2(saved.ok(), qPrintable(saved.errorText()));
     QCOMPARE(saved.get().statusCode, 201);
     const Json answer = saved.get().data;
@@ -145,9 +149,9 @@ class TestStudyEndpoints : public QObject {
     QVERIFY(listed);
 
     // Saving the same word of the line again relabels it; no second card.
-    auto again = post("/highlights", Json{{"subtitle_context_id", contextId},
-                                         {"highlight_word", " coffee "},
-                                         {"word_idx", 4}});
+    auto again =
+        post("/highlights",
+             Json{{"subtitle_context_id", contextId}, {"highlight_word", " coffee "}, {"word_idx", 4}});
     QCOMPARE(again.get().statusCode, 200);
     QCOMPARE(again.get().data["id"], answer["id"]);
     QCOMPARE(again.get().data["review"]["id"].get<std::string>(), card.id.toStdString());
@@ -158,19 +162,22 @@ class TestStudyEndpoints : public QObject {
     QCOMPARE(get("/highlights", {{"subtitle_context_id", "nothing-here"}}), Json::array());
     QVERIFY(get("/highlights").size() > 1);  // the demo marks too
 
-    auto relabelled = awaitTask(ApiClient::instance().patch("/highlights/" + QString::fromStdString(answer["id"]),
-                                                            Json{{"label_id", "label_y"}}));
+    auto relabelled = awaitTask(ApiClient::instance().patch(
+        "/highlights/" + QString::fromStdString(answer["id"]), Json{{"label_id", "label_y"}}));
     QCOMPARE(relabelled.get().data["label_id"].get<std::string>(), std::string("label_y"));
   }
 
   void highlightRefusals_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<int>("status");
-    QTest::newRow("unknown line") << R"({"subtitle_context_id":"nope","highlight_word":"x","word_idx":0})" << 404;
-    QTest::newRow("blank word") << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"  ","word_idx":0})" << 422;
-    QTest::newRow("word index as text") << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"x","word_idx":"0"})"
-                                        << 422;
-    QTest::newRow("label as number") << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"x","label_id":5})" << 422;
+    QTest::newRow("unknown line") << R"({"subtitle_context_id":"nope","highlight_word":"x","word_idx":0})"
+                                  << 404;
+    QTest::newRow("blank word")
+        << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"  ","word_idx":0})" << 422;
+    QTest::newRow("word index as text")
+        << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"x","word_idx":"0"})" << 422;
+    QTest::newRow("label as number")
+        << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"x","label_id":5})" << 422;
   }
 
   void highlightRefusals() {
@@ -180,9 +187,10 @@ class TestStudyEndpoints : public QObject {
   }
 
   void wordDetailsAreStoredRatedAndImported() {
-    auto made = post("/ai/word-details", Json{{"text", "serendipity"},
-                                             {"context", "It was pure serendipity that we met at the station."},
-                                             {"video_id", "video_demo_1"}});
+    auto made =
+        post("/ai/word-details", Json{{"text", "serendipity"},
+                                      {"context", "It was pure serendipity that we met at the station."},
+                                      {"video_id", "video_demo_1"}});
     QVERIFY2(made.ok(), qPrintable(made.errorText()));
     const Json details = made.get().data;
     QCOMPARE(details["expression_type"].get<std::string>(), std::string("word"));
@@ -190,7 +198,8 @@ class TestStudyEndpoints : public QObject {
     QVERIFY(details["feedback"].is_null());
     QVERIFY(details["translation"]["sentence"]["english"].is_string());
 
-    const QueryParams query{{"text", "serendipity"}, {"context", "It was pure serendipity that we met at the station."}};
+    const QueryParams query{{"text", "serendipity"},
+                            {"context", "It was pure serendipity that we met at the station."}};
     QCOMPARE(get("/ai/word-details", query)["id"], details["id"]);
     auto missing = awaitTask(ApiClient::instance().get("/ai/word-details", {{"text", "serendipity"}}));
     QCOMPARE(missing.errorAs<HttpException>()->statusCode(), std::optional<int>(404));
@@ -205,27 +214,31 @@ class TestStudyEndpoints : public QObject {
     Json imported = details;
     imported.erase("id");
     imported.erase("feedback");
-    auto saved = post("/ai/word-details/import", Json{{"text", "cosy"}, {"video_id", "v"}, {"provider", "Claude"},
-                                                      {"details", imported}});
+    auto saved =
+        post("/ai/word-details/import",
+             Json{{"text", "cosy"}, {"video_id", "v"}, {"provider", "Claude"}, {"details", imported}});
     QVERIFY2(saved.ok(), qPrintable(saved.errorText()));
     QVERIFY(saved.get().data["id"].is_string());
     QVERIFY(saved.get().data["feedback"].is_null());
     QCOMPARE(get("/ai/word-details", {{"text", "cosy"}})["id"], saved.get().data["id"]);
 
     imported["examples"].erase(0);
-    auto refused = post("/ai/word-details/import", Json{{"text", "cosy"}, {"video_id", "v"}, {"provider", "Claude"},
-                                                        {"details", imported}});
+    auto refused =
+        post("/ai/word-details/import",
+             Json{{"text", "cosy"}, {"video_id", "v"}, {"provider", "Claude"}, {"details", imported}});
     QCOMPARE(statusOf(refused), std::optional<int>(422));
   }
 
   void usageAndAskAi() {
     const Json before = get("/ai/usage");
-    for (const char* key : {"request_count", "input_tokens", "output_tokens", "total_tokens", "cached_input_tokens",
-                            "reasoning_tokens", "cache_hits"}) {
+    for (const char* key : {"request_count", "input_tokens", "output_tokens", "total_tokens",
+                            "cached_input_tokens", "reasoning_tokens", "cache_hits"}) {
       QVERIFY2(before[key].is_number(), key);
     }
-    auto asked = post("/ai/ask", Json{{"text", "When do I use the present perfect?"}, {"category", "grammar"}});
-    QVERIFY(!QString::fromStdString(asked.get().data["answer_markdown"].get<std::string>()).trimmed().isEmpty());
+    auto asked =
+        post("/ai/ask", Json{{"text", "When do I use the present perfect?"}, {"category", "grammar"}});
+    QVERIFY(
+        !QString::fromStdString(asked.get().data["answer_markdown"].get<std::string>()).trimmed().isEmpty());
     QVERIFY(get("/ai/usage")["output_tokens"].get<long>() > before["output_tokens"].get<long>());
     QCOMPARE(statusOf(post("/ai/ask", Json{{"text", "hi"}, {"category", "music"}})), std::optional<int>(422));
   }
@@ -237,10 +250,18 @@ class TestStudyEndpoints : public QObject {
     QTest::addColumn<QString>("matched");
     QTest::addColumn<QString>("matchType");
 
-    QTest::newRow("exact") << "Serendipity" << "" << true << "serendipity" << "exact";
-    QTest::newRow("inflected form") << "wandered" << "" << true << "wander" << "lemma";
-    QTest::newRow("expression by canonical form") << "ran" << "run out of" << true << "run out of" << "exact";
-    QTest::newRow("unknown") << "zyzzyva" << "" << false << "" << "";
+    QTest::newRow("exact") << "Serendipity"
+                           << "" << true << "serendipity"
+                           << "exact";
+    QTest::newRow("inflected form") << "wandered"
+                                    << "" << true << "wander"
+                                    << "lemma";
+    QTest::newRow("expression by canonical form") << "ran"
+                                                  << "run out of" << true << "run out of"
+                                                  << "exact";
+    QTest::newRow("unknown") << "zyzzyva"
+                             << "" << false << ""
+                             << "";
   }
 
   void dictionaryLookups() {

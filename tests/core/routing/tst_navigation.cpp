@@ -1,8 +1,8 @@
 // The application's route table, its redirect rules and the back history,
 // run through a real router without widgets.
 
-#include "core/routing/app_routes.h"
 #include "core/base/logger.h"
+#include "core/routing/app_routes.h"
 #include "core/routing/navigation_helper.h"
 
 #include <QtTest>
@@ -22,7 +22,9 @@ QString optNumber(const std::optional<double>& value) {
 
 AppScreens recordingScreens() {
   AppScreens s;
-  s.login = [](bool reg) { return made(reg ? QStringLiteral("Login register") : QStringLiteral("Login signin")); };
+  s.login = [](bool reg) {
+    return made(reg ? QStringLiteral("Login register") : QStringLiteral("Login signin"));
+  };
   s.videoPlayer = [](const VideoPlayerArgs& a) {
     return made(QStringLiteral("Video %1 %2").arg(a.videoId, optNumber(a.startSeconds)));
   };
@@ -77,31 +79,66 @@ class TestNavigation : public QObject {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("target");  // "" for no redirect
 
-    QTest::newRow("signed out, feed") << "" << "/feed" << "/login";
-    QTest::newRow("signed out, unknown") << "" << "/nowhere" << "/login";
-    QTest::newRow("signed out, login") << "" << "/login" << "";
-    QTest::newRow("signed out, register") << "" << "/register" << "";
-    QTest::newRow("loading, feed") << "loading" << "/feed" << "";
-    QTest::newRow("learner, dashboard") << "learner" << "/teacher/dashboard" << "/feed";
-    QTest::newRow("no user, dashboard") << "-" << "/teacher/dashboard" << "/feed";
-    QTest::newRow("teacher, dashboard") << "teacher" << "/teacher/dashboard" << "";
-    QTest::newRow("admin, dashboard") << "admin" << "/teacher/dashboard" << "";
-    QTest::newRow("teacher, admin") << "teacher" << "/admin" << "/feed";
-    QTest::newRow("learner, admin") << "learner" << "/admin" << "/feed";
-    QTest::newRow("admin, admin") << "admin" << "/admin" << "";
-    QTest::newRow("learner, login") << "learner" << "/login" << "/feed";
-    QTest::newRow("admin, register") << "admin" << "/register" << "/feed";
-    QTest::newRow("learner, teacher profile") << "learner" << "/teacher/dashboardx" << "";
-    QTest::newRow("learner, unknown") << "learner" << "/nowhere" << "";
+    QTest::newRow("signed out, feed") << ""
+                                      << "/feed"
+                                      << "/login";
+    QTest::newRow("signed out, unknown") << ""
+                                         << "/nowhere"
+                                         << "/login";
+    QTest::newRow("signed out, login") << ""
+                                       << "/login"
+                                       << "";
+    QTest::newRow("signed out, register") << ""
+                                          << "/register"
+                                          << "";
+    QTest::newRow("loading, feed") << "loading"
+                                   << "/feed"
+                                   << "";
+    QTest::newRow("learner, dashboard") << "learner"
+                                        << "/teacher/dashboard"
+                                        << "/feed";
+    QTest::newRow("no user, dashboard") << "-"
+                                        << "/teacher/dashboard"
+                                        << "/feed";
+    QTest::newRow("teacher, dashboard") << "teacher"
+                                        << "/teacher/dashboard"
+                                        << "";
+    QTest::newRow("admin, dashboard") << "admin"
+                                      << "/teacher/dashboard"
+                                      << "";
+    QTest::newRow("teacher, admin") << "teacher"
+                                    << "/admin"
+                                    << "/feed";
+    QTest::newRow("learner, admin") << "learner"
+                                    << "/admin"
+                                    << "/feed";
+    QTest::newRow("admin, admin") << "admin"
+                                  << "/admin"
+                                  << "";
+    QTest::newRow("learner, login") << "learner"
+                                    << "/login"
+                                    << "/feed";
+    QTest::newRow("admin, register") << "admin"
+                                     << "/register"
+                                     << "/feed";
+    QTest::newRow("learner, teacher profile") << "learner"
+                                              << "/teacher/dashboardx"
+                                              << "";
+    QTest::newRow("learner, unknown") << "learner"
+                                      << "/nowhere"
+                                      << "";
   }
   void redirectByRoleAndLocation() {
     QFETCH(QString, role);
     QFETCH(QString, location);
     QFETCH(QString, target);
     AuthSnapshot auth;
-    if (role == QLatin1String("loading")) auth.isLoading = true;
-    else if (role == QLatin1String("-")) auth.isAuthenticated = true;
-    else if (!role.isEmpty()) auth = signedIn(role.toLatin1().constData());
+    if (role == QLatin1String("loading"))
+      auth.isLoading = true;
+    else if (role == QLatin1String("-"))
+      auth.isAuthenticated = true;
+    else if (!role.isEmpty())
+      auth = signedIn(role.toLatin1().constData());
     Router router(QStringLiteral("/"));
     const std::optional<QString> result = AppRoutes::redirect(router.match(location + "?q=1"), auth);
     QCOMPARE(result.value_or(QString()), target);
@@ -149,9 +186,10 @@ class TestNavigation : public QObject {
     QTest::newRow("video, t whole") << "/video/v1?t=30" << none << "Video v1 30" << false << true;
     QTest::newRow("feed") << "/feed" << none << "Feed" << true << false;
     QTest::newRow("library") << "/library" << none << "Library" << true << false;
-    QTest::newRow("folder with title") << "/folder/f1" << QVariant(QStringLiteral("Trips")) << "Folder f1 Trips" << true
-                                       << false;
-    QTest::newRow("folder, extra not text") << "/folder/f1" << QVariant(3) << "Folder f1 <none>" << true << false;
+    QTest::newRow("folder with title")
+        << "/folder/f1" << QVariant(QStringLiteral("Trips")) << "Folder f1 Trips" << true << false;
+    QTest::newRow("folder, extra not text")
+        << "/folder/f1" << QVariant(3) << "Folder f1 <none>" << true << false;
     QTest::newRow("teachers") << "/teachers" << none << "Teachers" << true << false;
     QTest::newRow("dashboard before profile") << "/teacher/dashboard" << none << "Dashboard" << true << false;
     QTest::newRow("teacher profile") << "/teacher/t9" << none << "Profile t9" << true << true;
@@ -231,10 +269,14 @@ class TestNavigation : public QObject {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("before");
 
-    QTest::newRow("empty") << QStringList() << "/video/1" << "<none>";
-    QTest::newRow("folder then player") << QStringList{"/folder/f", "/video/1"} << "/video/1" << "/folder/f";
-    QTest::newRow("last is a folder") << QStringList{"/library", "/folder/f"} << "/video/1" << "/folder/f";
-    QTest::newRow("only the player") << QStringList{"/video/1"} << "/video/1" << "<none>";
+    QTest::newRow("empty") << QStringList() << "/video/1"
+                           << "<none>";
+    QTest::newRow("folder then player") << QStringList{"/folder/f", "/video/1"} << "/video/1"
+                                        << "/folder/f";
+    QTest::newRow("last is a folder") << QStringList{"/library", "/folder/f"} << "/video/1"
+                                      << "/folder/f";
+    QTest::newRow("only the player") << QStringList{"/video/1"} << "/video/1"
+                                     << "<none>";
   }
   void routeBefore() {
     QFETCH(QStringList, history);
@@ -248,17 +290,28 @@ class TestNavigation : public QObject {
   void previousRoute_data() {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("parent");
-    QTest::newRow("video with query") << "/video/1?t=3" << "/library";
-    QTest::newRow("folder") << "/folder/x" << "/library";
-    QTest::newRow("upload") << "/upload/anything" << "/library";
-    QTest::newRow("doubled slashes") << "//video//1" << "/library";
-    QTest::newRow("library") << "/library" << "/feed";
-    QTest::newRow("teacher") << "/teacher/1" << "/feed";
-    QTest::newRow("review") << "/review/suggested" << "/feed";
-    QTest::newRow("other") << "/label-settings" << "/feed";
-    QTest::newRow("root") << "/" << "/feed";
-    QTest::newRow("empty") << "" << "/feed";
-    QTest::newRow("query only") << "?video=1" << "/feed";
+    QTest::newRow("video with query") << "/video/1?t=3"
+                                      << "/library";
+    QTest::newRow("folder") << "/folder/x"
+                            << "/library";
+    QTest::newRow("upload") << "/upload/anything"
+                            << "/library";
+    QTest::newRow("doubled slashes") << "//video//1"
+                                     << "/library";
+    QTest::newRow("library") << "/library"
+                             << "/feed";
+    QTest::newRow("teacher") << "/teacher/1"
+                             << "/feed";
+    QTest::newRow("review") << "/review/suggested"
+                            << "/feed";
+    QTest::newRow("other") << "/label-settings"
+                           << "/feed";
+    QTest::newRow("root") << "/"
+                          << "/feed";
+    QTest::newRow("empty") << ""
+                           << "/feed";
+    QTest::newRow("query only") << "?video=1"
+                                << "/feed";
   }
   void previousRoute() {
     QFETCH(QString, location);
@@ -275,32 +328,35 @@ class TestNavigation : public QObject {
     QTest::addColumn<QString>("endsAt");
     QTest::addColumn<QStringList>("historyAfter");
 
-    QTest::newRow("player back to library") << "/video/1" << QStringList{"/library", "/video/1"} << true << "/library"
-                                            << QStringList{"/library"};
+    QTest::newRow("player back to library")
+        << "/video/1" << QStringList{"/library", "/video/1"} << true << "/library" << QStringList{"/library"};
     QTest::newRow("folder, one entry") << "/folder/f" << QStringList{"/folder/f"} << true << "/library"
                                        << QStringList{"/folder/f", "/library"};
     QTest::newRow("teacher profile") << "/teacher/t" << QStringList{"/teacher/t"} << true << "/feed"
                                      << QStringList{"/teacher/t", "/feed"};
-    QTest::newRow("suggested cards") << "/review/suggested" << QStringList{"/review/suggested"} << true << "/feed"
-                                     << QStringList{"/review/suggested", "/feed"};
+    QTest::newRow("suggested cards") << "/review/suggested" << QStringList{"/review/suggested"} << true
+                                     << "/feed" << QStringList{"/review/suggested", "/feed"};
     QTest::newRow("feed stays") << "/feed" << QStringList{"/library", "/feed"} << false << "/feed"
                                 << QStringList{"/library", "/feed"};
-    QTest::newRow("login stays") << "/login" << QStringList{"/login"} << false << "/login" << QStringList{"/login"};
+    QTest::newRow("login stays") << "/login" << QStringList{"/login"} << false << "/login"
+                                 << QStringList{"/login"};
     QTest::newRow("register stays") << "/register" << QStringList() << false << "/register" << QStringList();
     QTest::newRow("cut at the last occurrence")
         << "/folder/f" << QStringList{"/feed", "/folder/f", "/library", "/folder/f"} << true << "/library"
         << QStringList{"/feed", "/folder/f", "/library"};
-    QTest::newRow("current not in history") << "/video/9" << QStringList{"/feed", "/library"} << true << "/library"
-                                            << QStringList{"/feed", "/library", "/video/9", "/library"};
-    QTest::newRow("current first in history") << "/video/1" << QStringList{"/video/1", "/review"} << true << "/library"
-                                              << QStringList{"/video/1", "/review", "/video/1", "/library"};
-    QTest::newRow("doubled entry is skipped") << "/folder/f" << QStringList{"/feed", "/folder/f", "/folder/f"} << true
-                                              << "/feed" << QStringList{"/feed"};
+    QTest::newRow("current not in history")
+        << "/video/9" << QStringList{"/feed", "/library"} << true << "/library"
+        << QStringList{"/feed", "/library", "/video/9", "/library"};
+    QTest::newRow("current first in history")
+        << "/video/1" << QStringList{"/video/1", "/review"} << true << "/library"
+        << QStringList{"/video/1", "/review", "/video/1", "/library"};
+    QTest::newRow("doubled entry is skipped") << "/folder/f" << QStringList{"/feed", "/folder/f", "/folder/f"}
+                                              << true << "/feed" << QStringList{"/feed"};
     QTest::newRow("only doubled entries go to the parent")
         << "/folder/f" << QStringList{"/folder/f", "/folder/f"} << true << "/library"
         << QStringList{"/folder/f", "/folder/f", "/library"};
-    QTest::newRow("unknown location") << "/nowhere" << QStringList{"/feed", "/nowhere"} << true << "/feed"
-                                      << QStringList{"/feed"};
+    QTest::newRow("unknown location")
+        << "/nowhere" << QStringList{"/feed", "/nowhere"} << true << "/feed" << QStringList{"/feed"};
   }
   void back() {
     QFETCH(QString, current);
@@ -308,8 +364,9 @@ class TestNavigation : public QObject {
     QFETCH(bool, handled);
     QFETCH(QString, endsAt);
     QFETCH(QStringList, historyAfter);
-    App app(current == QLatin1String("/login") || current == QLatin1String("/register") ? AuthSnapshot{}
-                                                                                         : signedIn("learner"));
+    App app(current == QLatin1String("/login") || current == QLatin1String("/register")
+                ? AuthSnapshot{}
+                : signedIn("learner"));
     app.router.go(current);
     QCOMPARE(app.router.currentPath(), current);
     NavigationHelper::resetForTesting(history);
@@ -331,7 +388,8 @@ class TestNavigation : public QObject {
 
   void repeatedBackWalksTheWayHome() {
     App app(signedIn("learner"));
-    for (const char* location : {"/feed", "/library", "/folder/f", "/video/1"}) app.router.go(QString::fromLatin1(location));
+    for (const char* location : {"/feed", "/library", "/folder/f", "/video/1"})
+      app.router.go(QString::fromLatin1(location));
     QStringList visited;
     while (NavigationHelper::handleSystemBack(app.router)) {
       visited << app.router.currentPath();

@@ -17,9 +17,12 @@ struct Fixture {
       RouteDefinition route;
       route.pattern = QString::fromLatin1(pattern);
       route.inLayout = route.pattern.startsWith(QLatin1String("/items"));
-      route.transition = route.pattern == QLatin1String("/home") ? PageTransition::none : PageTransition::platformDefault;
+      route.transition =
+          route.pattern == QLatin1String("/home") ? PageTransition::none : PageTransition::platformDefault;
       if (route.pattern == QLatin1String("/items/:id")) {
-        route.key = [](const RouteState& s) -> QString { return QString(QStringLiteral("item_")).append(s.param(QStringLiteral("id"))); };
+        route.key = [](const RouteState& s) -> QString {
+          return QString(QStringLiteral("item_")).append(s.param(QStringLiteral("id")));
+        };
       }
       route.build = [](const RouteState& s) {
         auto* object = new QObject;
@@ -52,19 +55,56 @@ class TestRouter : public QObject {
     QTest::addColumn<QString>("params");  // name=value;...
     QTest::addColumn<QString>("query");
 
-    QTest::newRow("static before parameter") << "/items/new" << "/items/new" << "/items/new" << "" << "";
-    QTest::newRow("parameter") << "/items/42" << "/items/:id" << "/items/42" << "id=42" << "";
+    QTest::newRow("static before parameter") << "/items/new"
+                                             << "/items/new"
+                                             << "/items/new"
+                                             << ""
+                                             << "";
+    QTest::newRow("parameter") << "/items/42"
+                               << "/items/:id"
+                               << "/items/42"
+                               << "id=42"
+                               << "";
     QTest::newRow("two parameters and query") << "/items/7/parts/a?x=1&y=two"
-                                              << "/items/:id/parts/:part" << "/items/7/parts/a" << "id=7;part=a"
+                                              << "/items/:id/parts/:part"
+                                              << "/items/7/parts/a"
+                                              << "id=7;part=a"
                                               << "x=1;y=two";
     QTest::newRow("decoded parameter and query") << "/items/a%2Fb?q=hello%20world&q=second"
-                                                 << "/items/:id" << "/items/a%2Fb" << "id=a/b" << "q=hello world";
-    QTest::newRow("one spelling per segment") << "/items/a b" << "/items/:id" << "/items/a%20b" << "id=a b" << "";
-    QTest::newRow("trailing and doubled slashes") << "//items//9/" << "/items/:id" << "/items/9" << "id=9" << "";
-    QTest::newRow("fragment dropped") << "/home#top" << "/home" << "/home" << "" << "";
-    QTest::newRow("unknown") << "/nowhere?a=1" << "" << "/nowhere" << "" << "a=1";
-    QTest::newRow("too many segments") << "/items/1/parts" << "" << "/items/1/parts" << "" << "";
-    QTest::newRow("case matters") << "/HOME" << "" << "/HOME" << "" << "";
+                                                 << "/items/:id"
+                                                 << "/items/a%2Fb"
+                                                 << "id=a/b"
+                                                 << "q=hello world";
+    QTest::newRow("one spelling per segment") << "/items/a b"
+                                              << "/items/:id"
+                                              << "/items/a%20b"
+                                              << "id=a b"
+                                              << "";
+    QTest::newRow("trailing and doubled slashes") << "//items//9/"
+                                                  << "/items/:id"
+                                                  << "/items/9"
+                                                  << "id=9"
+                                                  << "";
+    QTest::newRow("fragment dropped") << "/home#top"
+                                      << "/home"
+                                      << "/home"
+                                      << ""
+                                      << "";
+    QTest::newRow("unknown") << "/nowhere?a=1"
+                             << ""
+                             << "/nowhere"
+                             << ""
+                             << "a=1";
+    QTest::newRow("too many segments") << "/items/1/parts"
+                                       << ""
+                                       << "/items/1/parts"
+                                       << ""
+                                       << "";
+    QTest::newRow("case matters") << "/HOME"
+                                  << ""
+                                  << "/HOME"
+                                  << ""
+                                  << "";
   }
   void matching() {
     QFETCH(QString, location);

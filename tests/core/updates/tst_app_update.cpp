@@ -1,12 +1,12 @@
+#include "core/base/logger.h"
 #include "core/config/app_config.h"
-#include "core/updates/app_release.h"
 #include "core/platform/process_launcher.h"
+#include "core/updates/app_release.h"
 #include "core/updates/app_update_service.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/core/update_server.h"
 #include "update_feed.h"
-#include "core/base/logger.h"
 
 #include <QFile>
 #include <QTest>
@@ -16,20 +16,24 @@ namespace {
 const std::string kDigest(64, 'a');
 
 // Table rows write JSON with single quotes, which read better in C++ strings.
-Json fromQuoted(QString text) { return Json::parse(text.replace(QLatin1Char('\''), QLatin1Char('"')).toStdString()); }
+Json fromQuoted(QString text) {
+  return Json::parse(text.replace(QLatin1Char('\''), QLatin1Char('"')).toStdString());
+}
 
 Json baseManifest() {
   Json artifact{{"url", "https://downloads.quorvane.test/setup.exe"}, {"sha256", kDigest}, {"size", 1234}};
-  return Json{{"schemaVersion", 1},          {"channel", "production"},
-              {"version", "1.2.0"},          {"build", 43},
-              {"minimumBuild", 0},           {"publishedAt", "2026-12-01T09:00:00Z"},
+  return Json{{"schemaVersion", 1},         {"channel", "production"},
+              {"version", "1.2.0"},         {"build", 43},
+              {"minimumBuild", 0},          {"publishedAt", "2026-12-01T09:00:00Z"},
               {"notes", "  Faster sync\n"}, {"artifacts", {{"windows-x64", artifact}}}};
 }
 
 struct LogCapture {
   QList<std::pair<LogLevel, QString>> lines;
   LogCapture() {
-    AppLogger::setSinkForTesting([this](LogLevel level, const QString& line) { lines.append({level, line}); });
+    AppLogger::setSinkForTesting([this](LogLevel level, const QString& line) {
+      lines.append({level, line});
+    });
   }
   ~LogCapture() { AppLogger::setSinkForTesting(nullptr); }
   QStringList warnings() const {
@@ -40,7 +44,6 @@ struct LogCapture {
     return out;
   }
 };
-
 
 }  // namespace
 
@@ -62,8 +65,10 @@ class TestAppUpdate : public QObject {
     const QString badArtifact = QStringLiteral("Invalid update artifact");
     QTest::newRow("valid") << "{}" << QString();
     QTest::newRow("schema 2") << "{'schemaVersion': 2}" << QStringLiteral("Unsupported update manifest");
-    QTest::newRow("schema missing") << "{'schemaVersion': null}" << QStringLiteral("Unsupported update manifest");
-    QTest::newRow("schema as text") << "{'schemaVersion': '1'}" << QStringLiteral("Unsupported update manifest");
+    QTest::newRow("schema missing") << "{'schemaVersion': null}"
+                                    << QStringLiteral("Unsupported update manifest");
+    QTest::newRow("schema as text") << "{'schemaVersion': '1'}"
+                                    << QStringLiteral("Unsupported update manifest");
     QTest::newRow("version of two numbers") << "{'version': '1.2'}" << badManifest;
     QTest::newRow("version with suffix") << "{'version': '1.2.0-beta'}" << badManifest;
     QTest::newRow("version with newline") << "{'version': '1.2.0\\n'}" << badManifest;
@@ -78,9 +83,9 @@ class TestAppUpdate : public QObject {
     QTest::newRow("artifacts missing") << "{'artifacts': null}" << badManifest;
     QTest::newRow("artifacts not an object") << "{'artifacts': []}" << badManifest;
     QTest::newRow("non-object member skipped") << "{'artifacts': {'notes': 'see site'}}" << QString();
-    QTest::newRow("upper-case digest") << ("{'artifacts': {'windows-x64': {'sha256': '" +
-                                           QString(64, QLatin1Char('A')) + "'}}}")
-                                       << QString();
+    QTest::newRow("upper-case digest")
+        << ("{'artifacts': {'windows-x64': {'sha256': '" + QString(64, QLatin1Char('A')) + "'}}}")
+        << QString();
     QTest::newRow("digest of 63") << ("{'artifacts': {'windows-x64': {'sha256': '" +
                                       QString(63, QLatin1Char('a')) + "'}}}")
                                   << badArtifact;
@@ -107,7 +112,8 @@ class TestAppUpdate : public QObject {
       const AppRelease release = AppRelease::fromJson(manifest);
       QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("accepted, expected ") + error));
       QCOMPARE(release.build, 43);
-      QCOMPARE(release.artifacts.value(QStringLiteral("windows-x64")).sha256, QString::fromStdString(kDigest));
+      QCOMPARE(release.artifacts.value(QStringLiteral("windows-x64")).sha256,
+               QString::fromStdString(kDigest));
     } catch (const AppException& e) {
       QCOMPARE(e.message(), error);
     }
@@ -133,7 +139,8 @@ class TestAppUpdate : public QObject {
     QTest::addColumn<qint64>("runningBuild");
     QTest::addColumn<QString>("runningVersion");
     QTest::addColumn<bool>("newer");
-    QTest::newRow("lower build, far higher version") << qint64(41) << "9.0.0" << qint64(42) << "1.0.0" << false;
+    QTest::newRow("lower build, far higher version")
+        << qint64(41) << "9.0.0" << qint64(42) << "1.0.0" << false;
     QTest::newRow("higher build, lower version") << qint64(43) << "0.1.0" << qint64(42) << "1.0.0" << true;
     QTest::newRow("same build, numeric compare") << qint64(42) << "1.5.10" << qint64(42) << "1.5.9" << true;
     QTest::newRow("same build, missing part is 0") << qint64(42) << "1.5.0" << qint64(42) << "1.5" << false;
@@ -178,8 +185,10 @@ class TestAppUpdate : public QObject {
   void noOfferWhen_data() {
     QTest::addColumn<QString>("patch");
     QTest::addColumn<QString>("runningBuild");
-    QTest::newRow("same build") << "{'build': 42}" << "42";
-    QTest::newRow("other channel") << "{'channel': 'beta'}" << "42";
+    QTest::newRow("same build") << "{'build': 42}"
+                                << "42";
+    QTest::newRow("other channel") << "{'channel': 'beta'}"
+                                   << "42";
     QTest::newRow("no windows artifact")
         << "{'artifacts': {'windows-x64': null, 'linux-x64': {'url': 'https://x.test/a', 'sha256': '" +
                QString(64, QLatin1Char('b')) + "', 'size': 5}}}"
@@ -250,17 +259,20 @@ class TestAppUpdate : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("error");
-    QTest::newRow("schema 2") << 200 << "{'schemaVersion': 2}" << "Unsupported update manifest";
-    QTest::newRow("server error") << 503 << "{'detail': 'down'}" << "HTTP 503";
-    QTest::newRow("not JSON") << 200 << "<html>maintenance</html>" << "The update manifest is not valid JSON";
+    QTest::newRow("schema 2") << 200 << "{'schemaVersion': 2}"
+                              << "Unsupported update manifest";
+    QTest::newRow("server error") << 503 << "{'detail': 'down'}"
+                                  << "HTTP 503";
+    QTest::newRow("not JSON") << 200 << "<html>maintenance</html>"
+                              << "The update manifest is not valid JSON";
   }
   void failedChecksAreLoggedAndOfferNothing() {
     QFETCH(int, status);
     QFETCH(QString, body);
     QFETCH(QString, error);
     TestEnv env;
-    env.service().addFault(
-        dev::Fault{"GET", "/downloads/current/update-manifest\\.json", status, body.replace(QLatin1Char('\''), QLatin1Char('"')).toStdString()});
+    env.service().addFault(dev::Fault{"GET", "/downloads/current/update-manifest\\.json", status,
+                                      body.replace(QLatin1Char('\''), QLatin1Char('"')).toStdString()});
     LogCapture log;
     AppUpdateService service;
     const auto offer = awaitTask(service.checkForUpdate());
@@ -299,8 +311,10 @@ class TestAppUpdate : public QObject {
     QVERIFY(offer->artifact.url.startsWith(QStringLiteral("https://127.0.0.1:")));
 
     QList<std::pair<double, QString>> progress;
-    const auto installed = awaitTask(served.updates.install(
-        *offer, [&progress](double fraction, const QString& status) { progress.append({fraction, status}); }));
+    const auto installed =
+        awaitTask(served.updates.install(*offer, [&progress](double fraction, const QString& status) {
+          progress.append({fraction, status});
+        }));
     QVERIFY2(installed.ok(), qPrintable(installed.errorText()));
 
     const QString path = AppUpdateService::installerPath(43);
@@ -311,8 +325,8 @@ class TestAppUpdate : public QObject {
     QCOMPARE(served.launcher->launches.size(), 1);
     QCOMPARE(served.launcher->launches[0].program, path);
     QCOMPARE(served.launcher->launches[0].arguments,
-             QStringList({QStringLiteral("/SP-"), QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
-                          QStringLiteral("/RESTARTAPPLICATIONS")}));
+             QStringList({QStringLiteral("/SP-"), QStringLiteral("/SILENT"),
+                          QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/RESTARTAPPLICATIONS")}));
 
     QVERIFY(progress.size() >= 3);
     double last = 0;
@@ -365,8 +379,9 @@ class TestAppUpdate : public QObject {
     served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "", 2000, 1});
     const auto stalled = awaitTask(served.updates.install(*offer, nullptr));
     QVERIFY(stalled.failed());
-    QCOMPARE(stalled.errorText(),
-             QStringLiteral("The update download stopped receiving data. Check your connection and try again."));
+    QCOMPARE(
+        stalled.errorText(),
+        QStringLiteral("The update download stopped receiving data. Check your connection and try again."));
     QVERIFY(!QFile::exists(AppUpdateService::installerPath(43)));
     QVERIFY(served.launcher->launches.isEmpty());
 
@@ -381,7 +396,8 @@ class TestAppUpdate : public QObject {
     const std::optional<AppUpdateAvailable> offer = served.check();
     QVERIFY(offer);
 
-    served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 404, "{}", "application/json", 0, 1});
+    served.server.addFault(
+        dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 404, "{}", "application/json", 0, 1});
     const auto missing = awaitTask(served.updates.install(*offer, nullptr));
     QCOMPARE(missing.errorText(), QStringLiteral("The update could not be downloaded: HTTP 404"));
     QVERIFY(!QFile::exists(AppUpdateService::installerPath(43)));

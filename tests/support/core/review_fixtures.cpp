@@ -1,8 +1,8 @@
 #include "support/core/review_fixtures.h"
 
-#include "review_state.h"
-#include "core/review/review_repository.h"
 #include "core/net/session_store.h"
+#include "core/review/review_repository.h"
+#include "review_state.h"
 #include "support/core/await.h"
 
 namespace review_fixtures {

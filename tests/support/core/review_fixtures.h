@@ -13,7 +13,8 @@
 namespace review_fixtures {
 
 // Adds a card for the user on the development service and returns its id.
-QString addServiceCard(dev::DevService& service, const std::string& userId, dev::Json card = dev::Json::object());
+QString addServiceCard(dev::DevService& service, const std::string& userId,
+                       dev::Json card = dev::Json::object());
 
 // The stored card of the user on the development service (null when none).
 dev::Json serviceCard(dev::DevService& service, const std::string& userId, const QString& cardId);

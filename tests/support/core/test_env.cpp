@@ -1,7 +1,7 @@
 #include "support/core/test_env.h"
 
-#include "core/config/app_config.h"
 #include "core/auth/auth_provider.h"
+#include "core/config/app_config.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
 
@@ -9,7 +9,8 @@
 #include "support/core/await.h"
 
 TestEnv::TestEnv(bool withService, bool seedDemo) {
-  KeyValueStore::setInstance(std::make_unique<SettingsKeyValueStore>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+  KeyValueStore::setInstance(
+      std::make_unique<SettingsKeyValueStore>(m_dir.filePath(QStringLiteral("prefs.ini"))));
   auto secrets = std::make_unique<InMemorySecretStore>();
   m_secrets = secrets.get();
   SecretStore::setInstance(std::move(secrets));

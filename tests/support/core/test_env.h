@@ -4,10 +4,10 @@
 // secret store, a settable clock and, on request, a development service with
 // the application pointed at it.
 
-#include "dev_service.h"
 #include "core/platform/clock.h"
 #include "core/platform/key_value_store.h"
 #include "core/platform/secret_store.h"
+#include "dev_service.h"
 
 #include <QTemporaryDir>
 

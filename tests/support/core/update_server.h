@@ -5,9 +5,9 @@
 // started by a recording launcher (never run) and downloaded into the test's
 // own temporary folder.
 
-#include "dev_service.h"
 #include "core/platform/process_launcher.h"
 #include "core/updates/app_update_service.h"
+#include "dev_service.h"
 #include "support/core/test_env.h"
 #include "support/core/test_tls.h"
 #include "update_feed.h"

@@ -4,9 +4,9 @@
 // theme applied, an overlay host filling a top-level window, and the page
 // area on the gradient background.
 
-#include "ui/theme/app_theme.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_widgets.h"
+#include "ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QDir>

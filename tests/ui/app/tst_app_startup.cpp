@@ -2,28 +2,28 @@
 // where the first location ends, later session refreshes, the update check
 // hook and the system back request.
 
-#include "ui/app/main_window.h"
-#include "ui/app/my_app.h"
-#include "core/config/app_config.h"
-#include "core/routing/router.h"
 #include "core/auth/auth_provider.h"
+#include "core/config/app_config.h"
 #include "core/net/api_client.h"
-#include "core/review/review_local_store.h"
 #include "core/net/session_store.h"
+#include "core/review/review_local_store.h"
+#include "core/routing/navigation_helper.h"
+#include "core/routing/router.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
-#include "ui/auth/login_screen.h"
+#include "ui/app/main_window.h"
+#include "ui/app/my_app.h"
 #include "ui/app/placeholder_screen.h"
-#include "ui/kit/form_fields.h"
-#include "core/routing/navigation_helper.h"
-#include "update_feed.h"
+#include "ui/auth/login_screen.h"
 #include "ui/kit/app_dialog.h"
-#include "ui/updates/app_update_dialog.h"
-#include "ui/shell/main_navigation_shell.h"
-#include "ui/shell/desktop_layout.h"
-#include "ui/shell/router_view.h"
+#include "ui/kit/form_fields.h"
 #include "ui/kit/text_view.h"
+#include "ui/shell/desktop_layout.h"
+#include "ui/shell/main_navigation_shell.h"
+#include "ui/shell/router_view.h"
+#include "ui/updates/app_update_dialog.h"
+#include "update_feed.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -46,7 +46,9 @@ struct App {
     root = new MyApp(std::move(updateCheck));
     window.setContent(root);
   }
-  bool ready() { return spinUntil([this] { return !root->isShowingLoading() && root->router(); }); }
+  bool ready() {
+    return spinUntil([this] { return !root->isShowingLoading() && root->router(); });
+  }
   // Shows the window, active, once the session is restored, at `location`.
   bool showAt(const QString& location) {
     window.show();
@@ -91,20 +93,24 @@ class TestAppStartup : public QObject {
     };
     // "Create account" and "Sign in" move between the two modes.
     QTRY_VERIFY(shownScreen(false));
-    QTest::mouseClick(app.root->routerView()->currentPage()->findChild<QAbstractButton*>("switch-mode-button"),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        app.root->routerView()->currentPage()->findChild<QAbstractButton*>("switch-mode-button"),
+        Qt::LeftButton);
     QTRY_VERIFY(shownScreen(true));
     QCOMPARE(app.at(), QStringLiteral("/register"));
-    QTest::mouseClick(app.root->routerView()->currentPage()->findChild<QAbstractButton*>("switch-mode-button"),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        app.root->routerView()->currentPage()->findChild<QAbstractButton*>("switch-mode-button"),
+        Qt::LeftButton);
     QTRY_VERIFY(shownScreen(false));
     QCOMPARE(app.at(), QStringLiteral("/login"));
     auto* screen = qobject_cast<LoginScreen*>(app.root->routerView()->currentPage());
     screen->findChild<AppTextField*>(QStringLiteral("identifier-field"))->setText(QStringLiteral("demo"));
     QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("continue-button")), Qt::LeftButton);
     QTRY_COMPARE(screen->viewKey(), QStringLiteral("password"));
-    screen->findChild<AppTextField*>(QStringLiteral("password-field"))->setText(QStringLiteral("demo-password"));
-    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("submit_password-button")), Qt::LeftButton);
+    screen->findChild<AppTextField*>(QStringLiteral("password-field"))
+        ->setText(QStringLiteral("demo-password"));
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("submit_password-button")),
+                      Qt::LeftButton);
     QTRY_COMPARE(app.at(), QStringLiteral("/feed"));
     QVERIFY(AuthProvider::instance().isAuthenticated());
   }
@@ -125,11 +131,16 @@ class TestAppStartup : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("inShell");
     QTest::addColumn<bool>("backButton");
-    QTest::newRow("feed") << "/feed" << "Home" << true << false;
-    QTest::newRow("library") << "/library" << "Library" << true << true;
-    QTest::newRow("folder") << "/folder/f1" << "Folder" << true << true;
-    QTest::newRow("suggested cards") << "/review/suggested" << "AI suggestions" << true << true;
-    QTest::newRow("settings") << "/label-settings" << "Settings" << false << true;
+    QTest::newRow("feed") << "/feed"
+                          << "Home" << true << false;
+    QTest::newRow("library") << "/library"
+                             << "Library" << true << true;
+    QTest::newRow("folder") << "/folder/f1"
+                            << "Folder" << true << true;
+    QTest::newRow("suggested cards") << "/review/suggested"
+                                     << "AI suggestions" << true << true;
+    QTest::newRow("settings") << "/label-settings"
+                              << "Settings" << false << true;
   }
   void routedPagesAreFramed() {
     QFETCH(QString, location);
@@ -205,7 +216,8 @@ class TestAppStartup : public QObject {
     TestEnv env;
     env.signIn();
     env.service().module<dev::UpdateFeed>().build = AppConfig::appBuildNumber() + 1;
-    env.service().addFault(dev::Fault{"GET", dev::UpdateFeed::kManifestPath, 0, "", "application/json", 300, 1});
+    env.service().addFault(
+        dev::Fault{"GET", dev::UpdateFeed::kManifestPath, 0, "", "application/json", 300, 1});
     App app(startupUpdateCheck());
     QVERIFY(app.showAt(QStringLiteral("/library")));
     QTRY_COMPARE(env.service().requestsTo("GET", dev::UpdateFeed::kManifestPath).size(), size_t(1));

@@ -1,17 +1,17 @@
 // The sign-in and registration screen driven by the development service's
 // authentication flow, as a user clicks and types through it.
 #include "auth_flow_state.h"
-#include "core/config/app_config.h"
 #include "core/auth/auth_provider.h"
-#include "ui/auth/login_screen.h"
+#include "core/base/logger.h"
+#include "core/config/app_config.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
-#include "core/base/logger.h"
 #include "ui/auth/auth_buttons.h"
 #include "ui/auth/auth_fields.h"
 #include "ui/auth/auth_page.h"
 #include "ui/auth/auth_profile_widgets.h"
+#include "ui/auth/login_screen.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/text_view.h"
 
@@ -174,7 +174,8 @@ class TestLoginScreen : public QObject {
     QTest::keyClicks(code->input(), "4567");  // the seventh digit is refused
     QCOMPARE(code->input()->text(), QStringLiteral("123456"));
     h.click("submit_code-button");
-    QTRY_COMPARE_WITH_TIMEOUT(h.error(), QStringLiteral("That code is not valid. Check it and try again."), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(h.error(), QStringLiteral("That code is not valid. Check it and try again."),
+                              kWait);
     QCOMPARE(code->input()->text(), QString());
     QCOMPARE(code->boxText(0), QStringLiteral(" "));
 
@@ -190,8 +191,10 @@ class TestLoginScreen : public QObject {
   void startFailures_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("text");
-    QTest::newRow("time-out") << "timeout" << "The authentication request timed out.";
-    QTest::newRow("unreachable") << "unreachable" << "Could not reach the backend.";
+    QTest::newRow("time-out") << "timeout"
+                              << "The authentication request timed out.";
+    QTest::newRow("unreachable") << "unreachable"
+                                 << "Could not reach the backend.";
   }
   void startFailures() {
     QFETCH(QString, setup);
@@ -239,7 +242,8 @@ class TestLoginScreen : public QObject {
     QVERIFY(h.waitFor("email_code"));
     QCOMPARE(count(h.env, "choose_password"), std::size_t(1));
     const auto advances = h.env.service().requestsTo("POST", "/api/v1/auth/flows/.*/advance");
-    QCOMPARE(advances[0].json()["data"], parsed(R"({"identifier": "mina@quorvane.test", "username": "minak"})"));
+    QCOMPARE(advances[0].json()["data"],
+             parsed(R"({"identifier": "mina@quorvane.test", "username": "minak"})"));
     QCOMPARE(advances[2].json()["data"], parsed(R"({"password": "correct-horse"})"));
 
     QTest::keyClicks(h.find<PasscodeField>("passcode-field")->input(), "246810");
@@ -271,7 +275,10 @@ class TestLoginScreen : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(h.navigations->count(), 1, kWait);
     const auto patch = h.env.service().requestsTo("PATCH", "/api/v1/auth/me/profile");
     QCOMPARE(patch.size(), std::size_t(1));
-    QCOMPARE(patch[0].json(), parsed(R"({"first_name": "Mina", "last_name": "Karimi", "study_language": "de", "translation_language": "fa", "apply_as_teacher": true, "teacher_instagram": "", "teacher_telegram": "@mina", "teacher_whatsapp": "", "teacher_other_contacts": ""})"));
+    QCOMPARE(
+        patch[0].json(),
+        parsed(
+            R"({"first_name": "Mina", "last_name": "Karimi", "study_language": "de", "translation_language": "fa", "apply_as_teacher": true, "teacher_instagram": "", "teacher_telegram": "@mina", "teacher_whatsapp": "", "teacher_other_contacts": ""})"));
     QVERIFY(!GlassNotification::current());
   }
 
@@ -308,19 +315,80 @@ class TestLoginScreen : public QObject {
     QTest::addColumn<QString>("viewKey");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("control");
-    QTest::newRow("method") << false << R"({"step": "method", "status": 200, "operations": {"choose_password": {}, "choose_email_code": {}, "back": {}}})" << "method-chooser" << "Choose how to sign in" << "choose_email_code-button";
-    QTest::newRow("new password") << false << R"({"step": "new_password", "status": 200, "operations": {"submit_password": {"inputs": {"password": {"min_length": 12}}}, "skip": {}}})" << "new_password" << "Create a secure password" << "confirm-password-field";
-    QTest::newRow("authenticator code") << false << R"({"step": "authenticator_code", "status": 200, "operations": {"submit_code": {}, "choose_security_key": {}}})" << "authenticator_code" << "Enter your security code" << "choose_security_key-button";
-    QTest::newRow("authenticator setup") << false << R"({"step": "authenticator_setup", "status": 200, "setup_secret": "JBSWY3DPEHPK3PXP", "operations": {"submit_code": {}}})" << "authenticator_setup" << "Enter your security code" << "setup-secret";
-    QTest::newRow("second factor") << false << R"({"step": "mfa_method", "status": 200, "operations": {"choose_authenticator": {}, "skip": {}}})" << "mfa-chooser" << "Welcome back" << "choose_authenticator-button";
-    QTest::newRow("credential") << false << R"({"step": "credential_method", "status": 200, "operations": {"choose_password": {}, "skip": {}}})" << "credential-chooser" << "Welcome back" << "skip-button";
-    QTest::newRow("email") << false << R"({"step": "email", "status": 200, "operations": {"set_email": {}, "skip": {}}})" << "email-onboarding" << "Welcome back" << "set_email-button";
-    QTest::newRow("device trust") << false << R"({"step": "device_trust", "status": 200, "operations": {"trust_device": {}, "skip": {}}})" << "device-trust" << "Trust this device?" << "trust_device-button";
-    QTest::newRow("security key") << false << R"({"step": "security_key", "status": 200, "operations": {"use_authenticator": {}, "back": {}}})" << "security_key" << "Welcome back" << "use_authenticator-button";
-    QTest::newRow("error") << false << R"({"step": "error", "status": 429, "error": "Too many attempts.", "operations": {}})" << "flow-error" << "Welcome back" << "flow-error-button";
-    QTest::newRow("unknown step") << false << R"({"step": "captcha", "status": 200, "operations": {"skip": {}}})" << "fallback-captcha" << "Welcome back" << "skip-button";
-    QTest::newRow("profile without skip") << false << R"({"step": "profile", "status": 200, "operations": {"set_username": {}}})" << "fallback-profile" << "Complete your profile" << "";
-    QTest::newRow("registration profile") << true << R"({"step": "profile", "status": 200, "operations": {"set_username": {"inputs": {"username": {"error": "Taken"}}}}})" << "registration-profile-form" << "Complete your profile" << "registration-study-language";
+    QTest::newRow("method")
+        << false
+        << R"({"step": "method", "status": 200, "operations": {"choose_password": {}, "choose_email_code": {}, "back": {}}})"
+        << "method-chooser"
+        << "Choose how to sign in"
+        << "choose_email_code-button";
+    QTest::newRow("new password")
+        << false
+        << R"({"step": "new_password", "status": 200, "operations": {"submit_password": {"inputs": {"password": {"min_length": 12}}}, "skip": {}}})"
+        << "new_password"
+        << "Create a secure password"
+        << "confirm-password-field";
+    QTest::newRow("authenticator code")
+        << false
+        << R"({"step": "authenticator_code", "status": 200, "operations": {"submit_code": {}, "choose_security_key": {}}})"
+        << "authenticator_code"
+        << "Enter your security code"
+        << "choose_security_key-button";
+    QTest::newRow("authenticator setup")
+        << false
+        << R"({"step": "authenticator_setup", "status": 200, "setup_secret": "JBSWY3DPEHPK3PXP", "operations": {"submit_code": {}}})"
+        << "authenticator_setup"
+        << "Enter your security code"
+        << "setup-secret";
+    QTest::newRow("second factor")
+        << false
+        << R"({"step": "mfa_method", "status": 200, "operations": {"choose_authenticator": {}, "skip": {}}})"
+        << "mfa-chooser"
+        << "Welcome back"
+        << "choose_authenticator-button";
+    QTest::newRow("credential")
+        << false
+        << R"({"step": "credential_method", "status": 200, "operations": {"choose_password": {}, "skip": {}}})"
+        << "credential-chooser"
+        << "Welcome back"
+        << "skip-button";
+    QTest::newRow("email")
+        << false << R"({"step": "email", "status": 200, "operations": {"set_email": {}, "skip": {}}})"
+        << "email-onboarding"
+        << "Welcome back"
+        << "set_email-button";
+    QTest::newRow("device trust")
+        << false
+        << R"({"step": "device_trust", "status": 200, "operations": {"trust_device": {}, "skip": {}}})"
+        << "device-trust"
+        << "Trust this device?"
+        << "trust_device-button";
+    QTest::newRow("security key")
+        << false
+        << R"({"step": "security_key", "status": 200, "operations": {"use_authenticator": {}, "back": {}}})"
+        << "security_key"
+        << "Welcome back"
+        << "use_authenticator-button";
+    QTest::newRow("error")
+        << false << R"({"step": "error", "status": 429, "error": "Too many attempts.", "operations": {}})"
+        << "flow-error"
+        << "Welcome back"
+        << "flow-error-button";
+    QTest::newRow("unknown step") << false
+                                  << R"({"step": "captcha", "status": 200, "operations": {"skip": {}}})"
+                                  << "fallback-captcha"
+                                  << "Welcome back"
+                                  << "skip-button";
+    QTest::newRow("profile without skip")
+        << false << R"({"step": "profile", "status": 200, "operations": {"set_username": {}}})"
+        << "fallback-profile"
+        << "Complete your profile"
+        << "";
+    QTest::newRow("registration profile")
+        << true
+        << R"({"step": "profile", "status": 200, "operations": {"set_username": {"inputs": {"username": {"error": "Taken"}}}}})"
+        << "registration-profile-form"
+        << "Complete your profile"
+        << "registration-study-language";
   }
   void stepViews() {
     QFETCH(bool, registering);
@@ -337,10 +405,12 @@ class TestLoginScreen : public QObject {
       QVERIFY2(h.find(control), qPrintable(control));
       QVERIFY(h.find(control)->isVisible());
     }
-    if (viewKey == "authenticator_setup") QCOMPARE(h.find<QLabel>("setup-secret")->text(), QStringLiteral("JBSWY3DPEHPK3PXP"));
+    if (viewKey == "authenticator_setup")
+      QCOMPARE(h.find<QLabel>("setup-secret")->text(), QStringLiteral("JBSWY3DPEHPK3PXP"));
     if (viewKey == "flow-error") QCOMPARE(h.error(), QStringLiteral("Too many attempts."));
     if (viewKey == "registration-profile-form") {
-      QCOMPARE(h.find<SupportedField>("registration-profile-username")->field()->shownError(), QStringLiteral("Taken"));
+      QCOMPARE(h.find<SupportedField>("registration-profile-username")->field()->shownError(),
+               QStringLiteral("Taken"));
     }
     // Only steps that offer "back" show it.
     auto* back = h.find("back-button");
@@ -352,7 +422,8 @@ class TestLoginScreen : public QObject {
   // when the service keeps asking, and lets the user continue by hand.
   void profileSkipIsBounded() {
     Harness h(false);
-    script(h.env, "", R"({"step": "profile", "status": 200, "operations": {"skip": {}, "set_username": {}}})", -1);
+    script(h.env, "", R"({"step": "profile", "status": 200, "operations": {"skip": {}, "set_username": {}}})",
+           -1);
     QVERIFY(h.waitFor("identifier"));
     h.type("identifier-field", "demo");
     h.click("continue-button");
@@ -428,10 +499,9 @@ class TestLoginScreen : public QObject {
     h.click("trust_device-button");
     QTRY_COMPARE_WITH_TIMEOUT(h.navigations->count(), 1, kWait);
     QCOMPARE(AuthProvider::instance().user()->email, QStringLiteral("sami@quorvane.test"));
-    QCOMPARE(operationsSent(h.env),
-             QStringList({"submit_identifier", "choose_password", "submit_password", "choose_authenticator",
-                          "submit_code", "choose_password", "submit_password", "set_email", "skip",
-                          "trust_device"}));
+    QCOMPARE(operationsSent(h.env), QStringList({"submit_identifier", "choose_password", "submit_password",
+                                                 "choose_authenticator", "submit_code", "choose_password",
+                                                 "submit_password", "set_email", "skip", "trust_device"}));
     const auto advances = h.env.service().requestsTo("POST", "/api/v1/auth/flows/.*/advance");
     QCOMPARE(advances[6].json()["data"], parsed(R"({"password": "a-new-password"})"));
     QCOMPARE(advances[7].json()["data"], parsed(R"({"email": "sami@quorvane.test"})"));
@@ -515,8 +585,9 @@ class TestLoginScreen : public QObject {
   // registration automation on the new-password step, which then asks.
   void registrationPasswordBelowServiceMinimum() {
     Harness h(true);
-    script(h.env, "choose_password",
-           R"({"step": "new_password", "status": 200, "operations": {"submit_password": {"inputs": {"password": {"min_length": 12}}}}})");
+    script(
+        h.env, "choose_password",
+        R"({"step": "new_password", "status": 200, "operations": {"submit_password": {"inputs": {"password": {"min_length": 12}}}}})");
     h.submitRegistration("lena@quorvane.test", "lena", "nine-char");
     QVERIFY(h.waitFor("new_password"));
     QCOMPARE(operationsSent(h.env), QStringList({"submit_identifier", "choose_password"}));
@@ -537,11 +608,12 @@ class TestLoginScreen : public QObject {
   void failedCompletionOffersTryAgain() {
     Harness h(false);
     QVERIFY(h.reachPassword("demo"));
-    h.env.service().addFault({"GET", "/api/v1/auth/me", 503, R"({"detail": "Down for maintenance"})",
-                              "application/json", 0, 1});
+    h.env.service().addFault(
+        {"GET", "/api/v1/auth/me", 503, R"({"detail": "Down for maintenance"})", "application/json", 0, 1});
     h.type("password-field", "demo-password");
     h.click("submit_password-button");
-    QTRY_VERIFY_WITH_TIMEOUT(h.find("complete-retry-button") && h.find("complete-retry-button")->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(h.find("complete-retry-button") && h.find("complete-retry-button")->isVisible(),
+                             kWait);
     QCOMPARE(h.screen->viewKey(), QStringLiteral("login-complete"));
     QCOMPARE(h.title(), QStringLiteral("Welcome back"));
     QCOMPARE(h.error(), AuthProvider::instance().authError().value_or(QStringLiteral("(none)")));
@@ -628,8 +700,12 @@ class TestLoginScreen : public QObject {
     QTest::newRow("empty") << "" << QString() << "Please enter a password";
     QTest::newRow("seven characters") << "1234567" << QString() << "Password must be at least 8 characters";
     QTest::newRow("eight spaces") << "        " << QString() << "";
-    QTest::newRow("differs by case") << "Password1" << "password1" << "Passwords do not match";
-    QTest::newRow("matches") << "password1" << "password1" << "";
+    QTest::newRow("differs by case") << "Password1"
+                                     << "password1"
+                                     << "Passwords do not match";
+    QTest::newRow("matches") << "password1"
+                             << "password1"
+                             << "";
   }
   void passwordFieldChecks() {
     QFETCH(QString, text);
@@ -642,8 +718,10 @@ class TestLoginScreen : public QObject {
 
   void emailFieldChecks() {
     QCOMPARE(EmailField::check(QStringLiteral("dana"), false), std::nullopt);
-    QCOMPARE(EmailField::check(QStringLiteral("dana"), true), std::optional(QStringLiteral("Please enter a valid email")));
-    QCOMPARE(EmailField::check(QStringLiteral("   "), true), std::optional(QStringLiteral("Please enter your email")));
+    QCOMPARE(EmailField::check(QStringLiteral("dana"), true),
+             std::optional(QStringLiteral("Please enter a valid email")));
+    QCOMPARE(EmailField::check(QStringLiteral("   "), true),
+             std::optional(QStringLiteral("Please enter your email")));
     QCOMPARE(EmailField::check(QStringLiteral(" a@b "), true), std::nullopt);
   }
 

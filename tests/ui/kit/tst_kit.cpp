@@ -71,7 +71,8 @@ class KitTest : public QObject {
     QVERIFY(window.showAndWait());
     AppDialog* dialog = simpleDialog(true);
     QPointer<AppDialog> watch(dialog);
-    dialog->setActions({{.key = QStringLiteral("save"), .label = QStringLiteral("Save"),
+    dialog->setActions({{.key = QStringLiteral("save"),
+                         .label = QStringLiteral("Save"),
                          .onPressed = [dialog] { closeAppDialog(dialog, QStringLiteral("saved")); },
                          .isPrimary = true}});
     auto outcome = std::make_shared<Outcome<std::optional<QString>>>();
@@ -161,8 +162,11 @@ class KitTest : public QObject {
     KitWindow window;
     QVERIFY(window.showAndWait());
     int ran = 0;
-    auto* dialog = new AppDialog({.title = QStringLiteral("T"), .icon = QStringLiteral("check"),
-                                  .child = new QWidget(), .dismissible = true, .width = 420,
+    auto* dialog = new AppDialog({.title = QStringLiteral("T"),
+                                  .icon = QStringLiteral("check"),
+                                  .child = new QWidget(),
+                                  .dismissible = true,
+                                  .width = 420,
                                   .onClose = [&ran] { ++ran; }});
     auto task = showAppDialogRaw(window.page(), dialog);
     QVERIFY(waitForOverlaysIdle(window.host()));
@@ -201,10 +205,12 @@ class KitTest : public QObject {
   void leadingActionStandsAtTheLeftEdge() {
     KitWindow window;
     QVERIFY(window.showAndWait());
-    AppDialog* dialog = simpleDialog(true, {{.key = QStringLiteral("local"), .label = QStringLiteral("Select from Local File"),
-                                             .onPressed = [] {}, .isLeading = true},
-                                            {.key = QStringLiteral("skip"), .label = QStringLiteral("Skip"),
-                                             .onPressed = [] {}}});
+    AppDialog* dialog = simpleDialog(
+        true, {{.key = QStringLiteral("local"),
+                .label = QStringLiteral("Select from Local File"),
+                .onPressed = [] {},
+                .isLeading = true},
+               {.key = QStringLiteral("skip"), .label = QStringLiteral("Skip"), .onPressed = [] {}}});
     auto task = showAppDialogRaw(window.page(), dialog);
     QVERIFY(waitForOverlaysIdle(window.host()));
     QWidget* footer = dialog->footer();
@@ -220,16 +226,26 @@ class KitTest : public QObject {
 
   void actionButtons() {
     int pressed = 0;
-    std::unique_ptr<AppDialog> dialog(simpleDialog(
-        true, {{.key = QStringLiteral("plain-primary"), .label = QStringLiteral("OK"), .onPressed = [&] { ++pressed; },
-                .isPrimary = true},
-               {.key = QStringLiteral("loading"), .label = QStringLiteral("Saving"), .onPressed = [&] { ++pressed; },
-                .isPrimary = true, .isLoading = true},
-               {.key = QStringLiteral("no-action"), .label = QStringLiteral("Later")},
-               {.key = QStringLiteral("delete"), .label = QStringLiteral("Delete"), .onPressed = [] {},
-                .isPrimary = true, .isDestructive = true},
-               {.key = QStringLiteral("remove"), .label = QStringLiteral("Remove"), .onPressed = [] {},
-                .isDestructive = true}}));
+    std::unique_ptr<AppDialog> dialog(
+        simpleDialog(true, {{.key = QStringLiteral("plain-primary"),
+                             .label = QStringLiteral("OK"),
+                             .onPressed = [&] { ++pressed; },
+                             .isPrimary = true},
+                            {.key = QStringLiteral("loading"),
+                             .label = QStringLiteral("Saving"),
+                             .onPressed = [&] { ++pressed; },
+                             .isPrimary = true,
+                             .isLoading = true},
+                            {.key = QStringLiteral("no-action"), .label = QStringLiteral("Later")},
+                            {.key = QStringLiteral("delete"),
+                             .label = QStringLiteral("Delete"),
+                             .onPressed = [] {},
+                             .isPrimary = true,
+                             .isDestructive = true},
+                            {.key = QStringLiteral("remove"),
+                             .label = QStringLiteral("Remove"),
+                             .onPressed = [] {},
+                             .isDestructive = true}}));
     dialog->resize(600, 400);
     dialog->show();
     auto* primary = dialog->actionButton(QStringLiteral("plain-primary"));
@@ -267,8 +283,12 @@ class KitTest : public QObject {
     QVERIFY(window.showAndWait());
     auto* tall = new QWidget();
     tall->setMinimumHeight(2000);
-    auto* dialog = new AppDialog({.title = QStringLiteral("T"), .icon = QStringLiteral("check"), .child = tall,
-                                  .dismissible = true, .scrollable = true, .width = requested});
+    auto* dialog = new AppDialog({.title = QStringLiteral("T"),
+                                  .icon = QStringLiteral("check"),
+                                  .child = tall,
+                                  .dismissible = true,
+                                  .scrollable = true,
+                                  .width = requested});
     auto task = showAppDialogRaw(window.page(), dialog);
     QVERIFY(waitForOverlaysIdle(window.host()));
     QCOMPARE(dialog->width(), width);
@@ -300,20 +320,24 @@ class KitTest : public QObject {
   void toastTimesOut() {
     KitWindow window;
     QVERIFY(window.showAndWait());
-    GlassNotification::show(window.page(), QStringLiteral("short"), {.duration = std::chrono::milliseconds(80)});
+    GlassNotification::show(window.page(), QStringLiteral("short"),
+                            {.duration = std::chrono::milliseconds(80)});
     QPointer<QWidget> toast = GlassNotification::current();
     QVERIFY(toast);
-    QVERIFY(spinUntil([&] { return toast.isNull() && !GlassNotification::current(); }, std::chrono::seconds(5)));
+    QVERIFY(
+        spinUntil([&] { return toast.isNull() && !GlassNotification::current(); }, std::chrono::seconds(5)));
   }
 
   void zeroDurationToastStaysUntilClosed() {
     KitWindow window;
     QVERIFY(window.showAndWait());
-    GlassNotification::show(window.page(), QStringLiteral("sticky"), {.duration = std::chrono::milliseconds(0)});
+    GlassNotification::show(window.page(), QStringLiteral("sticky"),
+                            {.duration = std::chrono::milliseconds(0)});
     QPointer<QWidget> toast = GlassNotification::current();
     QVERIFY(waitForOverlaysIdle(window.host()));
     for (QTimer* timer : toast->findChildren<QTimer*>()) QVERIFY(!timer->isActive());
-    QTest::mouseClick(toast->findChild<QAbstractButton*>(QStringLiteral("glass-notification-close")), Qt::LeftButton);
+    QTest::mouseClick(toast->findChild<QAbstractButton*>(QStringLiteral("glass-notification-close")),
+                      Qt::LeftButton);
     QVERIFY(spinUntil([&] { return toast.isNull(); }, std::chrono::seconds(5)));
     QVERIFY(!GlassNotification::current());
   }
@@ -323,17 +347,21 @@ class KitTest : public QObject {
     QVERIFY(window.showAndWait());
     int ran = 0;
     GlassNotification::show(window.page(), QStringLiteral("undo?"),
-                            {.duration = std::chrono::milliseconds(0), .actionLabel = QStringLiteral("Undo"),
+                            {.duration = std::chrono::milliseconds(0),
+                             .actionLabel = QStringLiteral("Undo"),
                              .onAction = [&] { ++ran; }});
     QPointer<QWidget> toast = GlassNotification::current();
     QVERIFY(waitForOverlaysIdle(window.host()));
-    QTest::mouseClick(toast->findChild<QAbstractButton*>(QStringLiteral("glass-notification-action")), Qt::LeftButton);
+    QTest::mouseClick(toast->findChild<QAbstractButton*>(QStringLiteral("glass-notification-action")),
+                      Qt::LeftButton);
     QCOMPARE(ran, 1);
     QVERIFY(spinUntil([&] { return toast.isNull(); }, std::chrono::seconds(5)));
 
     // A label without an action gives no button.
-    GlassNotification::show(window.page(), QStringLiteral("no action"), {.actionLabel = QStringLiteral("Undo")});
-    QVERIFY(!GlassNotification::current()->findChild<QAbstractButton*>(QStringLiteral("glass-notification-action")));
+    GlassNotification::show(window.page(), QStringLiteral("no action"),
+                            {.actionLabel = QStringLiteral("Undo")});
+    QVERIFY(!GlassNotification::current()->findChild<QAbstractButton*>(
+        QStringLiteral("glass-notification-action")));
   }
 
   void toastPlacement_data() {
@@ -350,7 +378,8 @@ class KitTest : public QObject {
     QFETCH(int, width);
     KitWindow window(QSize(windowWidth, 600));
     QVERIFY(window.showAndWait());
-    GlassNotification::show(window.page(), QStringLiteral("placed"), {.duration = std::chrono::milliseconds(0)});
+    GlassNotification::show(window.page(), QStringLiteral("placed"),
+                            {.duration = std::chrono::milliseconds(0)});
     QVERIFY(waitForOverlaysIdle(window.host()));
     const QRect toast = GlassNotification::current()->geometry();
     QCOMPARE(toast.top(), 64);
@@ -361,7 +390,8 @@ class KitTest : public QObject {
   void toastWithoutOverlayShowsNothing() {
     KitWindow window;  // a host exists, but not in the context's window
     QVERIFY(window.showAndWait());
-    GlassNotification::show(window.page(), QStringLiteral("reset"), {.duration = std::chrono::milliseconds(1)});
+    GlassNotification::show(window.page(), QStringLiteral("reset"),
+                            {.duration = std::chrono::milliseconds(1)});
     QVERIFY(spinUntil([] { return !GlassNotification::current(); }, std::chrono::seconds(5)));
     QWidget lonely;
     lonely.resize(300, 200);
@@ -377,13 +407,15 @@ class KitTest : public QObject {
     KitWindow window;
     auto* page = new QWidget();
     auto* column = new QVBoxLayout(page);
-    auto* front = new TextBar({.label = QStringLiteral("Front"), .maxLength = 100,
+    auto* front = new TextBar({.label = QStringLiteral("Front"),
+                               .maxLength = 100,
                                .validator = [](const QString& v) -> std::optional<QString> {
                                  if (v.trimmed().isEmpty()) return QStringLiteral("Front text is required");
                                  return std::nullopt;
                                },
                                .viewId = QStringLiteral("manual-card-front")});
-    auto* back = new TextBar({.label = QStringLiteral("Back"), .maxLength = 100,
+    auto* back = new TextBar({.label = QStringLiteral("Back"),
+                              .maxLength = 100,
                               .validator = [](const QString& v) -> std::optional<QString> {
                                 if (v.size() < 3) return QStringLiteral("Too short");
                                 return std::nullopt;
@@ -408,7 +440,8 @@ class KitTest : public QObject {
 
   void forcedErrorTakesPrecedence() {
     AppTextField field({.label = QStringLiteral("Email")});
-    field.setValidator([](const QString&) { return std::optional<QString>(QStringLiteral("From validator")); });
+    field.setValidator(
+        [](const QString&) { return std::optional<QString>(QStringLiteral("From validator")); });
     field.setErrorText(QStringLiteral("From the service"));
     QCOMPARE(field.shownError(), QStringLiteral("From the service"));
     QVERIFY(!field.validate());

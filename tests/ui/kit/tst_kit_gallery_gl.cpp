@@ -32,12 +32,13 @@ QWidget* samplePage() {
   grid->setSpacing(16);
   grid->addWidget(new TextView(QStringLiteral("Library"), TextStyles::displaySmall()), 0, 0, 1, 4);
   const QList<QColor> colours = {AppColors::primary(), AppColors::accent(), AppColors::success(),
-                                 AppColors::warning(), AppColors::info(), AppColors::error()};
+                                 AppColors::warning(), AppColors::info(),   AppColors::error()};
   for (int i = 0; i < 8; ++i) {
     BoxDecoration d = AppTheme::themeCardDecoration();
-    d.gradient = LinearGradientSpec{{-1, -1}, {1, 1},
-                                    {{0.0, AppColors::withOpacity(colours[i % colours.size()], 0.55)},
-                                     {1.0, AppColors::surface()}}};
+    d.gradient = LinearGradientSpec{
+        {-1, -1},
+        {1, 1},
+        {{0.0, AppColors::withOpacity(colours[i % colours.size()], 0.55)}, {1.0, AppColors::surface()}}};
     auto* card = new DecoratedBox(d);
     card->setMinimumSize(200, 150);
     auto* layout = new QVBoxLayout(card);
@@ -64,16 +65,26 @@ class KitGallery : public QObject {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 24, 32, 24);
     const QList<QPair<QString, TextStyle>> roles = {
-        {"Display large", TextStyles::displayLarge()},   {"Display medium", TextStyles::displayMedium()},
-        {"Display small", TextStyles::displaySmall()},   {"Headline large", TextStyles::headlineLarge()},
-        {"Headline medium", TextStyles::headlineMedium()}, {"Headline small", TextStyles::headlineSmall()},
-        {"Title large", TextStyles::titleLarge()},       {"Title medium", TextStyles::titleMedium()},
-        {"Title small", TextStyles::titleSmall()},       {"Body large", TextStyles::bodyLarge()},
-        {"Body medium", TextStyles::bodyMedium()},       {"Body small", TextStyles::bodySmall()},
-        {"Label large", TextStyles::labelLarge()},       {"Label medium", TextStyles::labelMedium()},
-        {"Label small", TextStyles::labelSmall()},       {"Heading style", TextStyles::heading()},
-        {"Caption style", TextStyles::caption()},        {"Small label style", TextStyles::smallLabel()},
-        {"Body style", TextStyles::body()},              {"Body style, error", TextStyles::body().error()},
+        {"Display large", TextStyles::displayLarge()},
+        {"Display medium", TextStyles::displayMedium()},
+        {"Display small", TextStyles::displaySmall()},
+        {"Headline large", TextStyles::headlineLarge()},
+        {"Headline medium", TextStyles::headlineMedium()},
+        {"Headline small", TextStyles::headlineSmall()},
+        {"Title large", TextStyles::titleLarge()},
+        {"Title medium", TextStyles::titleMedium()},
+        {"Title small", TextStyles::titleSmall()},
+        {"Body large", TextStyles::bodyLarge()},
+        {"Body medium", TextStyles::bodyMedium()},
+        {"Body small", TextStyles::bodySmall()},
+        {"Label large", TextStyles::labelLarge()},
+        {"Label medium", TextStyles::labelMedium()},
+        {"Label small", TextStyles::labelSmall()},
+        {"Heading style", TextStyles::heading()},
+        {"Caption style", TextStyles::caption()},
+        {"Small label style", TextStyles::smallLabel()},
+        {"Body style", TextStyles::body()},
+        {"Body style, error", TextStyles::body().error()},
         {"Small label, bold primary", TextStyles::smallLabel().bold().primary()}};
     for (const auto& [name, style] : roles) column->addWidget(new TextView(name + " — Quorvane 0123", style));
     column->addStretch();
@@ -114,9 +125,11 @@ class KitGallery : public QObject {
     }
     grid->addWidget(caption("destructive"), row, 0);
     grid->addWidget(new StyledButton(AppTheme::primaryButtonStyle().withBackground(AppColors::error()),
-                                     QStringLiteral("Delete")), row, 1);
+                                     QStringLiteral("Delete")),
+                    row, 1);
     grid->addWidget(new StyledButton(AppTheme::textButtonStyle().withForeground(AppColors::error()),
-                                     QStringLiteral("Remove")), row, 2);
+                                     QStringLiteral("Remove")),
+                    row, 2);
     ++row;
     grid->addWidget(caption("AppButton"), row, 0);
     grid->addWidget(new AppButton(QStringLiteral("Sign in")), row, 1, 1, 2);
@@ -126,7 +139,8 @@ class KitGallery : public QObject {
     ++row;
     grid->addWidget(caption("with icon"), row, 0);
     grid->addWidget(new AppButton(QStringLiteral("Continue with a very long label that does not fit"),
-                                  QStringLiteral("arrow_back")), row, 1, 1, 2);
+                                  QStringLiteral("arrow_back")),
+                    row, 1, 1, 2);
     auto* iconRow = new QHBoxLayout();
     iconRow->addWidget(new IconButton(QStringLiteral("close"), QStringLiteral("Close")));
     iconRow->addWidget(new IconButton(QStringLiteral("search"), QStringLiteral("Search")));
@@ -145,26 +159,35 @@ class KitGallery : public QObject {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(20);
-    auto* empty = new TextBar({.label = QStringLiteral("Title"), .maxLength = 100, .hint = QStringLiteral("Name it")});
+    auto* empty =
+        new TextBar({.label = QStringLiteral("Title"), .maxLength = 100, .hint = QStringLiteral("Name it")});
     column->addWidget(empty);
     auto* focused = new TextBar({.label = QStringLiteral("Deck name"), .maxLength = 30});
     focused->setText(QStringLiteral("Everyday phrases for trave"));
     column->addWidget(focused);
-    auto* invalid = new TextBar({.label = QStringLiteral("Front"), .maxLength = 100,
+    auto* invalid = new TextBar({.label = QStringLiteral("Front"),
+                                 .maxLength = 100,
                                  .validator = [](const QString& v) -> std::optional<QString> {
-                                   if (v.trimmed().isEmpty()) return QStringLiteral("Please enter the front text");
+                                   if (v.trimmed().isEmpty())
+                                     return QStringLiteral("Please enter the front text");
                                    return std::nullopt;
                                  }});
     column->addWidget(invalid);
-    auto* multi = new TextBar({.label = QStringLiteral("Description"), .maxLength = 1000,
-                               .hint = QStringLiteral("What is this collection about?"), .minLines = 3,
-                               .maxLines = 5, .alignLabelWithHint = true});
-    multi->setText(QStringLiteral("Short clips from films with everyday dialogue.\nGood for listening practice."));
+    auto* multi = new TextBar({.label = QStringLiteral("Description"),
+                               .maxLength = 1000,
+                               .hint = QStringLiteral("What is this collection about?"),
+                               .minLines = 3,
+                               .maxLines = 5,
+                               .alignLabelWithHint = true});
+    multi->setText(
+        QStringLiteral("Short clips from films with everyday dialogue.\nGood for listening practice."));
     column->addWidget(multi);
-    auto* withIcon = new AppTextField({.label = QStringLiteral("Email"), .leadingIcon = QStringLiteral("search")});
+    auto* withIcon =
+        new AppTextField({.label = QStringLiteral("Email"), .leadingIcon = QStringLiteral("search")});
     withIcon->setErrorText(QStringLiteral("This email is already registered."));
     column->addWidget(withIcon);
-    column->addWidget(new AppErrorContainer(QStringLiteral("Invalid credentials. Please check your email and password.")));
+    column->addWidget(
+        new AppErrorContainer(QStringLiteral("Invalid credentials. Please check your email and password.")));
     auto* counters = new QHBoxLayout();
     for (auto [c, m] : {std::pair{45, 100}, std::pair{80, 100}, std::pair{100, 100}, std::pair{3, 0}}) {
       auto* counter = new CharacterCounter(c, m);
@@ -189,11 +212,15 @@ class KitGallery : public QObject {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(16);
-    auto* persian = new TextView(QStringLiteral("زبان را از ویدیو یاد بگیرید و واژه‌ها را ذخیره کنید."),
-                                 TextStyles::headlineMedium().withRtlFace());
+    auto* persian = new TextView(
+        QStringLiteral(
+            "زبان را از ویدیو یاد بگیرید و واژه‌ها را ذخیره کنید."),
+        TextStyles::headlineMedium().withRtlFace());
     column->addWidget(persian);
-    column->addWidget(new TextView(QStringLiteral("تعلم اللغة من الفيديو"), TextStyles::bodyLarge().withRtlFace()));
-    column->addWidget(new TextView(QStringLiteral("ویڈیو سے زبان سیکھیں"), TextStyles::bodyLarge().withRtlFace()));
+    column->addWidget(
+        new TextView(QStringLiteral("تعلم اللغة من الفيديو"), TextStyles::bodyLarge().withRtlFace()));
+    column->addWidget(
+        new TextView(QStringLiteral("ویڈیو سے زبان سیکھیں"), TextStyles::bodyLarge().withRtlFace()));
     column->addWidget(new TextView(QStringLiteral("Mixed: the word «کتاب» means book."), TextStyles::body()));
     auto* field = new AppTextField({.label = QStringLiteral("Translation")});
     field->setText(QStringLiteral("سلام دنیا"));
@@ -223,18 +250,22 @@ class KitGallery : public QObject {
 
     AppDialog* dialog = nullptr;
     if (name == "dialog_confirm.png") {
-      dialog = new AppDialog({.title = QStringLiteral("Delete video?"),
-                              .subtitle = QStringLiteral("This cannot be undone"),
-                              .icon = QStringLiteral("close"),
-                              .child = new TextView(QStringLiteral("\"Episode 1\" and its saved words will be removed "
-                                                                   "from your library."),
-                                                    TextStyles::body()),
-                              .actions = {{.label = QStringLiteral("Cancel"), .onPressed = [] {}},
-                                          {.key = QStringLiteral("confirm-delete"), .label = QStringLiteral("Delete"),
-                                           .icon = QStringLiteral("close"), .onPressed = [] {}, .isPrimary = true,
-                                           .isDestructive = true}},
-                              .dismissible = true,
-                              .width = 420});
+      dialog = new AppDialog(
+          {.title = QStringLiteral("Delete video?"),
+           .subtitle = QStringLiteral("This cannot be undone"),
+           .icon = QStringLiteral("close"),
+           .child = new TextView(QStringLiteral("\"Episode 1\" and its saved words will be removed "
+                                                "from your library."),
+                                 TextStyles::body()),
+           .actions = {{.label = QStringLiteral("Cancel"), .onPressed = [] {}},
+                       {.key = QStringLiteral("confirm-delete"),
+                        .label = QStringLiteral("Delete"),
+                        .icon = QStringLiteral("close"),
+                        .onPressed = [] {},
+                        .isPrimary = true,
+                        .isDestructive = true}},
+           .dismissible = true,
+           .width = 420});
     } else {
       auto* body = new QWidget();
       auto* column = new QVBoxLayout(body);
@@ -246,23 +277,31 @@ class KitGallery : public QObject {
       auto* title = new TextBar({.label = QStringLiteral("Title"), .maxLength = 100, .autofocus = true});
       title->setText(QStringLiteral("Everyday Spanish"));
       column->addWidget(title);
-      column->addWidget(new TextBar({.label = QStringLiteral("Description"), .maxLength = 1000, .minLines = 3,
-                                     .maxLines = 3, .alignLabelWithHint = true}));
-      dialog = new AppDialog({.title = QStringLiteral("New collection"),
-                              .subtitle = QStringLiteral("Creator Studio"),
-                              .icon = QStringLiteral("video_library"),
-                              .child = body,
-                              .actions = {{.label = QStringLiteral("Select from Local File"),
-                                           .icon = QStringLiteral("search"), .onPressed = [] {}, .isLeading = true},
-                                          {.label = QStringLiteral("Skip"), .onPressed = [] {}},
-                                          {.key = QStringLiteral("save"), .label = QStringLiteral("Save"),
-                                           .onPressed = [] {}, .isPrimary = true, .isLoading = false}},
-                              .errorText = QStringLiteral("Title must be at most 100 characters."),
-                              .mode = name == "dialog_fullscreen.png" ? AppDialogMode::fullScreen
-                                                                      : AppDialogMode::autoMode,
-                              .dismissible = true,
-                              .scrollable = true,
-                              .width = 560});
+      column->addWidget(new TextBar({.label = QStringLiteral("Description"),
+                                     .maxLength = 1000,
+                                     .minLines = 3,
+                                     .maxLines = 3,
+                                     .alignLabelWithHint = true}));
+      dialog = new AppDialog(
+          {.title = QStringLiteral("New collection"),
+           .subtitle = QStringLiteral("Creator Studio"),
+           .icon = QStringLiteral("video_library"),
+           .child = body,
+           .actions = {{.label = QStringLiteral("Select from Local File"),
+                        .icon = QStringLiteral("search"),
+                        .onPressed = [] {},
+                        .isLeading = true},
+                       {.label = QStringLiteral("Skip"), .onPressed = [] {}},
+                       {.key = QStringLiteral("save"),
+                        .label = QStringLiteral("Save"),
+                        .onPressed = [] {},
+                        .isPrimary = true,
+                        .isLoading = false}},
+           .errorText = QStringLiteral("Title must be at most 100 characters."),
+           .mode = name == "dialog_fullscreen.png" ? AppDialogMode::fullScreen : AppDialogMode::autoMode,
+           .dismissible = true,
+           .scrollable = true,
+           .width = 560});
     }
     auto task = showAppDialogRaw(window.page(), dialog);
     QVERIFY(waitForOverlaysIdle(window.host()));
@@ -278,10 +317,11 @@ class KitGallery : public QObject {
     QTest::addColumn<bool>("withAction");
     QTest::addColumn<int>("windowWidth");
     QTest::newRow("success") << int(GlassNotificationType::success) << "Collection saved" << false << 1280;
-    QTest::newRow("error") << int(GlassNotificationType::error)
-                           << "Failed to load data: Connection timeout. Please check your internet connection."
-                           << false << 1280;
-    QTest::newRow("warning") << int(GlassNotificationType::warning) << "Workspace folder is not set" << true << 1280;
+    QTest::newRow("error")
+        << int(GlassNotificationType::error)
+        << "Failed to load data: Connection timeout. Please check your internet connection." << false << 1280;
+    QTest::newRow("warning") << int(GlassNotificationType::warning) << "Workspace folder is not set" << true
+                             << 1280;
     QTest::newRow("info") << int(GlassNotificationType::info) << "Copied to clipboard" << false << 1280;
     QTest::newRow("narrow") << int(GlassNotificationType::info) << "Shown in a narrow window" << false << 500;
   }
@@ -294,7 +334,8 @@ class KitGallery : public QObject {
     KitWindow window(QSize(windowWidth, 480));
     window.setPage(samplePage());
     QVERIFY(window.showAndWait());
-    GlassNotificationOptions options{.type = GlassNotificationType(type), .duration = std::chrono::milliseconds(0)};
+    GlassNotificationOptions options{.type = GlassNotificationType(type),
+                                     .duration = std::chrono::milliseconds(0)};
     if (withAction) {
       options.actionLabel = QStringLiteral("Open settings");
       options.onAction = [] {};

@@ -1,9 +1,9 @@
-#include "ui/pickers/file_picker.h"
-#include "ui/pickers/file_picker_qt.h"
-#include "ui/pickers/file_dialog_text.h"
-#include "support/core/await.h"
 #include "core/base/async.h"
 #include "core/base/worker_thread.h"
+#include "support/core/await.h"
+#include "ui/pickers/file_dialog_text.h"
+#include "ui/pickers/file_picker.h"
+#include "ui/pickers/file_picker_qt.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -100,12 +100,13 @@ class TestFilePickers : public QObject {
                            << QString(QStringLiteral("Audios (*.aac,*.midi,*.mp3,*.ogg,*.wav,*.m4a)") + z +
                                       QStringLiteral("*.aac;*.midi;*.mp3;*.ogg;*.wav;*.m4a") + z + z);
     QTest::newRow("custom vtt") << int(FileType::custom) << QStringList{QStringLiteral("vtt")}
-                                << QString(QStringLiteral("Files (*.vtt)") + z + QStringLiteral("*.vtt") + z + z);
-    QTest::newRow("custom subtitles")
-        << int(FileType::custom)
-        << QStringList{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("ass"), QStringLiteral("ssa")}
-        << QString(QStringLiteral("Files (*.srt,*.vtt,*.ass,*.ssa)") + z + QStringLiteral("*.srt;*.vtt;*.ass;*.ssa") +
-                   z + z);
+                                << QString(QStringLiteral("Files (*.vtt)") + z + QStringLiteral("*.vtt") + z +
+                                           z);
+    QTest::newRow("custom subtitles") << int(FileType::custom)
+                                      << QStringList{QStringLiteral("srt"), QStringLiteral("vtt"),
+                                                     QStringLiteral("ass"), QStringLiteral("ssa")}
+                                      << QString(QStringLiteral("Files (*.srt,*.vtt,*.ass,*.ssa)") + z +
+                                                 QStringLiteral("*.srt;*.vtt;*.ass;*.ssa") + z + z);
   }
   void filterText() {
     QFETCH(int, type);
@@ -119,8 +120,8 @@ class TestFilePickers : public QObject {
     QCOMPARE(file_dialog::fileTypeToNameFilters(FileType::media, std::nullopt),
              QStringList({QStringLiteral("Videos (*.avi *.flv *.mkv *.mov *.mp4 *.mpeg *.webm *.wmv)"),
                           QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png)")}));
-    QCOMPARE(file_dialog::fileTypeToNameFilters(FileType::custom, QStringList{QStringLiteral("srt"),
-                                                                              QStringLiteral("vtt")}),
+    QCOMPARE(file_dialog::fileTypeToNameFilters(FileType::custom,
+                                                QStringList{QStringLiteral("srt"), QStringLiteral("vtt")}),
              QStringList{QStringLiteral("Files (*.srt *.vtt)")});
   }
 
@@ -130,8 +131,9 @@ class TestFilePickers : public QObject {
         file_dialog::fileTypeToFileFilter(FileType::custom, ext);
         QFAIL("custom without extensions was accepted");
       } catch (const std::invalid_argument& e) {
-        QCOMPARE(QString::fromUtf8(e.what()),
-                 QStringLiteral("If type is set to FileType.custom, allowedExtensions cannot be null or empty."));
+        QCOMPARE(
+            QString::fromUtf8(e.what()),
+            QStringLiteral("If type is set to FileType.custom, allowedExtensions cannot be null or empty."));
       }
     }
   }
@@ -143,8 +145,8 @@ class TestFilePickers : public QObject {
     QTest::newRow("one file") << QString(QStringLiteral("C:\\Videos\\a.mp4") + z + z)
                               << QStringList{QStringLiteral("C:\\Videos\\a.mp4")};
     QTest::newRow("three files in one folder")
-        << QString(QStringLiteral("C:\\Videos") + z + QStringLiteral("a.mp4") + z + QStringLiteral("b b.mkv") + z +
-                   QStringLiteral("c.webm") + z + z)
+        << QString(QStringLiteral("C:\\Videos") + z + QStringLiteral("a.mp4") + z +
+                   QStringLiteral("b b.mkv") + z + QStringLiteral("c.webm") + z + z)
         << QStringList{QStringLiteral("C:\\Videos\\a.mp4"), QStringLiteral("C:\\Videos\\b b.mkv"),
                        QStringLiteral("C:\\Videos\\c.webm")};
     QTest::newRow("drive root keeps one separator")
@@ -158,15 +160,19 @@ class TestFilePickers : public QObject {
   void selectionBuffer() {
     QFETCH(QString, buffer);
     QFETCH(QStringList, expected);
-    QCOMPARE(file_dialog::extractSelectedFiles(reinterpret_cast<const char16_t*>(buffer.utf16()), buffer.size()),
-             expected);
+    QCOMPARE(
+        file_dialog::extractSelectedFiles(reinterpret_cast<const char16_t*>(buffer.utf16()), buffer.size()),
+        expected);
   }
 
   void windowsFileRecords() {
     const WindowsPlatformFile file(QStringLiteral("C:\\My Videos\\clip one.mp4"));
     QCOMPARE(file.name(), QStringLiteral("clip one.mp4"));
-    QCOMPARE(file.uri().toString(QUrl::FullyEncoded), QStringLiteral("file:///C:/My%20Videos/clip%20one.mp4"));
-    QCOMPARE(file.toString(), QStringLiteral("WindowsPlatformFile(name: clip one.mp4, uri: file:///C:/My Videos/clip one.mp4)"));
+    QCOMPARE(file.uri().toString(QUrl::FullyEncoded),
+             QStringLiteral("file:///C:/My%20Videos/clip%20one.mp4"));
+    QCOMPARE(
+        file.toString(),
+        QStringLiteral("WindowsPlatformFile(name: clip one.mp4, uri: file:///C:/My Videos/clip one.mp4)"));
     QVERIFY(file == WindowsPlatformFile(QStringLiteral("C:\\My Videos\\clip one.mp4")));
     QVERIFY(!(file == WindowsPlatformFile(QStringLiteral("C:\\My Videos\\clip two.mp4"))));
 
@@ -180,7 +186,8 @@ class TestFilePickers : public QObject {
   void pathOnlyForFileUris() {
     QCOMPARE(PlatformFile(QStringLiteral("a.mp4"), QUrl(QStringLiteral("https://x.test/a.mp4"))).path(),
              std::nullopt);
-    QCOMPARE(PlatformFile::fromLocalPath(QStringLiteral("/tmp/a b.mp4")).path(), QStringLiteral("/tmp/a b.mp4"));
+    QCOMPARE(PlatformFile::fromLocalPath(QStringLiteral("/tmp/a b.mp4")).path(),
+             QStringLiteral("/tmp/a b.mp4"));
   }
 
   void withoutAnImplementationEveryPickFails() {
@@ -200,7 +207,8 @@ class TestFilePickers : public QObject {
     picker->answer = {PlatformFile::fromLocalPath(QStringLiteral("/v/a.mp4"))};
 
     auto first = std::make_shared<Outcome<QList<PlatformFile>>>();
-    auto running = test_detail::capture<QList<PlatformFile>>(first, FilePicker::pickFiles({QStringLiteral("mp4")}));
+    auto running =
+        test_detail::capture<QList<PlatformFile>>(first, FilePicker::pickFiles({QStringLiteral("mp4")}));
     QVERIFY(FilePicker::isPickOpen());
 
     // A second click while the dialog is up gets the cancelled result at once.

@@ -2,16 +2,16 @@
 // expandable search field, and the navigation shell with its bottom bar and
 // user menu.
 
+#include "core/routing/nav_sections.h"
 #include "core/routing/router.h"
-#include "ui/shell/window_control.h"
 #include "support/core/await.h"
 #include "support/ui/ui_harness.h"
-#include "core/routing/nav_sections.h"
-#include "ui/shell/desktop_layout.h"
 #include "ui/kit/expandable_search_field.h"
 #include "ui/kit/icon_button.h"
+#include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
 #include "ui/shell/section_breadcrumb.h"
+#include "ui/shell/window_control.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -23,8 +23,9 @@ namespace {
 // A router with one route per section, attached to `host`.
 struct TestRouter {
   explicit TestRouter(QObject* host, const QString& start = QStringLiteral("/feed")) : router(start) {
-    for (const char* path : {"/feed", "/library", "/teachers", "/review", "/review/suggested", "/teacher/dashboard",
-                             "/admin", "/label-settings", "/login", "/folder/:folderId"}) {
+    for (const char* path :
+         {"/feed", "/library", "/teachers", "/review", "/review/suggested", "/teacher/dashboard", "/admin",
+          "/label-settings", "/login", "/folder/:folderId"}) {
       RouteDefinition route;
       route.pattern = QString::fromLatin1(path);
       route.build = [](const RouteState&) { return new QObject(); };
@@ -94,19 +95,32 @@ class ChromeTest : public QObject {
   void sectionForRoute_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("label");
-    QTest::newRow("dashboard") << "/teacher/dashboard" << "Studio";
-    QTest::newRow("teacher profile") << "/teacher/t1" << "Discover";
-    QTest::newRow("teacher folder") << "/teacher/t1/folders/f" << "Discover";
-    QTest::newRow("teachers") << "/teachers" << "Discover";
-    QTest::newRow("folder") << "/folder/f1" << "Library";
-    QTest::newRow("library") << "/library" << "Library";
-    QTest::newRow("below library") << "/library/x" << "";
-    QTest::newRow("suggested") << "/review/suggested" << "Practice";
-    QTest::newRow("feed") << "/feed" << "Home";
-    QTest::newRow("admin") << "/admin" << "Admin";
-    QTest::newRow("settings") << "/label-settings" << "Settings";
-    QTest::newRow("player") << "/video/v1" << "";
-    QTest::newRow("login") << "/login" << "";
+    QTest::newRow("dashboard") << "/teacher/dashboard"
+                               << "Studio";
+    QTest::newRow("teacher profile") << "/teacher/t1"
+                                     << "Discover";
+    QTest::newRow("teacher folder") << "/teacher/t1/folders/f"
+                                    << "Discover";
+    QTest::newRow("teachers") << "/teachers"
+                              << "Discover";
+    QTest::newRow("folder") << "/folder/f1"
+                            << "Library";
+    QTest::newRow("library") << "/library"
+                             << "Library";
+    QTest::newRow("below library") << "/library/x"
+                                   << "";
+    QTest::newRow("suggested") << "/review/suggested"
+                               << "Practice";
+    QTest::newRow("feed") << "/feed"
+                          << "Home";
+    QTest::newRow("admin") << "/admin"
+                           << "Admin";
+    QTest::newRow("settings") << "/label-settings"
+                              << "Settings";
+    QTest::newRow("player") << "/video/v1"
+                            << "";
+    QTest::newRow("login") << "/login"
+                           << "";
   }
   void sectionForRoute() {
     QFETCH(QString, path);
@@ -146,8 +160,10 @@ class ChromeTest : public QObject {
     KitWindow window(QSize(windowWidth, 600));
     auto* search = new ExpandableSearchField({.hintText = QStringLiteral("Search collections")});
     auto* centre = new QWidget();
-    auto* layout = new DesktopLayout({.body = new QWidget(), .title = QStringLiteral("Discover"),
-                                      .searchField = search, .titleBarCenter = centre});
+    auto* layout = new DesktopLayout({.body = new QWidget(),
+                                      .title = QStringLiteral("Discover"),
+                                      .searchField = search,
+                                      .titleBarCenter = centre});
     window.setPage(layout);
     QVERIFY(window.showAndWait());
     QCOMPARE(layout->titleBar()->isTwoRows(), twoRows);
@@ -166,8 +182,8 @@ class ChromeTest : public QObject {
     auto* inert = new IconButton(QStringLiteral("close"), QStringLiteral("Nothing"));
     inert->setObjectName(QStringLiteral("inert-action"));
     inert->setEnabled(false);
-    auto* layout = new DesktopLayout({.body = new QWidget(), .title = QStringLiteral("Library"),
-                                      .actions = {refresh, inert}});
+    auto* layout = new DesktopLayout(
+        {.body = new QWidget(), .title = QStringLiteral("Library"), .actions = {refresh, inert}});
     window.setPage(layout);
     QVERIFY(window.showAndWait());
     auto* refreshButton = layout->titleBar()->findChild<TitleBarButton*>(QStringLiteral("refresh-action"));
@@ -185,14 +201,14 @@ class ChromeTest : public QObject {
   void backButton() {
     KitWindow window;
     int backs = 0;
-    auto* layout = new DesktopLayout({.body = new QWidget(), .title = QStringLiteral("Folder"),
-                                      .onBack = [&backs] { ++backs; }});
+    auto* layout = new DesktopLayout(
+        {.body = new QWidget(), .title = QStringLiteral("Folder"), .onBack = [&backs] { ++backs; }});
     window.setPage(layout);
     QVERIFY(window.showAndWait());
     QTest::mouseClick(layout->findChild<TitleBarButton*>(QStringLiteral("title-bar-back")), Qt::LeftButton);
     QCOMPARE(backs, 1);
-    std::unique_ptr<DesktopLayout> feed(new DesktopLayout({.body = new QWidget(), .title = QStringLiteral("Home"),
-                                                           .showBackButton = false}));
+    std::unique_ptr<DesktopLayout> feed(
+        new DesktopLayout({.body = new QWidget(), .title = QStringLiteral("Home"), .showBackButton = false}));
     QVERIFY(!feed->findChild<TitleBarButton*>(QStringLiteral("title-bar-back")));
   }
 
@@ -221,8 +237,8 @@ class ChromeTest : public QObject {
   void draggingTheBarMovesTheWindowButNotInsideTheSearchBox() {
     KitWindow window;
     auto* search = new ExpandableSearchField({.hintText = QStringLiteral("Search")});
-    auto* layout = new DesktopLayout({.body = new QWidget(), .title = QStringLiteral("Discover"),
-                                      .searchField = search});
+    auto* layout = new DesktopLayout(
+        {.body = new QWidget(), .title = QStringLiteral("Discover"), .searchField = search});
     window.setPage(layout);
     QVERIFY(window.showAndWait());
     TitleBar* bar = layout->titleBar();
@@ -246,9 +262,9 @@ class ChromeTest : public QObject {
     auto* column = new QVBoxLayout(page);
     auto* own = new SectionBreadcrumb(NavSections::library());
     int crumbTaps = 0;
-    auto* nested = new SectionBreadcrumb(NavSections::library(),
-                                         {{QStringLiteral("Films"), [&crumbTaps] { ++crumbTaps; }},
-                                          {QStringLiteral("Episode 1"), {}}});
+    auto* nested = new SectionBreadcrumb(
+        NavSections::library(),
+        {{QStringLiteral("Films"), [&crumbTaps] { ++crumbTaps; }}, {QStringLiteral("Episode 1"), {}}});
     column->addWidget(own);
     column->addWidget(nested);
     window.setPage(page);
@@ -291,7 +307,8 @@ class ChromeTest : public QObject {
     window.setPage(search);
     QVERIFY(window.showAndWait());
     QStringList events;
-    connect(search, &ExpandableSearchField::changed, this, [&events](const QString& t) { events << "changed:" + t; });
+    connect(search, &ExpandableSearchField::changed, this,
+            [&events](const QString& t) { events << "changed:" + t; });
     connect(search, &ExpandableSearchField::cleared, this, [&events] { events << "cleared"; });
     search->lineEdit()->setFocus();
     QTRY_VERIFY(search->hasFieldFocus());
@@ -351,7 +368,8 @@ class ChromeTest : public QObject {
     auto* page = new QWidget();
     auto* column = new QVBoxLayout(page);
     auto* other = new QLineEdit();
-    auto* search = new ExpandableSearchField({.hintText = QStringLiteral("Search"), .showShortcutHint = true});
+    auto* search =
+        new ExpandableSearchField({.hintText = QStringLiteral("Search"), .showShortcutHint = true});
     column->addWidget(other);
     column->addWidget(search);
     window.setPage(page);
@@ -395,12 +413,24 @@ class ChromeTest : public QObject {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("tab");
-    QTest::newRow("teacher folder") << "/teacher/t1/folders/f" << "/teachers" << "Discover";
-    QTest::newRow("teachers") << "/teachers" << "/teachers" << "Discover";
-    QTest::newRow("folder") << "/folder/f1" << "/library" << "Library";
-    QTest::newRow("suggested") << "/review/suggested" << "/review" << "Practice";
-    QTest::newRow("dashboard") << "/teacher/dashboard" << "/teacher/dashboard" << "Home";
-    QTest::newRow("feed") << "/feed" << "/feed" << "Home";
+    QTest::newRow("teacher folder") << "/teacher/t1/folders/f"
+                                    << "/teachers"
+                                    << "Discover";
+    QTest::newRow("teachers") << "/teachers"
+                              << "/teachers"
+                              << "Discover";
+    QTest::newRow("folder") << "/folder/f1"
+                            << "/library"
+                            << "Library";
+    QTest::newRow("suggested") << "/review/suggested"
+                               << "/review"
+                               << "Practice";
+    QTest::newRow("dashboard") << "/teacher/dashboard"
+                               << "/teacher/dashboard"
+                               << "Home";
+    QTest::newRow("feed") << "/feed"
+                          << "/feed"
+                          << "Home";
   }
   void selectedRoute() {
     QFETCH(QString, location);
@@ -535,7 +565,8 @@ class ChromeTest : public QObject {
     QCOMPARE(shown, values);
     m_fake.user = user(role);
     UserMenuDrawer drawer;
-    for (const QString& value : values) QVERIFY(drawer.findChild<QWidget*>(QStringLiteral("user-menu-") + value));
+    for (const QString& value : values)
+      QVERIFY(drawer.findChild<QWidget*>(QStringLiteral("user-menu-") + value));
     QWidget* logout = drawer.findChild<QWidget*>(QStringLiteral("user-menu-logout"));
     QVERIFY(!logout->findChild<QWidget*>(QStringLiteral("menu-chevron")));
     QVERIFY(drawer.findChild<QWidget*>(QStringLiteral("user-menu-label-settings"))
@@ -555,11 +586,16 @@ class ChromeTest : public QObject {
   void menuSelection_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("path");
-    QTest::newRow("settings") << "label-settings" << "/label-settings";
-    QTest::newRow("admin") << "admin" << "/admin";
-    QTest::newRow("studio") << "creator-studio" << "/teacher/dashboard";
-    QTest::newRow("discover") << "discover" << "/teachers";
-    QTest::newRow("unknown") << "nothing" << "/feed";
+    QTest::newRow("settings") << "label-settings"
+                              << "/label-settings";
+    QTest::newRow("admin") << "admin"
+                           << "/admin";
+    QTest::newRow("studio") << "creator-studio"
+                            << "/teacher/dashboard";
+    QTest::newRow("discover") << "discover"
+                              << "/teachers";
+    QTest::newRow("unknown") << "nothing"
+                             << "/feed";
   }
   void menuSelection() {
     QFETCH(QString, value);
@@ -594,7 +630,8 @@ class ChromeTest : public QObject {
     QVERIFY(window.showAndWait());
     shell->openUserMenu();
     QVERIFY(waitForOverlaysIdle(window.host()));
-    QWidget* admin = window.host()->topRoute()->content()->findChild<QWidget*>(QStringLiteral("user-menu-admin"));
+    QWidget* admin =
+        window.host()->topRoute()->content()->findChild<QWidget*>(QStringLiteral("user-menu-admin"));
     QTest::mouseClick(admin, Qt::LeftButton);
     QVERIFY(window.host()->topRoute()->isClosing());
     QTRY_COMPARE(routes.router.currentPath(), QStringLiteral("/admin"));

@@ -44,8 +44,9 @@ struct Fixture {
     add("/bounce", false, PageTransition::platformDefault);
     add("/in/:id", true, PageTransition::none);
     add("/fade/:id", true, PageTransition::platformDefault);
-    router.setLayout([](QObject* child, const RouteState& s) { return new Shell(qobject_cast<QWidget*>(child), s.path); },
-                     [](QObject* shell, const RouteState& s) { static_cast<Shell*>(shell)->location = s.path; });
+    router.setLayout(
+        [](QObject* child, const RouteState& s) { return new Shell(qobject_cast<QWidget*>(child), s.path); },
+        [](QObject* shell, const RouteState& s) { static_cast<Shell*>(shell)->location = s.path; });
     view = std::make_unique<RouterView>(router);
     view->setTransitionsEnabled(false);
     view->resize(400, 300);

@@ -1,16 +1,16 @@
 // Renders the navigation shell around placeholder pages, for a learner and
 // an administrator, with the user menu open, into PNG files (galleryDir()).
 
-#include "ui/theme/text_styles.h"
+#include "core/routing/nav_sections.h"
 #include "support/core/await.h"
 #include "support/ui/ui_harness.h"
-#include "core/routing/nav_sections.h"
-#include "ui/shell/desktop_layout.h"
 #include "ui/kit/expandable_search_field.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/text_view.h"
+#include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
 #include "ui/shell/section_breadcrumb.h"
-#include "ui/kit/text_view.h"
+#include "ui/theme/text_styles.h"
 
 #include <QTest>
 
@@ -60,9 +60,12 @@ class ShellGallery : public QObject {
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("title");
     for (const QString& role : {QStringLiteral("learner"), QStringLiteral("admin")}) {
-      QTest::addRow("%s feed", qPrintable(role)) << role << "/feed" << "Home";
-      QTest::addRow("%s library", qPrintable(role)) << role << "/library" << "Library";
-      QTest::addRow("%s review", qPrintable(role)) << role << "/review" << "Practice";
+      QTest::addRow("%s feed", qPrintable(role)) << role << "/feed"
+                                                 << "Home";
+      QTest::addRow("%s library", qPrintable(role)) << role << "/library"
+                                                    << "Library";
+      QTest::addRow("%s review", qPrintable(role)) << role << "/review"
+                                                   << "Practice";
     }
   }
   void pages() {
@@ -101,12 +104,13 @@ class ShellGallery : public QObject {
     KitWindow window(QSize(760, 640));
     auto* search = new ExpandableSearchField(
         {.hintText = QStringLiteral("Search collections"), .showShortcutHint = true, .height = 40});
-    auto* discover = new DesktopLayout({.body = body(QStringLiteral("Discover")),
-                                        .title = QStringLiteral("Discover"),
-                                        .breadcrumb = new SectionBreadcrumb(
-                                            NavSections::discover(), {{QStringLiteral("Teacher"), [] {}},
-                                                                      {QStringLiteral("Spanish for travel"), {}}}),
-                                        .searchField = search});
+    auto* discover =
+        new DesktopLayout({.body = body(QStringLiteral("Discover")),
+                           .title = QStringLiteral("Discover"),
+                           .breadcrumb = new SectionBreadcrumb(NavSections::discover(),
+                                                               {{QStringLiteral("Teacher"), [] {}},
+                                                                {QStringLiteral("Spanish for travel"), {}}}),
+                           .searchField = search});
     window.setPage(new MainNavigationShell(discover, QStringLiteral("/teachers")));
     QVERIFY(window.showAndWait());
     QVERIFY(discover->titleBar()->isTwoRows());

@@ -31,7 +31,7 @@ class TestWindowControl : public QObject {
     showAndFocusWindow(window);
     const QStringList expected = QStringList{"titleBarHidden"} + undo +
                                  QStringList{"minimumSize 800x600", "fullScreen off", "background #00000000",
-                                             "skipTaskbar off", "show", "focus"};
+                                             "skipTaskbar off",     "show",           "focus"};
     QCOMPARE(window.calls, expected);
     QVERIFY(!window.isFullScreen() && !window.isMaximized() && !window.isMinimized());
   }

@@ -1,7 +1,7 @@
 // The clamp of the system's text scaling.
 
-#include "ui/theme/text_styles.h"
 #include "ui/theme/text_scale.h"
+#include "ui/theme/text_styles.h"
 
 #include <QtTest>
 

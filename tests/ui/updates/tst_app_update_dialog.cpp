@@ -3,12 +3,12 @@
 
 #include "core/config/app_config.h"
 #include "support/core/await.h"
-#include "support/ui/ui_harness.h"
 #include "support/core/update_server.h"
+#include "support/ui/ui_harness.h"
 #include "ui/kit/app_dialog.h"
-#include "ui/updates/app_update_dialog.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
+#include "ui/updates/app_update_dialog.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,7 +16,8 @@
 
 namespace {
 
-AppUpdateAvailable offer(qint64 minimumBuild, QString notes = QStringLiteral("Faster sync.\nFixed subtitles.")) {
+AppUpdateAvailable offer(qint64 minimumBuild,
+                         QString notes = QStringLiteral("Faster sync.\nFixed subtitles.")) {
   AppUpdateAvailable update;
   update.release.version = QStringLiteral("1.3.0");
   update.release.build = 43;
@@ -45,8 +46,10 @@ QString textOf(QWidget* root, const char* name) {
 // The dialog has grown to what the body needs: nothing squeezed, no scroll bar.
 bool fitsWithoutScrolling(QWidget* body) {
   QScrollArea* scroll = nullptr;
-  for (QWidget* w = body->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
-  return scroll && !scroll->verticalScrollBar()->isVisible() && body->height() >= body->heightForWidth(body->width());
+  for (QWidget* w = body->parentWidget(); w && !scroll; w = w->parentWidget())
+    scroll = qobject_cast<QScrollArea*>(w);
+  return scroll && !scroll->verticalScrollBar()->isVisible() &&
+         body->height() >= body->heightForWidth(body->width());
 }
 
 }  // namespace
@@ -76,7 +79,8 @@ class TestAppUpdateDialog : public QObject {
     auto* dialog = qobject_cast<AppDialog*>(route->content());
     QVERIFY(dialog);
 
-    QCOMPARE(dialog->params().title, mandatory ? QStringLiteral("Update required") : QStringLiteral("Update available"));
+    QCOMPARE(dialog->params().title,
+             mandatory ? QStringLiteral("Update required") : QStringLiteral("Update available"));
     QCOMPARE(dialog->params().subtitle, QStringLiteral("Quorvane 1.3.0"));
     QCOMPARE(dialog->params().width, 520.0);
     QCOMPARE(dialog->closeButton() != nullptr && dialog->closeButton()->isVisible(), !mandatory);
@@ -110,7 +114,8 @@ class TestAppUpdateDialog : public QObject {
     QVERIFY(waitForOverlaysIdle(window.host()));
     QWidget* dialog = window.host()->topRoute()->content();
     QVERIFY(!find<QWidget>(dialog, "app-update-notes"));
-    for (auto* view : dialog->findChildren<TextView*>()) QVERIFY(view->text() != QStringLiteral("What's new"));
+    for (auto* view : dialog->findChildren<TextView*>())
+      QVERIFY(view->text() != QStringLiteral("What's new"));
     closeAppDialog(dialog);
     QVERIFY(awaitTask(std::move(task)).ok());
   }
@@ -129,7 +134,8 @@ class TestAppUpdateDialog : public QObject {
     QVERIFY(window.showAndWait());
     AppUpdateService service;
     auto outcome = std::make_shared<Outcome<void>>();
-    auto running = test_detail::capture<void>(outcome, showAppUpdateDialog(window.page(), &service, offer(0)));
+    auto running =
+        test_detail::capture<void>(outcome, showAppUpdateDialog(window.page(), &service, offer(0)));
     QVERIFY(waitForOverlaysIdle(window.host()));
     QTest::mouseClick(find<StyledButton>(window.host(), button.toLatin1().constData()), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return outcome->finished; }));
@@ -167,8 +173,9 @@ class TestAppUpdateDialog : public QObject {
     QVERIFY(saveScreenshot(&window, QStringLiteral("app_update_installing.png")));
 
     QVERIFY(spinUntil([&] { return !body->isInstalling(); }));
-    QCOMPARE(textOf(dialog, "app-update-error"),
-             QStringLiteral("The update download stopped receiving data. Check your connection and try again."));
+    QCOMPARE(
+        textOf(dialog, "app-update-error"),
+        QStringLiteral("The update download stopped receiving data. Check your connection and try again."));
     QVERIFY(shown(dialog, "app-update-error"));
     QVERIFY(!shown(dialog, "app-update-status"));
     QCOMPARE(install->text(), QStringLiteral("Update now"));
