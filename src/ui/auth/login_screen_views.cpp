@@ -452,8 +452,8 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
   usernameBlock->setObjectName(QStringLiteral("registration-profile-username"));
   layout->addWidget(usernameBlock);
 
-  auto nameField = [this](const QString& label, TextController* controller, const QString& key,
-                          const QString& emptyMessage) {
+  auto nameField = [](const QString& label, TextController* controller, const QString& key,
+                      const QString& emptyMessage) {
     auto* field = new AppTextField(AppTextField::Options{.label = label,
                                                          .leadingIcon = QStringLiteral("badge"),
                                                          .maxLength = 100,
@@ -521,8 +521,8 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
   auto* contactColumn = new QVBoxLayout(contacts);
   contactColumn->setContentsMargins(0, 0, 0, 0);
   contactColumn->setSpacing(16);
-  auto contactField = [this, contactColumn](const QString& label, const QString& hint,
-                                            TextController* controller, const QString& key, int lines) {
+  auto contactField = [contactColumn](const QString& label, const QString& hint, TextController* controller,
+                                      const QString& key, int lines) {
     auto* field = new AppTextField(
         AppTextField::Options{.label = label, .hint = hint, .minLines = lines, .maxLines = lines});
     field->setObjectName(key);
@@ -582,8 +582,8 @@ QWidget* LoginScreen::_buildRegistrationProfileState() {
 QWidget* LoginScreen::_buildProfileRetry() {
   QWidget* view;
   column(view, true);
-  auto nameField = [this](const QString& label, TextController* controller, const QString& key,
-                          const QString& emptyMessage) {
+  auto nameField = [](const QString& label, TextController* controller, const QString& key,
+                      const QString& emptyMessage) {
     auto* field = new AppTextField(AppTextField::Options{.label = label});
     field->setObjectName(key);
     bindField(field, controller);

@@ -4,9 +4,11 @@
 
 #include "core/base/worker_thread.h"
 
+// windows.h first: the other Win32 headers expect its definitions.
+#include <windows.h>
+
 #include <commdlg.h>
 #include <shobjidl.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>
