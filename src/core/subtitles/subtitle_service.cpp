@@ -79,10 +79,8 @@ void forEachBlock(QStringView text, Visit visit) {
   qsizetype blockStart = 0;
   qsizetype i = 0;
   while (i < n) {
-    if (text[i] != u'\n') {
-      ++i;
-      continue;
-    }
+    i = text.indexOf(u'\n', i);
+    if (i < 0) break;
     qsizetype j = i + 1;
     qsizetype lastFeed = -1;
     while (j < n && isBlank(text[j].unicode())) {

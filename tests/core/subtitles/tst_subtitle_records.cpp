@@ -37,7 +37,8 @@ QString showTokens(const TokenMap& tokens) {
 
 QString showMwe(const MweMap& map) {
   QStringList out;
-  for (const auto& [index, mwe] : map) out << QString::number(index) + ':' + json::text(mwe.value("text", Json()));
+  for (const auto& [index, mwe] : map)
+    out << QString::number(index) + ':' + json::text(mwe.value("text", Json()));
   return out.join(',');
 }
 
@@ -145,7 +146,8 @@ class TestSubtitleRecords : public QObject {
         {"line", "words", "absent", "none"},
         {"line", "words", "null", "none"},
         {"line", "words", "[]", "[]"},
-        {"line", "words", R"([{"word":"Hi","start":1,"end":1.5,"char_index":0},{"word":null}])", "[Hi@1-1.5#0,@0-0]"},
+        {"line", "words", R"([{"word":"Hi","start":1,"end":1.5,"char_index":0},{"word":null}])",
+         "[Hi@1-1.5#0,@0-0]"},
         {"line", "words", "[3]", "fail"},
         {"line", "words", "{}", "fail"},
         {"line", "words", R"([{"char_index":1.0}])", "fail"},
@@ -168,7 +170,8 @@ class TestSubtitleRecords : public QObject {
         {"line", "tokens", "absent", "none"},
         {"line", "tokens", "null", "none"},
         // A later token under an index replaces the value in the first one's place.
-        {"line", "tokens", R"([{"token_index":2,"text":"b"},{"token_index":1,"text":"a"},{"token_index":2,"text":"c"}])",
+        {"line", "tokens",
+         R"([{"token_index":2,"text":"b"},{"token_index":1,"text":"a"},{"token_index":2,"text":"c"}])",
          "2:c,1:a"},
         {"line", "tokens", R"([{"text":"x"}])", "0:x"},
         {"line", "tokens", R"([{"token_index":1.0}])", "fail"},
@@ -176,8 +179,8 @@ class TestSubtitleRecords : public QObject {
         {"line", "tokens", "{}", "fail"},
         {"line", "token_to_mwe", "absent", "none"},
         {"line", "token_to_mwe", R"({"3":{"text":"give up"},"x":{"text":"y"},"4":"give up"})", "3:give up"},
-        {"line", "token_to_mwe", R"({"-1":{"text":"a"},"+2":{"text":"b"},"2.0":{"text":"c"},"1x":{"text":"d"}})",
-         "-1:a,2:b"},
+        {"line", "token_to_mwe",
+         R"({"-1":{"text":"a"},"+2":{"text":"b"},"2.0":{"text":"c"},"1x":{"text":"d"}})", "-1:a,2:b"},
         {"line", "token_to_mwe", R"({"3":{"text":"a"},"03":{"text":"b"}})", "3:b"},
         {"line", "token_to_mwe", "[]", "fail"},
 
@@ -293,7 +296,8 @@ class TestSubtitleRecords : public QObject {
   }
 
   void copiesChangeOneFieldAndKeepTheOthers() {
-    const SubtitleLine line = SubtitleLine::fromJson(Json::parse(R"({"id":4,"start":1,"end":2,"text":"Give up",
+    const SubtitleLine line =
+        SubtitleLine::fromJson(Json::parse(R"({"id":4,"start":1,"end":2,"text":"Give up",
         "words":[{"word":"Give"}],"highlights":{"give":{"label":"A"}},"subtitle_id":"s1",
         "subtitle_context_id":"c1","tokens":[{"token_index":0,"text":"Give"}],
         "token_to_mwe":{"0":{"text":"Give up"}}})"));
@@ -327,7 +331,8 @@ class TestSubtitleRecords : public QObject {
   }
 
   void fontSizes() {
-    const QList<SubtitleFontSize> all{SubtitleFontSize::small, SubtitleFontSize::medium, SubtitleFontSize::large};
+    const QList<SubtitleFontSize> all{SubtitleFontSize::small, SubtitleFontSize::medium,
+                                      SubtitleFontSize::large};
     QStringList names, texts;
     QList<int> pixels;
     for (auto size : all) {
@@ -337,7 +342,8 @@ class TestSubtitleRecords : public QObject {
       QVERIFY(subtitleFontSizeFromName(subtitleFontSizeName(size)) == size);
     }
     QCOMPARE(names, QStringList({"small", "medium", "large"}));
-    QCOMPARE(texts, QStringList({"SubtitleFontSize.small", "SubtitleFontSize.medium", "SubtitleFontSize.large"}));
+    QCOMPARE(texts,
+             QStringList({"SubtitleFontSize.small", "SubtitleFontSize.medium", "SubtitleFontSize.large"}));
     QCOMPARE(pixels, QList<int>({14, 16, 18}));
     QVERIFY(!subtitleFontSizeFromName("Large"));
     QVERIFY(!subtitleFontSizeFromName(" large"));
