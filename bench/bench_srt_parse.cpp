@@ -28,10 +28,8 @@ QString timeText(int ms) {
 // 2,000 two-line cues over two hours, with a byte-order mark and CRLF line
 // ends, about 120 KB.
 QByteArray twoHourSrt() {
-  static const char* first[] = {"I never thought we'd", "Look at the map,", "She was reluctant",
-                                "We ran out of coffee", "Don't give up now,"};
-  static const char* second[] = {"make it this far.", "it's right here.", "to leave so early.",
-                                 "on the first morning.", "it is nearly done."};
+  static const char* first[] = {"I never", "Look here,", "She left", "We ran out", "Don't stop,"};
+  static const char* second[] = {"thought so.", "right now.", "too early.", "of coffee.", "keep going."};
   QString text = QString(QChar(0xFEFF));
   for (int i = 0; i < kCues; ++i) {
     const int start = i * 3600;
@@ -125,7 +123,7 @@ BENCHMARK(BM_FindLineLinear2000)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  srtBytes();
+  std::printf("SRT file: %lld bytes\n", static_cast<long long>(srtBytes().size()));
   lookup();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
