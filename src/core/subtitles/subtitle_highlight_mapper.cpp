@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace {
 
 inline bool isBlank(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
@@ -28,7 +30,8 @@ void mapSubtitleHighlights(QList<SubtitleLine>& lines, const QList<SubtitleHighl
                            const QSet<QString>& replaceContextIds) {
   QHash<QString, qsizetype> positionOf;
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (lines[i].subtitleContextId) positionOf.insert(*lines[i].subtitleContextId, i);
+    const std::optional<QString>& contextId = lines[i].subtitleContextId;
+    if (contextId) positionOf.insert(*contextId, i);
   }
   for (const QString& contextId : replaceContextIds) {
     auto it = positionOf.constFind(contextId);
