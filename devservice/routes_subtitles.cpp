@@ -6,6 +6,7 @@
 #include "request_fields.h"
 #include "transcript_state.h"
 
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -48,6 +49,16 @@ std::optional<std::vector<TranscriptState::Line>> parseCues(const std::string& t
   return lines;
 }
 
+// The one encoded path segment after `prefix` in the request target, decoded;
+// nullopt when the target holds more segments.
+std::optional<std::string> rawSegmentAfter(const httplib::Request& req, const std::string& prefix) {
+  const std::string target = req.target.substr(0, req.target.find('?'));
+  if (target.rfind(prefix, 0) != 0) return std::nullopt;
+  const std::string segment = target.substr(prefix.size());
+  if (segment.empty() || segment.find('/') != std::string::npos) return std::nullopt;
+  return httplib::detail::decode_url(segment, false);
+}
+
 std::string lowerFormat(std::string format) {
   for (auto& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return format == "webvtt" ? "vtt" : format;
@@ -61,12 +72,16 @@ std::string formatFromName(const std::string& name) {
 }  // namespace
 
 DEVSERVICE_ROUTES(subtitles) {
-  service.route("GET", R"(/subtitles/video/([^/]+))",
+  // The id is taken from the request as sent: the decoded path would let an
+  // id holding "/" look like further segments.
+  service.route("GET", R"(/subtitles/video/(.+))",
                 [&service](const httplib::Request& req, httplib::Response& res) {
                   auto g = service.lock();
                   if (!service.requireUser(req, res)) return;
+                  const std::optional<std::string> videoId = rawSegmentAfter(req, "/api/v1/subtitles/video/");
+                  if (!videoId) return DevService::sendDetail(res, 404, "Not Found");
                   const auto& byVideo = service.module<TranscriptState>().byVideo;
-                  auto it = byVideo.find(req.matches[1]);
+                  auto it = byVideo.find(*videoId);
                   Json list = Json::array();
                   if (it != byVideo.end()) {
                     for (const auto& transcript : it->second) list.push_back(transcript);

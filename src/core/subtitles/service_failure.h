@@ -1,0 +1,14 @@
+#pragma once
+
+// The failure style of the subtitle and highlight calls: an ApiException
+// passes unchanged; anything else is logged as an error and raised as a
+// NetworkException "<prefix><its text>" with the failure as its cause.
+
+#include "core/base/json.h"
+
+#include <QString>
+
+#include <exception>
+
+[[noreturn]] void raiseServiceFailure(const std::exception_ptr& failure, const QString& logMessage,
+                                      const QString& messagePrefix, const Json& data = Json());
