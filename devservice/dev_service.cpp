@@ -1,4 +1,5 @@
 #include "dev_service.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <ctime>
 #include <iomanip>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 

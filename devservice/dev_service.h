@@ -19,7 +19,6 @@ class Server;
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <typeindex>
