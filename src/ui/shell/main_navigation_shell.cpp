@@ -287,7 +287,7 @@ QCoro::Task<void> runMenuSelection(QPointer<QWidget> context, QString value) {
 
 QCoro::Task<void> openUserMenuDrawer(QPointer<MainNavigationShell> shell) {
   auto* drawer = new UserMenuDrawer();
-  QObject::connect(drawer, &UserMenuDrawer::selected, drawer, [drawer, shell](const QString& value) {
+  QObject::connect(drawer, &UserMenuDrawer::selected, drawer, [drawer, shell](QString value) {
     // The drawer closes itself before the chosen action runs.
     closeAppDialog(drawer);
     runMenuSelection(QPointer<QWidget>(shell.data()), value);

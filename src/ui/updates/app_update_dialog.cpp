@@ -216,7 +216,7 @@ QCoro::Task<void> AppUpdateBody::_install() {
   m_status = QStringLiteral("Preparing update…");
   refresh();
 
-  auto progress = [this, alive = m_tasks.alive()](double fraction, const QString& status) {
+  auto progress = [this, alive = m_tasks.alive()](double fraction, QString status) {
     if (!alive) return;
     m_progress = fraction;
     m_status = status;
