@@ -89,6 +89,9 @@ class LoginScreen : public QWidget {
   QWidget* _buildDeviceTrust();
   QWidget* _buildUnsupportedSecurityKeyState();
   QWidget* _buildFallbackState();
+  // A column with the views' spacing; a form's fields are checked on submit.
+  static QWidget* column(QWidget*& view, bool isForm = false);
+  static QVBoxLayout* layoutOf(QWidget* view);
   QWidget* buildSpinner(const QString& key);
   QWidget* buildRestartButton(const QString& key, const QString& label);
   QWidget* _backButton();
