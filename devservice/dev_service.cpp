@@ -121,6 +121,29 @@ void DevService::route(const std::string& method, const std::string& pattern, Ha
     m_server->Delete(full, wrapped);
 }
 
+void DevService::userRoute(const std::string& method, const std::string& pattern, UserHandler handler) {
+  route(method, pattern,
+        [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+          auto guard = lock();
+          User* user = requireUser(req, res);
+          if (!user) return;
+          handler(req, res, *user);
+        });
+}
+
+void DevService::userRoute(const std::string& method, const std::string& pattern, Body body,
+                           UserBodyHandler handler) {
+  route(method, pattern,
+        [this, body, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+          auto guard = lock();
+          User* user = requireUser(req, res);
+          if (!user) return;
+          auto json = body == Body::object ? objectBody(req, res) : jsonBody(req, res);
+          if (!json) return;
+          handler(req, res, *user, *json);
+        });
+}
+
 void DevService::record(const httplib::Request& req) {
   RecordedRequest r;
   r.method = req.method;
@@ -311,6 +334,16 @@ std::optional<Json> DevService::jsonBody(const httplib::Request& req, httplib::R
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<Json> DevService::objectBody(const httplib::Request& req, httplib::Response& res) {
+  auto body = jsonBody(req, res);
+  if (!body) return std::nullopt;
+  if (!body->is_object()) {
+    sendDetail(res, 422, "Request body must be a JSON object");
+    return std::nullopt;
+  }
+  return body;
 }
 
 std::string DevService::nowIso() {

@@ -67,6 +67,13 @@ struct User {
 
 class DevService;
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+using UserHandler = std::function<void(const httplib::Request&, httplib::Response&, User&)>;
+using UserBodyHandler = std::function<void(const httplib::Request&, httplib::Response&, User&, Json&)>;
+// What a route of a signed-in user reads from the request's body first.
+enum class Body {
+  json,    // any JSON (an empty body counts as {}); 422 otherwise
+  object,  // a JSON object; 422 otherwise
+};
 using RouteInstaller = void (*)(DevService&);
 using Seeder = void (*)(DevService&);
 
@@ -103,6 +110,11 @@ class DevService {
   // pattern is a cpp-httplib regex on the path below "/api/v1" unless it
   // starts with "!" (then taken as a path from the server root).
   void route(const std::string& method, const std::string& pattern, Handler handler);
+  // A route of a signed-in user: the handler runs under lock() with the user
+  // of the request's bearer token (401 otherwise) and, in the second form,
+  // the request's body as `body` asks for.
+  void userRoute(const std::string& method, const std::string& pattern, UserHandler handler);
+  void userRoute(const std::string& method, const std::string& pattern, Body body, UserBodyHandler handler);
 
   // One lock for all state; handlers take it with lock().
   std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(m_mutex); }
@@ -148,6 +160,8 @@ class DevService {
   static void sendDetail(httplib::Response& res, int status, const std::string& detail);
   // The body as JSON; answers 422 and gives nullopt when it is not.
   static std::optional<Json> jsonBody(const httplib::Request& req, httplib::Response& res);
+  // The body as a JSON object; answers 422 and gives nullopt when it is not.
+  static std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res);
   static std::string nowIso();
 
  private:

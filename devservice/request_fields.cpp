@@ -4,13 +4,7 @@
 namespace dev {
 
 std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res) {
-  auto body = DevService::jsonBody(req, res);
-  if (!body) return std::nullopt;
-  if (!body->is_object()) {
-    DevService::sendDetail(res, 422, "Request body must be a JSON object");
-    return std::nullopt;
-  }
-  return body;
+  return DevService::objectBody(req, res);
 }
 
 std::string trimmed(const std::string& text) {

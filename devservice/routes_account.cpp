@@ -53,11 +53,8 @@ void applyTeacherApplication(dev::User& user, const Json& contacts) {
 }  // namespace
 
 DEVSERVICE_ROUTES(account) {
-  service.route("GET", "/auth/me", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto guard = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    dev::DevService::sendJson(res, 200, user->profile);
+  service.userRoute("GET", "/auth/me", [](const httplib::Request&, httplib::Response& res, dev::User& user) {
+    dev::DevService::sendJson(res, 200, user.profile);
   });
   service.route("POST", "/auth/logout", [&service](const httplib::Request& req, httplib::Response& res) {
     auto guard = service.lock();
@@ -66,87 +63,75 @@ DEVSERVICE_ROUTES(account) {
     dev::DevService::sendJson(res, 200, dev::Json{{"detail", "Signed out"}});
   });
 
-  service.route("PATCH", "/auth/me/profile", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto guard = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::DevService::jsonBody(req, res);
-    if (!body) return;
-    if (!body->is_object()) return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
-    const Json first = body->value("first_name", Json());
-    const Json last = body->value("last_name", Json());
-    if (!first.is_string() || trim(first.get<std::string>()).empty()) {
-      return dev::DevService::sendDetail(res, 422, "First name is required");
-    }
-    if (!last.is_string() || trim(last.get<std::string>()).empty()) {
-      return dev::DevService::sendDetail(res, 422, "Last name is required");
-    }
-    const Json study = body->value("study_language", Json());
-    const Json translation = body->value("translation_language", Json());
-    if (!isLanguage(study) || !isLanguage(translation)) {
-      return dev::DevService::sendDetail(res, 422, "Unsupported language");
-    }
-    if (study == translation) {
-      return dev::DevService::sendDetail(res, 422, "Study and translation languages must differ");
-    }
-    const Json apply = body->value("apply_as_teacher", Json(false));
-    if (!apply.is_boolean())
-      return dev::DevService::sendDetail(res, 422, "\"apply_as_teacher\" must be a boolean");
-    Json contacts = Json::object();
-    bool anyContact = false;
-    if (!readContacts(*body, contacts, anyContact, res)) return;
-    if (apply.get<bool>() && !anyContact) {
-      return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
-    }
-    const std::string firstName = trim(first.get<std::string>());
-    const std::string lastName = trim(last.get<std::string>());
-    user->profile["first_name"] = firstName;
-    user->profile["last_name"] = lastName;
-    user->profile["full_name"] = firstName + " " + lastName;
-    user->profile["study_language"] = study;
-    user->profile["translation_language"] = translation;
-    if (apply.get<bool>() && user->profile.value("role", std::string()) == "learner") {
-      applyTeacherApplication(*user, contacts);
-    }
-    dev::DevService::sendJson(res, 200, user->profile);
-  });
-
-  service.route(
-      "PATCH", "/auth/me/languages", [&service](const httplib::Request& req, httplib::Response& res) {
-        auto guard = service.lock();
-        dev::User* user = service.requireUser(req, res);
-        if (!user) return;
-        auto body = dev::DevService::jsonBody(req, res);
-        if (!body) return;
-        const Json study = body->is_object() ? body->value("study_language", Json()) : Json();
-        const Json translation = body->is_object() ? body->value("translation_language", Json()) : Json();
+  service.userRoute(
+      "PATCH", "/auth/me/profile", dev::Body::json,
+      [](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        if (!body.is_object()) return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
+        const Json first = body.value("first_name", Json());
+        const Json last = body.value("last_name", Json());
+        if (!first.is_string() || trim(first.get<std::string>()).empty()) {
+          return dev::DevService::sendDetail(res, 422, "First name is required");
+        }
+        if (!last.is_string() || trim(last.get<std::string>()).empty()) {
+          return dev::DevService::sendDetail(res, 422, "Last name is required");
+        }
+        const Json study = body.value("study_language", Json());
+        const Json translation = body.value("translation_language", Json());
         if (!isLanguage(study) || !isLanguage(translation)) {
           return dev::DevService::sendDetail(res, 422, "Unsupported language");
         }
-        user->profile["study_language"] = study;
-        user->profile["translation_language"] = translation;
-        dev::DevService::sendJson(res, 200, user->profile);
+        if (study == translation) {
+          return dev::DevService::sendDetail(res, 422, "Study and translation languages must differ");
+        }
+        const Json apply = body.value("apply_as_teacher", Json(false));
+        if (!apply.is_boolean())
+          return dev::DevService::sendDetail(res, 422, "\"apply_as_teacher\" must be a boolean");
+        Json contacts = Json::object();
+        bool anyContact = false;
+        if (!readContacts(body, contacts, anyContact, res)) return;
+        if (apply.get<bool>() && !anyContact) {
+          return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
+        }
+        const std::string firstName = trim(first.get<std::string>());
+        const std::string lastName = trim(last.get<std::string>());
+        user.profile["first_name"] = firstName;
+        user.profile["last_name"] = lastName;
+        user.profile["full_name"] = firstName + " " + lastName;
+        user.profile["study_language"] = study;
+        user.profile["translation_language"] = translation;
+        if (apply.get<bool>() && user.profile.value("role", std::string()) == "learner") {
+          applyTeacherApplication(user, contacts);
+        }
+        dev::DevService::sendJson(res, 200, user.profile);
       });
 
-  service.route("PUT", "/auth/me/teacher-application",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto guard = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = dev::DevService::jsonBody(req, res);
-                  if (!body) return;
-                  if (!body->is_object())
-                    return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
-                  const std::string role = user->profile.value("role", std::string());
-                  if (role == "teacher" || role == "admin") {
-                    return dev::DevService::sendDetail(res, 409, "You already have access to the Studio");
-                  }
-                  Json contacts = Json::object();
-                  bool anyContact = false;
-                  if (!readContacts(*body, contacts, anyContact, res)) return;
-                  if (!anyContact)
-                    return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
-                  applyTeacherApplication(*user, contacts);
-                  dev::DevService::sendJson(res, 200, user->profile);
-                });
+  service.userRoute("PATCH", "/auth/me/languages", dev::Body::json,
+                    [](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+                      const Json study = body.is_object() ? body.value("study_language", Json()) : Json();
+                      const Json translation =
+                          body.is_object() ? body.value("translation_language", Json()) : Json();
+                      if (!isLanguage(study) || !isLanguage(translation)) {
+                        return dev::DevService::sendDetail(res, 422, "Unsupported language");
+                      }
+                      user.profile["study_language"] = study;
+                      user.profile["translation_language"] = translation;
+                      dev::DevService::sendJson(res, 200, user.profile);
+                    });
+
+  service.userRoute("PUT", "/auth/me/teacher-application", dev::Body::json,
+                    [](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+                      if (!body.is_object())
+                        return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
+                      const std::string role = user.profile.value("role", std::string());
+                      if (role == "teacher" || role == "admin") {
+                        return dev::DevService::sendDetail(res, 409, "You already have access to the Studio");
+                      }
+                      Json contacts = Json::object();
+                      bool anyContact = false;
+                      if (!readContacts(body, contacts, anyContact, res)) return;
+                      if (!anyContact)
+                        return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
+                      applyTeacherApplication(user, contacts);
+                      dev::DevService::sendJson(res, 200, user.profile);
+                    });
 }

@@ -174,127 +174,111 @@ AiState::Usage& usageOf(DevService& service, const std::string& userId) {
 }  // namespace
 
 DEVSERVICE_ROUTES(ai) {
-  service.route("POST", "/ai/word-details", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    std::string text;
-    std::optional<std::string> context;
-    if (!readTerm(*body, text, context, res)) return;
-    auto& state = service.module<AiState>();
-    auto& usage = usageOf(service, user->id);
-    ++usage.requests;
-    usage.inputTokens += 120 + static_cast<long>(text.size() + context.value_or("").size()) / 4;
-    if (AiState::Result* cached = state.find(user->id, dev::lowerCase(text), context)) {
-      ++usage.cacheHits;
-      return DevService::sendJson(res, 200, answerOf(*cached));
-    }
-    usage.outputTokens += 380;
-    state.results.push_back({service.newId("airesult"), user->id, dev::lowerCase(text), context,
-                             explain(text, context), nullptr});
-    DevService::sendJson(res, 200, answerOf(state.results.back()));
-  });
+  service.userRoute(
+      "POST", "/ai/word-details", dev::Body::object,
+      [&service](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        std::string text;
+        std::optional<std::string> context;
+        if (!readTerm(body, text, context, res)) return;
+        auto& state = service.module<AiState>();
+        auto& usage = usageOf(service, user.id);
+        ++usage.requests;
+        usage.inputTokens += 120 + static_cast<long>(text.size() + context.value_or("").size()) / 4;
+        if (AiState::Result* cached = state.find(user.id, dev::lowerCase(text), context)) {
+          ++usage.cacheHits;
+          return DevService::sendJson(res, 200, answerOf(*cached));
+        }
+        usage.outputTokens += 380;
+        state.results.push_back({service.newId("airesult"), user.id, dev::lowerCase(text), context,
+                                 explain(text, context), nullptr});
+        DevService::sendJson(res, 200, answerOf(state.results.back()));
+      });
 
-  service.route("GET", "/ai/word-details", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    const std::string text = dev::trimmed(dev::queryParam(req, "text"));
-    if (text.empty()) return DevService::sendDetail(res, 422, "text is required");
-    std::optional<std::string> context;
-    if (req.has_param("context")) context = req.get_param_value("context");
-    AiState::Result* result = service.module<AiState>().find(user->id, dev::lowerCase(text), context);
-    if (!result) return DevService::sendDetail(res, 404, "No stored word details");
-    DevService::sendJson(res, 200, answerOf(*result));
-  });
+  service.userRoute("GET", "/ai/word-details",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      const std::string text = dev::trimmed(dev::queryParam(req, "text"));
+                      if (text.empty()) return DevService::sendDetail(res, 422, "text is required");
+                      std::optional<std::string> context;
+                      if (req.has_param("context")) context = req.get_param_value("context");
+                      AiState::Result* result =
+                          service.module<AiState>().find(user.id, dev::lowerCase(text), context);
+                      if (!result) return DevService::sendDetail(res, 404, "No stored word details");
+                      DevService::sendJson(res, 200, answerOf(*result));
+                    });
 
-  service.route("POST", "/ai/word-details/import",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = dev::objectBody(req, res);
-                  if (!body) return;
-                  std::string text;
-                  std::optional<std::string> context;
-                  if (!readTerm(*body, text, context, res)) return;
-                  dev::TextField provider;
-                  if (!dev::readText(*body, "provider", provider, res)) return;
-                  if (!provider.value || provider.value->empty())
-                    return DevService::sendDetail(res, 422, "provider is required");
-                  const Json details = body->value("details", Json());
-                  if (!followsSchema(details))
-                    return DevService::sendDetail(res, 422, "details do not follow the word-details schema");
-                  Json stored = details;
-                  stored.erase("id");
-                  stored.erase("feedback");
-                  stored["provider"] = *provider.value;
-                  auto& state = service.module<AiState>();
-                  state.results.push_back(
-                      {service.newId("airesult"), user->id, dev::lowerCase(text), context, stored, nullptr});
-                  DevService::sendJson(res, 201, answerOf(state.results.back()));
-                });
+  service.userRoute(
+      "POST", "/ai/word-details/import", dev::Body::object,
+      [&service](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        std::string text;
+        std::optional<std::string> context;
+        if (!readTerm(body, text, context, res)) return;
+        dev::TextField provider;
+        if (!dev::readText(body, "provider", provider, res)) return;
+        if (!provider.value || provider.value->empty())
+          return DevService::sendDetail(res, 422, "provider is required");
+        const Json details = body.value("details", Json());
+        if (!followsSchema(details))
+          return DevService::sendDetail(res, 422, "details do not follow the word-details schema");
+        Json stored = details;
+        stored.erase("id");
+        stored.erase("feedback");
+        stored["provider"] = *provider.value;
+        auto& state = service.module<AiState>();
+        state.results.push_back(
+            {service.newId("airesult"), user.id, dev::lowerCase(text), context, stored, nullptr});
+        DevService::sendJson(res, 201, answerOf(state.results.back()));
+      });
 
-  service.route("PUT", R"(/ai/results/([^/]+)/feedback)",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = dev::objectBody(req, res);
-                  if (!body) return;
-                  const std::string rating =
-                      body->value("rating", Json()).is_string() ? (*body)["rating"].get<std::string>() : "";
-                  if (rating != "like" && rating != "dislike") {
-                    return DevService::sendDetail(res, 422, "rating must be \"like\" or \"dislike\"");
-                  }
-                  for (auto& result : service.module<AiState>().results) {
-                    if (result.userId != user->id || result.id != req.matches[1]) continue;
-                    result.feedback = rating;
-                    return DevService::sendJson(res, 200, Json{{"id", result.id}, {"rating", rating}});
-                  }
-                  DevService::sendDetail(res, 404, "AI result not found");
-                });
+  service.userRoute(
+      "PUT", R"(/ai/results/([^/]+)/feedback)", dev::Body::object,
+      [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, dev::Json& body) {
+        const std::string rating =
+            body.value("rating", Json()).is_string() ? (body)["rating"].get<std::string>() : "";
+        if (rating != "like" && rating != "dislike") {
+          return DevService::sendDetail(res, 422, "rating must be \"like\" or \"dislike\"");
+        }
+        for (auto& result : service.module<AiState>().results) {
+          if (result.userId != user.id || result.id != req.matches[1]) continue;
+          result.feedback = rating;
+          return DevService::sendJson(res, 200, Json{{"id", result.id}, {"rating", rating}});
+        }
+        DevService::sendDetail(res, 404, "AI result not found");
+      });
 
-  service.route("GET", "/ai/usage", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    const auto& u = usageOf(service, user->id);
-    DevService::sendJson(res, 200,
-                         Json{{"request_count", u.requests},
-                              {"input_tokens", u.inputTokens},
-                              {"output_tokens", u.outputTokens},
-                              {"total_tokens", u.inputTokens + u.outputTokens},
-                              {"cached_input_tokens", u.cacheHits * 120},
-                              {"reasoning_tokens", 0},
-                              {"cache_hits", u.cacheHits}});
-  });
+  service.userRoute("GET", "/ai/usage",
+                    [&service](const httplib::Request&, httplib::Response& res, dev::User& user) {
+                      const auto& u = usageOf(service, user.id);
+                      DevService::sendJson(res, 200,
+                                           Json{{"request_count", u.requests},
+                                                {"input_tokens", u.inputTokens},
+                                                {"output_tokens", u.outputTokens},
+                                                {"total_tokens", u.inputTokens + u.outputTokens},
+                                                {"cached_input_tokens", u.cacheHits * 120},
+                                                {"reasoning_tokens", 0},
+                                                {"cache_hits", u.cacheHits}});
+                    });
 
-  service.route("POST", "/ai/ask", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    dev::TextField text, category;
-    if (!dev::readText(*body, "text", text, res) || !dev::readText(*body, "category", category, res)) return;
-    if (!text.value || dev::trimmed(*text.value).empty())
-      return DevService::sendDetail(res, 422, "text is required");
-    const std::string c = category.value.value_or("");
-    if (c != "vocabulary" && c != "grammar" && c != "general") {
-      return DevService::sendDetail(res, 422, "category must be vocabulary, grammar or general");
-    }
-    auto& usage = usageOf(service, user->id);
-    ++usage.requests;
-    usage.inputTokens += 80;
-    usage.outputTokens += 150;
-    DevService::sendJson(res, 200,
-                         Json{{"id", service.newId("ask")},
-                              {"category", c},
-                              {"answer_markdown", markdownAnswer(dev::trimmed(*text.value), c)}});
-  });
+  service.userRoute(
+      "POST", "/ai/ask", dev::Body::object,
+      [&service](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        dev::TextField text, category;
+        if (!dev::readText(body, "text", text, res) || !dev::readText(body, "category", category, res))
+          return;
+        if (!text.value || dev::trimmed(*text.value).empty())
+          return DevService::sendDetail(res, 422, "text is required");
+        const std::string c = category.value.value_or("");
+        if (c != "vocabulary" && c != "grammar" && c != "general") {
+          return DevService::sendDetail(res, 422, "category must be vocabulary, grammar or general");
+        }
+        auto& usage = usageOf(service, user.id);
+        ++usage.requests;
+        usage.inputTokens += 80;
+        usage.outputTokens += 150;
+        DevService::sendJson(res, 200,
+                             Json{{"id", service.newId("ask")},
+                                  {"category", c},
+                                  {"answer_markdown", markdownAnswer(dev::trimmed(*text.value), c)}});
+      });
 }
 
 // Some past AI use of the demo learner, so the settings screen shows a count.

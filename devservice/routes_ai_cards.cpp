@@ -103,125 +103,103 @@ bool applyEdits(const Json& body, Json& card, httplib::Response& res) {
 }  // namespace
 
 DEVSERVICE_ROUTES(ai_cards) {
-  service.route("GET", "/ai-cards/count", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    const auto& cards = service.module<AiCardState>().cards;
-    const auto count = std::count_if(
-        cards.begin(), cards.end(), [&](const auto& c) { return c.userId == user->id && isPending(c.json); });
-    DevService::sendJson(res, 200, Json{{"count", count}});
-  });
+  service.userRoute("GET", "/ai-cards/count",
+                    [&service](const httplib::Request&, httplib::Response& res, dev::User& user) {
+                      const auto& cards = service.module<AiCardState>().cards;
+                      const auto count = std::count_if(cards.begin(), cards.end(), [&](const auto& c) {
+                        return c.userId == user.id && isPending(c.json);
+                      });
+                      DevService::sendJson(res, 200, Json{{"count", count}});
+                    });
 
-  service.route("GET", "/ai-cards", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    const std::string status = dev::queryParam(req, "status");
-    Json list = Json::array();
-    for (const auto& c : service.module<AiCardState>().cards) {
-      if (c.userId != user->id) continue;
-      if (!status.empty() && c.json.value("status", std::string()) != status) continue;
-      list.push_back(c.json);
-    }
-    DevService::sendJson(res, 200, list);
-  });
+  service.userRoute("GET", "/ai-cards",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      const std::string status = dev::queryParam(req, "status");
+                      Json list = Json::array();
+                      for (const auto& c : service.module<AiCardState>().cards) {
+                        if (c.userId != user.id) continue;
+                        if (!status.empty() && c.json.value("status", std::string()) != status) continue;
+                        list.push_back(c.json);
+                      }
+                      DevService::sendJson(res, 200, list);
+                    });
 
-  service.route("POST", R"(/ai-cards/([^/]+)/accept)",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = dev::objectBody(req, res);
-                  if (!body) return;
-                  AiCardState::Card* card = service.module<AiCardState>().find(user->id, req.matches[1]);
-                  if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
-                  if (!isPending(card->json))
-                    return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
-                  Json edited = card->json;
-                  if (!applyEdits(*body, edited, res)) return;
-                  accept(service, user->id, edited);
-                  card->json = std::move(edited);
-                  DevService::sendJson(res, 200, card->json);
-                });
+  service.userRoute(
+      "POST", R"(/ai-cards/([^/]+)/accept)", dev::Body::object,
+      [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, dev::Json& body) {
+        AiCardState::Card* card = service.module<AiCardState>().find(user.id, req.matches[1]);
+        if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
+        if (!isPending(card->json))
+          return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
+        Json edited = card->json;
+        if (!applyEdits(body, edited, res)) return;
+        accept(service, user.id, edited);
+        card->json = std::move(edited);
+        DevService::sendJson(res, 200, card->json);
+      });
 
-  service.route("POST", R"(/ai-cards/([^/]+)/reject)",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  AiCardState::Card* card = service.module<AiCardState>().find(user->id, req.matches[1]);
-                  if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
-                  if (!isPending(card->json))
-                    return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
-                  card->json["status"] = "rejected";
-                  DevService::sendJson(res, 200, card->json);
-                });
+  service.userRoute("POST", R"(/ai-cards/([^/]+)/reject)",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      AiCardState::Card* card = service.module<AiCardState>().find(user.id, req.matches[1]);
+                      if (!card) return DevService::sendDetail(res, 404, "Suggested card not found");
+                      if (!isPending(card->json))
+                        return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
+                      card->json["status"] = "rejected";
+                      DevService::sendJson(res, 200, card->json);
+                    });
 
-  service.route("POST", "/ai-cards/accept-all",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = dev::objectBody(req, res);
-                  if (!body) return;
-                  std::vector<std::string> ids;
-                  if (!dev::readTextList(*body, "ids", ids, res)) return;
-                  int accepted = 0;
-                  auto& state = service.module<AiCardState>();
-                  for (const auto& id : ids) {
-                    AiCardState::Card* card = state.find(user->id, id);
-                    if (!card || !isPending(card->json)) continue;
-                    accept(service, user->id, card->json);
-                    ++accepted;
-                  }
-                  DevService::sendJson(res, 200, Json{{"accepted_count", accepted}});
-                });
+  service.userRoute(
+      "POST", "/ai-cards/accept-all", dev::Body::object,
+      [&service](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        std::vector<std::string> ids;
+        if (!dev::readTextList(body, "ids", ids, res)) return;
+        int accepted = 0;
+        auto& state = service.module<AiCardState>();
+        for (const auto& id : ids) {
+          AiCardState::Card* card = state.find(user.id, id);
+          if (!card || !isPending(card->json)) continue;
+          accept(service, user.id, card->json);
+          ++accepted;
+        }
+        DevService::sendJson(res, 200, Json{{"accepted_count", accepted}});
+      });
 
-  service.route("GET", "/mcp/tokens", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    Json list = Json::array();
-    for (const auto& link : service.module<AiCardState>().links) {
-      if (link.userId == user->id) list.push_back(linkJson(link));
-    }
-    DevService::sendJson(res, 200, list);
-  });
+  service.userRoute("GET", "/mcp/tokens",
+                    [&service](const httplib::Request&, httplib::Response& res, dev::User& user) {
+                      Json list = Json::array();
+                      for (const auto& link : service.module<AiCardState>().links) {
+                        if (link.userId == user.id) list.push_back(linkJson(link));
+                      }
+                      DevService::sendJson(res, 200, list);
+                    });
 
-  service.route("POST", "/mcp/tokens", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    dev::TextField label;
-    if (!dev::readText(*body, "label", label, res)) return;
-    if (!label.value || dev::trimmed(*label.value).empty()) {
-      return DevService::sendDetail(res, 422, "label must not be empty");
-    }
-    AiCardState::Link link{
-        service.newId("mcp"), user->id, *label.value, randomSecret(), DevService::nowIso(), {}, {}};
-    service.module<AiCardState>().links.push_back(link);
-    Json answer = linkJson(link);
-    answer["token"] = link.secret;
-    answer["mcp_url"] = "http://" + req.get_header_value("Host") + "/mcp/" + link.secret;
-    DevService::sendJson(res, 201, answer);
-  });
+  service.userRoute(
+      "POST", "/mcp/tokens", dev::Body::object,
+      [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, dev::Json& body) {
+        dev::TextField label;
+        if (!dev::readText(body, "label", label, res)) return;
+        if (!label.value || dev::trimmed(*label.value).empty()) {
+          return DevService::sendDetail(res, 422, "label must not be empty");
+        }
+        AiCardState::Link link{
+            service.newId("mcp"), user.id, *label.value, randomSecret(), DevService::nowIso(), {}, {}};
+        service.module<AiCardState>().links.push_back(link);
+        Json answer = linkJson(link);
+        answer["token"] = link.secret;
+        answer["mcp_url"] = "http://" + req.get_header_value("Host") + "/mcp/" + link.secret;
+        DevService::sendJson(res, 201, answer);
+      });
 
-  service.route("DELETE", R"(/mcp/tokens/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  for (auto& link : service.module<AiCardState>().links) {
-                    if (link.userId != user->id || link.id != req.matches[1]) continue;
-                    if (!link.revokedAt) link.revokedAt = DevService::nowIso();
-                    res.status = 204;
-                    return;
-                  }
-                  DevService::sendDetail(res, 404, "Connection link not found");
-                });
+  service.userRoute("DELETE", R"(/mcp/tokens/([^/]+))",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      for (auto& link : service.module<AiCardState>().links) {
+                        if (link.userId != user.id || link.id != req.matches[1]) continue;
+                        if (!link.revokedAt) link.revokedAt = DevService::nowIso();
+                        res.status = 204;
+                        return;
+                      }
+                      DevService::sendDetail(res, 404, "Connection link not found");
+                    });
 }
 
 // Suggestions from an AI client for the demo learner, and the link it used.

@@ -162,140 +162,116 @@ DeckState::Deck* deckOr404(DevService& service, const std::string& userId, const
 }  // namespace
 
 DEVSERVICE_ROUTES(decks) {
-  service.route("GET", "/decks", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    takeOverManualLinks(service);
-    Json list = Json::array();
-    for (const auto& deck : service.module<DeckState>().decks) {
-      if (deck.userId == user->id) list.push_back(deckJson(service, deck));
-    }
-    DevService::sendJson(res, 200, list);
-  });
+  service.userRoute("GET", "/decks",
+                    [&service](const httplib::Request&, httplib::Response& res, dev::User& user) {
+                      takeOverManualLinks(service);
+                      Json list = Json::array();
+                      for (const auto& deck : service.module<DeckState>().decks) {
+                        if (deck.userId == user.id) list.push_back(deckJson(service, deck));
+                      }
+                      DevService::sendJson(res, 200, list);
+                    });
 
-  service.route("POST", "/decks", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    DeckFields fields;
-    if (!readDeckFields(service, user->id, *body, std::string(), fields, res)) return;
-    auto& deck = service.module<DeckState>().add(service, user->id, fields.name, fields.description);
-    linkLabels(service, user->id, deck.id, fields.labelIds);
-    DevService::sendJson(res, 201, deckJson(service, deck));
-  });
+  service.userRoute(
+      "POST", "/decks", dev::Body::object,
+      [&service](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        DeckFields fields;
+        if (!readDeckFields(service, user.id, body, std::string(), fields, res)) return;
+        auto& deck = service.module<DeckState>().add(service, user.id, fields.name, fields.description);
+        linkLabels(service, user.id, deck.id, fields.labelIds);
+        DevService::sendJson(res, 201, deckJson(service, deck));
+      });
 
-  service.route("GET", R"(/decks/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    takeOverManualLinks(service);
-    if (auto* deck = deckOr404(service, user->id, req.matches[1], res)) {
-      DevService::sendJson(res, 200, deckDetailJson(service, *deck));
-    }
-  });
+  service.userRoute("GET", R"(/decks/([^/]+))",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      takeOverManualLinks(service);
+                      if (auto* deck = deckOr404(service, user.id, req.matches[1], res)) {
+                        DevService::sendJson(res, 200, deckDetailJson(service, *deck));
+                      }
+                    });
 
-  service.route("PATCH", R"(/decks/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = dev::objectBody(req, res);
-                  if (!body) return;
-                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
-                  if (!deck) return;
-                  if (deck->isSystem)
-                    return DevService::sendDetail(res, 403, "System decks cannot be changed");
-                  DeckFields fields;
-                  if (!readDeckFields(service, user->id, *body, deck->id, fields, res)) return;
-                  deck->name = fields.name;
-                  deck->description = fields.description;
-                  if (fields.labelsGiven) linkLabels(service, user->id, deck->id, fields.labelIds);
-                  deck->updatedAt = DevService::nowIso();
-                  DevService::sendJson(res, 200, deckJson(service, *deck));
-                });
+  service.userRoute(
+      "PATCH", R"(/decks/([^/]+))", dev::Body::object,
+      [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, dev::Json& body) {
+        DeckState::Deck* deck = deckOr404(service, user.id, req.matches[1], res);
+        if (!deck) return;
+        if (deck->isSystem) return DevService::sendDetail(res, 403, "System decks cannot be changed");
+        DeckFields fields;
+        if (!readDeckFields(service, user.id, body, deck->id, fields, res)) return;
+        deck->name = fields.name;
+        deck->description = fields.description;
+        if (fields.labelsGiven) linkLabels(service, user.id, deck->id, fields.labelIds);
+        deck->updatedAt = DevService::nowIso();
+        DevService::sendJson(res, 200, deckJson(service, *deck));
+      });
 
-  service.route("DELETE", R"(/decks/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
-                  if (!deck) return;
-                  if (deck->isSystem)
-                    return DevService::sendDetail(res, 403, "System decks cannot be deleted");
-                  linkLabels(service, user->id, deck->id, {});
-                  service.module<DeckState>().remove(user->id, deck->id);
-                  res.status = 204;
-                });
+  service.userRoute("DELETE", R"(/decks/([^/]+))",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      DeckState::Deck* deck = deckOr404(service, user.id, req.matches[1], res);
+                      if (!deck) return;
+                      if (deck->isSystem)
+                        return DevService::sendDetail(res, 403, "System decks cannot be deleted");
+                      linkLabels(service, user.id, deck->id, {});
+                      service.module<DeckState>().remove(user.id, deck->id);
+                      res.status = 204;
+                    });
 
-  service.route("GET", R"(/decks/([^/]+)/queue)",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  takeOverManualLinks(service);
-                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
-                  if (!deck) return;
-                  int limit = kDefaultQueueLimit;
-                  if (const std::string text = dev::queryParam(req, "limit"); !text.empty()) {
-                    try {
-                      limit = std::stoi(text);
-                    } catch (...) {
-                      return DevService::sendDetail(res, 422, "limit must be a whole number");
-                    }
-                    if (limit < 1) return DevService::sendDetail(res, 422, "limit must be at least 1");
-                  }
-                  const std::string now = DevService::nowIso();
-                  std::vector<Json> due;
-                  for (const auto& card : cardsOf(service, *deck)) {
-                    if (ReviewState::isDue(card, now)) due.push_back(card);
-                  }
-                  std::stable_sort(due.begin(), due.end(), [](const Json& a, const Json& b) {
-                    return a.value("due_at", std::string()) < b.value("due_at", std::string());
-                  });
-                  Json list = Json::array();
-                  for (const auto& card : due) {
-                    if (static_cast<int>(list.size()) >= limit) break;
-                    list.push_back(ReviewState::present(card, now));
-                  }
-                  DevService::sendJson(res, 200, list);
-                });
+  service.userRoute("GET", R"(/decks/([^/]+)/queue)",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      takeOverManualLinks(service);
+                      DeckState::Deck* deck = deckOr404(service, user.id, req.matches[1], res);
+                      if (!deck) return;
+                      int limit = kDefaultQueueLimit;
+                      if (const std::string text = dev::queryParam(req, "limit"); !text.empty()) {
+                        try {
+                          limit = std::stoi(text);
+                        } catch (...) {
+                          return DevService::sendDetail(res, 422, "limit must be a whole number");
+                        }
+                        if (limit < 1) return DevService::sendDetail(res, 422, "limit must be at least 1");
+                      }
+                      const std::string now = DevService::nowIso();
+                      std::vector<Json> due;
+                      for (const auto& card : cardsOf(service, *deck)) {
+                        if (ReviewState::isDue(card, now)) due.push_back(card);
+                      }
+                      std::stable_sort(due.begin(), due.end(), [](const Json& a, const Json& b) {
+                        return a.value("due_at", std::string()) < b.value("due_at", std::string());
+                      });
+                      Json list = Json::array();
+                      for (const auto& card : due) {
+                        if (static_cast<int>(list.size()) >= limit) break;
+                        list.push_back(ReviewState::present(card, now));
+                      }
+                      DevService::sendJson(res, 200, list);
+                    });
 
-  service.route("POST", R"(/decks/([^/]+)/reviews/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
-                  if (!deck) return;
-                  const std::string reviewId = req.matches[2];
-                  if (!service.module<ReviewState>().findCard(user->id, reviewId)) {
-                    return DevService::sendDetail(res, 404, "Review not found");
-                  }
-                  const bool added = DeckState::addDirect(*deck, reviewId);
-                  if (added) deck->updatedAt = DevService::nowIso();
-                  DevService::sendJson(
-                      res, 200, Json{{"deck_id", deck->id}, {"review_id", reviewId}, {"added", added}});
-                });
+  service.userRoute("POST", R"(/decks/([^/]+)/reviews/([^/]+))",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      DeckState::Deck* deck = deckOr404(service, user.id, req.matches[1], res);
+                      if (!deck) return;
+                      const std::string reviewId = req.matches[2];
+                      if (!service.module<ReviewState>().findCard(user.id, reviewId)) {
+                        return DevService::sendDetail(res, 404, "Review not found");
+                      }
+                      const bool added = DeckState::addDirect(*deck, reviewId);
+                      if (added) deck->updatedAt = DevService::nowIso();
+                      DevService::sendJson(
+                          res, 200, Json{{"deck_id", deck->id}, {"review_id", reviewId}, {"added", added}});
+                    });
 
-  service.route("DELETE", R"(/decks/([^/]+)/reviews/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  DeckState::Deck* deck = deckOr404(service, user->id, req.matches[1], res);
-                  if (!deck) return;
-                  auto& ids = deck->directReviewIds;
-                  auto it = std::find(ids.begin(), ids.end(), std::string(req.matches[2]));
-                  if (it == ids.end())
-                    return DevService::sendDetail(res, 404, "Card was not added to this deck");
-                  ids.erase(it);
-                  deck->updatedAt = DevService::nowIso();
-                  res.status = 204;
-                });
+  service.userRoute("DELETE", R"(/decks/([^/]+)/reviews/([^/]+))",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      DeckState::Deck* deck = deckOr404(service, user.id, req.matches[1], res);
+                      if (!deck) return;
+                      auto& ids = deck->directReviewIds;
+                      auto it = std::find(ids.begin(), ids.end(), std::string(req.matches[2]));
+                      if (it == ids.end())
+                        return DevService::sendDetail(res, 404, "Card was not added to this deck");
+                      ids.erase(it);
+                      deck->updatedAt = DevService::nowIso();
+                      res.status = 204;
+                    });
 }
 
 // Decks of the demo learner: two fed by labels, two filled card by card.

@@ -59,40 +59,39 @@ std::string toneWav(const std::string& word) {
 }  // namespace
 
 DEVSERVICE_ROUTES(dictionary) {
-  service.route("GET", "/dictionary/lookup", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    if (!service.requireUser(req, res)) return;
-    const std::string word = dev::trimmed(dev::queryParam(req, "word"));
-    if (word.empty()) return DevService::sendDetail(res, 422, "word is required");
-    const std::string canonical = dev::trimmed(dev::queryParam(req, "canonical_word"));
-    const std::string requested = canonical.empty() ? word : canonical;
+  service.userRoute(
+      "GET", "/dictionary/lookup", [](const httplib::Request& req, httplib::Response& res, dev::User&) {
+        const std::string word = dev::trimmed(dev::queryParam(req, "word"));
+        if (word.empty()) return DevService::sendDetail(res, 422, "word is required");
+        const std::string canonical = dev::trimmed(dev::queryParam(req, "canonical_word"));
+        const std::string requested = canonical.empty() ? word : canonical;
 
-    const dev::LexiconEntry* entry = dev::findLexiconEntry(requested);
-    std::string matchType = "exact";
-    if (!entry && !canonical.empty()) {
-      entry = dev::findLexiconEntry(word);
-      matchType = "word";
-    }
-    if (!entry) {
-      for (const auto& base : dev::baseFormCandidates(word)) {
-        if ((entry = dev::findLexiconEntry(base))) break;
-      }
-      matchType = "lemma";
-    }
-    if (!entry) {
-      return DevService::sendJson(res, 200,
-                                  Json{{"found", false}, {"word", word}, {"requested_term", requested}});
-    }
-    DevService::sendJson(
-        res, 200,
-        Json{{"found", true},
-             {"source", "wiktionary"},
-             {"word", word},
-             {"requested_term", requested},
-             {"matched_term", entry->term},
-             {"match_type", matchType},
-             {"pos_entries", Json::array({posEntry(*entry, req.get_header_value("Host"))})}});
-  });
+        const dev::LexiconEntry* entry = dev::findLexiconEntry(requested);
+        std::string matchType = "exact";
+        if (!entry && !canonical.empty()) {
+          entry = dev::findLexiconEntry(word);
+          matchType = "word";
+        }
+        if (!entry) {
+          for (const auto& base : dev::baseFormCandidates(word)) {
+            if ((entry = dev::findLexiconEntry(base))) break;
+          }
+          matchType = "lemma";
+        }
+        if (!entry) {
+          return DevService::sendJson(res, 200,
+                                      Json{{"found", false}, {"word", word}, {"requested_term", requested}});
+        }
+        DevService::sendJson(
+            res, 200,
+            Json{{"found", true},
+                 {"source", "wiktionary"},
+                 {"word", word},
+                 {"requested_term", requested},
+                 {"matched_term", entry->term},
+                 {"match_type", matchType},
+                 {"pos_entries", Json::array({posEntry(*entry, req.get_header_value("Host"))})}});
+      });
 
   service.route("GET", R"(!/media/pronunciation/(\w+)\.wav)",
                 [](const httplib::Request& req, httplib::Response& res) {

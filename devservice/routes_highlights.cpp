@@ -74,99 +74,90 @@ void setCardLabel(Json& card, const Json& labelId) {
 }  // namespace
 
 DEVSERVICE_ROUTES(highlights) {
-  service.route("GET", "/highlights", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    const bool filtered = req.has_param("subtitle_context_id");
-    const std::string contextId = dev::queryParam(req, "subtitle_context_id");
-    Json list = Json::array();
-    for (const auto& h : service.module<HighlightState>().highlights) {
-      if (h.userId != user->id) continue;
-      if (filtered && h.json.value("subtitle_context_id", std::string()) != contextId) continue;
-      list.push_back(h.json);
-    }
-    DevService::sendJson(res, 200, list);
-  });
+  service.userRoute("GET", "/highlights",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      const bool filtered = req.has_param("subtitle_context_id");
+                      const std::string contextId = dev::queryParam(req, "subtitle_context_id");
+                      Json list = Json::array();
+                      for (const auto& h : service.module<HighlightState>().highlights) {
+                        if (h.userId != user.id) continue;
+                        if (filtered && h.json.value("subtitle_context_id", std::string()) != contextId)
+                          continue;
+                        list.push_back(h.json);
+                      }
+                      DevService::sendJson(res, 200, list);
+                    });
 
-  service.route("POST", "/highlights", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::objectBody(req, res);
-    if (!body) return;
-    dev::TextField contextId, word, labelId;
-    if (!dev::readText(*body, "subtitle_context_id", contextId, res) ||
-        !dev::readText(*body, "highlight_word", word, res) ||
-        !dev::readText(*body, "label_id", labelId, res)) {
-      return;
-    }
-    if (!contextId.value || !word.value || normalised(*word.value).empty()) {
-      return DevService::sendDetail(res, 422, "subtitle_context_id and highlight_word are required");
-    }
-    const Json wordIdx = body->value("word_idx", Json(nullptr));
-    if (!wordIdx.is_null() && !wordIdx.is_number_integer()) {
-      return DevService::sendDetail(res, 422, "word_idx must be a whole number");
-    }
-    const auto context = service.module<TranscriptState>().findContext(*contextId.value);
-    if (!context) return DevService::sendDetail(res, 404, "Subtitle context not found");
-    const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
+  service.userRoute(
+      "POST", "/highlights", dev::Body::object,
+      [&service](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        dev::TextField contextId, word, labelId;
+        if (!dev::readText(body, "subtitle_context_id", contextId, res) ||
+            !dev::readText(body, "highlight_word", word, res) ||
+            !dev::readText(body, "label_id", labelId, res)) {
+          return;
+        }
+        if (!contextId.value || !word.value || normalised(*word.value).empty()) {
+          return DevService::sendDetail(res, 422, "subtitle_context_id and highlight_word are required");
+        }
+        const Json wordIdx = body.value("word_idx", Json(nullptr));
+        if (!wordIdx.is_null() && !wordIdx.is_number_integer()) {
+          return DevService::sendDetail(res, 422, "word_idx must be a whole number");
+        }
+        const auto context = service.module<TranscriptState>().findContext(*contextId.value);
+        if (!context) return DevService::sendDetail(res, 404, "Subtitle context not found");
+        const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
 
-    // Saving a word that is already marked in this line relabels it.
-    auto& state = service.module<HighlightState>();
-    Json* highlight = nullptr;
-    for (auto& h : state.highlights) {
-      if (h.userId == user->id && h.json.value("subtitle_context_id", std::string()) == *contextId.value &&
-          normalised(h.json.value("highlight_word", std::string())) == normalised(*word.value)) {
-        highlight = &h.json;
-      }
-    }
-    int status = 200;
-    if (highlight) {
-      (*highlight)["label_id"] = label;
-      (*highlight)["updated_at"] = DevService::nowIso();
-    } else {
-      status = 201;
-      state.highlights.push_back({user->id, Json{{"id", service.newId("hl")},
-                                                 {"subtitle_context_id", *contextId.value},
-                                                 {"highlight_word", dev::trimmed(*word.value)},
-                                                 {"word_idx", wordIdx},
-                                                 {"label_id", label},
-                                                 {"context_text", context->text},
-                                                 {"created_at", DevService::nowIso()},
-                                                 {"updated_at", nullptr}}});
-      highlight = &state.highlights.back().json;
-    }
-    Json* card = cardOfHighlight(service, user->id, (*highlight)["id"].get<std::string>());
-    if (card) {
-      setCardLabel(*card, label);
-    } else {
-      card = &makeCard(service, user->id, *highlight, *context);
-    }
-    Json answer = *highlight;
-    answer["review"] = ReviewState::present(*card);
-    DevService::sendJson(res, status, answer);
-  });
+        // Saving a word that is already marked in this line relabels it.
+        auto& state = service.module<HighlightState>();
+        Json* highlight = nullptr;
+        for (auto& h : state.highlights) {
+          if (h.userId == user.id && h.json.value("subtitle_context_id", std::string()) == *contextId.value &&
+              normalised(h.json.value("highlight_word", std::string())) == normalised(*word.value)) {
+            highlight = &h.json;
+          }
+        }
+        int status = 200;
+        if (highlight) {
+          (*highlight)["label_id"] = label;
+          (*highlight)["updated_at"] = DevService::nowIso();
+        } else {
+          status = 201;
+          state.highlights.push_back({user.id, Json{{"id", service.newId("hl")},
+                                                    {"subtitle_context_id", *contextId.value},
+                                                    {"highlight_word", dev::trimmed(*word.value)},
+                                                    {"word_idx", wordIdx},
+                                                    {"label_id", label},
+                                                    {"context_text", context->text},
+                                                    {"created_at", DevService::nowIso()},
+                                                    {"updated_at", nullptr}}});
+          highlight = &state.highlights.back().json;
+        }
+        Json* card = cardOfHighlight(service, user.id, (*highlight)["id"].get<std::string>());
+        if (card) {
+          setCardLabel(*card, label);
+        } else {
+          card = &makeCard(service, user.id, *highlight, *context);
+        }
+        Json answer = *highlight;
+        answer["review"] = ReviewState::present(*card);
+        DevService::sendJson(res, status, answer);
+      });
 
-  service.route("PATCH", R"(/highlights/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = dev::objectBody(req, res);
-                  if (!body) return;
-                  dev::TextField labelId;
-                  if (!dev::readText(*body, "label_id", labelId, res)) return;
-                  if (!labelId.present) return DevService::sendDetail(res, 422, "label_id is required");
-                  Json* highlight = service.module<HighlightState>().find(user->id, req.matches[1]);
-                  if (!highlight) return DevService::sendDetail(res, 404, "Highlight not found");
-                  const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
-                  (*highlight)["label_id"] = label;
-                  (*highlight)["updated_at"] = DevService::nowIso();
-                  if (Json* card = cardOfHighlight(service, user->id, req.matches[1]))
-                    setCardLabel(*card, label);
-                  DevService::sendJson(res, 200, *highlight);
-                });
+  service.userRoute(
+      "PATCH", R"(/highlights/([^/]+))", dev::Body::object,
+      [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, dev::Json& body) {
+        dev::TextField labelId;
+        if (!dev::readText(body, "label_id", labelId, res)) return;
+        if (!labelId.present) return DevService::sendDetail(res, 422, "label_id is required");
+        Json* highlight = service.module<HighlightState>().find(user.id, req.matches[1]);
+        if (!highlight) return DevService::sendDetail(res, 404, "Highlight not found");
+        const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
+        (*highlight)["label_id"] = label;
+        (*highlight)["updated_at"] = DevService::nowIso();
+        if (Json* card = cardOfHighlight(service, user.id, req.matches[1])) setCardLabel(*card, label);
+        DevService::sendJson(res, 200, *highlight);
+      });
 }
 
 // The marks behind the demo learner's highlight cards (saved from the first

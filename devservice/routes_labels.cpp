@@ -56,83 +56,73 @@ bool readLabelFields(dev::LabelState& state, const std::string& userId, const st
 }  // namespace
 
 DEVSERVICE_ROUTES(labels) {
-  service.route("GET", "/labels", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto guard = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    Json list = Json::array();
-    for (const auto& label : service.module<dev::LabelState>().labelsOf(user->id)) list.push_back(label);
-    dev::DevService::sendJson(res, 200, list);
-  });
+  service.userRoute("GET", "/labels",
+                    [&service](const httplib::Request&, httplib::Response& res, dev::User& user) {
+                      Json list = Json::array();
+                      for (const auto& label : service.module<dev::LabelState>().labelsOf(user.id))
+                        list.push_back(label);
+                      dev::DevService::sendJson(res, 200, list);
+                    });
 
-  service.route("POST", "/labels", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto guard = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = dev::DevService::jsonBody(req, res);
-    if (!body) return;
-    auto& state = service.module<dev::LabelState>();
-    std::string header, color;
-    if (!readLabelFields(state, user->id, "", *body, header, color, res)) return;
-    dev::DevService::sendJson(res, 201, state.add(service, user->id, header, color));
-  });
-
-  service.route("PATCH", R"(/labels/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto guard = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto& state = service.module<dev::LabelState>();
-                  Json* label = state.find(user->id, req.matches[1]);
-                  if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
-                  auto body = dev::DevService::jsonBody(req, res);
-                  if (!body) return;
-                  std::string header, color;
-                  if (!readLabelFields(state, user->id, req.matches[1], *body, header, color, res)) return;
-                  if ((*label)["is_system"].get<bool>() && header != (*label)["header"].get<std::string>()) {
-                    return dev::DevService::sendDetail(res, 403, "System labels cannot be renamed");
-                  }
-                  (*label)["header"] = header;
-                  (*label)["color"] = color;
-                  dev::DevService::sendJson(res, 200, *label);
-                });
-
-  service.route(
-      "DELETE", R"(/labels/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
-        auto guard = service.lock();
-        dev::User* user = service.requireUser(req, res);
-        if (!user) return;
-        auto& labels = service.module<dev::LabelState>().labelsOf(user->id);
-        auto it = std::find_if(labels.begin(), labels.end(),
-                               [&](const Json& l) { return l.value("id", std::string()) == req.matches[1]; });
-        if (it == labels.end()) return dev::DevService::sendDetail(res, 404, "Label not found");
-        if ((*it)["is_system"].get<bool>())
-          return dev::DevService::sendDetail(res, 403, "System labels cannot be deleted");
-        labels.erase(it);
-        dev::DevService::sendJson(res, 200, Json{{"detail", "Label deleted"}});
+  service.userRoute(
+      "POST", "/labels", dev::Body::json,
+      [&service](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        auto& state = service.module<dev::LabelState>();
+        std::string header, color;
+        if (!readLabelFields(state, user.id, "", body, header, color, res)) return;
+        dev::DevService::sendJson(res, 201, state.add(service, user.id, header, color));
       });
 
-  service.route("PUT", R"(/labels/([^/]+)/decks)",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto guard = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  Json* label = service.module<dev::LabelState>().find(user->id, req.matches[1]);
-                  if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
-                  auto body = dev::DevService::jsonBody(req, res);
-                  if (!body) return;
-                  const Json ids = body->is_object() ? body->value("deck_ids", Json()) : Json();
-                  if (!ids.is_array() ||
-                      !std::all_of(ids.begin(), ids.end(), [](const Json& v) { return v.is_string(); })) {
-                    return dev::DevService::sendDetail(res, 422, "\"deck_ids\" must be a list of deck ids");
-                  }
-                  Json unique = Json::array();
-                  for (const auto& id : ids) {
-                    if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
-                  }
-                  (*label)["deck_ids"] = unique;
-                  dev::DevService::sendJson(res, 200, *label);
-                });
+  service.userRoute(
+      "PATCH", R"(/labels/([^/]+))",
+      [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+        auto& state = service.module<dev::LabelState>();
+        Json* label = state.find(user.id, req.matches[1]);
+        if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
+        auto body = dev::DevService::jsonBody(req, res);
+        if (!body) return;
+        std::string header, color;
+        if (!readLabelFields(state, user.id, req.matches[1], *body, header, color, res)) return;
+        if ((*label)["is_system"].get<bool>() && header != (*label)["header"].get<std::string>()) {
+          return dev::DevService::sendDetail(res, 403, "System labels cannot be renamed");
+        }
+        (*label)["header"] = header;
+        (*label)["color"] = color;
+        dev::DevService::sendJson(res, 200, *label);
+      });
+
+  service.userRoute("DELETE", R"(/labels/([^/]+))",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      auto& labels = service.module<dev::LabelState>().labelsOf(user.id);
+                      auto it = std::find_if(labels.begin(), labels.end(), [&](const Json& l) {
+                        return l.value("id", std::string()) == req.matches[1];
+                      });
+                      if (it == labels.end()) return dev::DevService::sendDetail(res, 404, "Label not found");
+                      if ((*it)["is_system"].get<bool>())
+                        return dev::DevService::sendDetail(res, 403, "System labels cannot be deleted");
+                      labels.erase(it);
+                      dev::DevService::sendJson(res, 200, Json{{"detail", "Label deleted"}});
+                    });
+
+  service.userRoute("PUT", R"(/labels/([^/]+)/decks)",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      Json* label = service.module<dev::LabelState>().find(user.id, req.matches[1]);
+                      if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
+                      auto body = dev::DevService::jsonBody(req, res);
+                      if (!body) return;
+                      const Json ids = body->is_object() ? body->value("deck_ids", Json()) : Json();
+                      if (!ids.is_array() ||
+                          !std::all_of(ids.begin(), ids.end(), [](const Json& v) { return v.is_string(); })) {
+                        return dev::DevService::sendDetail(res, 422,
+                                                           "\"deck_ids\" must be a list of deck ids");
+                      }
+                      Json unique = Json::array();
+                      for (const auto& id : ids) {
+                        if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
+                      }
+                      (*label)["deck_ids"] = unique;
+                      dev::DevService::sendJson(res, 200, *label);
+                    });
 }
 
 DEVSERVICE_SEED(labels) {

@@ -171,126 +171,105 @@ Json stats(ReviewState::UserReviews& user, int offsetMinutes) {
 }  // namespace
 
 DEVSERVICE_ROUTES(reviews) {
-  service.route("GET", "/reviews/all", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    const std::string now = DevService::nowIso();
-    Json due = Json::array(), later = Json::array();
-    for (const auto& card : service.module<ReviewState>().cards(user->id)) {
-      (ReviewState::isDue(card, now) ? due : later).push_back(ReviewState::present(card, now));
-    }
-    const auto total = due.size() + later.size();
-    DevService::sendJson(res, 200, Json{{"due", due}, {"upcoming", later}, {"total", total}});
-  });
+  service.userRoute(
+      "GET", "/reviews/all", [&service](const httplib::Request&, httplib::Response& res, dev::User& user) {
+        const std::string now = DevService::nowIso();
+        Json due = Json::array(), later = Json::array();
+        for (const auto& card : service.module<ReviewState>().cards(user.id)) {
+          (ReviewState::isDue(card, now) ? due : later).push_back(ReviewState::present(card, now));
+        }
+        const auto total = due.size() + later.size();
+        DevService::sendJson(res, 200, Json{{"due", due}, {"upcoming", later}, {"total", total}});
+      });
 
-  service.route("POST", R"(/reviews/([^/]+)/grade)",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = DevService::jsonBody(req, res);
-                  if (!body) return;
-                  if (!body->is_object())
-                    return DevService::sendDetail(res, 422, "Request body must be an object");
-                  Json answer = gradeCard(service, user->id, req.matches[1], *body, res);
-                  if (!answer.is_null()) DevService::sendJson(res, 200, answer);
-                });
+  service.userRoute(
+      "POST", R"(/reviews/([^/]+)/grade)", dev::Body::json,
+      [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, dev::Json& body) {
+        if (!body.is_object()) return DevService::sendDetail(res, 422, "Request body must be an object");
+        Json answer = gradeCard(service, user.id, req.matches[1], body, res);
+        if (!answer.is_null()) DevService::sendJson(res, 200, answer);
+      });
 
-  service.route("GET", "/reviews/stats", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    const int offset = intParam(req, "timezone_offset_minutes", 0);
-    DevService::sendJson(res, 200, stats(service.module<ReviewState>().forUser(user->id), offset));
-  });
+  service.userRoute("GET", "/reviews/stats",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      const int offset = intParam(req, "timezone_offset_minutes", 0);
+                      DevService::sendJson(res, 200,
+                                           stats(service.module<ReviewState>().forUser(user.id), offset));
+                    });
 
-  service.route("GET", "/reviews/history", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    const int page = std::max(1, intParam(req, "page", 1));
-    const int size = std::clamp(intParam(req, "page_size", 20), 1, kHistoryPageSizeMax);
-    const auto& history = service.module<ReviewState>().forUser(user->id).history;
-    const int total = static_cast<int>(history.size());
-    Json items = Json::array();
-    // Newest first.
-    for (int i = total - 1 - (page - 1) * size, n = 0; i >= 0 && n < size; --i, ++n)
-      items.push_back(history[i]);
-    DevService::sendJson(res, 200,
-                         Json{{"items", items},
-                              {"page", page},
-                              {"page_size", size},
-                              {"total", total},
-                              {"total_pages", (total + size - 1) / size}});
-  });
+  service.userRoute("GET", "/reviews/history",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      const int page = std::max(1, intParam(req, "page", 1));
+                      const int size = std::clamp(intParam(req, "page_size", 20), 1, kHistoryPageSizeMax);
+                      const auto& history = service.module<ReviewState>().forUser(user.id).history;
+                      const int total = static_cast<int>(history.size());
+                      Json items = Json::array();
+                      // Newest first.
+                      for (int i = total - 1 - (page - 1) * size, n = 0; i >= 0 && n < size; --i, ++n)
+                        items.push_back(history[i]);
+                      DevService::sendJson(res, 200,
+                                           Json{{"items", items},
+                                                {"page", page},
+                                                {"page_size", size},
+                                                {"total", total},
+                                                {"total_pages", (total + size - 1) / size}});
+                    });
 
-  service.route("POST", "/reviews/manual", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    dev::User* user = service.requireUser(req, res);
-    if (!user) return;
-    auto body = DevService::jsonBody(req, res);
-    if (!body) return;
-    const std::string front = text(*body, "front_text");
-    const std::string back = text(*body, "back_text");
-    if (front.empty() || back.empty())
-      return DevService::sendDetail(res, 422, "front_text and back_text are required");
-    Json card{{"card_type", "manual"}, {"front_text", front}, {"word_ref", front}, {"back_text", back}};
-    if (body->contains("label_id") && !(*body)["label_id"].is_null()) card["label_id"] = (*body)["label_id"];
-    auto& state = service.module<ReviewState>();
-    Json& stored = state.addCard(service, user->id, std::move(card));
-    if (auto decks = body->find("deck_ids"); decks != body->end() && decks->is_array()) {
-      for (const auto& d : *decks) {
-        if (d.is_string())
-          state.manualDeckLinks.emplace_back(stored["id"].get<std::string>(), d.get<std::string>());
-      }
-    }
-    DevService::sendJson(res, 201, ReviewState::present(stored));
-  });
+  service.userRoute(
+      "POST", "/reviews/manual", dev::Body::json,
+      [&service](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
+        const std::string front = text(body, "front_text");
+        const std::string back = text(body, "back_text");
+        if (front.empty() || back.empty())
+          return DevService::sendDetail(res, 422, "front_text and back_text are required");
+        Json card{{"card_type", "manual"}, {"front_text", front}, {"word_ref", front}, {"back_text", back}};
+        if (body.contains("label_id") && !(body)["label_id"].is_null()) card["label_id"] = (body)["label_id"];
+        auto& state = service.module<ReviewState>();
+        Json& stored = state.addCard(service, user.id, std::move(card));
+        if (auto decks = body.find("deck_ids"); decks != body.end() && decks->is_array()) {
+          for (const auto& d : *decks) {
+            if (d.is_string())
+              state.manualDeckLinks.emplace_back(stored["id"].get<std::string>(), d.get<std::string>());
+          }
+        }
+        DevService::sendJson(res, 201, ReviewState::present(stored));
+      });
 
-  service.route("PATCH", R"(/reviews/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto body = DevService::jsonBody(req, res);
-                  if (!body) return;
-                  Json* card = service.module<ReviewState>().findCard(user->id, req.matches[1]);
-                  if (!card) return DevService::sendDetail(res, 404, "Review not found");
-                  if (card->value("card_type", std::string()) != "manual") {
-                    return DevService::sendDetail(res, 400, "Only manual cards can be edited");
-                  }
-                  if (body->contains("front_text")) {
-                    const std::string front = text(*body, "front_text");
-                    if (front.empty())
-                      return DevService::sendDetail(res, 422, "front_text must not be empty");
-                    (*card)["front_text"] = front;
-                    (*card)["word_ref"] = front;
-                  }
-                  if (body->contains("back_text")) (*card)["back_text"] = text(*body, "back_text");
-                  if (body->contains("label_id")) {
-                    if ((*body)["label_id"].is_null())
-                      card->erase("label_id");
-                    else
-                      (*card)["label_id"] = (*body)["label_id"];
-                  }
-                  DevService::sendJson(res, 200, ReviewState::present(*card));
-                });
+  service.userRoute(
+      "PATCH", R"(/reviews/([^/]+))", dev::Body::json,
+      [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, dev::Json& body) {
+        Json* card = service.module<ReviewState>().findCard(user.id, req.matches[1]);
+        if (!card) return DevService::sendDetail(res, 404, "Review not found");
+        if (card->value("card_type", std::string()) != "manual") {
+          return DevService::sendDetail(res, 400, "Only manual cards can be edited");
+        }
+        if (body.contains("front_text")) {
+          const std::string front = text(body, "front_text");
+          if (front.empty()) return DevService::sendDetail(res, 422, "front_text must not be empty");
+          (*card)["front_text"] = front;
+          (*card)["word_ref"] = front;
+        }
+        if (body.contains("back_text")) (*card)["back_text"] = text(body, "back_text");
+        if (body.contains("label_id")) {
+          if ((body)["label_id"].is_null())
+            card->erase("label_id");
+          else
+            (*card)["label_id"] = (body)["label_id"];
+        }
+        DevService::sendJson(res, 200, ReviewState::present(*card));
+      });
 
-  service.route("DELETE", R"(/reviews/([^/]+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  dev::User* user = service.requireUser(req, res);
-                  if (!user) return;
-                  auto& state = service.module<ReviewState>();
-                  Json* card = state.findCard(user->id, req.matches[1]);
-                  if (!card) return DevService::sendDetail(res, 404, "Review not found");
-                  if (card->value("card_type", std::string()) != "manual") {
-                    return DevService::sendDetail(res, 400, "Only manual cards can be deleted");
-                  }
-                  state.removeCard(user->id, req.matches[1]);
-                  res.status = 204;
-                });
+  service.userRoute("DELETE", R"(/reviews/([^/]+))",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      auto& state = service.module<ReviewState>();
+                      Json* card = state.findCard(user.id, req.matches[1]);
+                      if (!card) return DevService::sendDetail(res, 404, "Review not found");
+                      if (card->value("card_type", std::string()) != "manual") {
+                        return DevService::sendDetail(res, 400, "Only manual cards can be deleted");
+                      }
+                      state.removeCard(user.id, req.matches[1]);
+                      res.status = 204;
+                    });
 }
 
 // A dozen cards for the demo learner across the five boxes; some are due now.

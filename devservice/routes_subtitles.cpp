@@ -74,46 +74,46 @@ std::string formatFromName(const std::string& name) {
 DEVSERVICE_ROUTES(subtitles) {
   // The id is taken from the request as sent: the decoded path would let an
   // id holding "/" look like further segments.
-  service.route("GET", R"(/subtitles/video/(.+))",
-                [&service](const httplib::Request& req, httplib::Response& res) {
-                  auto g = service.lock();
-                  if (!service.requireUser(req, res)) return;
-                  const std::optional<std::string> videoId = rawSegmentAfter(req, "/api/v1/subtitles/video/");
-                  if (!videoId) return DevService::sendDetail(res, 404, "Not Found");
-                  const auto& byVideo = service.module<TranscriptState>().byVideo;
-                  auto it = byVideo.find(*videoId);
-                  Json list = Json::array();
-                  if (it != byVideo.end()) {
-                    for (const auto& transcript : it->second) list.push_back(transcript);
-                  }
-                  DevService::sendJson(res, 200, list);
-                });
+  service.userRoute("GET", R"(/subtitles/video/(.+))",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User&) {
+                      const std::optional<std::string> videoId =
+                          rawSegmentAfter(req, "/api/v1/subtitles/video/");
+                      if (!videoId) return DevService::sendDetail(res, 404, "Not Found");
+                      const auto& byVideo = service.module<TranscriptState>().byVideo;
+                      auto it = byVideo.find(*videoId);
+                      Json list = Json::array();
+                      if (it != byVideo.end()) {
+                        for (const auto& transcript : it->second) list.push_back(transcript);
+                      }
+                      DevService::sendJson(res, 200, list);
+                    });
 
-  service.route("POST", "/subtitles/upload", [&service](const httplib::Request& req, httplib::Response& res) {
-    auto g = service.lock();
-    if (!service.requireUser(req, res)) return;
-    const std::string videoId = dev::queryParam(req, "video_id");
-    const std::string language = dev::queryParam(req, "language");
-    if (videoId.empty() || language.empty()) {
-      return DevService::sendDetail(res, 422, "video_id and language are required");
-    }
-    auto file = req.files.find("file");
-    if (file == req.files.end() || file->second.filename.empty()) {
-      return DevService::sendDetail(res, 422, "A subtitle file is required");
-    }
-    std::string format = lowerFormat(dev::queryParam(req, "format"));
-    if (format.empty() || format == "unknown") format = formatFromName(file->second.filename);
-    auto& state = service.module<TranscriptState>();
-    const auto cues = (format == "srt" || format == "vtt") ? parseCues(file->second.content) : std::nullopt;
-    if ((format == "srt" || format == "vtt") && !cues) {
-      return DevService::sendDetail(res, 422, "The subtitle file holds no cues");
-    }
-    Json& transcript = cues
-                           ? state.addTranscript(service, videoId, language, *cues)
-                           : state.addRawTranscript(service, videoId, language, format, file->second.content);
-    if (cues) transcript["format"] = format;
-    DevService::sendJson(res, 201, transcript);
-  });
+  service.userRoute("POST", "/subtitles/upload",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User&) {
+                      const std::string videoId = dev::queryParam(req, "video_id");
+                      const std::string language = dev::queryParam(req, "language");
+                      if (videoId.empty() || language.empty()) {
+                        return DevService::sendDetail(res, 422, "video_id and language are required");
+                      }
+                      auto file = req.files.find("file");
+                      if (file == req.files.end() || file->second.filename.empty()) {
+                        return DevService::sendDetail(res, 422, "A subtitle file is required");
+                      }
+                      std::string format = lowerFormat(dev::queryParam(req, "format"));
+                      if (format.empty() || format == "unknown")
+                        format = formatFromName(file->second.filename);
+                      auto& state = service.module<TranscriptState>();
+                      const auto cues = (format == "srt" || format == "vtt") ? parseCues(file->second.content)
+                                                                             : std::nullopt;
+                      if ((format == "srt" || format == "vtt") && !cues) {
+                        return DevService::sendDetail(res, 422, "The subtitle file holds no cues");
+                      }
+                      Json& transcript = cues ? state.addTranscript(service, videoId, language, *cues)
+                                              : state.addRawTranscript(service, videoId, language, format,
+                                                                       file->second.content);
+                      if (cues) transcript["format"] = format;
+                      DevService::sendJson(res, 201, transcript);
+                    });
 }
 
 // Subtitles of the demo videos. The first video's lines are the sentences

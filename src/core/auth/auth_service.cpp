@@ -2,6 +2,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
+#include "core/config/app_config.h"
 #include "core/net/api_client.h"
 
 namespace {
@@ -26,7 +27,7 @@ QCoro::Task<std::optional<User>> AuthService::getCurrentUser() const {
     auto request = ApiClient::instance().get(QStringLiteral("/auth/me"));
     const ApiResponse response = co_await request;
     if (response.statusCode != 200) co_return std::nullopt;
-    co_return User::fromJson(response.data);
+    co_return User::fromJson(response.data, AppConfig::serverBaseUrl());
   } catch (const AuthenticationException& error) {
     AppLogger::warning(QStringLiteral("AuthService: Failed to get current user"),
                        Json{{"error", error.message().toStdString()}});
@@ -54,7 +55,7 @@ QCoro::Task<User> AuthService::completeRegistrationProfile(RegistrationProfile p
   for (const auto& [key, value] : contacts.items()) body[key] = value;
   auto request = ApiClient::instance().patch(QStringLiteral("/auth/me/profile"), std::move(body));
   const ApiResponse response = co_await request;
-  co_return User::fromJson(response.data);
+  co_return User::fromJson(response.data, AppConfig::serverBaseUrl());
 }
 
 QCoro::Task<User> AuthService::updateLanguagePreferences(QString studyLanguage,
@@ -64,14 +65,14 @@ QCoro::Task<User> AuthService::updateLanguagePreferences(QString studyLanguage,
                                   Json{{"study_language", studyLanguage.toStdString()},
                                        {"translation_language", translationLanguage.toStdString()}});
   const ApiResponse response = co_await request;
-  co_return User::fromJson(response.data);
+  co_return User::fromJson(response.data, AppConfig::serverBaseUrl());
 }
 
 QCoro::Task<User> AuthService::submitTeacherApplication(TeacherContacts contacts) const {
   auto request =
       ApiClient::instance().put(QStringLiteral("/auth/me/teacher-application"), contactFields(contacts));
   const ApiResponse response = co_await request;
-  co_return User::fromJson(response.data);
+  co_return User::fromJson(response.data, AppConfig::serverBaseUrl());
 }
 
 QCoro::Task<void> AuthService::signOut() { return m_flow.signOut(); }

@@ -1,7 +1,6 @@
 #include "core/auth/user.h"
 
 #include "core/base/exceptions.h"
-#include "core/config/app_config.h"
 
 namespace {
 
@@ -13,9 +12,8 @@ QString required(const Json& json, const char* key) {
   return json::toQ(value->get<std::string>());
 }
 
-QString resolveAvatar(const QString& url) {
+QString resolveAvatar(const QString& url, QString base) {
   if (url.startsWith(QLatin1String("http"))) return url;
-  QString base = AppConfig::serverBaseUrl();
   if (base.endsWith(QLatin1Char('/'))) base.chop(1);
   if (url.startsWith(QLatin1Char('/'))) return base + url;
   return base + QLatin1Char('/') + url;
@@ -25,7 +23,7 @@ Json optionalText(const std::optional<QString>& value) { return value ? Json(val
 
 }  // namespace
 
-User User::fromJson(const Json& json) {
+User User::fromJson(const Json& json, const QString& serverBaseUrl) {
   if (!json.is_object()) throw FormatError(QStringLiteral("Invalid user: expected a JSON object"));
   User user;
   if (const Json* id = json::find(json, "id"); id && !id->is_null()) user.id = json::text(*id);
@@ -34,7 +32,8 @@ User User::fromJson(const Json& json) {
   user.firstName = json::optString(json, "first_name");
   user.lastName = json::optString(json, "last_name");
   user.fullName = json::optString(json, "full_name");
-  if (auto avatar = json::optString(json, "avatar_url")) user.avatarUrl = resolveAvatar(*avatar);
+  if (auto avatar = json::optString(json, "avatar_url"))
+    user.avatarUrl = resolveAvatar(*avatar, serverBaseUrl);
   user.bio = json::optString(json, "bio");
   user.role = required(json, "role");
   user.teacherApplicationStatus = json::optString(json, "teacher_application_status");

@@ -35,7 +35,9 @@ struct User {
   bool isAdmin() const { return role == QLatin1String("admin"); }
 
   // A required key that is missing, null or not a text raises FormatError.
-  static User fromJson(const Json& json);
+  // An avatar given as a path on the service is made absolute against
+  // `serverBaseUrl`.
+  static User fromJson(const Json& json, const QString& serverBaseUrl);
   Json toJson() const;
 
   bool operator==(const User&) const = default;

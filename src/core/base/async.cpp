@@ -1,5 +1,7 @@
 #include "core/base/async.h"
 
+#include "core/base/logger.h"
+
 #include <QCoreApplication>
 #include <QCoroTimer>
 
@@ -59,4 +61,28 @@ QCoro::Task<void> delay(std::chrono::milliseconds duration) {
   timer.setSingleShot(true);
   timer.start(duration);
   co_await timer;
+}
+
+TaskScope::TaskScope(QString owner) : m_owner(std::move(owner)), m_state(std::make_shared<State>()) {}
+
+TaskScope::~TaskScope() { m_state->alive = false; }
+
+void TaskScope::launch(QCoro::Task<void> task, QString what) {
+  auto running = drive(m_owner, std::move(what), std::move(task));
+  Q_UNUSED(running);
+}
+
+QCoro::Task<void> TaskScope::drive(QString owner, QString what, QCoro::Task<void> task) {
+  const QString message = what.isEmpty()
+                              ? QString(owner + QStringLiteral(": A task failed"))
+                              : QString(owner + QStringLiteral(": ") + what + QStringLiteral(" failed"));
+  try {
+    co_await task;
+  } catch (const TaskCancelled&) {
+    // The owner is gone or a newer load took over: nothing to report.
+  } catch (const std::exception& error) {
+    AppLogger::error(message, error);
+  } catch (...) {
+    AppLogger::error(message, QStringLiteral("Unknown error"));
+  }
 }

@@ -1,19 +1,22 @@
 #pragma once
 
 // Building blocks that QCoro 0.8 lacks: a FIFO lock for coroutines, an
-// operation that several coroutines await together, and waiting for a signal
-// with a time-out. Everything here resumes on the Qt event loop.
+// operation that several coroutines await together, waiting for a signal
+// with a time-out, and the scope of one owner's fire-and-forget tasks.
+// Everything here resumes on the Qt event loop.
 
 #include "core/base/exceptions.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <coroutine>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -220,3 +223,115 @@ QCoro::Task<std::optional<typename async_detail::SignalValueOf<Args...>::type>> 
 
 // Waits for the given time on the event loop.
 QCoro::Task<void> delay(std::chrono::milliseconds duration);
+
+// The fire-and-forget work of one owner (a screen, a view-model, a widget).
+// QCoro 0.8 drops what an unawaited task throws, and a task resumed after its
+// owner was destroyed would touch freed memory; the scope closes both holes:
+//  - launch() runs a task nobody awaits and logs whatever it throws;
+//  - guarded(step) awaits one step and then stops the coroutine quietly when
+//    the owner is gone (the scope throws TaskCancelled, which launch() does
+//    not log), so code after a guarded co_await may use `this`;
+//  - startLoad() marks a load; latest(load, step) stops the coroutine when a
+//    newer load started meanwhile, so an older answer never overwrites it.
+// Coroutines that catch must catch std::exception, not (...), or they would
+// also swallow the cancellation.
+class TaskScope final {
+  struct State {
+    bool alive = true;
+    quint64 latestLoad = 0;
+  };
+
+ public:
+  // Thrown into a guarded coroutine whose owner is gone or whose load was
+  // replaced. Not a std::exception, so that failure handlers let it pass.
+  struct TaskCancelled {};
+
+  // One load started by startLoad(); cheap to copy into a coroutine.
+  class Load {
+   public:
+    Load() = default;
+    // False once the owner is gone or a newer load started.
+    bool isLatest() const { return m_state && m_state->alive && m_state->latestLoad == m_generation; }
+
+   private:
+    friend class TaskScope;
+    Load(std::shared_ptr<const State> state, quint64 generation)
+        : m_state(std::move(state)), m_generation(generation) {}
+    std::shared_ptr<const State> m_state;
+    quint64 m_generation = 0;
+  };
+
+  // Whether the owner still exists, for a coroutine to check by itself.
+  class Alive {
+   public:
+    explicit operator bool() const { return m_state && m_state->alive; }
+
+   private:
+    friend class TaskScope;
+    explicit Alive(std::shared_ptr<const State> state) : m_state(std::move(state)) {}
+    std::shared_ptr<const State> m_state;
+  };
+
+  // `owner` names the scope's owner in the log lines of failed tasks.
+  explicit TaskScope(QString owner);
+  TaskScope(const TaskScope&) = delete;
+  TaskScope& operator=(const TaskScope&) = delete;
+  // Tasks still running stop at their next guarded co_await.
+  ~TaskScope();
+
+  // Runs `task` to its end without an awaiter; `what` names it in the log.
+  void launch(QCoro::Task<void> task, QString what = QString());
+
+  Alive alive() const { return Alive(m_state); }
+
+  // Awaits `step`; when the owner is gone by then, throws TaskCancelled.
+  template <typename T>
+  QCoro::Task<T> guarded(QCoro::Task<T> step) const {
+    return awaitWhile(m_state, 0, std::move(step));
+  }
+
+  // Starts a load that replaces every earlier one.
+  Load startLoad() { return Load(m_state, ++m_state->latestLoad); }
+
+  // Awaits `step`; when the owner is gone or `load` is no longer the latest,
+  // throws TaskCancelled.
+  template <typename T>
+  static QCoro::Task<T> latest(Load load, QCoro::Task<T> step) {
+    return awaitWhile(load.m_state, load.m_generation, std::move(step));
+  }
+
+ private:
+  // generation 0: only the owner's life counts. A step that failed after
+  // the owner went away is cancelled too: its handler would touch the owner.
+  template <typename T>
+  static QCoro::Task<T> awaitWhile(std::shared_ptr<const State> state, quint64 generation,
+                                   QCoro::Task<T> step) {
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+      try {
+        co_await step;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      throwIfStale(*state, generation);
+      if (failure) std::rethrow_exception(failure);
+    } else {
+      std::optional<T> value;
+      try {
+        value = co_await step;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      throwIfStale(*state, generation);
+      if (failure) std::rethrow_exception(failure);
+      co_return std::move(*value);
+    }
+  }
+  static void throwIfStale(const State& state, quint64 generation) {
+    if (!state.alive || (generation != 0 && state.latestLoad != generation)) throw TaskCancelled{};
+  }
+  static QCoro::Task<void> drive(QString owner, QString what, QCoro::Task<void> task);
+
+  QString m_owner;
+  std::shared_ptr<State> m_state;
+};

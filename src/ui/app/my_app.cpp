@@ -1,7 +1,6 @@
 #include "ui/app/my_app.h"
 
 #include "core/auth/auth_provider.h"
-#include "core/base/logger.h"
 #include "core/net/session_store.h"
 #include "core/review/review_repository.h"
 #include "core/routing/navigation_helper.h"
@@ -20,18 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Started from the constructor and awaited by nobody: it reports its own failures.
-QCoro::Task<void> restoreSession() {
-  try {
-    auto load = AuthProvider::instance().loadUser();
-    co_await load;
-  } catch (const std::exception& error) {
-    AppLogger::error(QStringLiteral("MyApp: Failed to restore the session"), error);
-  } catch (...) {
-    AppLogger::error(QStringLiteral("MyApp: Failed to restore the session"));
-  }
-}
-
 // Review grades and card lists travel only with their owner's token.
 QCoro::Task<std::optional<SessionOwner>> signedInOwner() {
   const AuthProvider& auth = AuthProvider::instance();
@@ -72,7 +59,7 @@ MyApp::MyApp(UpdateCheck updateCheck, QWidget* parent)
   ReviewCoordinator::instance().setSessionOwnerSource(&signedInOwner);
   connect(&AuthProvider::instance(), &AuthProvider::changed, this, &MyApp::onAuthChanged);
   onAuthChanged();
-  restoreSession();
+  m_tasks.launch(AuthProvider::instance().loadUser(), QStringLiteral("Restoring the session"));
 }
 
 MyApp::~MyApp() {

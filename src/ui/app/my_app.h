@@ -4,6 +4,8 @@
 // loading screen while it loads and the router otherwise, answers the system
 // back request and starts the update check once per run.
 
+#include "core/base/async.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -53,4 +55,5 @@ class MyApp : public QWidget {
   LoadingScreen* m_loading = nullptr;
   std::unique_ptr<Router> m_router;
   RouterView* m_routerView = nullptr;
+  TaskScope m_tasks{QStringLiteral("MyApp")};
 };

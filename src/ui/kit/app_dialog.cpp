@@ -1,6 +1,5 @@
 #include "ui/kit/app_dialog.h"
 
-#include "core/base/logger.h"
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icon_button.h"
@@ -422,16 +421,10 @@ QCoro::Task<QVariant> showAppDialogRaw(QWidget* context, QWidget* child, std::op
   } else if (auto* dialog = qobject_cast<AppDialog*>(child)) {
     barrierDismissible = dialog->isDismissible();
   }
-  OverlayHost* host = OverlayHost::forWidget(context);
-  if (!host) {
-    AppLogger::warning(QStringLiteral("No overlay host to show a dialog"));
-    delete child;
-    co_return QVariant();
-  }
-  auto* route = new DialogRoute(host, child, barrierDismissible);
-  route->open();
-  QVariant result = co_await route->completion();
-  co_return result;
+  return openModalRoute(context, child, QStringLiteral("a dialog"),
+                        [barrierDismissible](OverlayHost* host, QWidget* content) -> ModalRoute* {
+                          return new DialogRoute(host, content, barrierDismissible);
+                        });
 }
 
 bool closeAppDialog(const QWidget* from, const QVariant& result) {

@@ -6,7 +6,6 @@
 #include "ui/kit/window_metrics.h"
 #include "ui/theme/app_theme.h"
 
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -57,7 +56,7 @@ class ShortcutChip : public QWidget {
 }  // namespace
 
 ExpandableSearchField::ExpandableSearchField(const Params& params, QWidget* parent)
-    : QWidget(parent), m_params(params), m_expanded(params.startsOpen) {
+    : Hoverable<QWidget>(parent), m_params(params), m_expanded(params.startsOpen) {
   setObjectName(QStringLiteral("expandable-search-field"));
   setAttribute(Qt::WA_Hover);
   m_lookProgress = m_expanded ? 1 : 0;
@@ -250,18 +249,6 @@ void ExpandableSearchField::resizeEvent(QResizeEvent* event) {
   layoutChildren();
 }
 
-void ExpandableSearchField::enterEvent(QEnterEvent* event) {
-  m_hovered = true;
-  update();
-  QWidget::enterEvent(event);
-}
-
-void ExpandableSearchField::leaveEvent(QEvent* event) {
-  m_hovered = false;
-  update();
-  QWidget::leaveEvent(event);
-}
-
 bool ExpandableSearchField::event(QEvent* event) {
   // The compact breakpoint depends on the window's width.
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) refresh();
@@ -337,7 +324,7 @@ void ExpandableSearchField::paintEvent(QPaintEvent*) {
   QColor border = AppColors::withOpacity(AppColors::white(), 0.0);
   if (m_expanded) {
     border = m_focused ? AppColors::primary()
-                       : AppColors::withOpacity(AppColors::white(), m_hovered ? 0.30 : 0.14);
+                       : AppColors::withOpacity(AppColors::white(), isHovered() ? 0.30 : 0.14);
   }
   border.setAlphaF(border.alphaF() * t);
   painter.setPen(QPen(border, 1));

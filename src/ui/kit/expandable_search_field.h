@@ -6,6 +6,8 @@
 // field does not hold the focus. It owns no search logic: its owner listens
 // to changed, cleared and submitted.
 
+#include "ui/kit/hover_click_widget.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -16,7 +18,7 @@ class ProgressRing;
 class QLineEdit;
 class QVariantAnimation;
 
-class ExpandableSearchField : public QWidget {
+class ExpandableSearchField : public Hoverable<QWidget> {
   Q_OBJECT
 
  public:
@@ -59,8 +61,6 @@ class ExpandableSearchField : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
@@ -75,7 +75,6 @@ class ExpandableSearchField : public QWidget {
   Params m_params;
   bool m_expanded = true;
   bool m_focused = false;
-  bool m_hovered = false;
   QLineEdit* m_edit;
   IconView* m_searchIcon;
   IconButton* m_collapsedButton;

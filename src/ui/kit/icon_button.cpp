@@ -7,7 +7,7 @@
 #include <QPainter>
 
 IconButton::IconButton(const QString& icon, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent), m_icon(icon), m_color(AppTheme::iconColor()) {
+    : Hoverable<QAbstractButton>(parent), m_icon(icon), m_color(AppTheme::iconColor()) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setFixedSize(m_buttonSize, m_buttonSize);
@@ -40,22 +40,10 @@ void IconButton::setButtonSize(int size) {
   setFixedSize(size, size);
 }
 
-void IconButton::enterEvent(QEnterEvent* event) {
-  m_hovered = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void IconButton::leaveEvent(QEvent* event) {
-  m_hovered = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 void IconButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (isEnabled() && (m_hovered || isDown() || hasFocus())) {
+  if (isEnabled() && (isHovered() || isDown() || hasFocus())) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::withOpacity(AppColors::white(), isDown() ? 0.12 : 0.08));
     painter.drawEllipse(QRectF(rect()));

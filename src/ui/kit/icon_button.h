@@ -2,10 +2,12 @@
 
 // A round icon button: the icon on a hover-tinted circle, with a ModernTooltip.
 
+#include "ui/kit/hover_click_widget.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
-class IconButton : public QAbstractButton {
+class IconButton : public Hoverable<QAbstractButton> {
   Q_OBJECT
 
  public:
@@ -26,8 +28,6 @@ class IconButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   QString m_icon;
@@ -35,5 +35,4 @@ class IconButton : public QAbstractButton {
   QColor m_color;
   int m_iconSize = 20;
   int m_buttonSize = 36;
-  bool m_hovered = false;
 };

@@ -433,28 +433,30 @@ class EndDrawerRoute : public ModalRoute {
 
 }  // namespace
 
-QCoro::Task<QVariant> showAppBottomSheet(QWidget* context, QWidget* content, BottomSheetOptions options) {
+QCoro::Task<QVariant> openModalRoute(
+    QWidget* context, QWidget* content, QString what,
+    std::function<ModalRoute*(OverlayHost* host, QWidget* content)> makeRoute) {
   OverlayHost* host = OverlayHost::forWidget(context);
   if (!host) {
-    AppLogger::warning(QStringLiteral("No overlay host for a bottom sheet"));
+    AppLogger::warning(QStringLiteral("No overlay host for ") + what);
     delete content;
     co_return QVariant();
   }
-  auto* route = new BottomSheetRoute(host, content, options);
+  ModalRoute* route = makeRoute(host, content);
   route->open();
   QVariant result = co_await route->completion();
   co_return result;
 }
 
+QCoro::Task<QVariant> showAppBottomSheet(QWidget* context, QWidget* content, BottomSheetOptions options) {
+  return openModalRoute(context, content, QStringLiteral("a bottom sheet"),
+                        [options](OverlayHost* host, QWidget* sheet) -> ModalRoute* {
+                          return new BottomSheetRoute(host, sheet, options);
+                        });
+}
+
 QCoro::Task<QVariant> showEndDrawer(QWidget* context, QWidget* drawer) {
-  OverlayHost* host = OverlayHost::forWidget(context);
-  if (!host) {
-    AppLogger::warning(QStringLiteral("No overlay host for a drawer"));
-    delete drawer;
-    co_return QVariant();
-  }
-  auto* route = new EndDrawerRoute(host, drawer);
-  route->open();
-  QVariant result = co_await route->completion();
-  co_return result;
+  return openModalRoute(
+      context, drawer, QStringLiteral("a drawer"),
+      [](OverlayHost* host, QWidget* content) -> ModalRoute* { return new EndDrawerRoute(host, content); });
 }

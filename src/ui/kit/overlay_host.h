@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -167,6 +168,14 @@ class ModalRoute : public QWidget {
   QVariant m_pendingResult;
   QPointer<QWidget> m_previousFocus;
 };
+
+// Opens the route that `makeRoute` builds on the host of `context` around
+// `content`, and completes with the value it was closed with once it is gone.
+// Without a host, `content` is deleted, a warning names `what` ("a dialog")
+// and the result is empty.
+QCoro::Task<QVariant> openModalRoute(
+    QWidget* context, QWidget* content, QString what,
+    std::function<ModalRoute*(OverlayHost* host, QWidget* content)> makeRoute);
 
 // Options of a modal bottom sheet.
 struct BottomSheetOptions {

@@ -3,7 +3,6 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/theme/app_assets.h"
 
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,7 +20,7 @@ constexpr qreal kFocusOpacity = 0.10;
 }  // namespace
 
 StyledButton::StyledButton(const ButtonStyle& style, const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_style(style), m_spin(new QVariantAnimation(this)) {
+    : Hoverable<QAbstractButton>(parent), m_style(style), m_spin(new QVariantAnimation(this)) {
   setText(text);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -105,18 +104,6 @@ void StyledButton::keyPressEvent(QKeyEvent* event) {
   QAbstractButton::keyPressEvent(event);
 }
 
-void StyledButton::enterEvent(QEnterEvent* event) {
-  m_hovered = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void StyledButton::leaveEvent(QEvent* event) {
-  m_hovered = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 QSize StyledButton::sizeHint() const {
   const QFontMetricsF fm(font());
   qreal content = 0;
@@ -181,7 +168,7 @@ void StyledButton::paintEvent(QPaintEvent*) {
     qreal overlay = 0;
     if (isDown()) {
       overlay = kPressOpacity;
-    } else if (m_hovered) {
+    } else if (isHovered()) {
       overlay = kHoverOpacity;
     } else if (hasFocus() && focusPolicy() != Qt::NoFocus) {
       overlay = kFocusOpacity;

@@ -6,11 +6,13 @@
 
 #include "ui/theme/app_theme.h"
 
+#include "ui/kit/hover_click_widget.h"
+
 #include <QAbstractButton>
 
 class QVariantAnimation;
 
-class StyledButton : public QAbstractButton {
+class StyledButton : public Hoverable<QAbstractButton> {
   Q_OBJECT
 
  public:
@@ -44,8 +46,6 @@ class StyledButton : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -63,7 +63,6 @@ class StyledButton : public QAbstractButton {
   LoadingLook m_loadingLook = LoadingLook::ringForIcon;
   int m_ringSize = 16;
   QColor m_ringColor = AppColors::primary();
-  bool m_hovered = false;
   int m_fixedHeight = 0;
   QVariantAnimation* m_spin;
 };

@@ -12,7 +12,6 @@
 #include "ui/theme/app_theme.h"
 
 #include <QApplication>
-#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,7 +23,6 @@
 namespace {
 
 constexpr int kBarHeight = 48;
-const QColor kDangerRed = AppColors::error();
 
 // Drags that start inside it do not move the window; taps pass as usual.
 class DragAbsorbing : public QWidget {
@@ -49,7 +47,7 @@ class DragAbsorbing : public QWidget {
 TitleBarButton::TitleBarButton(const QString& icon, int iconSize, const QColor& iconColor,
                                std::function<void()> onTap, const QString& tooltip,
                                std::optional<QColor> hoverColor, QWidget* parent)
-    : QWidget(parent),
+    : HoverClickWidget(parent),
       m_icon(icon),
       m_iconSize(iconSize),
       m_iconColor(iconColor),
@@ -58,12 +56,12 @@ TitleBarButton::TitleBarButton(const QString& icon, int iconSize, const QColor& 
       m_hoverAnimation(new QVariantAnimation(this)) {
   setFixedSize(46, 48);
   setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_Hover);
   m_hoverAnimation->setDuration(150);
   connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     m_hover = v.toReal();
     update();
   });
+  connect(this, &HoverClickWidget::clicked, this, &TitleBarButton::tap);
   setTooltip(tooltip);
 }
 
@@ -82,28 +80,15 @@ void TitleBarButton::tap() {
   if (m_onTap) m_onTap();
 }
 
-void TitleBarButton::enterEvent(QEnterEvent* event) {
+void TitleBarButton::hoverChanged(bool hovered) {
   m_hoverAnimation->stop();
   m_hoverAnimation->setStartValue(m_hover);
-  m_hoverAnimation->setEndValue(1.0);
+  m_hoverAnimation->setEndValue(hovered ? 1.0 : 0.0);
   m_hoverAnimation->start();
-  QWidget::enterEvent(event);
 }
 
-void TitleBarButton::leaveEvent(QEvent* event) {
-  m_hoverAnimation->stop();
-  m_hoverAnimation->setStartValue(m_hover);
-  m_hoverAnimation->setEndValue(0.0);
-  m_hoverAnimation->start();
-  QWidget::leaveEvent(event);
-}
-
+// Taken here, the press never starts a move of the window by the title bar.
 void TitleBarButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void TitleBarButton::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tap();
-}
 
 void TitleBarButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -184,9 +169,9 @@ TitleBar::TitleBar(const DesktopLayoutParams& params, QWidget* parent) : QWidget
       QStringLiteral("Maximize"));
   m_maximize->setObjectName(QStringLiteral("window-maximize"));
   auto* close = new TitleBarButton(
-      QStringLiteral("close"), 16, AppColors::withOpacity(kDangerRed, 0.9),
+      QStringLiteral("close"), 16, AppColors::withOpacity(AppColors::error(), 0.9),
       [] { WindowControl::instance().close(); }, QStringLiteral("Close"),
-      AppColors::withOpacity(kDangerRed, 0.3));
+      AppColors::withOpacity(AppColors::error(), 0.3));
   close->setObjectName(QStringLiteral("window-close"));
   row->addWidget(minimize);
   row->addWidget(m_maximize);

@@ -5,6 +5,8 @@
 // or centre view, and the window buttons) over the page body. The bar is the
 // handle that moves the window.
 
+#include "ui/kit/hover_click_widget.h"
+
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -29,7 +31,7 @@ struct DesktopLayoutParams {
 };
 
 // A 46 by 48 button of the title bar with a hover fill (150 ms).
-class TitleBarButton : public QWidget {
+class TitleBarButton : public HoverClickWidget {
   Q_OBJECT
 
  public:
@@ -47,9 +49,7 @@ class TitleBarButton : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void hoverChanged(bool hovered) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:

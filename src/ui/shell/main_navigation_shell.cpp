@@ -8,6 +8,7 @@
 #include "core/routing/router.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/decorated_box.h"
+#include "ui/kit/hover_click_widget.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/kit/text_view.h"
@@ -15,9 +16,7 @@
 #include "ui/theme/app_assets.h"
 #include "ui/theme/app_theme.h"
 
-#include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -72,10 +71,10 @@ ProcessWide<NavigationShellSources> navigationShellSourcesInstance{
 
 // ---------------------------------------------------------------- tab button
 
-class NavigationTabButton : public QWidget {
+class NavigationTabButton : public HoverClickWidget {
  public:
   NavigationTabButton(NavigationDestination destination, MainBottomNavigation* bar)
-      : QWidget(bar),
+      : HoverClickWidget(bar),
         m_destination(std::move(destination)),
         m_bar(bar),
         m_animation(new QVariantAnimation(this)) {
@@ -83,13 +82,13 @@ class NavigationTabButton : public QWidget {
     setObjectName(QStringLiteral("navigation-tab-") + name);
     setAccessibleName(name);
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     m_animation->setDuration(150);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
       m_selection = v.toReal();
       update();
     });
+    connect(this, &HoverClickWidget::clicked, this, [this] { m_bar->selectDestination(m_destination); });
   }
 
   const NavigationDestination& destination() const { return m_destination; }
@@ -115,22 +114,6 @@ class NavigationTabButton : public QWidget {
   }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-      m_bar->selectDestination(m_destination);
-    }
-  }
-  void enterEvent(QEnterEvent* event) override {
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-  }
-
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -147,7 +130,7 @@ class NavigationTabButton : public QWidget {
       painter.setBrush(fill);
       painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
       painter.restore();
-    } else if (m_hovered) {
+    } else if (isHovered()) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(AppColors::withOpacity(accent, 0.16));
       painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
@@ -200,7 +183,6 @@ class NavigationTabButton : public QWidget {
   qreal m_selection = 0;
   bool m_selected = false;
   bool m_initialised = false;
-  bool m_hovered = false;
   int m_badge = 0;
 };
 
@@ -239,12 +221,12 @@ class UserAvatar : public QWidget {
   int m_size;
 };
 
-class MenuRow : public QWidget {
+class MenuRow : public HoverClickWidget {
  public:
   MenuRow(const UserMenuEntry& entry, UserMenuDrawer* drawer) : m_value(entry.value), m_drawer(drawer) {
     setObjectName(QStringLiteral("user-menu-") + entry.value);
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+    connect(this, &HoverClickWidget::clicked, this, [this] { Q_EMIT m_drawer->selected(m_value); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(0);
@@ -274,30 +256,14 @@ class MenuRow : public QWidget {
   }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-      Q_EMIT m_drawer->selected(m_value);
-    }
-  }
-  void enterEvent(QEnterEvent* event) override {
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-  }
   void paintEvent(QPaintEvent*) override {
-    if (!m_hovered) return;
+    if (!isHovered()) return;
     QPainter(this).fillRect(rect(), AppColors::withOpacity(AppColors::white(), 0.04));
   }
 
  private:
   QString m_value;
   UserMenuDrawer* m_drawer;
-  bool m_hovered = false;
 };
 
 class Divider : public QWidget {
@@ -321,17 +287,13 @@ QCoro::Task<void> runMenuSelection(QPointer<QWidget> context, QString value) {
 
 QCoro::Task<void> openUserMenuDrawer(QPointer<MainNavigationShell> shell) {
   auto* drawer = new UserMenuDrawer();
-  QObject::connect(drawer, &UserMenuDrawer::selected, drawer, [drawer, shell](const QString& value) {
+  QObject::connect(drawer, &UserMenuDrawer::selected, drawer, [drawer, shell](QString value) {
     // The drawer closes itself before the chosen action runs.
     closeAppDialog(drawer);
     runMenuSelection(QPointer<QWidget>(shell.data()), value);
   });
-  try {
-    QCoro::Task<QVariant> shown = showEndDrawer(shell, drawer);
-    co_await shown;
-  } catch (...) {
-    AppLogger::error(QStringLiteral("User menu could not be shown"));
-  }
+  QCoro::Task<QVariant> shown = showEndDrawer(shell, drawer);
+  co_await shown;
 }
 
 }  // namespace
@@ -379,7 +341,10 @@ void MainNavigationShell::setLocation(const QString& location) {
   m_bar->refreshDueCount();
 }
 
-void MainNavigationShell::openUserMenu() { openUserMenuDrawer(QPointer<MainNavigationShell>(this)); }
+void MainNavigationShell::openUserMenu() {
+  m_tasks.launch(openUserMenuDrawer(QPointer<MainNavigationShell>(this)),
+                 QStringLiteral("Showing the user menu"));
+}
 
 void MainNavigationShell::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -475,25 +440,22 @@ void MainBottomNavigation::selectDestination(const NavigationDestination& destin
   if (Router* router = Router::of(this)) router->go(destination.route);
 }
 
-void MainBottomNavigation::refreshDueCount() { _loadReviewCount(); }
+void MainBottomNavigation::refreshDueCount() {
+  m_tasks.launch(_loadReviewCount(), QStringLiteral("Loading the due count"));
+}
 
+// On failure the badge keeps the count it had.
 QCoro::Task<void> MainBottomNavigation::_loadReviewCount() {
-  QPointer<MainBottomNavigation> self(this);
-  const quint64 generation = ++m_loadGeneration;
-  try {
-    const auto& sources = NavigationShellSources::instance();
-    const std::optional<ShellUser> user = sources.currentUser ? sources.currentUser() : std::nullopt;
-    if (!user || user->id.isEmpty()) co_return;
-    QCoro::Task<int> counting = sources.cachedDueCount(user->id);
-    const int count = co_await counting;
-    if (!self || generation != self->m_loadGeneration) co_return;
-    self->m_dueCount = count;
-    for (QWidget* tab : self->m_tabs) {
-      auto* button = static_cast<NavigationTabButton*>(tab);
-      if (button->destination().route == u"/review") button->setBadge(count);
-    }
-  } catch (...) {
-    // The badge keeps the count it had.
+  const TaskScope::Load load = m_tasks.startLoad();
+  const auto& sources = NavigationShellSources::instance();
+  const std::optional<ShellUser> user = sources.currentUser ? sources.currentUser() : std::nullopt;
+  if (!user || user->id.isEmpty()) co_return;
+  QCoro::Task<int> counting = TaskScope::latest(load, sources.cachedDueCount(user->id));
+  const int count = co_await counting;
+  m_dueCount = count;
+  for (QWidget* tab : m_tabs) {
+    auto* button = static_cast<NavigationTabButton*>(tab);
+    if (button->destination().route == u"/review") button->setBadge(count);
   }
 }
 

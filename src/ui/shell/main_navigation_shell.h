@@ -5,6 +5,8 @@
 // the right edge when the bar's More tab is pressed. The Practice tab shows
 // how many review cards are due now.
 
+#include "core/base/async.h"
+
 #include <QCoroTask>
 #include <QMargins>
 #include <QPointer>
@@ -84,6 +86,7 @@ class MainNavigationShell : public QWidget {
   QString m_location;
   MainBottomNavigation* m_bar;
   int m_bottomInset = 4 + kMainNavBarHeight + 20;
+  TaskScope m_tasks{QStringLiteral("MainNavigationShell")};
 };
 
 class MainBottomNavigation : public QWidget {
@@ -122,8 +125,8 @@ class MainBottomNavigation : public QWidget {
  private:
   QString m_selectedRoute;
   int m_dueCount = 0;
-  quint64 m_loadGeneration = 0;
   QList<QWidget*> m_tabs;
+  TaskScope m_tasks{QStringLiteral("MainBottomNavigation")};
 };
 
 // One entry of the user menu.

@@ -1,14 +1,13 @@
 #include "ui/shell/section_breadcrumb.h"
 
 #include "core/routing/router.h"
+#include "ui/kit/hover_click_widget.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
 #include "ui/theme/app_theme.h"
 
-#include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,12 +15,12 @@
 namespace {
 
 // A tappable item with the ink of a rounded (radius 8) highlight.
-class CrumbItem : public QWidget {
+class CrumbItem : public HoverClickWidget {
  public:
   CrumbItem(std::function<void()> onTap, QWidget* parent = nullptr)
-      : QWidget(parent), m_onTap(std::move(onTap)) {
+      : HoverClickWidget(parent), m_onTap(std::move(onTap)) {
     if (m_onTap) setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+    connect(this, &HoverClickWidget::clicked, this, [this] { tap(); });
   }
   bool isTappable() const { return static_cast<bool>(m_onTap); }
   void tap() {
@@ -29,22 +28,8 @@ class CrumbItem : public QWidget {
   }
 
  protected:
-  void enterEvent(QEnterEvent* event) override {
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-      m_onTap();
-  }
   void paintEvent(QPaintEvent*) override {
-    if (!m_onTap || !m_hovered) return;
+    if (!m_onTap || !isHovered()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -54,7 +39,6 @@ class CrumbItem : public QWidget {
 
  private:
   std::function<void()> m_onTap;
-  bool m_hovered = false;
 };
 
 IconView* chevron(qreal opacity) {

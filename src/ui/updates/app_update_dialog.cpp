@@ -96,15 +96,6 @@ QString withoutBadStatePrefix(QString text) {
   return text;
 }
 
-// The dialog's own task, started from a click: it catches everything itself.
-QCoro::Task<void> runInstall(QCoro::Task<void> install) {
-  try {
-    co_await install;
-  } catch (const std::exception& e) {
-    AppLogger::error(QStringLiteral("Update install task failed"), e);
-  }
-}
-
 QCoro::Task<void> checkAndOffer(std::shared_ptr<AppUpdateService> service, QPointer<QWidget> root) {
   try {
     auto check = service->checkForUpdate();
@@ -216,29 +207,28 @@ void AppUpdateBody::refresh() {
 
 void AppUpdateBody::startInstall() {
   if (m_installing) return;
-  runInstall(_install());
+  m_tasks.launch(_install(), QStringLiteral("Installing the update"));
 }
 
 QCoro::Task<void> AppUpdateBody::_install() {
-  QPointer<AppUpdateBody> self(this);
   m_installing = true;
   m_error.reset();
   m_status = QStringLiteral("Preparing update…");
   refresh();
 
-  auto install = m_service->install(m_update, [self](double fraction, const QString& status) {
-    if (!self) return;
-    self->m_progress = fraction;
-    self->m_status = status;
-    self->refresh();
-  });
+  auto progress = [this, alive = m_tasks.alive()](double fraction, QString status) {
+    if (!alive) return;
+    m_progress = fraction;
+    m_status = status;
+    refresh();
+  };
+  auto install = m_tasks.guarded(m_service->install(m_update, progress));
   std::exception_ptr failure;
   try {
     co_await install;
-  } catch (...) {
+  } catch (const std::exception&) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
   if (!failure) {
     closeAppDialog(this);
     co_return;

@@ -5,6 +5,7 @@
 // update has no close button, no Skip and no Later, and ignores clicks beside
 // the dialog.
 
+#include "core/base/async.h"
 #include "core/updates/app_release.h"
 
 #include <QCoroTask>
@@ -62,4 +63,5 @@ class AppUpdateBody : public QWidget {
   StyledButton* m_skipButton = nullptr;
   StyledButton* m_laterButton = nullptr;
   StyledButton* m_installButton = nullptr;
+  TaskScope m_tasks{QStringLiteral("AppUpdateBody")};
 };

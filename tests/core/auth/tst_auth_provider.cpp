@@ -316,23 +316,25 @@ class TestAuthProvider : public QObject {
   }
 
   void userFromJson() {
-    AppConfig::setServerBaseUrlForTesting(QStringLiteral("https://example.test"));
-    const User user = User::fromJson(Json::parse(
-        R"({"id": 42, "email": "a@b.c", "username": "ab", "role": "learner", "created_at": "2026-01-01T00:00:00Z", "avatar_url": "/media/a.png", "study_language": null})"));
+    const QString base = QStringLiteral("https://example.test");
+    const User user = User::fromJson(
+        Json::parse(
+            R"({"id": 42, "email": "a@b.c", "username": "ab", "role": "learner", "created_at": "2026-01-01T00:00:00Z", "avatar_url": "/media/a.png", "study_language": null})"),
+        base);
     QCOMPARE(user.id, QStringLiteral("42"));
     QCOMPARE(user.avatarUrl, std::optional(QStringLiteral("https://example.test/media/a.png")));
     QCOMPARE(user.studyLanguage, QStringLiteral("en"));
     QCOMPARE(user.translationLanguage, QStringLiteral("fa"));
     QVERIFY(user.toJson()["first_name"].is_null());
-    QCOMPARE(User::fromJson(user.toJson()), user);
+    QCOMPARE(User::fromJson(user.toJson(), base), user);
     const User absolute = User::fromJson(Json{{"email", "a@b.c"},
                                               {"username", "ab"},
                                               {"role", "admin"},
                                               {"created_at", "x"},
-                                              {"avatar_url", "https://cdn.test/a.png"}});
+                                              {"avatar_url", "https://cdn.test/a.png"}},
+                                         base);
     QCOMPARE(absolute.avatarUrl, std::optional(QStringLiteral("https://cdn.test/a.png")));
     QVERIFY(absolute.isAdmin());
-    AppConfig::setServerBaseUrlForTesting(QString());
   }
 
   void userRefusesMissingRequiredKeys_data() {
@@ -352,7 +354,7 @@ class TestAuthProvider : public QObject {
       json[key.toStdString()] = nullptr;
     else
       json.erase(key.toStdString());
-    QVERIFY_THROWS_EXCEPTION(FormatError, User::fromJson(json));
+    QVERIFY_THROWS_EXCEPTION(FormatError, User::fromJson(json, QString()));
   }
 
   void languageTable_data() {

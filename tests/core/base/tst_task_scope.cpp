@@ -1,0 +1,178 @@
+// TaskScope: the failures of unawaited tasks reach the log, a task whose
+// owner is gone stops at its next guarded step, and an older load never
+// overwrites a newer one.
+#include "core/base/async.h"
+#include "core/base/exceptions.h"
+#include "core/base/logger.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QCoro::Task<int> valueAfter(int value, int ms) {
+  co_await delay(std::chrono::milliseconds(ms));
+  co_return value;
+}
+
+QCoro::Task<int> failAfter(int ms) {
+  co_await delay(std::chrono::milliseconds(ms));
+  throw FormatError(QStringLiteral("refused"));
+}
+
+// Counts the coroutine frames that ended, so a test can wait until a
+// cancelled task has really finished instead of sleeping.
+struct FrameEnd {
+  int* ended;
+  ~FrameEnd() { ++*ended; }
+};
+
+// An owner like a view-model: its coroutines use `this` after each step.
+class Owner final {
+ public:
+  explicit Owner(QStringList* seen) : m_seen(seen) {}
+
+  void startWork(int ms, int* ended) { m_tasks.launch(work(ms, ended), QStringLiteral("Work")); }
+  void startCheckedWork(int ms, int* ended) { m_tasks.launch(checkedWork(ms, ended)); }
+  void startLoad(int value, int ms, int* ended) { m_tasks.launch(load(value, ms, ended)); }
+  void startFailingStep(int ms, int* ended) { m_tasks.launch(failingStep(ms, ended)); }
+  void startFailing(int ms, bool standard) { m_tasks.launch(fail(ms, standard), QStringLiteral("Saving")); }
+
+ private:
+  QCoro::Task<void> work(int ms, int* ended) {
+    FrameEnd end{ended};
+    auto step = m_tasks.guarded(valueAfter(1, ms));
+    const int value = co_await step;
+    m_seen->append(QStringLiteral("work %1").arg(value));
+  }
+  QCoro::Task<void> checkedWork(int ms, int* ended) {
+    FrameEnd end{ended};
+    auto alive = m_tasks.alive();
+    auto step = valueAfter(2, ms);
+    const int value = co_await step;
+    if (!alive) co_return;
+    m_seen->append(QStringLiteral("checked %1").arg(value));
+  }
+  // Its handler uses the owner: it must not run once the owner is gone.
+  QCoro::Task<void> failingStep(int ms, int* ended) {
+    FrameEnd end{ended};
+    try {
+      auto step = m_tasks.guarded(failAfter(ms));
+      co_await step;
+    } catch (const std::exception& error) {
+      m_seen->append(QStringLiteral("caught ") + exceptionText(error));
+    }
+  }
+  QCoro::Task<void> load(int value, int ms, int* ended) {
+    FrameEnd end{ended};
+    auto current = m_tasks.startLoad();
+    auto step = TaskScope::latest(current, valueAfter(value, ms));
+    const int loaded = co_await step;
+    m_seen->append(QStringLiteral("load %1").arg(loaded));
+  }
+  static QCoro::Task<void> fail(int ms, bool standard) {
+    co_await delay(std::chrono::milliseconds(ms));
+    if (standard) throw FormatError(QStringLiteral("disk full"));
+    throw 42;
+  }
+
+  QStringList* m_seen;
+  TaskScope m_tasks{QStringLiteral("Owner")};
+};
+
+struct LogCapture {
+  LogCapture() {
+    AppLogger::setSinkForTesting([this](LogLevel level, const QString& line) {
+      if (level == LogLevel::error) lines << line;
+    });
+  }
+  ~LogCapture() { AppLogger::setSinkForTesting(nullptr); }
+  QStringList lines;
+};
+
+}  // namespace
+
+class TestTaskScope : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void failureOfAnUnawaitedTaskIsLogged() {
+    LogCapture log;
+    QStringList seen;
+    Owner owner(&seen);
+    owner.startFailing(5, true);
+    owner.startFailing(5, false);
+    QTRY_COMPARE(log.lines.size(), 2);
+    QVERIFY2(log.lines[0].contains(QStringLiteral("Owner: Saving failed")), qPrintable(log.lines[0]));
+    QVERIFY2(log.lines[0].contains(QStringLiteral("disk full")), qPrintable(log.lines[0]));
+    QVERIFY2(log.lines[1].contains(QStringLiteral("Unknown error")), qPrintable(log.lines[1]));
+  }
+
+  // Both ways of asking stop the coroutine before it touches its destroyed
+  // owner; the frame still ends, and stopping is not a failure.
+  void taskStopsWhenItsOwnerIsDestroyed() {
+    LogCapture log;
+    QStringList seen;
+    int ended = 0;
+    auto owner = std::make_unique<Owner>(&seen);
+    owner->startWork(30, &ended);
+    owner->startCheckedWork(30, &ended);
+    owner->startFailingStep(30, &ended);
+    owner.reset();
+    QTRY_COMPARE(ended, 3);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1Char(','))));
+    QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+  }
+
+  void taskOfALiveOwnerRunsToItsEnd() {
+    QStringList seen;
+    int ended = 0;
+    Owner owner(&seen);
+    owner.startWork(1, &ended);
+    owner.startCheckedWork(1, &ended);
+    owner.startFailingStep(1, &ended);
+    QTRY_COMPARE(ended, 3);
+    seen.sort();
+    QCOMPARE(seen, (QStringList{QStringLiteral("caught refused"), QStringLiteral("checked 2"),
+                                QStringLiteral("work 1")}));
+  }
+
+  // The first load answers last; its answer must not replace the second's.
+  void answerOfAReplacedLoadIsDropped() {
+    LogCapture log;
+    QStringList seen;
+    int ended = 0;
+    Owner owner(&seen);
+    owner.startLoad(1, 60, &ended);
+    owner.startLoad(2, 1, &ended);
+    QTRY_COMPARE(ended, 2);
+    QCOMPARE(seen, QStringList{QStringLiteral("load 2")});
+    QVERIFY(log.lines.isEmpty());
+
+    // A load that nobody replaced is applied, also after earlier ones.
+    owner.startLoad(3, 1, &ended);
+    QTRY_COMPARE(ended, 3);
+    QCOMPARE(seen, (QStringList{QStringLiteral("load 2"), QStringLiteral("load 3")}));
+  }
+
+  void loadTokenTellsWhetherItIsTheLatest() {
+    auto scope = std::make_unique<TaskScope>(QStringLiteral("Owner"));
+    const TaskScope::Load first = scope->startLoad();
+    QVERIFY(first.isLatest());
+    const TaskScope::Load second = scope->startLoad();
+    QVERIFY(!first.isLatest());
+    QVERIFY(second.isLatest());
+    const TaskScope::Alive alive = scope->alive();
+    QVERIFY(alive);
+    scope.reset();
+    QVERIFY(!second.isLatest());
+    QVERIFY(!alive);
+    QVERIFY(!TaskScope::Load().isLatest());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTaskScope)
+#include "tst_task_scope.moc"
