@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kBarHeight = 48;
-const QColor kDangerRed = AppColors::error();
+const QColor kCloseButtonRed = AppColors::error();
 
 // Drags that start inside it do not move the window; taps pass as usual.
 class DragAbsorbing : public QWidget {
@@ -184,9 +184,9 @@ TitleBar::TitleBar(const DesktopLayoutParams& params, QWidget* parent) : QWidget
       QStringLiteral("Maximize"));
   m_maximize->setObjectName(QStringLiteral("window-maximize"));
   auto* close = new TitleBarButton(
-      QStringLiteral("close"), 16, AppColors::withOpacity(kDangerRed, 0.9),
+      QStringLiteral("close"), 16, AppColors::withOpacity(kCloseButtonRed, 0.9),
       [] { WindowControl::instance().close(); }, QStringLiteral("Close"),
-      AppColors::withOpacity(kDangerRed, 0.3));
+      AppColors::withOpacity(kCloseButtonRed, 0.3));
   close->setObjectName(QStringLiteral("window-close"));
   row->addWidget(minimize);
   row->addWidget(m_maximize);
