@@ -477,6 +477,9 @@ DEVSERVICE_SEED(library) {
       {"teacher-c03", "", "Draft: Idioms", "", "idioms", "creator", "private", false, nullptr},
       {"teacher-c04", "", "Upcoming: Travel English", "At the airport and the hotel", "travel", "creator",
        "public", false, nullptr},
+      {"teacher-c06", "", "Members: Essay Workshop", "Feedback rounds for members", "writing", "creator",
+       "subscribers", false, nullptr},
+      {"teacher-c07", "", "Private: Office Hours", "", "", "creator", "private", true, nullptr},
       {"teacher-c05", "teacher-c01", "Unit 1: Greetings", "", "beginner", "creator", "public", true, nullptr},
   };
   for (const auto& folder : collections) addFolder(state, teacher->id, folder, order++);
