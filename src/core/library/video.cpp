@@ -2,6 +2,7 @@
 
 #include "core/base/logger.h"
 #include "core/base/strict_json.h"
+#include "core/config/api_endpoints.h"
 #include "core/config/app_config.h"
 #include "core/library/library_workspace.h"
 
@@ -55,7 +56,13 @@ bool Video::playbackRequiresAuthentication() const { return !isLocal() && !hasDi
 
 QString Video::playbackUrl() const {
   if (isLocal() || hasDirectPlaybackUrl()) return storageRef;
-  return AppConfig::apiBaseUrl() + QStringLiteral("/videos/") + id + QStringLiteral("/stream");
+  // The stream carries the bearer token: the id stays one path segment, and
+  // an id of dots only is written with escaped dots so that no URL
+  // normalisation turns it into another resource.
+  QString segment = ApiEndpoints::segment(id);
+  if (!id.isEmpty() && id.count(QLatin1Char('.')) == id.size())
+    segment.replace(QLatin1Char('.'), QLatin1String("%2E"));
+  return AppConfig::apiBaseUrl() + QStringLiteral("/videos/") + segment + QStringLiteral("/stream");
 }
 
 QCoro::Task<std::optional<QString>> Video::getResolvedFilePath() const {

@@ -195,6 +195,9 @@ class TestFolderService : public QObject {
     row(
         "unpublish", [](const auto& s) { return discard(s.unpublishFolder(QStringLiteral("demo-f02"))); },
         "POST", "/api/v1/folders/demo-f02/unpublish", "", "-");
+    row(
+        "quota", [](const auto&) { return discard(QuotaService().getMyVideoQuota()); }, "GET",
+        "/api/v1/videos/quota/me", "", "-");
   }
 
   void requestShapes() {

@@ -128,12 +128,20 @@ class TestLibraryModels : public QObject {
     QFETCH(bool, direct);
     QFETCH(bool, auth);
     QFETCH(QString, url);
-    // The stream address keeps the raw id; "v/1" shows whether it is joined as is.
+    // "v/1" shows that the id stays one path segment of the stream address.
     Video v = Video::fromJson(
-        Json{{"id", "v%2F1"}, {"type", type.toStdString()}, {"storage_ref", ref.toStdString()}});
+        Json{{"id", "v/1"}, {"type", type.toStdString()}, {"storage_ref", ref.toStdString()}});
     QCOMPARE(v.hasDirectPlaybackUrl(), direct);
     QCOMPARE(v.playbackRequiresAuthentication(), auth);
     QCOMPARE(v.playbackUrl(), url);
+  }
+
+  void streamIdsStayOneSegment() {
+    const auto stream = [](const char* id) { return Video::fromJson(Json{{"id", id}}).playbackUrl(); };
+    QCOMPARE(stream("abc-1"), QStringLiteral("https://srv.test/api/v1/videos/abc-1/stream"));
+    QCOMPARE(stream("a?b#c"), QStringLiteral("https://srv.test/api/v1/videos/a%3Fb%23c/stream"));
+    QCOMPARE(stream(".."), QStringLiteral("https://srv.test/api/v1/videos/%2E%2E/stream"));
+    QCOMPARE(stream("a..b"), QStringLiteral("https://srv.test/api/v1/videos/a..b/stream"));
   }
 
   void resolvedFilePath() {
