@@ -6,7 +6,7 @@
 
 #include <QCoroTask>
 
-class QuotaService {
+class QuotaService final {
  public:
   QCoro::Task<StorageQuota> getMyVideoQuota() const;
 };

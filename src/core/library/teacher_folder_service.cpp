@@ -23,7 +23,8 @@ std::shared_ptr<const std::exception> keepFolderCause(const std::exception& e) {
 
 // Lets an ApiException pass; logs anything else and raises it as a
 // NetworkException "Failed to <action>: <error>".
-[[noreturn]] void failFolderCall(const std::exception_ptr& error, const QString& action, const Json& context = Json()) {
+[[noreturn]] void failFolderCall(const std::exception_ptr& error, const QString& action,
+                                 const Json& context = Json()) {
   try {
     std::rethrow_exception(error);
   } catch (const ApiException&) {
@@ -41,7 +42,9 @@ std::shared_ptr<const std::exception> keepFolderCause(const std::exception& e) {
 
 Json folderIdContext(const char* key, const QString& id) { return Json{{key, json::toStd(id)}}; }
 
-Json textOrNull(const std::optional<QString>& text) { return text ? Json(json::toStd(*text)) : Json(nullptr); }
+Json textOrNull(const std::optional<QString>& text) {
+  return text ? Json(json::toStd(*text)) : Json(nullptr);
+}
 
 // A list answer: a JSON list whose every element is a folder object.
 QList<TeacherFolder> readFolderList(const Json& data) {
@@ -244,8 +247,9 @@ QCoro::Task<TeacherFolder> TeacherFolderService::moveFolder(QString folderId,
   } catch (...) {
     error = std::current_exception();
   }
-  failFolderCall(error, QStringLiteral("move folder"),
-       Json{{"folder_id", json::toStd(folderId)}, {"parent_folder_id", textOrNull(parentFolderId)}});
+  failFolderCall(
+      error, QStringLiteral("move folder"),
+      Json{{"folder_id", json::toStd(folderId)}, {"parent_folder_id", textOrNull(parentFolderId)}});
 }
 
 QCoro::Task<void> TeacherFolderService::deleteFolder(QString folderId) const {

@@ -37,7 +37,7 @@ struct FolderUpdate {
   std::optional<QString> tags;  // sent whenever given; "" clears them
 };
 
-class TeacherFolderService {
+class TeacherFolderService final {
  public:
   QCoro::Task<QList<TeacherFolder>> getMyFolders(QString scope = QStringLiteral("local")) const;
   // The folder with its "videos" and "subfolders".
