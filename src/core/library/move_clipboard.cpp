@@ -12,6 +12,19 @@ QString toString(MoveClipboardItemType type) {
                                               : QStringLiteral("MoveClipboardItemType.folder");
 }
 
+QString moveDragPayload(MoveClipboardItemType type, const QString& id) {
+  return (type == MoveClipboardItemType::folder ? QStringLiteral("folder:") : QStringLiteral("video:")) + id;
+}
+
+std::optional<MoveDragItem> parseMoveDragPayload(const QString& text) {
+  for (const auto type : {MoveClipboardItemType::folder, MoveClipboardItemType::video}) {
+    const QString prefix = moveDragPayload(type, QString());
+    if (text.startsWith(prefix) && text.size() > prefix.size())
+      return MoveDragItem{type, text.mid(prefix.size())};
+  }
+  return std::nullopt;
+}
+
 std::optional<QString> normalizedFolderId(std::optional<QString> id) {
   if (id && id->isEmpty()) return std::nullopt;
   return id;

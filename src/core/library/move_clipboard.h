@@ -77,6 +77,16 @@ class MoveClipboardController final : public QObject {
   std::optional<MoveClipboardItem> m_item;
 };
 
+// The text a card carries while it is dragged onto a folder card:
+// "folder:<id>" or "video:<id>".
+QString moveDragPayload(MoveClipboardItemType type, const QString& id);
+struct MoveDragItem {
+  MoveClipboardItemType type;
+  QString id;
+};
+// The item a dropped text names; none for any other text (an empty id too).
+std::optional<MoveDragItem> parseMoveDragPayload(const QString& text);
+
 // "" and no value are one folder id: the top level.
 std::optional<QString> normalizedFolderId(std::optional<QString> id);
 

@@ -99,6 +99,31 @@ class TestMoveClipboard : public QObject {
     QCOMPARE(clipboard().canMoveTo(target == "<top>" ? none() : Target(target)), allowed);
   }
 
+  void dragPayloads_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("read");  // "type id", or "-" for none
+    QTest::newRow("folder") << "folder:f1"
+                            << "folder f1";
+    QTest::newRow("video") << "video:v:2"
+                           << "video v:2";
+    QTest::newRow("empty id") << "folder:"
+                              << "-";
+    QTest::newRow("other text") << "file:///x.mp4"
+                                << "-";
+    QTest::newRow("case matters") << "Video:v"
+                                  << "-";
+  }
+  void dragPayloads() {
+    QFETCH(QString, text);
+    QFETCH(QString, read);
+    const auto item = parseMoveDragPayload(text);
+    const QString got =
+        item ? QString(item->type == MoveClipboardItemType::folder ? "folder " : "video ") + item->id
+             : QStringLiteral("-");
+    QCOMPARE(got, read);
+    if (item) QCOMPARE(moveDragPayload(item->type, item->id), text);
+  }
+
   void subtreeOverAnUnorderedList() {
     // Children listed before their parents, a sibling tree, and "" as a parent.
     const QList<TeacherFolder> folders = {folder("d", "c"), folder("c", "b"), folder("x", "y"),
