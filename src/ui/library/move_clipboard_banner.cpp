@@ -13,6 +13,7 @@
 #include "ui/theme/text_styles.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -146,7 +147,7 @@ void MoveClipboardBanner::rebuild() {
   if (!show) {
     m_showing = false;
     m_appear->stop();
-    setVisible(false);
+    applyVisibility();
     return;
   }
   m_title->setText(quoted(item->title()) + QStringLiteral(" is cut"));
@@ -157,11 +158,30 @@ void MoveClipboardBanner::rebuild() {
     m_progress = 0.0;
     m_opacity->setOpacity(0.0);
     m_opacity->setEnabled(true);
-    setVisible(true);
-    m_appear->start();
+    applyVisibility();
+    if (isVisible()) m_appear->start();
   }
   updateGeometry();
   placeBar();
+}
+
+// A banner without a parent yet is never shown, which would open it as a
+// window of its own; it takes its state when a screen adopts it.
+void MoveClipboardBanner::applyVisibility() {
+  if (isWindow() && m_showing) return;
+  setVisible(m_showing);
+}
+
+void MoveClipboardBanner::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange) applyVisibility();
+}
+
+// The bar rises into place when it comes into view, also when the screen
+// that holds it is shown after the item was cut.
+void MoveClipboardBanner::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_showing && m_progress < 1.0 && m_appear->state() != QAbstractAnimation::Running) m_appear->start();
 }
 
 void MoveClipboardBanner::placeBar() {

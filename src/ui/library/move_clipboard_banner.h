@@ -62,9 +62,12 @@ class MoveClipboardBanner final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void rebuild();
+  void applyVisibility();
   void placeBar();
   void startMove();
 

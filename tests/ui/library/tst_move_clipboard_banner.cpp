@@ -128,6 +128,26 @@ class TestMoveClipboardBanner : public QObject {
     QCOMPARE(library.banner->height() == 0 || library.banner->isHidden(), true);
   }
 
+  // Built before its screen adopts it, the banner opens no window of its own
+  // and rises into place once the screen shows it.
+  void aBannerWithoutParentWaitsForItsScreen() {
+    clipboard().cut("V", "library", QStringLiteral("A"), "Clip", MoveClipboardItemType::video);
+    auto* banner =
+        new MoveClipboardBanner(QStringLiteral("library"), QStringLiteral("B"), QStringLiteral("B"), {});
+    QCoreApplication::processEvents();
+    QVERIFY(!banner->isVisible());
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->addStretch();
+    column->addWidget(banner);
+    page.resize(800, 300);
+    page.show();
+    QTRY_VERIFY(banner->isVisible());
+    QTRY_COMPARE(banner->appearProgress(), 1.0);
+    clipboard().clear();
+    QVERIFY(!banner->isVisible());
+  }
+
   void moveHereRunsTheScreensMoveOnly() {
     auto moves = std::make_shared<int>(0);
     Page page(QStringLiteral("library"), QStringLiteral("B"), QStringLiteral("B"),
