@@ -1,0 +1,64 @@
+#pragma once
+
+// The library as the service keeps it: folders of both scopes ("local"
+// library folders, "creator" collections), the videos that sit in them, and
+// the thumbnails the service stores and serves back under a relative
+// "thumbnail_url".
+
+#include "dev_service.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dev {
+
+struct LibraryState {
+  struct Folder {
+    std::string id;
+    std::string ownerId;
+    std::string parentId;  // "" at the top level
+    std::string title;
+    std::optional<std::string> description;
+    std::optional<std::string> thumbnailUrl;
+    std::optional<std::string> tags;
+    std::string scope = "local";
+    std::string visibility = "private";
+    bool isPublished = false;
+    std::string createdAt;
+    std::string updatedAt;
+  };
+  struct Thumbnail {
+    std::string contentType;
+    std::string bytes;
+  };
+
+  static constexpr std::int64_t kDefaultQuotaBytes = std::int64_t(5) * 1024 * 1024 * 1024;
+
+  std::vector<Folder> folders;  // creation order
+  std::vector<Json> videos;     // the service's video objects, "owner_id" and "folder_id" included
+  std::map<std::string, Thumbnail> thumbnails;  // by file name
+  long nextThumbnail = 1;
+
+  Folder* find(const std::string& id);
+  // The folder when `userId` owns it.
+  Folder* findOwned(const std::string& userId, const std::string& id);
+  // The folder and every folder below it.
+  std::set<std::string> subtreeIds(const std::string& id) const;
+  // The folder as the service answers it, seen by `viewerId`.
+  Json folderJson(DevService& service, const Folder& folder, const std::string& viewerId) const;
+  bool isLockedFor(const Folder& folder, const std::string& viewerId) const;
+  // Whether `viewerId` may read the folder at all.
+  bool isVisibleTo(const Folder& folder, const std::string& viewerId) const;
+  std::vector<const Json*> videosIn(const std::string& folderId) const;
+  std::int64_t usedBytes(const std::string& userId) const;
+
+  // Decoded image bytes when they are a JPEG or PNG image; stores them and
+  // gives the relative address they are served at.
+  std::optional<std::string> storeThumbnail(const std::string& bytes);
+};
+
+}  // namespace dev
