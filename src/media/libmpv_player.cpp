@@ -293,7 +293,7 @@ QCoro::Task<void> LibmpvPlayer::setProperty(QString name, QString value) {
   const int submitted =
       mpv_set_property_async(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
   const int error = co_await expectReply(id, submitted);
-  if (error < 0) {
+  if (error < 0 && error != MPV_ERROR_UNINITIALIZED) {
     AppLogger::debug(QStringLiteral("mpv: property not set"),
                      Json{{"property", name.toStdString()}, {"error", mpv_error_string(error)}});
   }
@@ -304,7 +304,7 @@ QCoro::Task<void> LibmpvPlayer::setDouble(const char* name, double value) {
   const quint64 id = m_nextReply++;
   const int submitted = mpv_set_property_async(m_handle, id, name, MPV_FORMAT_DOUBLE, &value);
   const int error = co_await expectReply(id, submitted);
-  if (error < 0) {
+  if (error < 0 && error != MPV_ERROR_UNINITIALIZED) {
     AppLogger::debug(QStringLiteral("mpv: property not set"),
                      Json{{"property", name}, {"error", mpv_error_string(error)}});
   }
@@ -321,7 +321,7 @@ QCoro::Task<void> LibmpvPlayer::command(QStringList args) {
   const quint64 id = m_nextReply++;
   const int submitted = mpv_command_async(m_handle, id, argv.data());
   const int error = co_await expectReply(id, submitted);
-  if (error < 0) {
+  if (error < 0 && error != MPV_ERROR_UNINITIALIZED) {
     AppLogger::debug(QStringLiteral("mpv: command failed"),
                      Json{{"command", args.value(0).toStdString()}, {"error", mpv_error_string(error)}});
   }

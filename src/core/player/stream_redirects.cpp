@@ -34,8 +34,11 @@ QCoro::Task<Hop> askOnce(QNetworkAccessManager* network, QUrl url, QMap<QString,
   QNetworkReply* reply = network->get(request);
   QPointer<QNetworkReply> guard(reply);
   auto hop = std::make_shared<Hop>();
+  // A media body can be large: once its status is known the rest is dropped.
+  // Error and redirect answers are short and end by themselves.
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply]() {
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) reply->abort();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() < 300 && !reply->isFinished()) reply->abort();
   });
   QTimer timer;
   timer.setSingleShot(true);
