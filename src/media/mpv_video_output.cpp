@@ -79,7 +79,9 @@ void MpvVideoOutput::release() {
 }
 
 void MpvVideoOutput::setVideoSize(QSize size) {
-  if (size.isValid() && !size.isEmpty()) m_videoSize = size;
+  if (!size.isValid() || size.isEmpty() || size == m_videoSize) return;
+  m_videoSize = size;
+  if (m_frameWaiting) renderIfNeeded();
 }
 
 void MpvVideoOutput::onUpdate(void* context) {
@@ -100,32 +102,33 @@ bool MpvVideoOutput::event(QEvent* event) {
 
 void MpvVideoOutput::renderIfNeeded() {
   if (!m_renderContext || !m_context->makeCurrent(m_surface.get())) return;
-  const uint64_t flags = mpv_render_context_update(m_renderContext);
-  if (flags & MPV_RENDER_UPDATE_FRAME) {
-    const QSize size = m_videoSize.isEmpty() ? QSize(16, 16) : m_videoSize;
-    auto& target = m_targets[m_back];
-    if (!target || target->size() != size) {
-      target = std::make_unique<QOpenGLFramebufferObject>(size);
-    }
-    mpv_opengl_fbo fbo{static_cast<int>(target->handle()), size.width(), size.height(), 0};
-    int flipY = 0;
-    int block = 0;  // the UI thread never waits for a frame's display time
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context_render(m_renderContext, params);
-    // Finished before any surface samples it: never a half-drawn frame.
-    m_context->functions()->glFinish();
-    m_frontTexture = target->texture();
-    m_frontSize = size;
-    m_back = 1 - m_back;
-    ++m_framesRendered;
+  if (mpv_render_context_update(m_renderContext) & MPV_RENDER_UPDATE_FRAME) m_frameWaiting = true;
+  // Until the display size is known a frame would come out distorted; it is
+  // drawn as soon as the size arrives.
+  if (!m_frameWaiting || m_videoSize.isEmpty()) {
     m_context->doneCurrent();
-    Q_EMIT frameReady();
     return;
   }
+  m_frameWaiting = false;
+  const QSize size = m_videoSize;
+  auto& target = m_targets[m_back];
+  if (!target || target->size() != size) target = std::make_unique<QOpenGLFramebufferObject>(size);
+  mpv_opengl_fbo fbo{static_cast<int>(target->handle()), size.width(), size.height(), 0};
+  int flipY = 0;
+  int block = 0;  // the UI thread never waits for a frame's display time
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+      {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  mpv_render_context_render(m_renderContext, params);
+  // Finished before any surface samples it: never a half-drawn frame.
+  m_context->functions()->glFinish();
+  m_frontTexture = target->texture();
+  m_frontSize = size;
+  m_back = 1 - m_back;
+  ++m_framesRendered;
   m_context->doneCurrent();
+  Q_EMIT frameReady();
 }

@@ -62,5 +62,6 @@ class MpvVideoOutput final : public QObject {
   QSize m_frontSize;
   QSize m_videoSize;
   int m_framesRendered = 0;
+  bool m_frameWaiting = false;
   std::atomic<bool> m_updatePending{false};
 };
