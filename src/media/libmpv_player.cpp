@@ -292,7 +292,8 @@ QCoro::Task<void> LibmpvPlayer::setProperty(QString name, QString value) {
   const char* data = text.constData();
   const int submitted =
       mpv_set_property_async(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
-  const int error = co_await expectReply(id, submitted);
+  auto reply = expectReply(id, submitted);
+  const int error = co_await reply;
   if (error < 0 && error != MPV_ERROR_UNINITIALIZED) {
     AppLogger::debug(QStringLiteral("mpv: property not set"),
                      Json{{"property", name.toStdString()}, {"error", mpv_error_string(error)}});
@@ -303,7 +304,8 @@ QCoro::Task<void> LibmpvPlayer::setDouble(const char* name, double value) {
   if (!m_handle) co_return;
   const quint64 id = m_nextReply++;
   const int submitted = mpv_set_property_async(m_handle, id, name, MPV_FORMAT_DOUBLE, &value);
-  const int error = co_await expectReply(id, submitted);
+  auto reply = expectReply(id, submitted);
+  const int error = co_await reply;
   if (error < 0 && error != MPV_ERROR_UNINITIALIZED) {
     AppLogger::debug(QStringLiteral("mpv: property not set"),
                      Json{{"property", name}, {"error", mpv_error_string(error)}});
@@ -320,7 +322,8 @@ QCoro::Task<void> LibmpvPlayer::command(QStringList args) {
   argv.push_back(nullptr);
   const quint64 id = m_nextReply++;
   const int submitted = mpv_command_async(m_handle, id, argv.data());
-  const int error = co_await expectReply(id, submitted);
+  auto reply = expectReply(id, submitted);
+  const int error = co_await reply;
   if (error < 0 && error != MPV_ERROR_UNINITIALIZED) {
     AppLogger::debug(QStringLiteral("mpv: command failed"),
                      Json{{"command", args.value(0).toStdString()}, {"error", mpv_error_string(error)}});
@@ -352,7 +355,8 @@ QCoro::Task<void> LibmpvPlayer::open(QString uri, QMap<QString, QString> httpHea
     node.u.list = &list;
     const quint64 id = m_nextReply++;
     const int submitted = mpv_set_property_async(m_handle, id, "http-header-fields", MPV_FORMAT_NODE, &node);
-    const int error = co_await expectReply(id, submitted);
+    auto reply = expectReply(id, submitted);
+    const int error = co_await reply;
     if (error < 0) throw VideoPlayerException(QStringLiteral("The request headers could not be set"));
   }
   auto loading = command({QStringLiteral("loadfile"), uri});

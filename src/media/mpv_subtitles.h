@@ -8,4 +8,4 @@
 
 // Sets "sid", "secondary-sid" and "sub-auto" to "no", in this order, each
 // awaited, when a native libmpv instance backs the player; else nothing.
-QCoro::Task<void> disableMpvSubtitles(MpvPlayer& player);
+QCoro::Task<void> disableMpvSubtitles(MpvPlayer* player);

@@ -94,7 +94,7 @@ QCoro::Task<qint64> MpvVideoPlayer::create(DataSource dataSource) {
   }
 
   std::unique_ptr<MpvPlayer> player = m_factory();
-  auto disabling = disableMpvSubtitles(*player);
+  auto disabling = disableMpvSubtitles(player.get());
   co_await disabling;
 
   auto signal = std::make_shared<InitSignal>();

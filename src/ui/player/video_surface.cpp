@@ -71,6 +71,11 @@ void VideoSurface::setController(VideoPlayerController* controller) {
 }
 
 void VideoSurface::bindOutput() {
+  // Runs on every change of the controller's value: once bound, only a new
+  // player or its end changes anything.
+  const qint64 textureId = m_controller && !m_controller->isDisposed() ? m_controller->textureId() : -1;
+  if (m_output && textureId == m_boundTextureId) return;
+  m_boundTextureId = textureId;
   MpvVideoOutput* output = nullptr;
   if (m_controller && !m_controller->isDisposed() && m_controller->textureId() >= 0) {
     try {

@@ -45,6 +45,7 @@ class VideoSurface final : public QOpenGLWidget, protected QOpenGLFunctions {
 
   QPointer<VideoPlayerController> m_controller;
   QPointer<MpvVideoOutput> m_output;
+  qint64 m_boundTextureId = -1;
   QMetaObject::Connection m_controllerChanged;
   QMetaObject::Connection m_frameReady;
   QMetaObject::Connection m_released;
