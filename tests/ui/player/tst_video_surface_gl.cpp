@@ -139,7 +139,7 @@ class TestVideoSurfaceGl : public QObject {
     }
   }
 
-  void keepsDrawingWhenMovedBetweenParents() {
+  void keepsDrawingWhenMovedBetweenParentsAndWindows() {
     QWidget window;
     window.resize(640, 240);
     auto* layout = new QHBoxLayout(&window);
@@ -168,7 +168,18 @@ class TestVideoSurfaceGl : public QObject {
     const int before = surface->output()->framesRendered();
     QTRY_VERIFY(surface->output()->framesRendered() > before);
     QTRY_VERIFY(centreIsClip());
+
+    // Another window: a new GL context, the surface's objects made afresh.
+    QWidget otherWindow;
+    otherWindow.resize(320, 240);
+    auto* otherLayout = new QHBoxLayout(&otherWindow);
+    otherLayout->addWidget(surface);
+    otherWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&otherWindow));
+    QCOMPARE(surface->window(), &otherWindow);
+    QTRY_VERIFY(centreIsClip());
     QVERIFY(awaitTask(shown.controller->dispose()).ok());
+    delete surface;
   }
 
   void twoPlayersTwoPictures() {
