@@ -169,6 +169,14 @@ void LibmpvPlayer::drainEvents() {
     if (!event || event->event_id == MPV_EVENT_NONE) break;
     handleEvent(*event);
   }
+  // libmpv hands out queued events before log lines, so the line that says
+  // why a file failed may come after its end-of-file event: the error is
+  // reported once the queue is empty.
+  if (m_pendingEndError) {
+    QString text = *std::exchange(m_pendingEndError, std::nullopt);
+    if (!m_lastErrorLog.isEmpty()) text += QStringLiteral(": ") + m_lastErrorLog;
+    error.report(text);
+  }
 }
 
 void LibmpvPlayer::handleEvent(const mpv_event& event) {
@@ -188,9 +196,7 @@ void LibmpvPlayer::handleEvent(const mpv_event& event) {
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
       if (end->reason == MPV_END_FILE_REASON_ERROR) {
-        QString text = QString::fromUtf8(mpv_error_string(end->error));
-        if (!m_lastErrorLog.isEmpty()) text += QStringLiteral(": ") + m_lastErrorLog;
-        error.report(text);
+        m_pendingEndError = QString::fromUtf8(mpv_error_string(end->error));
       } else if (end->reason == MPV_END_FILE_REASON_EOF) {
         completed.report(true);
       }
@@ -359,6 +365,7 @@ QCoro::Task<void> LibmpvPlayer::open(QString uri, QMap<QString, QString> httpHea
     const int error = co_await reply;
     if (error < 0) throw VideoPlayerException(QStringLiteral("The request headers could not be set"));
   }
+  m_lastErrorLog.clear();
   auto loading = command({QStringLiteral("loadfile"), uri});
   co_await loading;
 }

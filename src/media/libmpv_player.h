@@ -15,6 +15,7 @@
 #include <coroutine>
 #include <map>
 #include <memory>
+#include <optional>
 
 struct mpv_handle;
 struct mpv_event;
@@ -94,5 +95,6 @@ class LibmpvPlayer final : public QObject, public MpvPlayer {
   Duration m_duration{0};
   MpvVideoParams m_params;
   QString m_lastErrorLog;
+  std::optional<QString> m_pendingEndError;
   bool m_disposed = false;
 };

@@ -69,11 +69,13 @@ std::array<std::size_t, 5> MpvVideoPlayer::mapSizes() const {
 }
 
 QCoro::Task<void> MpvVideoPlayer::init() {
+  const std::weak_ptr<bool> alive = m_alive;
   std::vector<qint64> ids;
   for (const auto& [id, player] : m_players) ids.push_back(id);
   for (qint64 id : ids) {
     auto disposing = dispose(id);
     co_await disposing;
+    if (alive.expired()) co_return;
   }
   m_players.clear();
   m_initSignals.clear();
@@ -93,9 +95,11 @@ QCoro::Task<qint64> MpvVideoPlayer::create(DataSource dataSource) {
     location = *dataSource.uri;
   }
 
+  const std::weak_ptr<bool> alive = m_alive;
   std::unique_ptr<MpvPlayer> player = m_factory();
   auto disabling = disableMpvSubtitles(player.get());
   co_await disabling;
+  if (alive.expired()) throw StateError(QStringLiteral("The video player back end was closed"));
 
   auto signal = std::make_shared<InitSignal>();
   std::unique_ptr<QObject> output = player->makeVideoOutput();
@@ -118,6 +122,7 @@ QCoro::Task<qint64> MpvVideoPlayer::create(DataSource dataSource) {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (alive.expired()) throw StateError(QStringLiteral("The video player back end was closed"));
   if (failure) {
     // A media that cannot even be handed to the player leaves nothing behind.
     auto disposing = dispose(textureId);
@@ -233,8 +238,11 @@ std::shared_ptr<VideoEventStream> MpvVideoPlayer::videoEventsFor(qint64 textureI
 
 QCoro::Task<void> MpvVideoPlayer::dispose(qint64 textureId) {
   if (auto player = m_players.find(textureId); player != m_players.end()) {
+    const std::weak_ptr<bool> alive = m_alive;
     auto ending = player->second->dispose();
     co_await ending;
+    // The back end may have been dropped (a test's reset, the exit) meanwhile.
+    if (alive.expired()) co_return;
   }
   if (auto stream = m_eventStreams.find(textureId); stream != m_eventStreams.end()) {
     stream->second->close();

@@ -72,6 +72,8 @@ class MpvVideoPlayer final : public VideoPlayerBackend {
   void sendOrHold(qint64 textureId, VideoEvent event);
 
   MpvPlayerFactory m_factory;
+  // Expires with the back end: a coroutine resumed after it ends stops.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   // The five maps, keyed by texture id; they always hold the same ids.
   std::map<qint64, std::unique_ptr<MpvPlayer>> m_players;
   std::map<qint64, std::shared_ptr<InitSignal>> m_initSignals;

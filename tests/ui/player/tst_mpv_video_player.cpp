@@ -1,6 +1,7 @@
 // The libmpv back end's rules against a scripted player: the initialized
 // event exactly once, the events held until then, errors at once, the five
 // maps and the not-found state errors.
+#include "core/base/async.h"
 #include "core/player/video_player_backend.h"
 #include "media/mpv_subtitles.h"
 #include "media/mpv_video_player.h"
@@ -59,7 +60,10 @@ class ScriptedPlayer final : public MpvPlayer {
   QCoro::Task<void> dispose() override {
     log << QStringLiteral("dispose");
     disposed = true;
-    co_return;
+    if (slowDispose) {
+      auto waiting = delay(std::chrono::milliseconds(50));
+      co_await waiting;
+    }
   }
 
   void reportDuration(Duration d) {
@@ -82,6 +86,7 @@ class ScriptedPlayer final : public MpvPlayer {
   Duration positionNow{0};
   Duration durationNow{0};
   bool disposed = false;
+  bool slowDispose = false;
 
  private:
   bool m_native;
@@ -297,6 +302,18 @@ class TestMpvVideoPlayer : public QObject {
     // init disposes every id and empties the maps.
     QVERIFY(awaitTask(m_backend->init()).ok());
     QCOMPARE(m_backend->mapSizes(), (std::array<std::size_t, 5>{0, 0, 0, 0, 0}));
+  }
+
+  void backEndDroppedWhileADisposeRuns() {
+    const qint64 id = create();
+    m_made[0]->slowDispose = true;
+    auto pending = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(pending, m_backend->dispose(id));
+    QVERIFY(!pending->finished);
+    VideoPlayerBackend::resetForTesting();  // ends the player while its dispose waits
+    m_backend = nullptr;
+    QTRY_VERIFY(pending->finished);
+    QVERIFY(pending->ok());
   }
 
   void disposedIdIsInertAndNamedInStateErrors() {
