@@ -13,6 +13,9 @@
 #include <QTimer>
 
 int main(int argc, char** argv) {
+  // Video outputs render in contexts of their own that share textures with
+  // the video surfaces; Qt makes the share context only when asked first.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   DevSeams::startStartupProbeFromEnvironment();
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
@@ -25,18 +28,24 @@ int main(int argc, char** argv) {
   MpvVideoPlayer::initializeEngine();
   MpvVideoPlayer::registerWith();
 
-  MainWindow window;
-  WindowControl::setInstance(std::make_unique<FramelessWindowControl>(&window));
-  applyStartupWindowOptions(WindowControl::instance());
-  // Shown from the event loop: the root view starts without waiting for it.
-  QTimer::singleShot(0, &window, [] { showAndFocusWindow(WindowControl::instance()); });
+  int code = 0;
+  {
+    MainWindow window;
+    WindowControl::setInstance(std::make_unique<FramelessWindowControl>(&window));
+    applyStartupWindowOptions(WindowControl::instance());
+    // Shown from the event loop: the root view starts without waiting for it.
+    QTimer::singleShot(0, &window, [] { showAndFocusWindow(WindowControl::instance()); });
 
-  DevSeams::installSessionFromEnvironment();
-  auto* root = new MyApp(startupUpdateCheck());
-  window.setContent(root);
-  DevSeams::startScreenshotFromEnvironment(&window, root);
+    DevSeams::installSessionFromEnvironment();
+    auto* root = new MyApp(startupUpdateCheck());
+    window.setContent(root);
+    DevSeams::startScreenshotFromEnvironment(&window, root);
 
-  const int code = app.exec();
-  WindowControl::setInstance(nullptr);
+    code = app.exec();
+    WindowControl::setInstance(nullptr);
+  }
+  // The screens and their controllers are gone; players still open end here,
+  // before the process does.
+  MpvVideoPlayer::shutdown();
   return code;
 }

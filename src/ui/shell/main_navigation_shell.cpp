@@ -29,7 +29,7 @@ const QColor kViolet = AppColors::accent();
 const QColor kMutedGrey = AppColors::secondaryText();
 const QColor kHintGrey = AppColors::mutedText();
 const QColor kSuccessGreen = AppColors::success();
-const QColor kDangerRed = AppColors::error();
+const QColor kLogoutRed = AppColors::error();
 
 std::optional<ShellUser> authUser() {
   const auto& user = AuthProvider::instance().user();
@@ -168,7 +168,7 @@ class NavigationTabButton : public HoverClickWidget {
       const qreal w = std::max<qreal>(17, fm.horizontalAdvance(badge) + 8);
       const QRectF circle(iconRect.right() + 10 - w, iconRect.top() - 4, w, 17);
       painter.setPen(Qt::NoPen);
-      painter.setBrush(kDangerRed);
+      painter.setBrush(kLogoutRed);
       painter.drawRoundedRect(circle, 8.5, 8.5);
       painter.setFont(badgeStyle.font());
       painter.setPen(AppColors::white());
@@ -243,7 +243,7 @@ class MenuRow : public HoverClickWidget {
     TextStyle label;
     label.size = 14;
     label.weight = 500;
-    label.color = entry.destructive ? kDangerRed : AppColors::white();
+    label.color = entry.destructive ? kLogoutRed : AppColors::white();
     auto* text = new TextView(entry.label, label);
     text->setWordWrap(false);
     row->addWidget(text, 1, Qt::AlignVCenter);
@@ -525,7 +525,7 @@ QList<UserMenuEntry> UserMenuEntry::all() {
        rgb(0xFFF59E0B), false, true, false, false, false},
       {QStringLiteral("label-settings"), QStringLiteral("outlined/settings"), QStringLiteral("Settings"),
        AppColors::white(), false, false, false, true, false},
-      {QStringLiteral("logout"), QStringLiteral("logout"), QStringLiteral("Logout"), kDangerRed, true, false,
+      {QStringLiteral("logout"), QStringLiteral("logout"), QStringLiteral("Logout"), kLogoutRed, true, false,
        false, true, false},
   };
 }

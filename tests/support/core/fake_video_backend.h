@@ -1,0 +1,85 @@
+#pragma once
+
+// A video-player back end for tests, installed through the registry: records
+// every call with its arguments, in order; tests push events, errors and
+// reports into a player's stream. With `plainBehaviour` it answers like a
+// simple player (play reports playing, pause reports paused, volume and seek
+// report back).
+
+#include "core/player/video_player_backend.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FakeVideoBackend final : public VideoPlayerBackend {
+ public:
+  struct Call {
+    QString method;
+    qint64 textureId = -1;
+    QVariantList args;
+  };
+
+  // Installs a new fake as the process's back end and gives it.
+  static FakeVideoBackend& install();
+
+  QCoro::Task<void> init() override;
+  QCoro::Task<qint64> create(DataSource dataSource) override;
+  std::shared_ptr<VideoEventStream> videoEventsFor(qint64 textureId) override;
+  QCoro::Task<void> dispose(qint64 textureId) override;
+  QCoro::Task<void> play(qint64 textureId) override;
+  QCoro::Task<void> pause(qint64 textureId) override;
+  QCoro::Task<void> setVolume(qint64 textureId, double volume) override;
+  QCoro::Task<void> seekTo(qint64 textureId, Duration position) override;
+  QCoro::Task<void> setPlaybackSpeed(qint64 textureId, double speed) override;
+  QCoro::Task<void> setLooping(qint64 textureId, bool looping) override;
+  QCoro::Task<Duration> getPosition(qint64 textureId) override;
+  QPointer<QObject> buildView(qint64 textureId) override;
+
+  // Behaviour.
+  bool plainBehaviour = false;
+  // Sent on create when set: initialized with this duration and size.
+  std::optional<std::pair<Duration, QSizeF>> initializeOnCreate;
+  // create fails with this text when set.
+  std::optional<QString> createFailure;
+  // create waits this long before it answers.
+  std::chrono::milliseconds createDelay{0};
+
+  // Pushing into a player's stream.
+  void pushEvent(qint64 textureId, VideoEvent event);
+  void pushError(qint64 textureId, const QString& message);
+  void pushPosition(qint64 textureId, Duration position);
+  void pushVolume(qint64 textureId, double volume);
+  void pushSpeed(qint64 textureId, double speed);
+
+  // What happened.
+  const std::vector<Call>& calls() const { return m_calls; }
+  std::vector<Call> callsNamed(const QString& method) const;
+  QStringList methodNames() const;
+  void clearCalls() { m_calls.clear(); }
+  bool isAlive(qint64 textureId) const { return m_players.count(textureId) > 0; }
+  std::size_t aliveCount() const { return m_players.size(); }
+  qint64 lastTextureId() const { return m_nextId - 1; }
+  std::optional<DataSource> sourceOf(qint64 textureId) const;
+
+ private:
+  struct Player {
+    DataSource source;
+    std::shared_ptr<VideoEventStream> stream;
+    Duration position{0};
+    std::unique_ptr<QObject> view;
+  };
+  void record(const QString& method, qint64 textureId, QVariantList args = {});
+  Player* find(qint64 textureId);
+
+  std::map<qint64, Player> m_players;
+  std::vector<Call> m_calls;
+  qint64 m_nextId = 1;
+};

@@ -1,0 +1,199 @@
+// Real libmpv, headless (no picture, no sound): the media fixtures through
+// the controller and the libmpv back end, the options the player runs with,
+// completion and restart, and players that come and go.
+#include "core/player/video_player_backend.h"
+#include "core/player/video_player_controller.h"
+#include "media/libmpv_player.h"
+#include "media/mpv_video_player.h"
+#include "support/core/await.h"
+#include "support/core/media_fixtures.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+LibmpvPlayer* nativePlayer(const VideoPlayerController& controller) {
+  auto* backend = dynamic_cast<MpvVideoPlayer*>(&VideoPlayerBackend::instance());
+  return backend ? dynamic_cast<LibmpvPlayer*>(backend->playerFor(controller.textureId())) : nullptr;
+}
+
+}  // namespace
+
+class TestMpvPlayback : public QObject {
+  Q_OBJECT
+
+  MpvVideoPlayer* m_backend = nullptr;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    if (!MediaFixtures::get().available()) QSKIP(qPrintable(MediaFixtures::get().error()));
+    MpvVideoPlayer::initializeEngine();
+  }
+  void init() {
+    m_backend = &MpvVideoPlayer::registerWith(
+        LibmpvPlayer::factory(LibmpvConfig{QStringLiteral("null"), QStringLiteral("null")}));
+    VideoPlayerController::resetTestSeams();
+  }
+  void cleanup() {
+    VideoPlayerBackend::resetForTesting();
+    QTRY_COMPARE(LibmpvPlayer::liveHandleCount(), 0);
+  }
+
+  void mediaOutcomes_data() {
+    const auto& media = MediaFixtures::get();
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSizeF>("size");         // invalid: initialisation fails
+    QTest::addColumn<qlonglong>("duration");  // microseconds
+    QTest::addColumn<QString>("errorStart");
+    QTest::newRow("colour clip") << media.colourClip() << QSizeF(64, 48) << 2000000LL << "";
+    QTest::newRow("WAV") << media.toneWav() << QSizeF(0, 0) << 1500000LL << "";
+    QTest::newRow("video without audio") << media.silentClip() << QSizeF(64, 48) << 2000000LL << "";
+    QTest::newRow("odd name") << media.oddNameClip() << QSizeF(64, 48) << 2000000LL << "";
+    QTest::newRow("subtitles only") << media.subtitlesOnlyMkv() << QSizeF() << 0LL << "";
+    QTest::newRow("missing") << media.folder() + "/missing.mp4" << QSizeF() << 0LL << "loading failed: ";
+    QTest::newRow("truncated") << media.truncatedClip() << QSizeF() << 0LL << "";
+    QTest::newRow("text named .mp4") << media.textAsVideo() << QSizeF() << 0LL << "";
+  }
+  void mediaOutcomes() {
+    QFETCH(QString, path);
+    QFETCH(QSizeF, size);
+    QFETCH(qlonglong, duration);
+    QFETCH(QString, errorStart);
+    VideoPlayerController::setInitializationTimeoutForTesting(10s);
+    auto controller = VideoPlayerController::file(path);
+    const auto outcome = awaitTask(controller->initialize(), 15s);
+    QVERIFY(outcome.finished);
+    if (size.isValid()) {
+      QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+      QCOMPARE(controller->value().size, size);
+      QVERIFY2(std::abs(controller->value().duration.count() - duration) < 100000,
+               qPrintable(QString::number(controller->value().duration.count())));
+    } else {
+      QVERIFY(outcome.failed());
+      qInfo() << "failure text:" << outcome.errorText();
+      QVERIFY(!outcome.errorText().isEmpty());
+      QVERIFY(!outcome.errorText().contains(QStringLiteral("did not start")));
+      if (!errorStart.isEmpty())
+        QVERIFY2(outcome.errorText().startsWith(errorStart), qPrintable(outcome.errorText()));
+    }
+    QVERIFY(awaitTask(controller->dispose()).ok());
+    QCOMPARE(m_backend->mapSizes(), (std::array<std::size_t, 5>{0, 0, 0, 0, 0}));
+  }
+
+  void optionsAndVolumeReadBack() {
+    auto controller = VideoPlayerController::file(MediaFixtures::get().colourClip());
+    QVERIFY(awaitTask(controller->initialize()).ok());
+    auto* player = nativePlayer(*controller);
+    QVERIFY(player);
+    QVERIFY(awaitTask(controller->setVolume(0.5)).ok());
+    QCOMPARE(player->propertyText("volume").toDouble(), 50.0);
+    const QStringList off{"sid", "secondary-sid", "sub-auto"};
+    for (const auto& name : off) QCOMPARE(player->propertyText(name), QStringLiteral("no"));
+    const QList<std::pair<QString, QString>> hardening = {
+        {"options/config", "no"},
+        {"options/load-scripts", "no"},
+        {"options/ytdl", "no"},
+        {"options/input-default-bindings", "no"},
+        {"options/input-vo-keyboard", "no"},
+        {"options/osd-level", "0"},
+        {"options/terminal", "no"},
+        {"options/osc", "no"},
+        {"options/load-stats-overlay", "no"},
+        {"options/load-osd-console", "no"},
+        {"options/load-auto-profiles", "no"},
+        {"keep-open", "yes"},
+        {"loop-file", "no"},
+        {"loop-playlist", "no"},
+    };
+    for (const auto& [name, expected] : hardening) QCOMPARE(player->propertyText(name), expected);
+
+    // A volume changed inside the player reaches the controller's value.
+    QVERIFY(awaitTask(player->setProperty(QStringLiteral("volume"), QStringLiteral("30"))).ok());
+    QTRY_COMPARE(controller->value().volume, 0.3);
+    QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  void playRightAfterCreateGivesInitializedThenPlaying() {
+    DataSource source;
+    source.uri = QUrl::fromLocalFile(MediaFixtures::get().colourClip()).toString(QUrl::FullyEncoded);
+    const auto created = awaitTask(m_backend->create(source));
+    QVERIFY(created.ok());
+    const qint64 id = created.get();
+    QVERIFY(awaitTask(m_backend->play(id)).ok());
+    QStringList seen;
+    auto stream = m_backend->videoEventsFor(id);
+    VideoEventStream::Listener listener;
+    listener.onEvent = [&seen](const VideoEvent& event) {
+      if (event.eventType == VideoEventType::initialized ||
+          event.eventType == VideoEventType::isPlayingStateUpdate) {
+        seen << videoEventTypeName(event.eventType) + (event.eventType == VideoEventType::isPlayingStateUpdate
+                                                           ? (event.isPlaying ? "=1" : "=0")
+                                                           : "");
+      }
+    };
+    stream->listen(listener);
+    QTRY_VERIFY(seen.contains(QStringLiteral("isPlayingStateUpdate=1")));
+    QCOMPARE(seen.first(), QStringLiteral("initialized"));
+    stream->cancel();
+    QVERIFY(awaitTask(m_backend->dispose(id)).ok());
+  }
+
+  void completionHoldsTheEndAndPlayStartsOver() {
+    auto controller = VideoPlayerController::file(MediaFixtures::get().colourClip());
+    QVERIFY(awaitTask(controller->initialize()).ok());
+    QVERIFY(awaitTask(controller->setPlaybackSpeed(4.0)).ok());
+    QVERIFY(awaitTask(controller->play()).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->value().isCompleted, 10000);
+    QVERIFY(!controller->value().isPlaying);
+    QCOMPARE(controller->value().position, controller->value().duration);
+    QVERIFY(awaitTask(controller->setPlaybackSpeed(1.0)).ok());
+    QVERIFY(awaitTask(controller->play()).ok());
+    QVERIFY(!controller->value().isCompleted);
+    QTRY_VERIFY(controller->value().isPlaying);
+    QVERIFY2(controller->value().position < Duration{1000000},
+             qPrintable(QString::number(controller->value().position.count())));
+    QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  void manyCyclesLeaveNothingBehind() {
+    for (int i = 0; i < 50; ++i) {
+      auto controller = VideoPlayerController::file(MediaFixtures::get().toneWav());
+      QVERIFY(awaitTask(controller->initialize()).ok());
+      QVERIFY(awaitTask(controller->dispose()).ok());
+    }
+    QCOMPARE(LibmpvPlayer::liveHandleCount(), 0);
+    QCOMPARE(m_backend->mapSizes(), (std::array<std::size_t, 5>{0, 0, 0, 0, 0}));
+  }
+
+  void disposeWhileOpening() {
+    auto controller = VideoPlayerController::file(MediaFixtures::get().colourClip());
+    auto pending = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(pending, controller->initialize());
+    QVERIFY(awaitTask(controller->dispose()).ok());
+    QTRY_VERIFY(pending->finished);
+    QVERIFY(pending->ok());
+    QTRY_COMPARE(LibmpvPlayer::liveHandleCount(), 0);
+    QTRY_COMPARE(m_backend->mapSizes(), (std::array<std::size_t, 5>{0, 0, 0, 0, 0}));
+  }
+
+  void backEndDestroyedWithLivePlayers() {
+    auto first = VideoPlayerController::file(MediaFixtures::get().colourClip());
+    auto second = VideoPlayerController::file(MediaFixtures::get().toneWav());
+    QVERIFY(awaitTask(first->initialize()).ok());
+    QVERIFY(awaitTask(second->initialize()).ok());
+    QVERIFY(awaitTask(first->play()).ok());
+    QCOMPARE(LibmpvPlayer::liveHandleCount(), 2);
+    MpvVideoPlayer::shutdown();
+    QCOMPARE(LibmpvPlayer::liveHandleCount(), 0);
+    // The controllers outlive the back end harmlessly.
+    QVERIFY(awaitTask(first->pause()).ok());
+    first.reset();
+    second.reset();
+  }
+};
+
+QTEST_GUILESS_MAIN(TestMpvPlayback)
+#include "tst_mpv_playback.moc"

@@ -1,0 +1,170 @@
+// Network sources against the development service's stream: the bearer
+// token goes with every request to the service's own origin and never to
+// another one; error answers, a cut body and a silent server fail
+// initialisation with a readable text.
+#include "core/player/video_player_backend.h"
+#include "core/player/video_player_controller.h"
+#include "media/libmpv_player.h"
+#include "media/mpv_video_player.h"
+#include "support/core/await.h"
+#include "support/core/media_fixtures.h"
+#include "support/core/test_env.h"
+#include "video_stream_state.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString streamUrl(dev::DevService& service, const std::string& id) {
+  return QString::fromStdString(service.baseUrl() + "/api/v1/videos/" + id + "/stream");
+}
+
+dev::VideoStreamState& streams(dev::DevService& service) { return service.module<dev::VideoStreamState>(); }
+
+QMap<QString, QString> bearer(const QString& token) {
+  return {{QStringLiteral("Authorization"), "Bearer " + token}};
+}
+
+}  // namespace
+
+class TestVideoStream : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    if (!MediaFixtures::get().available()) QSKIP(qPrintable(MediaFixtures::get().error()));
+    MpvVideoPlayer::initializeEngine();
+  }
+  void init() {
+    MpvVideoPlayer::registerWith(
+        LibmpvPlayer::factory(LibmpvConfig{QStringLiteral("null"), QStringLiteral("null")}));
+    VideoPlayerController::resetTestSeams();
+  }
+  void cleanup() {
+    VideoPlayerBackend::resetForTesting();
+    QTRY_COMPARE(LibmpvPlayer::liveHandleCount(), 0);
+  }
+
+  void streamAnswersByteRanges() {
+    TestEnv env;
+    const QString token = env.signIn();
+    streams(env.service()).files["v1"] = MediaFixtures::get().colourClip().toStdString();
+    const qint64 size = QFileInfo(MediaFixtures::get().colourClip()).size();
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(streamUrl(env.service(), "v1"))};
+    request.setRawHeader("Authorization", ("Bearer " + token).toUtf8());
+    request.setRawHeader("Range", "bytes=100-199");
+    QNetworkReply* reply = network.get(request);
+    QVERIFY(spinUntil([reply] { return reply->isFinished(); }));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+    QCOMPARE(reply->rawHeader("Content-Range"), QStringLiteral("bytes 100-199/%1").arg(size).toUtf8());
+    QCOMPARE(reply->rawHeader("Accept-Ranges"), QByteArray("bytes"));
+    QCOMPARE(reply->readAll().size(), 100);
+    reply->deleteLater();
+
+    QNetworkReply* anonymous = network.get(QNetworkRequest(QUrl(streamUrl(env.service(), "v1"))));
+    QVERIFY(spinUntil([anonymous] { return anonymous->isFinished(); }));
+    QCOMPARE(anonymous->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    anonymous->deleteLater();
+  }
+
+  void bearerGoesOnlyToItsOwnOrigin_data() {
+    QTest::addColumn<QString>("kind");  // direct, same-origin redirect, other-origin redirect
+    QTest::newRow("direct") << "direct";
+    QTest::newRow("redirect on the same origin") << "same";
+    QTest::newRow("redirect to another origin") << "other";
+  }
+  void bearerGoesOnlyToItsOwnOrigin() {
+    QFETCH(QString, kind);
+    TestEnv env;
+    dev::DevService other;
+    other.start();
+    const QString token = env.signIn();
+    const std::string clip = MediaFixtures::get().colourClip().toStdString();
+    streams(env.service()).files["v1"] = clip;
+    streams(other).files["cdn"] = clip;
+    streams(other).publicIds.insert("cdn");
+    std::string id = "v1";
+    if (kind == "same") {
+      streams(env.service()).redirects["hop"] = streamUrl(env.service(), "v1").toStdString();
+      id = "hop";
+    } else if (kind == "other") {
+      streams(env.service()).redirects["away"] = streamUrl(other, "cdn").toStdString();
+      id = "away";
+    }
+    auto controller = VideoPlayerController::networkUrl(QUrl(streamUrl(env.service(), id)), bearer(token));
+    const auto outcome = awaitTask(controller->initialize());
+    QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+    QCOMPARE(controller->value().size, QSizeF(64, 48));
+
+    const auto own = env.service().requestsTo("GET", ".*/stream");
+    QVERIFY(!own.empty());
+    for (const auto& request : own) QCOMPARE(request.authorization, "Bearer " + token.toStdString());
+    const auto away = other.requestsTo("GET", ".*/stream");
+    QCOMPARE(away.empty(), kind != "other");
+    for (const auto& request : away) QVERIFY2(request.authorization.empty(), request.authorization.c_str());
+    QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  void badStreamsFailInitialisation_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected");  // start of the text
+    QTest::newRow("401 for a wrong token") << "token"
+                                           << "The video stream answered HTTP 401";
+    QTest::newRow("500") << "500"
+                         << "The video stream answered HTTP 500";
+    QTest::newRow("body stops half-way") << "cut"
+                                         << "";
+    QTest::newRow("server never answers") << "silent"
+                                          << "The video stream did not answer";
+    QTest::newRow("redirect loop") << "loop"
+                                   << "The video stream redirects in a loop";
+    QTest::newRow("too many redirects") << "hops"
+                                        << "The video stream redirects more than 5 times";
+  }
+  void badStreamsFailInitialisation() {
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    TestEnv env;
+    QString token = env.signIn();
+    auto& state = streams(env.service());
+    state.files["v1"] = MediaFixtures::get().colourClip().toStdString();
+    VideoPlayerController::setInitializationTimeoutForTesting(1500ms);
+    if (fault == "token") token = QStringLiteral("not-a-token");
+    if (fault == "500")
+      env.service().addFault(dev::Fault{"GET", ".*/videos/v1/stream", 500, R"({"detail":"x"})"});
+    if (fault == "cut") state.stopHalfWay.insert("v1");
+    if (fault == "silent")
+      env.service().addFault(dev::Fault{"GET", ".*/videos/v1/stream", 0, "", "", 2500, 1});
+    std::string id = "v1";
+    if (fault == "loop") {
+      state.redirects["a"] = streamUrl(env.service(), "b").toStdString();
+      state.redirects["b"] = streamUrl(env.service(), "a").toStdString();
+      id = "a";
+    }
+    if (fault == "hops") {
+      for (int i = 0; i < 6; ++i) {
+        state.redirects["h" + std::to_string(i)] =
+            streamUrl(env.service(), "h" + std::to_string(i + 1)).toStdString();
+      }
+      state.redirects["h6"] = streamUrl(env.service(), "v1").toStdString();
+      id = "h0";
+    }
+    auto controller = VideoPlayerController::networkUrl(QUrl(streamUrl(env.service(), id)), bearer(token));
+    const auto outcome = awaitTask(controller->initialize(), 10s);
+    QVERIFY(outcome.finished);
+    QVERIFY(outcome.failed());
+    qInfo() << "failure text:" << outcome.errorText();
+    QVERIFY(!outcome.errorText().isEmpty());
+    if (!expected.isEmpty())
+      QVERIFY2(outcome.errorText().startsWith(expected), qPrintable(outcome.errorText()));
+    QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestVideoStream)
+#include "tst_video_stream.moc"
