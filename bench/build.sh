@@ -29,4 +29,4 @@ cpu=$(tail -1 "$work/times" | awk '{
   printf "%.1f", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) / 60 }')
 size=$(du -sm "$work/build" | awk '{printf "%.2f", $1 / 1024}')
 printf 'jobs %s\nwall %.0f s\ncpu %s min (user + system)\nbuild folder %s GB\n' \
-  "$jobs" "$(echo "$end - $start" | bc)" "$cpu" "$size"
+  "$jobs" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$cpu" "$size"
