@@ -1,9 +1,10 @@
 #pragma once
 
 // Strict readers for records whose shape the client relies on (the library,
-// the subtitle records, the workspace sync data). A key that is absent or null gives no value
-// unless a default is named; a value of another kind throws a FormatError
-// that names the key and the kind expected, so that nothing is half-read.
+// the subtitle records, the workspace sync data). A key that is absent or
+// null gives no value unless a default is named; a value of another kind
+// throws a FormatError that names the key and the kind expected, so that
+// nothing is half-read.
 // Integer and real are told apart from the JSON value itself: 3 is an
 // integer, 3.0 is not.
 
