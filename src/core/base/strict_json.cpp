@@ -69,6 +69,13 @@ QString text(const Json& object, const char* key, const QString& fallback) {
   return text(object, key).value_or(fallback);
 }
 
+QString requiredText(const Json& object, const char* key) {
+  const Json* value = json::find(object, key);
+  if (!value) throw FormatError(QStringLiteral("Missing required key \"%1\"").arg(QLatin1String(key)));
+  if (!value->is_string()) wrongKind(key, "text", *value);
+  return json::toQ(value->get<std::string>());
+}
+
 std::optional<QString> textForm(const Json& object, const char* key) {
   const Json* value = present(object, key);
   if (!value) return std::nullopt;
@@ -77,6 +84,12 @@ std::optional<QString> textForm(const Json& object, const char* key) {
 
 QString textForm(const Json& object, const char* key, const QString& fallback) {
   return textForm(object, key).value_or(fallback);
+}
+
+std::optional<QString> jsonText(const Json& object, const char* key) {
+  const Json* value = present(object, key);
+  if (!value) return std::nullopt;
+  return json::text(*value);
 }
 
 std::optional<bool> flag(const Json& object, const char* key) {
@@ -92,8 +105,8 @@ std::optional<double> number(const Json& object, const char* key) {
   const Json* value = present(object, key);
   if (!value) return std::nullopt;
   if (!value->is_number()) wrongKind(key, "a number", *value);
-  if (value->is_number_float()) return value->get<double>();
-  return static_cast<double>(integerValue(*value));
+  // An unsigned integer past 2^63 keeps its own value as a real.
+  return value->get<double>();
 }
 
 double number(const Json& object, const char* key, double fallback) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Strict readers for records whose shape the client relies on (the library,
-// the workspace sync data). A key that is absent or null gives no value
-// unless a default is named; a value of another kind throws a FormatError
-// that names the key and the kind expected, so that nothing is half-read.
+// the subtitle records, the workspace sync data). A key that is absent or
+// null gives no value unless a default is named; a value of another kind
+// throws a FormatError that names the key and the kind expected, so that
+// nothing is half-read.
 // Integer and real are told apart from the JSON value itself: 3 is an
 // integer, 3.0 is not.
 
@@ -26,9 +27,16 @@ const Json* present(const Json& object, const char* key);
 // text: the value must be a JSON string.
 std::optional<QString> text(const Json& object, const char* key);
 QString text(const Json& object, const char* key, const QString& fallback);
+// Required text: an absent key fails as missing; null, like any other kind
+// that is not a string, fails as a wrong kind.
+QString requiredText(const Json& object, const char* key);
 // text form: any value, turned into its text form.
 std::optional<QString> textForm(const Json& object, const char* key);
 QString textForm(const Json& object, const char* key, const QString& fallback);
+// JSON text: any value, a string as it is and anything else as its compact
+// JSON, so a real keeps its fraction (3.0 gives "3.0" where its text form is
+// "3"). The subtitle records keep ids of other kinds this way.
+std::optional<QString> jsonText(const Json& object, const char* key);
 // flag: the value must be a JSON boolean.
 std::optional<bool> flag(const Json& object, const char* key);
 bool flag(const Json& object, const char* key, bool fallback);

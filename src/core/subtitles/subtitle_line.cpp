@@ -1,16 +1,9 @@
 #include "core/subtitles/subtitle_line.h"
 
-#include "core/subtitles/typed_json.h"
+#include "core/base/strict_json.h"
 
 #include <charconv>
 #include <string>
-
-using typed_json::optInt;
-using typed_json::optList;
-using typed_json::optNumber;
-using typed_json::optObject;
-using typed_json::optText;
-using typed_json::optTextForm;
 
 namespace {
 
@@ -34,10 +27,10 @@ std::optional<qint64> integerKey(const std::string& key) {
 
 SubtitleWord SubtitleWord::fromJson(const Json& json) {
   SubtitleWord word;
-  word.word = optText(json, "word").value_or(QString());
-  word.start = optNumber(json, "start").value_or(0.0);
-  word.end = optNumber(json, "end").value_or(0.0);
-  word.charIndex = optInt(json, "char_index");
+  word.word = strict::text(json, "word").value_or(QString());
+  word.start = strict::number(json, "start").value_or(0.0);
+  word.end = strict::number(json, "end").value_or(0.0);
+  word.charIndex = strict::integer(json, "char_index");
   return word;
 }
 
@@ -49,27 +42,27 @@ Json SubtitleWord::toJson() const {
 
 NlpToken NlpToken::fromJson(const Json& json) {
   // Keys the application does not keep are still held to their kind.
-  optTextForm(json, "id");
-  optTextForm(json, "subtitle_context_id");
-  optText(json, "pos");
-  optText(json, "xpos");
-  optObject(json, "feats");
-  optInt(json, "start_char");
-  optInt(json, "end_char");
+  strict::jsonText(json, "id");
+  strict::jsonText(json, "subtitle_context_id");
+  strict::text(json, "pos");
+  strict::text(json, "xpos");
+  strict::object(json, "feats");
+  strict::integer(json, "start_char");
+  strict::integer(json, "end_char");
 
   NlpToken token;
-  token.tokenIndex = optInt(json, "token_index").value_or(0);
-  token.text = optText(json, "text").value_or(QString());
-  token.lemma = optText(json, "lemma");
-  token.upos = optText(json, "upos");
-  token.head = optInt(json, "head");
-  token.deprel = optText(json, "deprel");
+  token.tokenIndex = strict::integer(json, "token_index").value_or(0);
+  token.text = strict::text(json, "text").value_or(QString());
+  token.lemma = strict::text(json, "lemma");
+  token.upos = strict::text(json, "upos");
+  token.head = strict::integer(json, "head");
+  token.deprel = strict::text(json, "deprel");
   return token;
 }
 
 WordHighlight WordHighlight::fromJson(const Json& json) {
-  optText(json, "word_text");
-  return WordHighlight{optText(json, "label")};
+  strict::text(json, "word_text");
+  return WordHighlight{strict::text(json, "label")};
 }
 
 TokenMap readTokenMap(const Json& list) {
@@ -95,27 +88,27 @@ MweMap readMweMap(const Json& object) {
 
 SubtitleLine SubtitleLine::fromJson(const Json& json) {
   SubtitleLine line;
-  line.id = optInt(json, "id").value_or(0);
-  line.start = optNumber(json, "start").value_or(0.0);
-  line.end = optNumber(json, "end").value_or(0.0);
-  line.text = optText(json, "text").value_or(QString());
-  if (const Json* words = optList(json, "words")) {
+  line.id = strict::integer(json, "id").value_or(0);
+  line.start = strict::number(json, "start").value_or(0.0);
+  line.end = strict::number(json, "end").value_or(0.0);
+  line.text = strict::text(json, "text").value_or(QString());
+  if (const Json* words = strict::objectList(json, "words")) {
     QList<SubtitleWord> list;
     list.reserve(static_cast<qsizetype>(words->size()));
-    for (const Json& item : *words) list << SubtitleWord::fromJson(itemObject(item, "a word"));
+    for (const Json& item : *words) list << SubtitleWord::fromJson(item);
     line.words = std::move(list);
   }
-  if (const Json* highlights = optObject(json, "highlights")) {
+  if (const Json* highlights = strict::object(json, "highlights")) {
     HighlightMap map;
     for (const auto& [key, value] : highlights->items()) {
       map.insert(json::toQ(key), WordHighlight::fromJson(itemObject(value, "a highlight")));
     }
     line.highlights = std::move(map);
   }
-  line.subtitleId = optTextForm(json, "subtitle_id");
-  line.subtitleContextId = optTextForm(json, "subtitle_context_id");
-  if (const Json* tokens = optList(json, "tokens")) line.tokens = readTokenMap(*tokens);
-  if (const Json* mwe = optObject(json, "token_to_mwe")) line.tokenToMwe = readMweMap(*mwe);
+  line.subtitleId = strict::jsonText(json, "subtitle_id");
+  line.subtitleContextId = strict::jsonText(json, "subtitle_context_id");
+  if (const Json* tokens = strict::objectList(json, "tokens")) line.tokens = readTokenMap(*tokens);
+  if (const Json* mwe = strict::object(json, "token_to_mwe")) line.tokenToMwe = readMweMap(*mwe);
   return line;
 }
 

@@ -24,7 +24,9 @@ QString shown(const std::optional<T>& v) {
 
 Read reader(const QString& kind) {
   if (kind == "text") return [](const Json& o) { return shown(strict::text(o, "k")); };
+  if (kind == "requiredText") return [](const Json& o) { return strict::requiredText(o, "k"); };
   if (kind == "textForm") return [](const Json& o) { return shown(strict::textForm(o, "k")); };
+  if (kind == "jsonText") return [](const Json& o) { return shown(strict::jsonText(o, "k")); };
   if (kind == "flag") return [](const Json& o) { return shown(strict::flag(o, "k")); };
   if (kind == "number") return [](const Json& o) { return shown(strict::number(o, "k")); };
   if (kind == "integer") return [](const Json& o) { return shown(strict::integer(o, "k")); };
@@ -52,6 +54,10 @@ class TestStrictJson : public QObject {
         {"text: null", "text", R"({"k":null})", "<none>"},
         {"text: number refused", "text", R"({"k":12})", "!text"},
         {"text: flag refused", "text", R"({"k":true})", "!text"},
+        {"required text: string", "requiredText", R"({"k":""})", ""},
+        {"required text: absent", "requiredText", R"({})", "!Missing required key"},
+        {"required text: null refused", "requiredText", R"({"k":null})", "!text, got null"},
+        {"required text: number refused", "requiredText", R"({"k":1})", "!text, got number"},
         {"text form: integer", "textForm", R"({"k":12})", "12"},
         {"text form: real without fraction", "textForm", R"({"k":12.0})", "12"},
         {"text form: real", "textForm", R"({"k":12.5})", "12.5"},
@@ -61,13 +67,22 @@ class TestStrictJson : public QObject {
         {"text form: flag", "textForm", R"({"k":true})", "true"},
         {"text form: object", "textForm", R"({"k":{"b":1,"a":[1,2]}})", R"({"b":1,"a":[1,2]})"},
         {"text form: null", "textForm", R"({"k":null})", "<none>"},
+        {"JSON text: string", "jsonText", R"({"k":"a"})", "a"},
+        {"JSON text: real keeps its fraction", "jsonText", R"({"k":3.0})", "3.0"},
+        {"JSON text: integer", "jsonText", R"({"k":12})", "12"},
+        {"JSON text: flag", "jsonText", R"({"k":false})", "false"},
+        {"JSON text: object", "jsonText", R"({"k":{"b":1,"a":[1,"x"]}})", R"({"b":1,"a":[1,"x"]})"},
+        {"JSON text: null", "jsonText", R"({"k":null})", "<none>"},
         {"flag: true", "flag", R"({"k":true})", "true"},
         {"flag: 1 refused", "flag", R"({"k":1})", "!a flag"},
         {"flag: text refused", "flag", R"({"k":"true"})", "!a flag"},
         {"number: integer", "number", R"({"k":3})", "3"},
         {"number: real", "number", R"({"k":2.5})", "2.5"},
+        {"number: big unsigned keeps its value", "number", R"({"k":18446744073709551615})",
+         "1.8446744073709552e+19"},
         {"number: text refused", "number", R"({"k":"12"})", "!a number"},
         {"integer: integer", "integer", R"({"k":3})", "3"},
+        {"integer: big unsigned clamped", "integer", R"({"k":18446744073709551615})", "9223372036854775807"},
         {"integer: 3.0 refused", "integer", R"({"k":3.0})", "!an integer"},
         {"integer: text refused", "integer", R"({"k":"3"})", "!an integer"},
         {"whole part: 1.9", "wholePart", R"({"k":1.9})", "1"},

@@ -130,6 +130,8 @@ class TestSubtitleRecords : public QObject {
         {"line", "id", "null", "0"},
         {"line", "id", "7", "7"},
         {"line", "id", "-1", "-1"},
+        // Past 64 bits: the largest id, never a negative one (no line).
+        {"line", "id", "18446744073709551615", "9223372036854775807"},
         {"line", "id", "3.0", "fail"},
         {"line", "id", "\"7\"", "fail"},
         {"line", "id", "true", "fail"},
