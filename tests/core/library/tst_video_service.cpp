@@ -308,9 +308,13 @@ class TestVideoService : public QObject {
     QCOMPARE(
         lastTo("PUT", "/api/v1/videos/demo0001-video/storage-ref").json()["storage_ref"].get<std::string>(),
         QDir::toNativeSeparators("Listening practice/[demo0001]_At the station.mp4").toStdString());
+    env->service().clearRequests();
     auto deleted = awaitTask(videos.deleteVideo("demo0001-video"));
     QVERIFY(deleted.ok());
     QVERIFY(filesBelow(root).isEmpty());
+    QCOMPARE(requestLines(),
+             QStringList({"GET /api/v1/videos/demo0001-video", "DELETE /api/v1/videos/demo0001-video",
+                          "GET /api/v1/folders/demo-f05"}));
   }
 
   void playbackOfALocalVideoSendsNothing() {
