@@ -207,6 +207,42 @@ class TestVideoService : public QObject {
     if (workspace) QCOMPARE(filesBelow(root), QStringList({video.storageRef}));
   }
 
+  void updateAndListShapes() {
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAADAAAAAaCAIAAAB+"
+        "V0iAAAAACXBIWXMAAAABAAAAAQBPJcTWAAAANElEQVR4nO3OMREAMAgEMGQhAat12R0D"
+        "z5C7CEj1vFMqPhASEhJKD4SEhITSAyEhIaH0YPl05agsH38A1gAAAABJRU5ErkJggg==");
+    VideoUpdate update;
+    update.videoId = "demo0002-video";
+    update.title = "Renamed";
+    update.tags = "";
+    update.thumbnailPath = writeFile(sources + "/t.png", png);
+    auto updated = awaitTask(videos.updateVideo(update));
+    QVERIFY2(updated.ok(), qPrintable(updated.errorText()));
+    const dev::Json body = lastTo("PUT", "/api/v1/videos/demo0002-video").json();
+    QCOMPARE(QString::fromStdString(body.dump()),
+             QStringLiteral(R"({"title":"Renamed","tags":"","thumbnail_base64":"%1"})")
+                 .arg(QString::fromLatin1(png.toBase64())));
+    QCOMPARE(updated.get().title, std::optional<QString>("Renamed"));
+    QVERIFY(updated.get().thumbnailUrl.has_value());
+
+    qputenv("PATH", QByteArray("/nonexistent"));
+    auto registered = awaitTask(videos.registerLocalVideo(QString(), writeFile(sources + "/new.mp4")));
+    auto listed = awaitTask(videos.getMyLocalVideos());
+    QVERIFY2(listed.ok(), qPrintable(listed.errorText()));
+    QStringList ids;
+    for (const Video& video : listed.get()) {
+      QVERIFY(video.isLocal());
+      ids << video.id;
+    }
+    QVERIFY(ids.contains(registered.get().id));
+
+    env->service().addFault({"GET", "/api/v1/videos/local/my-videos", 200, R"({"not":"a list"})"});
+    auto malformed = awaitTask(videos.getMyLocalVideos());
+    QVERIFY(malformed.errorAs<NetworkException>());
+    QVERIFY(malformed.errorText().startsWith("Failed to get videos: "));
+  }
+
   void refusedRegistrationCopiesNothing() {
     useWorkspace();
     qputenv("PATH", QByteArray("/nonexistent"));
