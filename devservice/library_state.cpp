@@ -57,6 +57,17 @@ std::vector<const Json*> LibraryState::videosIn(const std::string& folderId) con
   return out;
 }
 
+Json* LibraryState::videoVisibleTo(const std::string& videoId, const std::string& viewerId) {
+  for (auto& video : videos) {
+    if (video.value("id", std::string()) != videoId) continue;
+    if (video.value("owner_id", std::string()) == viewerId) return &video;
+    const Json folderId = video.value("folder_id", Json(nullptr));
+    const Folder* folder = folderId.is_string() ? find(folderId.get<std::string>()) : nullptr;
+    return folder && isVisibleTo(*folder, viewerId) ? &video : nullptr;
+  }
+  return nullptr;
+}
+
 std::int64_t LibraryState::usedBytes(const std::string& userId) const {
   std::int64_t used = 0;
   for (const auto& video : videos) {

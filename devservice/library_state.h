@@ -42,6 +42,7 @@ struct LibraryState {
   std::vector<Json> videos;     // the service's video objects, "owner_id" and "folder_id" included
   std::map<std::string, Thumbnail> thumbnails;  // by file name
   long nextThumbnail = 1;
+  long nextVideo = 1;
 
   Folder* find(const std::string& id);
   // The folder when `userId` owns it.
@@ -54,6 +55,8 @@ struct LibraryState {
   // Whether `viewerId` may read the folder at all.
   bool isVisibleTo(const Folder& folder, const std::string& viewerId) const;
   std::vector<const Json*> videosIn(const std::string& folderId) const;
+  // The video when `viewerId` owns it or may read the folder it is in.
+  Json* videoVisibleTo(const std::string& videoId, const std::string& viewerId);
   std::int64_t usedBytes(const std::string& userId) const;
 
   // Decoded image bytes when they are a JPEG or PNG image; stores them and

@@ -2,6 +2,7 @@
 // collections), the collection search, the stored folder thumbnails and the
 // user's video storage quota.
 #include <httplib.h>
+#include "demo_media.h"
 #include "dev_service.h"
 #include "library_state.h"
 #include "request_fields.h"
@@ -467,7 +468,15 @@ DEVSERVICE_SEED(library) {
       {"demo0005-video", "demo-f04", "Give up, break in, look forward", 143.2, 55'402'991},
       {"demo0006-video", "demo-f05", "Ordering at a cafe", 77.0, 29'870'100},
   };
-  for (const auto& video : videos) addVideo(state, demo->id, video, "private", false);
+  for (const auto& video : videos) {
+    addVideo(state, demo->id, video, "private", false);
+    // The learner's videos are local files with a subtitle track; without
+    // ffmpeg they stay service videos without a file.
+    if (auto file = dev::demoVideoFile(video.id, video.duration, {video.title, "Demo subtitles"})) {
+      state.videos.back()["type"] = "local";
+      state.videos.back()["storage_ref"] = *file;
+    }
+  }
 
   const SeedFolder collections[] = {
       {"teacher-c01", "", "Beginner Conversations", "Everyday dialogues for a first month",

@@ -3,6 +3,7 @@
 // as their text.
 #include <httplib.h>
 #include "dev_service.h"
+#include "library_state.h"
 #include "request_fields.h"
 #include "transcript_state.h"
 
@@ -89,11 +90,14 @@ DEVSERVICE_ROUTES(subtitles) {
                     });
 
   service.userRoute("POST", "/subtitles/upload",
-                    [&service](const httplib::Request& req, httplib::Response& res, dev::User&) {
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
                       const std::string videoId = dev::queryParam(req, "video_id");
                       const std::string language = dev::queryParam(req, "language");
                       if (videoId.empty() || language.empty()) {
                         return DevService::sendDetail(res, 422, "video_id and language are required");
+                      }
+                      if (!service.module<dev::LibraryState>().videoVisibleTo(videoId, user.id)) {
+                        return DevService::sendDetail(res, 404, "Video not found");
                       }
                       auto file = req.files.find("file");
                       if (file == req.files.end() || file->second.filename.empty()) {
@@ -140,12 +144,12 @@ DEVSERVICE_SEED(demo_subtitles) {
     ++n;
     lines.push_back({12.0 * n - 1.0, 12.0 * n + 3.0, text, "ctx_demo_" + std::to_string(n)});
   }
-  state.addTranscript(service, "video_demo_1", "en", lines);
-  state.addTranscript(service, "video_demo_2", "en",
+  state.addTranscript(service, "demo0001-video", "en", lines);
+  state.addTranscript(service, "demo0002-video", "en",
                       {{1.0, 4.0, "Nice to meet you. Let me break the ice with a story.", {}},
                        {4.5, 8.0, "We ran out of coffee on the first morning.", {}},
                        {8.5, 12.0, "I really look forward to our next trip together.", {}}});
-  state.addRawTranscript(service, "video_demo_3", "en", "srt",
+  state.addRawTranscript(service, "demo0003-video", "en", "srt",
                          "1\n00:00:01,000 --> 00:00:03,500\nWelcome back to the channel.\n\n"
                          "2\n00:00:04,000 --> 00:00:07,000\nToday we look up words we do not know.\n");
 }

@@ -1,5 +1,7 @@
 // Start order: toolkit, media engine, playback back end, window, root view.
 
+#include "core/library/library_workspace.h"
+#include "core/workspace/workspace_library_bridge.h"
 #include "media/mpv_video_player.h"
 #include "ui/app/dev_seams.h"
 #include "ui/app/main_window.h"
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QLocale>
 #include <QTimer>
+
+#include <memory>
 
 int main(int argc, char** argv) {
   // Video outputs render in contexts of their own that share textures with
@@ -24,6 +28,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   AppTheme::apply(app);
+
+  LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
 
   MpvVideoPlayer::initializeEngine();
   MpvVideoPlayer::registerWith();

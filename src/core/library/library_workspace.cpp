@@ -20,8 +20,25 @@ QCoro::Task<std::optional<QString>> LibraryWorkspace::resolveWorkspacePath(QStri
 
 QCoro::Task<void> LibraryWorkspace::createFolderInWorkspace(TeacherFolder /*folder*/) { co_return; }
 
-QCoro::Task<std::optional<QString>> LibraryWorkspace::resolveFolderDirectory(QString /*folderId*/) {
+QCoro::Task<std::optional<WorkspaceFolderRemoval>> LibraryWorkspace::resolveFolderDirectory(
+    QString /*folderId*/) {
   co_return std::nullopt;
 }
 
-QCoro::Task<void> LibraryWorkspace::removeFolderDirectory(QString /*directory*/) { co_return; }
+QCoro::Task<void> LibraryWorkspace::removeFolderDirectory(WorkspaceFolderRemoval /*removal*/) { co_return; }
+
+QCoro::Task<std::optional<QString>> LibraryWorkspace::copyVideoToWorkspace(
+    std::optional<QString> /*folderId*/, QString /*sourceFile*/, QString /*videoId*/, QString /*title*/) {
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LibraryWorkspace::moveVideoInWorkspace(
+    std::optional<QString> /*targetFolderId*/, std::optional<QString> /*previousFolderId*/,
+    QString /*videoId*/, QString /*title*/) {
+  co_return std::nullopt;
+}
+
+QCoro::Task<bool> LibraryWorkspace::deleteVideoFromWorkspace(std::optional<QString> /*folderId*/,
+                                                             QString /*videoId*/) {
+  co_return false;
+}

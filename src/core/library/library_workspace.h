@@ -9,11 +9,21 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
 struct TeacherFolder;
+
+// What removing a library folder's directory needs, read while the service
+// still knows the folder: the directory and the ids of the folder's own
+// videos (a same-named sibling folder shares the directory, and its files
+// must stay).
+struct WorkspaceFolderRemoval {
+  QString directory;
+  QStringList videoIds;
+};
 
 class LibraryWorkspace {
  public:
@@ -29,7 +39,18 @@ class LibraryWorkspace {
   virtual QCoro::Task<void> createFolderInWorkspace(TeacherFolder folder);
   // The directory of a library folder that is about to be deleted, read
   // while the folder still exists on the service; none without a workspace.
-  virtual QCoro::Task<std::optional<QString>> resolveFolderDirectory(QString folderId);
+  virtual QCoro::Task<std::optional<WorkspaceFolderRemoval>> resolveFolderDirectory(QString folderId);
   // Removes what the application keeps in that directory.
-  virtual QCoro::Task<void> removeFolderDirectory(QString directory);
+  virtual QCoro::Task<void> removeFolderDirectory(WorkspaceFolderRemoval removal);
+
+  // The video service's steps: a registered file copied in, a video's file
+  // moved with its video, and removed with it. The copy and the move give
+  // the new storage reference, or none.
+  virtual QCoro::Task<std::optional<QString>> copyVideoToWorkspace(std::optional<QString> folderId,
+                                                                   QString sourceFile, QString videoId,
+                                                                   QString title);
+  virtual QCoro::Task<std::optional<QString>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
+                                                                   std::optional<QString> previousFolderId,
+                                                                   QString videoId, QString title);
+  virtual QCoro::Task<bool> deleteVideoFromWorkspace(std::optional<QString> folderId, QString videoId);
 };

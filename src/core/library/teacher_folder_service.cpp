@@ -265,7 +265,7 @@ QCoro::Task<void> TeacherFolderService::deleteFolder(QString folderId) const {
 
   // The directory is named after the folder's chain of titles, which can
   // only be read while the folder still exists on the service.
-  std::optional<QString> directory;
+  std::optional<WorkspaceFolderRemoval> directory;
   try {
     auto resolve = LibraryWorkspace::instance().resolveFolderDirectory(folderId);
     directory = co_await resolve;

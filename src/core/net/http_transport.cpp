@@ -48,7 +48,8 @@ QHttpMultiPart* buildMultipart(const FormData& form) {
     safeName.replace(QLatin1Char('"'), QLatin1Char('_'));
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
                    QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
-    part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
+    // A part without a type of its own leaves it to the receiver.
+    if (!file.contentType.isEmpty()) part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
     if (!file.filePath.isEmpty()) {
       auto* device = new QFile(file.filePath, multi);
       if (!device->open(QIODevice::ReadOnly)) {

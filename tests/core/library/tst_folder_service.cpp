@@ -35,18 +35,19 @@ class RecordingWorkspace final : public LibraryWorkspace {
   explicit RecordingWorkspace(dev::DevService& service) : m_service(service) {}
   QStringList steps;
   QSet<QString> failing;
-  std::optional<QString> directory = QStringLiteral("/ws/Everyday English");
+  std::optional<WorkspaceFolderRemoval> directory =
+      WorkspaceFolderRemoval{QStringLiteral("/ws/Everyday English"), {}};
 
   QCoro::Task<void> createFolderInWorkspace(TeacherFolder folder) override {
     step(QStringLiteral("create"), folder.id);
     co_return;
   }
-  QCoro::Task<std::optional<QString>> resolveFolderDirectory(QString folderId) override {
+  QCoro::Task<std::optional<WorkspaceFolderRemoval>> resolveFolderDirectory(QString folderId) override {
     step(QStringLiteral("resolve"), folderId);
     co_return directory;
   }
-  QCoro::Task<void> removeFolderDirectory(QString dir) override {
-    step(QStringLiteral("remove"), dir);
+  QCoro::Task<void> removeFolderDirectory(WorkspaceFolderRemoval removal) override {
+    step(QStringLiteral("remove"), removal.directory);
     co_return;
   }
 

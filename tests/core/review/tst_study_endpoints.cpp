@@ -55,7 +55,7 @@ class TestStudyEndpoints : public QObject {
   // Contexts line up with the lines by position, and every token's head is a
   // token of the same line.
   void transcriptsCarryAlignedContextsAndTokens() {
-    const Json list = get("/subtitles/video/video_demo_1");
+    const Json list = get("/subtitles/video/demo0001-video");
     QVERIFY(list.is_array());
     QCOMPARE(list.size(), size_t(1));
     const Json& transcript = list[0];
@@ -75,7 +75,7 @@ class TestStudyEndpoints : public QObject {
     }
 
     // An expression maps each of its tokens to the same object.
-    const Json second = get("/subtitles/video/video_demo_2")[0];
+    const Json second = get("/subtitles/video/demo0002-video")[0];
     const Json& mwe = second["contexts"][0]["token_to_mwe"];
     QVERIFY(mwe.is_object() && !mwe.empty());
     const Json first = mwe.front();
@@ -83,7 +83,7 @@ class TestStudyEndpoints : public QObject {
     QCOMPARE(first["mwe_type"].get<std::string>(), std::string("idiom"));
     for (const auto& index : first["token_indices"]) QCOMPARE(mwe[std::to_string(index.get<int>())], first);
 
-    const Json raw = get("/subtitles/video/video_demo_3")[0]["json_payload"];
+    const Json raw = get("/subtitles/video/demo0003-video")[0]["json_payload"];
     QVERIFY(raw["raw"].is_string());
     QVERIFY(!raw.contains("subtitles"));
     QCOMPARE(get("/subtitles/video/no-such-video"), Json::array());
@@ -98,12 +98,12 @@ class TestStudyEndpoints : public QObject {
                            "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello there\r\n\r\n"
                            "2\r\n00:00:03,000 --> 00:00:04,000\r\nGive up now\r\n",
                            "text/plain"};
-    const QueryParams query{{"video_id", "video_new"}, {"language", "en"}, {"format", "SRT"}};
+    const QueryParams query{{"video_id", "demo0006-video"}, {"language", "en"}, {"format", "SRT"}};
     auto created = awaitTask(ApiClient::instance().postMultipart("/subtitles/upload", form, query));
     QVERIFY2(created.ok(), qPrintable(created.errorText()));
     QVERIFY(created.get().data["id"].is_string());
 
-    const Json transcript = get("/subtitles/video/video_new")[0];
+    const Json transcript = get("/subtitles/video/demo0006-video")[0];
     const Json& lines = transcript["json_payload"]["subtitles"];
     QCOMPARE(lines.size(), size_t(2));
     QCOMPARE(lines[0]["start"].get<double>(), 1.0);
@@ -120,7 +120,7 @@ class TestStudyEndpoints : public QObject {
   // Saving a word gives a highlight whose "review" is the new flashcard; the
   // card is one of the user's cards from then on.
   void savingAWordMakesAFlashcard() {
-    const Json transcript = get("/subtitles/video/video_demo_2")[0];
+    const Json transcript = get("/subtitles/video/demo0002-video")[0];
     const std::string contextId = transcript["contexts"][1]["id"];
     auto saved = post("/highlights", Json{{"subtitle_context_id", contextId},
                                           {"highlight_word", "Coffee"},
@@ -190,7 +190,7 @@ class TestStudyEndpoints : public QObject {
     auto made =
         post("/ai/word-details", Json{{"text", "serendipity"},
                                       {"context", "It was pure serendipity that we met at the station."},
-                                      {"video_id", "video_demo_1"}});
+                                      {"video_id", "demo0001-video"}});
     QVERIFY2(made.ok(), qPrintable(made.errorText()));
     const Json details = made.get().data;
     QCOMPARE(details["expression_type"].get<std::string>(), std::string("word"));

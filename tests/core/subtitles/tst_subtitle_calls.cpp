@@ -68,12 +68,12 @@ class TestSubtitleCalls : public QObject {
   // The demo video's transcript, its contexts mapped onto its lines.
   void transcriptsBecomeLines() {
     LogCapture log;
-    auto fetched = awaitTask(SubtitleService().getVideoTranscripts("video_demo_2"));
+    auto fetched = awaitTask(SubtitleService().getVideoTranscripts("demo0002-video"));
     QVERIFY2(fetched.ok(), qPrintable(fetched.errorText()));
     QList<Transcript> transcripts = fetched.get();
     QCOMPARE(transcripts.size(), 1);
     QCOMPARE(log.lines, QStringList({"[🐛 DEBUG] Quorvane: SubtitleService: Fetched transcripts\n"
-                                     "📦 Data: video_id: video_demo_2\n  count: 1"}));
+                                     "📦 Data: video_id: demo0002-video\n  count: 1"}));
 
     Transcript& transcript = transcripts[0];
     QHash<QString, QString> contextIds;
@@ -91,7 +91,7 @@ class TestSubtitleCalls : public QObject {
     QVERIFY(lines[0].tokenToMwe->entries().front().second["canonical_text"] == Json("break the ice"));
 
     // The raw SRT demo transcript.
-    auto raw = awaitTask(SubtitleService().getVideoTranscripts("video_demo_3"));
+    auto raw = awaitTask(SubtitleService().getVideoTranscripts("demo0003-video"));
     QList<Transcript> rawList = raw.get();
     QCOMPARE(SubtitleService::parseSubtitleLines(rawList[0], {}).size(), 2);
   }
@@ -136,14 +136,14 @@ class TestSubtitleCalls : public QObject {
     QFETCH(QString, detail);
     answerOnce(env->service(), "/api/v1/subtitles/video/.*", answer.toStdString());
     LogCapture log;
-    auto outcome = awaitTask(SubtitleService().getVideoTranscripts("video_demo_1"));
+    auto outcome = awaitTask(SubtitleService().getVideoTranscripts("demo0001-video"));
     const auto error = outcome.errorAs<NetworkException>();
     QVERIFY2(error, qPrintable(outcome.errorText()));
     QCOMPARE(error->message(), "Failed to get transcripts: " + detail);
     QVERIFY(!error->statusCode());
     QVERIFY(error->cause());
     QCOMPARE(log.lines, QStringList({"[❌ ERROR] Quorvane: SubtitleService: Failed to get transcripts\n"
-                                     "📦 Data: video_id: video_demo_1\n❌ Error: " +
+                                     "📦 Data: video_id: demo0001-video\n❌ Error: " +
                                      detail}));
   }
 
@@ -151,7 +151,7 @@ class TestSubtitleCalls : public QObject {
     env->service().addFault(
         dev::Fault{"GET", "/api/v1/subtitles/video/.*", 404, R"({"detail":"Video not found"})"});
     LogCapture log;
-    auto outcome = awaitTask(SubtitleService().getVideoTranscripts("video_demo_1"));
+    auto outcome = awaitTask(SubtitleService().getVideoTranscripts("demo0001-video"));
     const auto error = outcome.errorAs<HttpException>();
     QVERIFY2(error, qPrintable(outcome.errorText()));
     QCOMPARE(error->statusCode(), std::optional<int>(404));

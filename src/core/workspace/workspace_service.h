@@ -1,0 +1,83 @@
+#pragma once
+
+// The workspace folder: a directory on the user's disk, chosen in the
+// settings, that mirrors the library. Each library folder has a directory
+// named after its chain of titles, and each local video a file whose name
+// carries the video's id. The location is a preference read afresh on every
+// call; folder chains are read from the service on every call.
+//
+// Nothing here fails its caller except updateWorkspaceFolderPath: every
+// other operation logs a failure and gives its empty result. Nothing the
+// application did not make is removed, and what it removes goes to the
+// platform's recycle bin. Copies, moves, tree searches and removals run on
+// a worker thread and are awaited.
+
+#include "core/library/library_workspace.h"
+#include "core/library/teacher_folder_service.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class WorkspaceService final {
+ public:
+  explicit WorkspaceService(TeacherFolderService folders = {}) : m_folders(folders) {}
+
+  QCoro::Task<std::optional<QString>> getWorkspaceFolderPath() const;
+  // Throws std::invalid_argument ("Folder path does not exist", "Path is not
+  // a directory"); the stored location is then unchanged.
+  QCoro::Task<QString> updateWorkspaceFolderPath(QString path) const;
+  // An absolute reference comes back unchanged; a relative one is joined to
+  // the root, or gives none without a root or when it leads outside it.
+  QCoro::Task<std::optional<QString>> resolveWorkspacePath(QString storageRef) const;
+  QCoro::Task<bool> createFolderInWorkspace(QString folderId) const;
+  // The new storage reference (relative to the root), or none.
+  QCoro::Task<std::optional<QString>> copyVideoToWorkspace(std::optional<QString> folderId,
+                                                           QString sourceFile, QString videoId,
+                                                           QString title) const;
+  QCoro::Task<std::optional<QString>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
+                                                           std::optional<QString> previousFolderId,
+                                                           QString videoId, QString title) const;
+  QCoro::Task<bool> deleteVideoFromWorkspace(std::optional<QString> folderId, QString videoId) const;
+
+  // Both steps of removing a folder's directory at once.
+  QCoro::Task<bool> deleteFolderFromWorkspace(QString folderId) const;
+  // Step one: the folder's directory, read while the service still knows the
+  // folder and its ancestors; none without a workspace or a directory.
+  QCoro::Task<std::optional<WorkspaceFolderRemoval>> resolveFolderDirectoryForRemoval(QString folderId) const;
+  // Step two, once the service has deleted the folder: the application's
+  // video files go to the recycle bin (in the directory itself only those of
+  // the folder's own videos, below it every one) and the directories left
+  // empty are removed. Any other file stays, with the directories holding
+  // it. True when the directory itself was removed.
+  QCoro::Task<bool> removeFolderDirectory(WorkspaceFolderRemoval removal) const;
+
+  // Called on the worker thread before each copy starts (tests hold a copy
+  // there); an empty function removes the hook.
+  static void setCopyHookForTesting(std::function<void()> hook);
+
+  // The naming rules live in workspace_naming.h and are tested there.
+  static QString _sanitizeFolderName(const QString& name);
+  static std::optional<QString> _extractVideoIdFromFilename(const QString& fileName);
+
+ private:
+  // The folder's directory; with `create`, the missing levels are made.
+  QCoro::Task<std::optional<QString>> _getFolderPathInWorkspace(QString folderId, QString root,
+                                                                bool create) const;
+  struct ResolvedFolder {
+    QString directory;
+    TeacherFolder folder;  // the first read of the chain, with its videos
+  };
+  QCoro::Task<std::optional<ResolvedFolder>> resolveFolder(QString folderId, QString root, bool create) const;
+  // The video's file among the direct entries of `directory`.
+  static std::optional<QString> _findVideoInWorkspaceById(const QString& directory, const QString& videoId);
+  // The video's file anywhere below `root` (on a worker thread).
+  static QCoro::Task<std::optional<QString>> _findVideoInWorkspaceRecursive(QString root, QString videoId);
+  QCoro::Task<std::optional<QString>> findVideoFile(QString root, std::optional<QString> folderId,
+                                                    QString videoId) const;
+  QCoro::Task<QString> targetDirectory(QString root, std::optional<QString> folderId) const;
+
+  TeacherFolderService m_folders;
+};
