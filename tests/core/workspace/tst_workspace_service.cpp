@@ -355,7 +355,8 @@ class TestWorkspaceService : public QObject {
     int ticksWhileHeld = 0;
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&] {
-      if (entered.available() == 0) return;
+      // Ticks after the release may come before the copy's answer: not counted.
+      if (entered.available() == 0 || ticksWhileHeld == 3) return;
       if (++ticksWhileHeld == 3) release.release();
     });
     timer.start(5);
