@@ -97,10 +97,7 @@ class TestFolderService : public QObject {
 
  private Q_SLOTS:
   void init() {
-    ApiClient::resetForTesting();
-    SessionStatus::instance().resetForTesting();
-    env = std::make_unique<TestEnv>();
-    env->signIn();
+    env = TestEnv::signedIn();
     env->service().clearRequests();
     logged.clear();
     AppLogger::setSinkForTesting([this](LogLevel, const QString& line) { logged << line; });

@@ -79,10 +79,7 @@ class TestVideoService : public QObject {
   void cleanupTestCase() { media_console::setSinkForTesting(nullptr); }
 
   void init() {
-    ApiClient::resetForTesting();
-    SessionStatus::instance().resetForTesting();
-    env = std::make_unique<TestEnv>();
-    env->signIn();
+    env = TestEnv::signedIn();
     root = env->tempPath() + "/workspace";
     sources = env->tempPath() + "/sources";
     RecycleBin::setInstance(std::make_unique<FolderRecycleBin>(env->tempPath() + "/bin"));

@@ -54,10 +54,7 @@ class TestSubtitleCalls : public QObject {
 
  private Q_SLOTS:
   void init() {
-    ApiClient::resetForTesting();
-    SessionStatus::instance().resetForTesting();
-    env = std::make_unique<TestEnv>();
-    env->signIn();
+    env = TestEnv::signedIn();
   }
 
   void cleanup() {

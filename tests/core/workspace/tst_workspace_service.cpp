@@ -90,10 +90,7 @@ class TestWorkspaceService : public QObject {
 
  private Q_SLOTS:
   void init() {
-    ApiClient::resetForTesting();
-    SessionStatus::instance().resetForTesting();
-    env = std::make_unique<TestEnv>();
-    env->signIn();
+    env = TestEnv::signedIn();
     root = env->tempPath() + QStringLiteral("/workspace");
     bin = env->tempPath() + QStringLiteral("/bin");
     sources = env->tempPath() + QStringLiteral("/sources");

@@ -26,6 +26,14 @@ TestEnv::TestEnv(bool withService, bool seedDemo) {
   }
 }
 
+std::unique_ptr<TestEnv> TestEnv::signedIn() {
+  ApiClient::resetForTesting();
+  SessionStatus::instance().resetForTesting();
+  auto env = std::make_unique<TestEnv>();
+  env->signIn();
+  return env;
+}
+
 TestEnv::~TestEnv() {
   // Close the clients' keep-alive connections first (the provider owns the
   // sign-in flow's), or stopping the service waits for them to time out.

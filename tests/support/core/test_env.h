@@ -20,6 +20,11 @@ class TestEnv {
   explicit TestEnv(bool withService = true, bool seedDemo = true);
   ~TestEnv();
 
+  // The usual start of a service test: a fresh API client and session
+  // status, the development service with its demo data, the demo learner
+  // signed in.
+  static std::unique_ptr<TestEnv> signedIn();
+
   dev::DevService& service() { return *m_service; }
   InMemorySecretStore& secrets() { return *m_secrets; }
   KeyValueStore& prefs() { return KeyValueStore::instance(); }
