@@ -1,16 +1,13 @@
-// Start order: toolkit, media engine, playback back end, window, root view.
+// Start order: toolkit, media engine, playback back end, platform pickers,
+// window, root view (AppStartup).
 
-#include "media/mpv_video_player.h"
+#include "ui/app/app_startup.h"
 #include "ui/app/dev_seams.h"
-#include "ui/app/main_window.h"
-#include "ui/app/my_app.h"
-#include "ui/shell/window_control.h"
 #include "ui/theme/app_theme.h"
 #include "ui/updates/app_update_dialog.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QTimer>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -22,21 +19,6 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   AppTheme::apply(app);
 
-  MpvVideoPlayer::initializeEngine();
-  MpvVideoPlayer::registerWith();
-
-  MainWindow window;
-  WindowControl::setInstance(std::make_unique<FramelessWindowControl>(&window));
-  applyStartupWindowOptions(WindowControl::instance());
-  // Shown from the event loop: the root view starts without waiting for it.
-  QTimer::singleShot(0, &window, [] { showAndFocusWindow(WindowControl::instance()); });
-
-  DevSeams::installSessionFromEnvironment();
-  auto* root = new MyApp(startupUpdateCheck());
-  window.setContent(root);
-  DevSeams::startScreenshotFromEnvironment(&window, root);
-
-  const int code = app.exec();
-  WindowControl::setInstance(nullptr);
-  return code;
+  AppStartup startup(startupUpdateCheck());
+  return app.exec();
 }
