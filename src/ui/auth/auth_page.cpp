@@ -57,7 +57,9 @@ class AuthFrame : public QWidget {
   int m_margin = 0;
 };
 
-// The application's title bar: window buttons, no back button.
+// The application's title bar: window buttons, no back button. Kept at
+// every width: the window is frameless, and without the bar it could be
+// neither moved nor closed at its minimum width.
 QWidget* makeTitleBar() {
   return new TitleBar(DesktopLayoutParams{.title = QStringLiteral("Quorvane"), .showBackButton = false});
 }
@@ -312,7 +314,6 @@ bool AuthPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AuthPage::relayout() {
-  m_titleBar->setVisible(windowWidthOf(this) > kTitleBarBreakpoint);
   // The frame's shadow lies in the padding around it and never makes the
   // frame wider than the view.
   const int margin = static_cast<AuthFrame*>(m_container)->shadowMargin();

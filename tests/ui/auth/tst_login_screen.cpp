@@ -725,14 +725,20 @@ class TestLoginScreen : public QObject {
     QCOMPARE(EmailField::check(QStringLiteral(" a@b "), true), std::nullopt);
   }
 
-  void pageFrameBreakpoints() {
+  // The window is frameless: at every width, the narrowest included, the
+  // page keeps the bar that moves, minimises and closes it.
+  void pageFrameKeepsTheWindowButtonsAtEveryWidth() {
     applyKitTheme();
-    for (auto [width, titleBar] : {std::pair{801, true}, std::pair{800, false}}) {
+    for (int width : {801, 800, 640}) {
       KitWindow window(QSize(width, 700));
       auto* page = new AuthPage(new AuthCard("T", "D", std::nullopt, new QWidget()), true);
       window.setPage(page);
       window.showAndWait();
-      QTRY_COMPARE(page->hasTitleBar(), titleBar);
+      QTRY_VERIFY(page->hasTitleBar());
+      for (const char* name : {"window-minimize", "window-maximize", "window-close"}) {
+        auto* button = page->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(button && button->isVisible(), name);
+      }
     }
   }
 };
