@@ -56,6 +56,7 @@ TitleBarButton::TitleBarButton(const QString& icon, int iconSize, const QColor& 
       m_hoverAnimation(new QVariantAnimation(this)) {
   setFixedSize(46, 48);
   setCursor(Qt::PointingHandCursor);
+  setFocusRingRadius(4);
   m_hoverAnimation->setDuration(150);
   connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     m_hover = v.toReal();
