@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,6 +56,32 @@ class AuthFrame : public QWidget {
  private:
   BoxDecoration m_decoration;
   int m_margin = 0;
+};
+
+// The brand image "assets/logo.svg" at 48 by 48. Compiled in, it is read at
+// once; the AppLogo mark stands in only when it cannot be read.
+class BrandLogo : public QWidget {
+ public:
+  BrandLogo() : m_image(new QSvgRenderer(QStringLiteral(":/logo.svg"), this)) {
+    setFixedSize(48, 48);
+    const bool shown = m_image->isValid();
+    setProperty("showsImage", shown);
+    if (!shown) {
+      auto* placeholder = new AppLogo(this);
+      placeholder->setObjectName(QStringLiteral("auth-logo-placeholder"));
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!m_image->isValid()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_image->render(&painter, QRectF(rect()));
+  }
+
+ private:
+  QSvgRenderer* m_image;
 };
 
 // The application's title bar: window buttons, no back button. Kept at
@@ -133,7 +160,7 @@ AuthCard::AuthCard(const QString& title, const QString& description, const std::
 
   auto* brand = new QHBoxLayout();
   brand->setSpacing(14);
-  auto* logo = new AppLogo();
+  auto* logo = new BrandLogo();
   logo->setObjectName(QStringLiteral("auth-logo"));
   brand->addWidget(logo);
   brand->addWidget(new TextView(QStringLiteral("Quorvane"),

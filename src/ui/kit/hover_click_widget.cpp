@@ -87,7 +87,7 @@ void HoverClickWidget::setActivatable(bool activatable) {
 bool HoverClickWidget::event(QEvent* event) {
   const bool handled = Hoverable<QWidget>::event(event);
   // Over whatever the widget painted itself.
-  if (event->type() == QEvent::Paint && hasFocus()) paintFocusRing();
+  if (event->type() == QEvent::Paint && hasFocus() && m_ringVisible) paintFocusRing();
   return handled;
 }
 
@@ -133,6 +133,23 @@ void HoverClickWidget::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void HoverClickWidget::focusInEvent(QFocusEvent* event) {
+  // The ring marks where the keyboard is, as focus-visible does on the web:
+  // not on the first widget of a freshly activated window, which the user
+  // has not moved to; kept when a closed dialog or the window's return
+  // hands the focus back.
+  switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+      m_ringVisible = true;
+      break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+      break;
+    default:
+      m_ringVisible = false;
+      break;
+  }
   Hoverable<QWidget>::focusInEvent(event);
   update();
 }

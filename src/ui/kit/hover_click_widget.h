@@ -61,6 +61,8 @@ class HoverClickWidget : public Hoverable<QWidget> {
   // nor answers keys.
   void setActivatable(bool activatable);
   bool isActivatable() const { return m_activatable; }
+  // True while the focus ring shows (the focus came from the keyboard).
+  bool showsFocusRing() const { return hasFocus() && m_ringVisible; }
   // Corner radius of the focus ring; negative: half the height (a pill).
   void setFocusRingRadius(qreal radius) { m_ringRadius = radius; }
 
@@ -86,5 +88,6 @@ class HoverClickWidget : public Hoverable<QWidget> {
   bool m_selected = false;
   bool m_activatable = true;
   bool m_spaceDown = false;
+  bool m_ringVisible = false;
   qreal m_ringRadius = 8;
 };

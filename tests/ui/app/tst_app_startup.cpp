@@ -18,6 +18,7 @@
 #include "ui/auth/login_screen.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
+#include "ui/kit/hover_click_widget.h"
 #include "ui/kit/text_view.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
@@ -329,6 +330,7 @@ class TestAppStartup : public QObject {
     QCOMPARE(home->role(), QAccessible::PageTab);
     QCOMPARE(home->text(QAccessible::Name), QStringLiteral("Home"));
     QVERIFY(home->state().focused && home->state().selected);
+    QVERIFY(qobject_cast<HoverClickWidget*>(QApplication::focusWidget())->showsFocusRing());
     QVERIFY(tabTo(w, QStringLiteral("navigation-tab-Library")));
     press(w, Qt::Key_Return);
     QCOMPARE(app.at(), QStringLiteral("/library"));

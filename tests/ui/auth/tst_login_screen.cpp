@@ -13,6 +13,7 @@
 #include "ui/auth/auth_profile_widgets.h"
 #include "ui/auth/login_screen.h"
 #include "ui/kit/glass_notification.h"
+#include "ui/kit/hover_click_widget.h"
 #include "ui/kit/text_view.h"
 
 #include <QLabel>
@@ -739,6 +740,13 @@ class TestLoginScreen : public QObject {
         auto* button = page->findChild<QWidget*>(QLatin1String(name));
         QVERIFY2(button && button->isVisible(), name);
       }
+      // The brand row shows the application's own logo image.
+      auto* logo = page->findChild<QWidget*>(QStringLiteral("auth-logo"));
+      QVERIFY(logo && logo->property("showsImage").toBool());
+      QVERIFY(!page->findChild<QWidget*>(QStringLiteral("auth-logo-placeholder")));
+      // Nobody has pressed Tab yet: no focus ring on the window buttons.
+      for (auto* item : page->findChildren<HoverClickWidget*>()) QVERIFY(!item->showsFocusRing());
+      if (width == 800) QVERIFY(saveScreenshot(&window, QStringLiteral("auth_page_800.png")));
     }
   }
 };
