@@ -10,14 +10,17 @@
 #include <QLocale>
 
 int main(int argc, char** argv) {
+  DevSeams::traceStartup("main");
   QApplication app(argc, argv);
   DevSeams::startStartupProbeFromEnvironment();
+  DevSeams::traceStartup("application-object");
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
   QApplication::setOrganizationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   AppTheme::apply(app);
+  DevSeams::traceStartup("theme");
 
   AppStartup startup(startupUpdateCheck());
   return app.exec();

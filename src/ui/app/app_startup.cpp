@@ -11,6 +11,7 @@
 AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   MpvVideoPlayer::initializeEngine();
   MpvVideoPlayer::registerWith();
+  DevSeams::traceStartup("media-engine");
   registerFilePickerPlatform();
 
   m_window = std::make_unique<MainWindow>();
@@ -18,10 +19,12 @@ AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   applyStartupWindowOptions(WindowControl::instance());
   // Shown from the event loop: the root view starts without waiting for it.
   QTimer::singleShot(0, m_window.get(), [] { showAndFocusWindow(WindowControl::instance()); });
+  DevSeams::traceStartup("window");
 
   DevSeams::installSessionFromEnvironment();
   m_root = new MyApp(std::move(updateCheck));
   m_window->setContent(m_root);
+  DevSeams::traceStartup("root-view");
   DevSeams::startScreenshotFromEnvironment(m_window.get(), m_root);
 }
 

@@ -123,6 +123,12 @@ long long residentKib() {
   return -1;
 }
 
+}  // namespace
+namespace DevSeams {
+void traceStartup(const char* mark);
+}
+namespace {
+
 class StartupProbe : public QObject {
  public:
   explicit StartupProbe(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
@@ -131,6 +137,7 @@ class StartupProbe : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (m_seen || event->type() != QEvent::Paint || !watched->inherits("LoginScreen")) return false;
     m_seen = true;
+    DevSeams::traceStartup("first-paint-event");
     // Reported from the event loop, once the painted frame has been handed on.
     QTimer::singleShot(0, this, [] {
       const long long start = qEnvironmentVariable("QUORVANE_PROBE_T0_NS").toLongLong();
@@ -152,6 +159,14 @@ class StartupProbe : public QObject {
 }  // namespace
 
 namespace DevSeams {
+
+void traceStartup(const char* mark) {
+  static const bool on = qEnvironmentVariable("QUORVANE_STARTUP_PROBE") == QLatin1String("1");
+  if (!on) return;
+  const long long start = qEnvironmentVariable("QUORVANE_PROBE_T0_NS").toLongLong();
+  std::printf("trace %s %.1f\n", mark, start > 0 ? double(wallClockNs() - start) / 1e6 : -1.0);
+  std::fflush(stdout);
+}
 
 void startStartupProbeFromEnvironment() {
   if (qEnvironmentVariable("QUORVANE_STARTUP_PROBE") != QLatin1String("1")) return;

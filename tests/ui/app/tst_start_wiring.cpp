@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "core/routing/navigation_helper.h"
+#include "media/mpv_library.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
@@ -16,6 +17,8 @@
 #include "ui/shell/window_control.h"
 
 #include <QtTest>
+
+#include <mpv/client.h>
 
 class TestStartWiring : public QObject {
   Q_OBJECT
@@ -58,12 +61,26 @@ class TestStartWiring : public QObject {
     QVERIFY2(folder.ok(), qPrintable(folder.errorText()));
     QCOMPARE(folder.get(), std::optional<QString>(QStringLiteral("/home/me/workspace")));
 
+    // Nothing has played: libmpv and its libraries are not in the process.
+    QVERIFY(!MpvLibrary::isLoaded());
+
     QCOMPARE(asked.size(), 3);
     QVERIFY(!asked[0].multiple && !asked[0].directory);
     QVERIFY(asked[0].nameFilters.join(u' ').contains(QStringLiteral("*.png")));
     QVERIFY(asked[1].multiple);
     QVERIFY(asked[1].nameFilters.join(u' ').contains(QStringLiteral("*.flv")));
     QVERIFY(asked[2].directory);
+  }
+
+  // The first call of any libmpv function opens the library.
+  void theMediaEngineOpensOnFirstUse() {
+    QCOMPARE(mpv_client_api_version(), static_cast<unsigned long>(MPV_CLIENT_API_VERSION));
+    QVERIFY(MpvLibrary::isLoaded());
+    mpv_handle* handle = mpv_create();
+    QVERIFY(handle);
+    QCOMPARE(mpv_set_option_string(handle, "config", "no"), 0);
+    QCOMPARE(mpv_initialize(handle), 0);
+    mpv_terminate_destroy(handle);
   }
 };
 
