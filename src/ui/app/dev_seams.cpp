@@ -135,6 +135,12 @@ class StartupProbe : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!m_anyPaint && event->type() == QEvent::Paint) {
+      m_anyPaint = true;
+      DevSeams::traceStartup("first-paint-of-window");
+    }
+    if (event->type() == QEvent::Show && watched->inherits("MainWindow"))
+      DevSeams::traceStartup("window-show");
     if (m_seen || event->type() != QEvent::Paint || !watched->inherits("LoginScreen")) return false;
     m_seen = true;
     DevSeams::traceStartup("first-paint-event");
@@ -154,6 +160,7 @@ class StartupProbe : public QObject {
 
  private:
   bool m_seen = false;
+  bool m_anyPaint = false;
 };
 
 }  // namespace
