@@ -1,6 +1,7 @@
 #include "core/review/review_local_store_reader.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <algorithm>
@@ -105,6 +106,23 @@ class Cursor {
         return true;
       }
     }
+    return escapedQString(out);
+  }
+  // Values that repeat across cards (card type, label id and name) share
+  // one string: fewer allocations, and less memory for the state.
+  bool sharedQString(QString& out, QHash<QByteArray, QString>& pool) {
+    const Mark at = mark();
+    if (!qstring(out)) return false;
+    const QByteArray bytes = QByteArray::fromRawData(at + 1, (m_p - at) - 2);
+    const auto it = pool.constFind(bytes);
+    if (it != pool.constEnd() && *it == out) {
+      out = *it;
+    } else if (pool.size() < 4096) {
+      pool.insert(QByteArray(bytes.constData(), bytes.size()), out);
+    }
+    return true;
+  }
+  bool escapedQString(QString& out) {
     if (!string(m_buffer)) return false;
     out = QString::fromUtf8(m_buffer.data(), static_cast<qsizetype>(m_buffer.size()));
     return true;
@@ -247,7 +265,7 @@ bool key(Cursor& in, bool& first, const char* name) {
 
 // A card exactly as ReviewCard::appendJson writes it; the values are what
 // ReviewCard::fromJson reads from those keys.
-bool card(Cursor& in, ReviewCard& c) {
+bool card(Cursor& in, ReviewCard& c, QHash<QByteArray, QString>& pool) {
   if (!in.take('{')) return false;
   bool first = true;
   if (!key(in, first, "id") || !in.qstring(c.id)) return false;
@@ -256,7 +274,7 @@ bool card(Cursor& in, ReviewCard& c) {
     if (!in.qstring(text)) return false;
     c.highlightId = text;
   }
-  if (!key(in, first, "card_type") || !in.qstring(c.cardType)) return false;
+  if (!key(in, first, "card_type") || !in.sharedQString(c.cardType, pool)) return false;
   if (key(in, first, "back_text")) {
     if (!in.qstring(text)) return false;
     c.backText = text;
@@ -278,11 +296,11 @@ bool card(Cursor& in, ReviewCard& c) {
   // front_text wins over word_ref when both are there.
   if (key(in, first, "front_text") && !in.qstring(c.frontText)) return false;
   if (key(in, first, "label_id")) {
-    if (!in.qstring(text)) return false;
+    if (!in.sharedQString(text, pool)) return false;
     c.labelId = text;
   }
   if (key(in, first, "label")) {
-    if (!in.qstring(text)) return false;
+    if (!in.sharedQString(text, pool)) return false;
     c.labelHeader = text;
   }
   if (key(in, first, "subtitle_context")) {
@@ -315,11 +333,12 @@ bool card(Cursor& in, ReviewCard& c) {
 std::optional<Parts> readCanonical(const QByteArray& text) {
   Cursor in(text);
   Parts parts;
+  QHash<QByteArray, QString> pool;
   if (!in.take("{\"cards\":[")) return std::nullopt;
   if (!in.take(']')) {
     do {
       ReviewCard c;
-      if (!card(in, c)) return std::nullopt;
+      if (!card(in, c, pool)) return std::nullopt;
       if (!c.id.isEmpty()) parts.cards.push_back(std::move(c));
     } while (in.take(','));
     if (!in.take(']')) return std::nullopt;
