@@ -39,8 +39,10 @@ ReviewLocalState bigState() {
     state.cards.push_back(ReviewCard::fromJson(card));
   }
   for (int i = 0; i < 500; ++i) {
+    // Copied first: the state is moved into the grade.
+    const ReviewCard card = state.cards[i * 7];
     state =
-        review_changes::grade(std::move(state), state.cards[i * 7], i % 2 == 0, 1500, kNow,
+        review_changes::grade(std::move(state), card, i % 2 == 0, 1500, kNow,
                               QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')))
             .state;
   }
