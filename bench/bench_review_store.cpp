@@ -39,8 +39,10 @@ ReviewLocalState bigState() {
     state.cards.push_back(ReviewCard::fromJson(card));
   }
   for (int i = 0; i < 500; ++i) {
+    // Copied first: the state is moved into the grade.
+    const ReviewCard card = state.cards[i * 7];
     state =
-        review_changes::grade(std::move(state), state.cards[i * 7], i % 2 == 0, 1500, kNow,
+        review_changes::grade(std::move(state), card, i % 2 == 0, 1500, kNow,
                               QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')))
             .state;
   }
@@ -103,6 +105,18 @@ void BM_Decode(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(ReviewLocalState::decode(utf8, kNow));
 }
 
+// The anchor: the general reader (the JSON tree first, then the records),
+// which read every stored state before the store's own layout was read
+// directly.
+void BM_DecodeGeneral(benchmark::State& st) {
+  Fixture& f = fixture();
+  const QByteArray utf8 = f.text.toUtf8();
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(
+        ReviewLocalState::fromJson(Json::parse(utf8.constBegin(), utf8.constEnd()), kNow));
+  }
+}
+
 void BM_Encode(benchmark::State& st) {
   Fixture& f = fixture();
   const ReviewLocalState state = ReviewLocalState::decode(f.text.toUtf8(), kNow);
@@ -114,6 +128,7 @@ void BM_Encode(benchmark::State& st) {
 BENCHMARK(BM_LoadGradePersist)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ColdLoadGradePersist)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGeneral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -22,7 +22,9 @@ void MpvVideoPlayer::initializeEngine() {
   // Qt sets the locale from the environment when the application object is
   // created; libmpv parses numbers with the C locale only.
   std::setlocale(LC_NUMERIC, "C");
-  const unsigned long version = mpv_client_api_version();
+  // The version the player was built against: asking the library would map
+  // libmpv before the first frame (see MpvLibrary).
+  const unsigned long version = MPV_CLIENT_API_VERSION;
   AppLogger::debug(
       QStringLiteral("Media engine ready"),
       Json{{"mpvClientApi", QStringLiteral("%1.%2").arg(version >> 16).arg(version & 0xffff).toStdString()}});

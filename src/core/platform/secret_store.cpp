@@ -6,6 +6,7 @@
 
 #include <qt6keychain/keychain.h>
 #include <QCoroSignal>
+#include <QFileInfo>
 
 namespace {
 ProcessWide<SecretStore> secretStoreInstance{
@@ -21,6 +22,18 @@ bool isMissingBackend(QKeychain::Error error, const QString& text) {
   return lower.contains(QLatin1String("dbus")) || lower.contains(QLatin1String("d-bus")) ||
          lower.contains(QLatin1String("secret")) || lower.contains(QLatin1String("kwallet")) ||
          lower.contains(QLatin1String("no keychain"));
+}
+// The desktop secret services of Linux and the BSDs are reached over the
+// D-Bus session bus. Without one (a bare session, Xvfb) qtkeychain answers
+// "Unknown error" and nothing better, so the bus is looked for first.
+bool hasSessionBus() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+#else
+  return true;
+#endif
 }
 }  // namespace
 
@@ -51,6 +64,11 @@ QCoro::Task<void> InMemorySecretStore::remove(QString key) {
 
 KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
 
+bool KeychainSecretStore::useMemory() {
+  if (!m_fallback && !hasSessionBus()) fallBackToMemory(QStringLiteral("no D-Bus session bus"));
+  return m_fallback != nullptr;
+}
+
 void KeychainSecretStore::fallBackToMemory(const QString& reason) {
   if (m_fallback) return;
   AppLogger::warning(
@@ -60,7 +78,7 @@ void KeychainSecretStore::fallBackToMemory(const QString& reason) {
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
-  if (m_fallback) {
+  if (useMemory()) {
     auto task = m_fallback->read(key);
     co_return co_await task;
   }
@@ -82,7 +100,7 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
 }
 
 QCoro::Task<void> KeychainSecretStore::write(QString key, QString value) {
-  if (m_fallback) {
+  if (useMemory()) {
     auto task = m_fallback->write(key, value);
     co_await task;
     co_return;
@@ -105,7 +123,7 @@ QCoro::Task<void> KeychainSecretStore::write(QString key, QString value) {
 }
 
 QCoro::Task<void> KeychainSecretStore::remove(QString key) {
-  if (m_fallback) {
+  if (useMemory()) {
     auto task = m_fallback->remove(key);
     co_await task;
     co_return;

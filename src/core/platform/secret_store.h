@@ -48,6 +48,8 @@ class KeychainSecretStore : public SecretStore {
 
  private:
   void fallBackToMemory(const QString& reason);
+  // True when the operations go to the in-memory store of this run.
+  bool useMemory();
   QString m_service;
   std::unique_ptr<InMemorySecretStore> m_fallback;
 };

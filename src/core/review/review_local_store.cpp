@@ -3,6 +3,7 @@
 #include "core/base/logger.h"
 #include "core/platform/clock.h"
 #include "core/platform/key_value_store.h"
+#include "core/review/review_local_store_reader.h"
 #include "core/review/review_state_events.h"
 
 #include <QHash>
@@ -68,23 +69,12 @@ const ReviewLocalState& ReviewLocalState::empty() {
   return kEmpty;
 }
 
-ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& now, bool* repaired) {
-  const Json& cards = listField(json, kCards);
-  const Json& pending = listField(json, kPending);
-  const Json& failed = listField(json, kFailed);
-  const QDateTime failedAt = now.toUTC();
+namespace {
 
-  ReviewLocalState state;
-  state.cards.reserve(static_cast<qsizetype>(cards.size()));
-  for (const Json& item : cards) {
-    if (!item.is_object()) continue;
-    try {
-      ReviewCard card = ReviewCard::fromJson(item);
-      if (!card.id.isEmpty()) state.cards.push_back(std::move(card));
-    } catch (const std::exception&) {
-      // A card that cannot be read is left out; the next refresh brings it back.
-    }
-  }
+// The grades waiting and set aside, read leniently: a damaged one becomes a
+// failed record dated `failedAt`.
+void readEvents(ReviewLocalState& state, const Json& pending, const Json& failed, const QDateTime& failedAt,
+                bool* repaired) {
   state.pendingEvents.reserve(static_cast<qsizetype>(pending.size()));
   for (const Json& item : pending) {
     try {
@@ -108,10 +98,39 @@ ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& n
       if (repaired) *repaired = true;
     }
   }
+}
+
+}  // namespace
+
+ReviewLocalState ReviewLocalState::fromJson(const Json& json, const QDateTime& now, bool* repaired) {
+  const Json& cards = listField(json, kCards);
+  const Json& pending = listField(json, kPending);
+  const Json& failed = listField(json, kFailed);
+
+  ReviewLocalState state;
+  state.cards.reserve(static_cast<qsizetype>(cards.size()));
+  for (const Json& item : cards) {
+    if (!item.is_object()) continue;
+    try {
+      ReviewCard card = ReviewCard::fromJson(item);
+      if (!card.id.isEmpty()) state.cards.push_back(std::move(card));
+    } catch (const std::exception&) {
+      // A card that cannot be read is left out; the next refresh brings it back.
+    }
+  }
+  readEvents(state, pending, failed, now.toUTC(), repaired);
   return state;
 }
 
 ReviewLocalState ReviewLocalState::decode(const QByteArray& text, const QDateTime& now, bool* repaired) {
+  // The layout this store writes is read without building the cards' JSON
+  // first: the first grade after start decodes the whole state.
+  if (auto parts = review_store_reader::readCanonical(text)) {
+    ReviewLocalState state;
+    state.cards = std::move(parts->cards);
+    readEvents(state, parts->pendingEvents, parts->failedEvents, now.toUTC(), repaired);
+    return state;
+  }
   Json json;
   try {
     json = Json::parse(text.constBegin(), text.constEnd());

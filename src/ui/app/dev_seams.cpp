@@ -123,14 +123,27 @@ long long residentKib() {
   return -1;
 }
 
+}  // namespace
+namespace DevSeams {
+void traceStartup(const char* mark);
+}
+namespace {
+
 class StartupProbe : public QObject {
  public:
   explicit StartupProbe(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!m_anyPaint && event->type() == QEvent::Paint) {
+      m_anyPaint = true;
+      DevSeams::traceStartup("first-paint-of-window");
+    }
+    if (event->type() == QEvent::Show && watched->inherits("MainWindow"))
+      DevSeams::traceStartup("window-show");
     if (m_seen || event->type() != QEvent::Paint || !watched->inherits("LoginScreen")) return false;
     m_seen = true;
+    DevSeams::traceStartup("first-paint-event");
     // Reported from the event loop, once the painted frame has been handed on.
     QTimer::singleShot(0, this, [] {
       const long long start = qEnvironmentVariable("QUORVANE_PROBE_T0_NS").toLongLong();
@@ -147,11 +160,20 @@ class StartupProbe : public QObject {
 
  private:
   bool m_seen = false;
+  bool m_anyPaint = false;
 };
 
 }  // namespace
 
 namespace DevSeams {
+
+void traceStartup(const char* mark) {
+  static const bool on = qEnvironmentVariable("QUORVANE_STARTUP_PROBE") == QLatin1String("1");
+  if (!on) return;
+  const long long start = qEnvironmentVariable("QUORVANE_PROBE_T0_NS").toLongLong();
+  std::printf("trace %s %.1f\n", mark, start > 0 ? double(wallClockNs() - start) / 1e6 : -1.0);
+  std::fflush(stdout);
+}
 
 void startStartupProbeFromEnvironment() {
   if (qEnvironmentVariable("QUORVANE_STARTUP_PROBE") != QLatin1String("1")) return;

@@ -26,4 +26,8 @@ void startScreenshotFromEnvironment(QWidget* window, MyApp* app);
 // Installed before anything else so that no paint is missed.
 void startStartupProbeFromEnvironment();
 
+// With QUORVANE_STARTUP_PROBE=1, prints "trace MARK MS" (milliseconds since
+// QUORVANE_PROBE_T0_NS): where the start-up time goes.
+void traceStartup(const char* mark);
+
 }  // namespace DevSeams

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,7 +58,35 @@ class AuthFrame : public QWidget {
   int m_margin = 0;
 };
 
-// The application's title bar: window buttons, no back button.
+// The brand image "assets/logo.svg" at 48 by 48. Compiled in, it is read at
+// once; the AppLogo mark stands in only when it cannot be read.
+class BrandLogo : public QWidget {
+ public:
+  BrandLogo() : m_image(new QSvgRenderer(QStringLiteral(":/logo.svg"), this)) {
+    setFixedSize(48, 48);
+    const bool shown = m_image->isValid();
+    setProperty("showsImage", shown);
+    if (!shown) {
+      auto* placeholder = new AppLogo(this);
+      placeholder->setObjectName(QStringLiteral("auth-logo-placeholder"));
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!m_image->isValid()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_image->render(&painter, QRectF(rect()));
+  }
+
+ private:
+  QSvgRenderer* m_image;
+};
+
+// The application's title bar: window buttons, no back button. Kept at
+// every width: the window is frameless, and without the bar it could be
+// neither moved nor closed at its minimum width.
 QWidget* makeTitleBar() {
   return new TitleBar(DesktopLayoutParams{.title = QStringLiteral("Quorvane"), .showBackButton = false});
 }
@@ -131,7 +160,7 @@ AuthCard::AuthCard(const QString& title, const QString& description, const std::
 
   auto* brand = new QHBoxLayout();
   brand->setSpacing(14);
-  auto* logo = new AppLogo();
+  auto* logo = new BrandLogo();
   logo->setObjectName(QStringLiteral("auth-logo"));
   brand->addWidget(logo);
   brand->addWidget(new TextView(QStringLiteral("Quorvane"),
@@ -312,7 +341,6 @@ bool AuthPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AuthPage::relayout() {
-  m_titleBar->setVisible(windowWidthOf(this) > kTitleBarBreakpoint);
   // The frame's shadow lies in the padding around it and never makes the
   // frame wider than the view.
   const int margin = static_cast<AuthFrame*>(m_container)->shadowMargin();

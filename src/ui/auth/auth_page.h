@@ -83,7 +83,6 @@ class AuthPage : public QWidget {
 
  public:
   static constexpr int kWideBreakpoint = 900;
-  static constexpr int kTitleBarBreakpoint = 800;
 
   AuthPage(AuthCard* card, bool showBrandPanel, QWidget* parent = nullptr);
 

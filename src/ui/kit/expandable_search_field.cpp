@@ -251,11 +251,33 @@ void ExpandableSearchField::resizeEvent(QResizeEvent* event) {
 
 bool ExpandableSearchField::event(QEvent* event) {
   // The compact breakpoint depends on the window's width.
-  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) refresh();
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+    watchWindow();
+    m_compact = isCompactWidth(this);
+    refresh();
+  }
   return QWidget::event(event);
 }
 
+// The window may cross the breakpoint while the box is open: follow its
+// resizes, not only the box's own showing.
+void ExpandableSearchField::watchWindow() {
+  QWidget* top = window();
+  if (top == m_watchedWindow || top == this) return;
+  if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+  m_watchedWindow = top;
+  top->installEventFilter(this);
+}
+
 bool ExpandableSearchField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_watchedWindow && event->type() == QEvent::Resize) {
+    const bool compact = isCompactWidth(this);
+    if (compact != m_compact) {
+      m_compact = compact;
+      refresh();
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     const bool focused = event->type() == QEvent::FocusIn;
     if (focused != m_focused) {

@@ -8,6 +8,7 @@
 
 #include "ui/kit/hover_click_widget.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -71,8 +72,12 @@ class ExpandableSearchField : public Hoverable<QWidget> {
   void refresh();
   void layoutChildren();
   void animateLook();
+  void watchWindow();
 
   Params m_params;
+  // The window whose width decides the compact height; followed while shown.
+  QPointer<QWidget> m_watchedWindow;
+  bool m_compact = false;
   bool m_expanded = true;
   bool m_focused = false;
   QLineEdit* m_edit;

@@ -17,22 +17,26 @@ IconButton::IconButton(const QString& icon, const QString& tooltip, QWidget* par
 void IconButton::setIconName(const QString& icon) {
   m_icon = icon;
   update();
+  Q_EMIT appearanceChanged();
 }
 
 void IconButton::setIconColor(const QColor& color) {
   m_color = color;
   update();
+  Q_EMIT appearanceChanged();
 }
 
 void IconButton::setIconPixelSize(int size) {
   m_iconSize = size;
   update();
+  Q_EMIT appearanceChanged();
 }
 
 void IconButton::setTooltipText(const QString& tooltip) {
   m_tooltip = tooltip;
   setAccessibleName(tooltip);
   if (!tooltip.isEmpty()) ModernTooltip::attach(this, tooltip);
+  Q_EMIT appearanceChanged();
 }
 
 void IconButton::setButtonSize(int size) {

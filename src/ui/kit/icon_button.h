@@ -26,6 +26,11 @@ class IconButton : public Hoverable<QAbstractButton> {
 
   QSize sizeHint() const override { return QSize(m_buttonSize, m_buttonSize); }
 
+ Q_SIGNALS:
+  // The icon, its colour or size, or the tooltip changed (a stand-in such
+  // as a title-bar button redraws itself from the button).
+  void appearanceChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -8,8 +8,17 @@
 
 namespace {
 
+FilePickerQt::DialogSeam& dialogSeam() {
+  static FilePickerQt::DialogSeam seam;
+  return seam;
+}
+
 // The paths chosen, or an empty list when the dialog was cancelled or closed.
 QCoro::Task<QStringList> runDialog(QFileDialog::FileMode mode, QStringList nameFilters, QString title) {
+  if (dialogSeam()) {
+    co_return dialogSeam()(FilePickerQt::DialogRequest{
+        mode == QFileDialog::Directory, mode == QFileDialog::ExistingFiles, nameFilters, title});
+  }
   QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), title);
   dialog->setObjectName(QString::fromLatin1(FilePickerQt::kDialogObjectName));
   dialog->setFileMode(mode);
@@ -57,5 +66,7 @@ QCoro::Task<std::optional<QString>> FilePickerQt::getDirectoryPath() {
   if (paths.isEmpty()) co_return std::nullopt;
   co_return paths.first();
 }
+
+void FilePickerQt::setDialogSeamForTesting(DialogSeam seam) { dialogSeam() = std::move(seam); }
 
 void FilePickerQt::registerWith() { FilePickerPlatform::setInstance(std::make_unique<FilePickerQt>()); }

@@ -6,6 +6,8 @@
 
 #include "ui/pickers/file_picker_platform.h"
 
+#include <functional>
+
 class FilePickerQt : public FilePickerPlatform {
  public:
   QCoro::Task<std::optional<PlatformFile>> pickFile(FileType type,
@@ -17,4 +19,16 @@ class FilePickerQt : public FilePickerPlatform {
 
   // objectName of the dialog while it is open, for tests and screenshots.
   static constexpr const char* kDialogObjectName = "file-picker-dialog";
+
+  // What a dialog was asked for, as the seam below sees it.
+  struct DialogRequest {
+    bool directory = false;
+    bool multiple = false;
+    QStringList nameFilters;
+    QString title;
+  };
+  // Tests answer the dialogs here (the chosen paths; empty for cancel)
+  // instead of opening them. An empty function restores the real dialogs.
+  using DialogSeam = std::function<QStringList(const DialogRequest&)>;
+  static void setDialogSeamForTesting(DialogSeam seam);
 };

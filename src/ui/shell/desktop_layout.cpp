@@ -56,6 +56,7 @@ TitleBarButton::TitleBarButton(const QString& icon, int iconSize, const QColor& 
       m_hoverAnimation(new QVariantAnimation(this)) {
   setFixedSize(46, 48);
   setCursor(Qt::PointingHandCursor);
+  setFocusRingRadius(4);
   m_hoverAnimation->setDuration(150);
   connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     m_hover = v.toReal();
@@ -67,6 +68,12 @@ TitleBarButton::TitleBarButton(const QString& icon, int iconSize, const QColor& 
 
 void TitleBarButton::setIconName(const QString& icon) {
   m_icon = icon;
+  update();
+}
+
+void TitleBarButton::setIconLook(int iconSize, const QColor& iconColor) {
+  m_iconSize = iconSize;
+  m_iconColor = iconColor;
   update();
 }
 
@@ -97,7 +104,9 @@ void TitleBarButton::paintEvent(QPaintEvent*) {
     fill.setAlphaF(fill.alphaF() * m_hover);
     painter.fillRect(rect(), fill);
   }
-  AppAssets::paintIcon(painter, m_icon, m_iconColor, QRectF(rect()), m_iconSize);
+  QColor icon = m_iconColor;
+  if (!isEnabled()) icon.setAlphaF(icon.alphaF() * 0.38);
+  AppAssets::paintIcon(painter, m_icon, icon, QRectF(rect()), m_iconSize);
 }
 
 // ------------------------------------------------------------------ TitleBar
@@ -105,6 +114,9 @@ void TitleBarButton::paintEvent(QPaintEvent*) {
 TitleBar::TitleBar(const DesktopLayoutParams& params, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("title-bar"));
   m_mainRow = new QWidget(this);
+  m_actionSources = new QWidget(this);
+  m_actionSources->setObjectName(QStringLiteral("title-bar-action-sources"));
+  m_actionSources->hide();
   auto* row = new QHBoxLayout(m_mainRow);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -141,19 +153,7 @@ TitleBar::TitleBar(const DesktopLayoutParams& params, QWidget* parent) : QWidget
 
   for (QWidget* action : params.actions) {
     if (auto* icon = qobject_cast<IconButton*>(action)) {
-      // The page's icon button keeps its connections and is pressed through
-      // the title-bar button that stands in for it.
-      QPointer<IconButton> source(icon);
-      icon->setParent(m_mainRow);
-      icon->hide();
-      auto* button = new TitleBarButton(
-          icon->iconName(), icon->iconPixelSize(), icon->iconColor(),
-          [source] {
-            if (source) source->click();
-          },
-          icon->tooltipText());
-      button->setObjectName(icon->objectName());
-      row->addWidget(button);
+      row->addWidget(mirrorAction(icon));
     } else {
       row->addWidget(action, 0, Qt::AlignVCenter);
     }
@@ -185,6 +185,76 @@ TitleBar::TitleBar(const DesktopLayoutParams& params, QWidget* parent) : QWidget
     m_centre = new DragAbsorbing(centre, this);
   }
   relayout();
+}
+
+namespace {
+
+// Carries the page's later changes of its icon button over to the title-bar
+// button: enabled state, visibility (the page's own show and hide), icon and
+// tooltip. The source lives in a holder that is never shown, so its hidden
+// flag says only what the page asked for.
+class ActionMirror : public QObject {
+ public:
+  ActionMirror(IconButton* source, TitleBarButton* button)
+      : QObject(button), m_source(source), m_button(button) {
+    source->installEventFilter(this);
+    connect(source, &IconButton::appearanceChanged, this, &ActionMirror::copyLook);
+    copyLook();
+    m_button->setEnabled(source->isEnabled());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_source) {
+      switch (event->type()) {
+        case QEvent::EnabledChange:
+          m_button->setEnabled(m_source->isEnabled());
+          break;
+        case QEvent::ShowToParent:
+          m_button->setVisible(true);
+          break;
+        case QEvent::HideToParent:
+          m_button->setVisible(false);
+          break;
+        default:
+          break;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void copyLook() {
+    if (!m_source) return;
+    m_button->setIconName(m_source->iconName());
+    m_button->setIconLook(m_source->iconPixelSize(), m_source->iconColor());
+    m_button->setTooltip(m_source->tooltipText());
+  }
+
+  QPointer<IconButton> m_source;
+  TitleBarButton* m_button;
+};
+
+}  // namespace
+
+TitleBarButton* TitleBar::mirrorAction(IconButton* source) {
+  // The page's button keeps its connections and is pressed through the
+  // title-bar button that stands in for it.
+  const bool hiddenByPage =
+      source->testAttribute(Qt::WA_WState_ExplicitShowHide) && source->testAttribute(Qt::WA_WState_Hidden);
+  QPointer<IconButton> pressed(source);
+  auto* button = new TitleBarButton(
+      source->iconName(), source->iconPixelSize(), source->iconColor(),
+      [pressed] {
+        if (pressed) pressed->click();
+      },
+      source->tooltipText());
+  button->setObjectName(source->objectName());
+  source->setParent(m_actionSources);
+  source->setVisible(!hiddenByPage);
+  if (hiddenByPage) button->hide();
+  new ActionMirror(source, button);
+  return button;
 }
 
 int TitleBar::searchWidthFor(int barWidth) { return std::clamp(barWidth - 430, 240, 520); }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ExpandableSearchField;
+class IconButton;
 class QTimer;
 class QVariantAnimation;
 
@@ -41,6 +42,9 @@ class TitleBarButton : public HoverClickWidget {
 
   QString iconName() const { return m_icon; }
   void setIconName(const QString& icon);
+  void setIconLook(int iconSize, const QColor& iconColor);
+  int iconSize() const { return m_iconSize; }
+  QColor iconColor() const { return m_iconColor; }
   QString tooltip() const { return m_tooltip; }
   void setTooltip(const QString& tooltip);
   void tap();
@@ -89,10 +93,14 @@ class TitleBar : public QWidget {
 
  private:
   void relayout();
+  // A title-bar button standing in for the page's icon button, kept in step
+  // with it for the life of the bar.
+  TitleBarButton* mirrorAction(IconButton* source);
   void checkMaximized();
   void maximizeOrRestore();
 
   QWidget* m_mainRow;
+  QWidget* m_actionSources;  // never shown: holds the pages' icon buttons
   QWidget* m_centre = nullptr;
   QWidget* m_centreContent = nullptr;
   bool m_hasSearch = false;

@@ -74,7 +74,7 @@ ProcessWide<NavigationShellSources> navigationShellSourcesInstance{
 class NavigationTabButton : public HoverClickWidget {
  public:
   NavigationTabButton(NavigationDestination destination, MainBottomNavigation* bar)
-      : HoverClickWidget(bar),
+      : HoverClickWidget(bar, QAccessible::PageTab),
         m_destination(std::move(destination)),
         m_bar(bar),
         m_animation(new QVariantAnimation(this)) {
@@ -82,6 +82,13 @@ class NavigationTabButton : public HoverClickWidget {
     setObjectName(QStringLiteral("navigation-tab-") + name);
     setAccessibleName(name);
     setCursor(Qt::PointingHandCursor);
+    // More opens the menu: it is a button, never the selected tab.
+    if (m_destination.route.isEmpty()) {
+      setAccessibleRole(QAccessible::Button);
+    } else {
+      setSelectable(true);
+    }
+    setFocusRingRadius(-1);
     m_animation->setDuration(150);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -96,6 +103,7 @@ class NavigationTabButton : public HoverClickWidget {
     if (selected == m_selected && m_initialised) return;
     m_selected = selected;
     m_initialised = true;
+    setSelectedItem(selected);
     const qreal target = selected ? 1.0 : 0.0;
     m_animation->stop();
     if (!animate) {
@@ -223,8 +231,11 @@ class UserAvatar : public QWidget {
 
 class MenuRow : public HoverClickWidget {
  public:
-  MenuRow(const UserMenuEntry& entry, UserMenuDrawer* drawer) : m_value(entry.value), m_drawer(drawer) {
+  MenuRow(const UserMenuEntry& entry, UserMenuDrawer* drawer)
+      : HoverClickWidget(nullptr, QAccessible::MenuItem), m_value(entry.value), m_drawer(drawer) {
     setObjectName(QStringLiteral("user-menu-") + entry.value);
+    setAccessibleName(entry.label);
+    setFocusRingRadius(0);
     setCursor(Qt::PointingHandCursor);
     connect(this, &HoverClickWidget::clicked, this, [this] { Q_EMIT m_drawer->selected(m_value); });
     auto* row = new QHBoxLayout(this);

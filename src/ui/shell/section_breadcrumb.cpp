@@ -18,8 +18,9 @@ namespace {
 class CrumbItem : public HoverClickWidget {
  public:
   CrumbItem(std::function<void()> onTap, QWidget* parent = nullptr)
-      : HoverClickWidget(parent), m_onTap(std::move(onTap)) {
+      : HoverClickWidget(parent, QAccessible::Link), m_onTap(std::move(onTap)) {
     if (m_onTap) setCursor(Qt::PointingHandCursor);
+    setActivatable(static_cast<bool>(m_onTap));
     connect(this, &HoverClickWidget::clicked, this, [this] { tap(); });
   }
   bool isTappable() const { return static_cast<bool>(m_onTap); }
@@ -69,6 +70,7 @@ SectionBreadcrumb::SectionBreadcrumb(NavSection section, QList<NavCrumb> crumbs,
   }
   auto* item = new CrumbItem(sectionTap);
   item->setObjectName(QStringLiteral("breadcrumb-section"));
+  item->setAccessibleName(label.value_or(m_section.label));
   auto* itemRow = new QHBoxLayout(item);
   itemRow->setContentsMargins(4, 4, 4, 4);
   itemRow->setSpacing(4);
@@ -110,6 +112,7 @@ SectionBreadcrumb::SectionBreadcrumb(NavSection section, QList<NavCrumb> crumbs,
       }
       auto* crumb = new CrumbItem(crumbs[i].onTap);
       crumb->setObjectName(QStringLiteral("breadcrumb-crumb"));
+      crumb->setAccessibleName(crumbs[i].label);
       auto* crumbRow = new QHBoxLayout(crumb);
       crumbRow->setContentsMargins(4, 4, 4, 4);
       TextStyle style;

@@ -18,6 +18,7 @@
 #include "ui/auth/login_screen.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
+#include "ui/kit/hover_click_widget.h"
 #include "ui/kit/text_view.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
@@ -25,6 +26,7 @@
 #include "ui/updates/app_update_dialog.h"
 #include "update_feed.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QtTest>
 
@@ -58,6 +60,29 @@ struct App {
   }
   QString at() const { return root->router() ? root->router()->currentLocation() : QString(); }
 };
+
+// Presses `key` on whatever holds the focus, as the keyboard would.
+void press(QWidget* window, Qt::Key key) {
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+  QTest::keyClick(target, key);
+}
+
+// Tabs forward until the widget called `name` holds the focus.
+bool tabTo(QWidget* window, const QString& name) {
+  for (int i = 0; i < 40; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->objectName() == name && focus->isVisible()) return true;
+    press(window, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+  }
+  qWarning() << "Tab never reached" << name << "; focus on"
+             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+  return false;
+}
+
+QAccessibleInterface* accessibleOf(QWidget* window, const QString& name) {
+  return QAccessible::queryAccessibleInterface(window->findChild<QWidget*>(name));
+}
 }  // namespace
 
 class TestAppStartup : public QObject {
@@ -288,6 +313,55 @@ class TestAppStartup : public QObject {
     QTRY_COMPARE(app.at(), QStringLiteral("/login"));
     QVERIFY(!AuthProvider::instance().isAuthenticated());
     QCOMPARE(env.service().requestsTo("POST", "/api/v1/auth/logout").size(), size_t(1));
+  }
+
+  // Home, Library, the user menu's Settings and Logout with the keyboard
+  // alone: every stop takes the focus with Tab, acts on Enter or Space and
+  // tells accessibility what it is.
+  void theShellWorksFromTheKeyboardAlone() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.showAt(QStringLiteral("/feed")));
+    QWidget* w = &app.window;
+
+    QVERIFY(tabTo(w, QStringLiteral("navigation-tab-Home")));
+    auto* home = accessibleOf(w, QStringLiteral("navigation-tab-Home"));
+    QCOMPARE(home->role(), QAccessible::PageTab);
+    QCOMPARE(home->text(QAccessible::Name), QStringLiteral("Home"));
+    QVERIFY(home->state().focused && home->state().selected);
+    QVERIFY(qobject_cast<HoverClickWidget*>(QApplication::focusWidget())->showsFocusRing());
+    QVERIFY(tabTo(w, QStringLiteral("navigation-tab-Library")));
+    press(w, Qt::Key_Return);
+    QCOMPARE(app.at(), QStringLiteral("/library"));
+    QTRY_VERIFY(accessibleOf(w, QStringLiteral("navigation-tab-Library"))->state().selected);
+    QVERIFY(!accessibleOf(w, QStringLiteral("navigation-tab-Home"))->state().selected);
+    QVERIFY(saveScreenshot(w, QStringLiteral("shell_keyboard_focus.png")));
+
+    QVERIFY(tabTo(w, QStringLiteral("navigation-tab-More")));
+    press(w, Qt::Key_Space);
+    QTRY_VERIFY(app.window.overlayHost()->hasModal());
+    QVERIFY(waitForOverlaysIdle(app.window.overlayHost()));
+    QVERIFY(tabTo(w, QStringLiteral("user-menu-label-settings")));
+    QCOMPARE(accessibleOf(w, QStringLiteral("user-menu-label-settings"))->role(), QAccessible::MenuItem);
+    QVERIFY(saveScreenshot(w, QStringLiteral("shell_menu_keyboard_focus.png")));
+    press(w, Qt::Key_Return);
+    QTRY_COMPARE(app.at(), QStringLiteral("/label-settings"));
+    QTRY_VERIFY(!app.window.overlayHost()->hasModal());
+
+    // Back from the title bar, then sign out from the menu.
+    QVERIFY(tabTo(w, QStringLiteral("title-bar-back")));
+    QCOMPARE(accessibleOf(w, QStringLiteral("title-bar-back"))->role(), QAccessible::Button);
+    press(w, Qt::Key_Enter);
+    QTRY_COMPARE(app.at(), QStringLiteral("/library"));
+    QVERIFY(tabTo(w, QStringLiteral("navigation-tab-More")));
+    press(w, Qt::Key_Return);
+    QTRY_VERIFY(app.window.overlayHost()->hasModal());
+    QVERIFY(waitForOverlaysIdle(app.window.overlayHost()));
+    QVERIFY(tabTo(w, QStringLiteral("user-menu-logout")));
+    press(w, Qt::Key_Space);
+    QTRY_COMPARE(app.at(), QStringLiteral("/login"));
+    QVERIFY(!AuthProvider::instance().isAuthenticated());
   }
 
   void systemBackFromKeyboardAndMouse() {

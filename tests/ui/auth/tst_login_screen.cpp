@@ -13,6 +13,7 @@
 #include "ui/auth/auth_profile_widgets.h"
 #include "ui/auth/login_screen.h"
 #include "ui/kit/glass_notification.h"
+#include "ui/kit/hover_click_widget.h"
 #include "ui/kit/text_view.h"
 
 #include <QLabel>
@@ -725,14 +726,27 @@ class TestLoginScreen : public QObject {
     QCOMPARE(EmailField::check(QStringLiteral(" a@b "), true), std::nullopt);
   }
 
-  void pageFrameBreakpoints() {
+  // The window is frameless: at every width, the narrowest included, the
+  // page keeps the bar that moves, minimises and closes it.
+  void pageFrameKeepsTheWindowButtonsAtEveryWidth() {
     applyKitTheme();
-    for (auto [width, titleBar] : {std::pair{801, true}, std::pair{800, false}}) {
+    for (int width : {801, 800, 640}) {
       KitWindow window(QSize(width, 700));
       auto* page = new AuthPage(new AuthCard("T", "D", std::nullopt, new QWidget()), true);
       window.setPage(page);
       window.showAndWait();
-      QTRY_COMPARE(page->hasTitleBar(), titleBar);
+      QTRY_VERIFY(page->hasTitleBar());
+      for (const char* name : {"window-minimize", "window-maximize", "window-close"}) {
+        auto* button = page->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(button && button->isVisible(), name);
+      }
+      // The brand row shows the application's own logo image.
+      auto* logo = page->findChild<QWidget*>(QStringLiteral("auth-logo"));
+      QVERIFY(logo && logo->property("showsImage").toBool());
+      QVERIFY(!page->findChild<QWidget*>(QStringLiteral("auth-logo-placeholder")));
+      // Nobody has pressed Tab yet: no focus ring on the window buttons.
+      for (auto* item : page->findChildren<HoverClickWidget*>()) QVERIFY(!item->showsFocusRing());
+      if (width == 800) QVERIFY(saveScreenshot(&window, QStringLiteral("auth_page_800.png")));
     }
   }
 };

@@ -198,6 +198,55 @@ class ChromeTest : public QObject {
     QCOMPARE(pressed, 1);
   }
 
+  // The page changes its button after the frame was built: the title bar
+  // must show each change, or a disabled action looks live.
+  void titleBarButtonsFollowLaterChangesOfTheirAction() {
+    KitWindow window;
+    int pressed = 0;
+    auto* save = new IconButton(QStringLiteral("search"), QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("save-action"));
+    connect(save, &IconButton::clicked, this, [&pressed] { ++pressed; });
+    auto* hiddenAtFirst = new IconButton(QStringLiteral("close"), QStringLiteral("Later"));
+    hiddenAtFirst->setObjectName(QStringLiteral("later-action"));
+    hiddenAtFirst->hide();
+    auto* layout = new DesktopLayout(
+        {.body = new QWidget(), .title = QStringLiteral("Library"), .actions = {save, hiddenAtFirst}});
+    window.setPage(layout);
+    QVERIFY(window.showAndWait());
+    auto* button = layout->titleBar()->findChild<TitleBarButton*>(QStringLiteral("save-action"));
+    auto* later = layout->titleBar()->findChild<TitleBarButton*>(QStringLiteral("later-action"));
+    QVERIFY(button && later);
+    QVERIFY(!later->isVisible());
+
+    save->setIconName(QStringLiteral("close"));
+    QCOMPARE(button->iconName(), QStringLiteral("close"));
+    save->setIconColor(QColor(Qt::red));
+    save->setIconPixelSize(22);
+    QCOMPARE(button->iconColor(), QColor(Qt::red));
+    QCOMPARE(button->iconSize(), 22);
+    save->setTooltipText(QStringLiteral("Saving..."));
+    QCOMPARE(button->tooltip(), QStringLiteral("Saving..."));
+    QCOMPARE(button->accessibleName(), QStringLiteral("Saving..."));
+
+    save->setEnabled(false);
+    QVERIFY(!button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(pressed, 0);
+    save->setEnabled(true);
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(pressed, 1);
+
+    save->hide();
+    QVERIFY(!button->isVisible());
+    save->show();
+    QVERIFY(button->isVisible());
+    hiddenAtFirst->show();
+    QVERIFY(later->isVisible());
+    // The page's own button never shows in the bar beside its stand-in.
+    QVERIFY(!save->isVisible());
+  }
+
   void backButton() {
     KitWindow window;
     int backs = 0;
@@ -405,6 +454,20 @@ class ChromeTest : public QObject {
     window.setPage(search);
     QVERIFY(window.showAndWait());
     QCOMPARE(search->boxHeight(), height);
+  }
+
+  // The window crosses the breakpoint while the box is open.
+  void searchFieldHeightFollowsTheWindowWidth() {
+    KitWindow window(QSize(1000, 500));
+    auto* search = new ExpandableSearchField({.hintText = QStringLiteral("Search"), .height = 36});
+    window.setPage(search);
+    QVERIFY(window.showAndWait());
+    QCOMPARE(search->boxHeight(), 36);
+    const int wideHeight = search->height();
+    window.resize(800, 500);
+    QTRY_COMPARE(search->height(), 48);
+    window.resize(1000, 500);
+    QTRY_COMPARE(search->height(), wideHeight);
   }
 
   // ----------------------------------------------------------------- shell

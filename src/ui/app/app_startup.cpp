@@ -1,0 +1,38 @@
+#include "ui/app/app_startup.h"
+
+#include "core/library/library_workspace.h"
+#include "core/workspace/workspace_library_bridge.h"
+#include "media/mpv_video_player.h"
+#include "ui/app/dev_seams.h"
+#include "ui/app/main_window.h"
+#include "ui/pickers/file_picker.h"
+#include "ui/shell/window_control.h"
+
+#include <QTimer>
+
+AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
+  LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+  MpvVideoPlayer::initializeEngine();
+  MpvVideoPlayer::registerWith();
+  DevSeams::traceStartup("media-engine");
+  registerFilePickerPlatform();
+
+  m_window = std::make_unique<MainWindow>();
+  WindowControl::setInstance(std::make_unique<FramelessWindowControl>(m_window.get()));
+  applyStartupWindowOptions(WindowControl::instance());
+  // Shown from the event loop: the root view starts without waiting for it.
+  QTimer::singleShot(0, m_window.get(), [] { showAndFocusWindow(WindowControl::instance()); });
+  DevSeams::traceStartup("window");
+
+  DevSeams::installSessionFromEnvironment();
+  m_root = new MyApp(std::move(updateCheck));
+  m_window->setContent(m_root);
+  DevSeams::traceStartup("root-view");
+  DevSeams::startScreenshotFromEnvironment(m_window.get(), m_root);
+}
+
+AppStartup::~AppStartup() {
+  // The control points at the window: dropped first.
+  WindowControl::setInstance(nullptr);
+  m_window.reset();
+}
