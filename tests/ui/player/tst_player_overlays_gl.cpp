@@ -130,6 +130,8 @@ class TestPlayerOverlaysGl : public QObject {
                                           shot.size);
       Stage stage;
       QVERIFY(stage.open(QSize(960, 540)));
+      // The pointer rests away from the words unless the shot hovers one.
+      QTest::mouseMove(&stage.window, QPoint(5, 5));
       auto* overlay =
           new SubtitleOverlay(stage.controller.get(), {richLine(shot.marked)}, {}, shot.given, stage.stack);
       overlay->show();
