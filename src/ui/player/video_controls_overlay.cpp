@@ -496,6 +496,7 @@ VideoControlsOverlay::VideoControlsOverlay(VideoPlayerController* controller,
   m_collapsedOpacity->setOpacity(0.0);
 
   connect(m_model.get(), &VideoControlsModel::stateChanged, this, &VideoControlsOverlay::applyState);
+  connect(m_expandedFade, &QAbstractAnimation::finished, this, &VideoControlsOverlay::maskWhileCollapsed);
   if (parent) parent->installEventFilter(this);
   followParent();
   applyState();
@@ -519,6 +520,7 @@ void VideoControlsOverlay::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   m_expanded->setGeometry(rect());
   m_collapsed->setGeometry(0, height() - kCollapsedHeight, width(), kCollapsedHeight);
+  maskWhileCollapsed();
   const int widthClass =
       width() >= VideoControlsModel::kWideWidth ? 2 : (width() >= VideoControlsModel::kMediumWidth ? 1 : 0);
   if (widthClass != m_rowWidthClass) buildRow();
@@ -550,6 +552,10 @@ void VideoControlsOverlay::applyState() {
     m_builtMirror = mirror;
     buildRow();
   }
+  // Collapsed, the overlay takes the pointer only on its thin line, so taps
+  // above it reach the views below (the compact layout's tap layer); the
+  // mask waits for the bar's fade-out so that the fade is not cut off.
+  if (m._controlsVisible) clearMask();
   m_expanded->setAttribute(Qt::WA_TransparentForMouseEvents, !m._controlsVisible);
   m_collapsed->setAttribute(Qt::WA_TransparentForMouseEvents, m._controlsVisible);
   fadeTo(m_expandedOpacity, m_expandedFade, m._controlsVisible);
@@ -622,4 +628,8 @@ void VideoControlsOverlay::buildRow() {
     }
     m_rowLayout->addWidget(control, spec.kind == ControlKind::time ? 1 : 0, Qt::AlignVCenter);
   }
+}
+
+void VideoControlsOverlay::maskWhileCollapsed() {
+  if (!m_model->_controlsVisible) setMask(QRegion(m_collapsed->geometry()));
 }

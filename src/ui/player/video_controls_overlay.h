@@ -50,6 +50,7 @@ class VideoControlsOverlay final : public QWidget {
  private:
   void followParent();
   void applyState();
+  void maskWhileCollapsed();
   void buildRow();
   void fadeTo(QGraphicsOpacityEffect* effect, QPropertyAnimation* animation, bool shown);
 

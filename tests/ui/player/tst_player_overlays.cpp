@@ -157,6 +157,22 @@ class TestPlayerOverlays : public QObject {
     QVERIFY(overlay->findChild<QWidget*>(QStringLiteral("playback_speed_toggle")));
     QVERIFY(overlay->findChild<QWidget*>(QStringLiteral("video_controls_expanded")));
     QVERIFY(overlay->findChild<QWidget*>(QStringLiteral("video_controls_collapsed")));
+
+    // Collapsed while playing: a tap above the thin line reaches the view below.
+    auto* below = new ClickCounter(&stack);
+    below->setGeometry(stack.rect());
+    below->lower();
+    below->show();
+    overlay->model().setHideIntervalForTesting(20);
+    overlay->model()._togglePlayPause();
+    QTRY_VERIFY(!overlay->model()._controlsVisible);
+    QTRY_VERIFY(!overlay->mask().isEmpty());
+    QTest::mouseClick(stack.windowHandle(), Qt::LeftButton, {}, QPoint(400, 450 - 60));
+    QCOMPARE(below->clicks, 1);
+    // The line itself brings the bar back.
+    QTest::mouseClick(stack.windowHandle(), Qt::LeftButton, {}, QPoint(400, 450 - 5));
+    QTRY_VERIFY(overlay->model()._controlsVisible);
+    QCOMPARE(below->clicks, 1);
   }
 };
 
