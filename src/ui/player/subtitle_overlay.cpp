@@ -129,7 +129,11 @@ SubtitleOverlay::SubtitleOverlay(VideoPlayerController* controller, QList<Subtit
   m_tasks.launch(loadFontSize(), QStringLiteral("subtitle size"));
 }
 
-SubtitleOverlay::~SubtitleOverlay() = default;
+SubtitleOverlay::~SubtitleOverlay() {
+  // The word views call into the model; they go before it.
+  qDeleteAll(m_words);
+  m_words.clear();
+}
 
 void SubtitleOverlay::setLines(QList<SubtitleLine> lines) { m_model->setLines(std::move(lines)); }
 

@@ -502,7 +502,14 @@ VideoControlsOverlay::VideoControlsOverlay(VideoPlayerController* controller,
   applyState();
 }
 
-VideoControlsOverlay::~VideoControlsOverlay() = default;
+VideoControlsOverlay::~VideoControlsOverlay() {
+  // The bar's parts call into the model; they go before it, their fades first.
+  m_expandedFade->disconnect(this);
+  m_expandedFade->stop();
+  m_collapsedFade->stop();
+  delete m_expanded;
+  delete m_collapsed;
+}
 
 bool VideoControlsOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) followParent();
