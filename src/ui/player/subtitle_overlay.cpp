@@ -25,6 +25,7 @@ constexpr double kBoxPadX = 12.0;
 constexpr double kBoxPadY = 8.0;
 constexpr double kRowGap = 2.0;
 constexpr int kBoxFadeMs = 300;
+constexpr int kGroupFadeMs = 200;
 
 QFont wordFont(SubtitleFontSize size) {
   QFont font(kTextFontFamily);
@@ -112,6 +113,11 @@ SubtitleOverlay::SubtitleOverlay(VideoPlayerController* controller, QList<Subtit
   m_boxFade->setEndValue(1.0);
   m_boxFade->setEasingCurve(QEasingCurve::OutCubic);
   connect(m_boxFade, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  m_groupFade = new QVariantAnimation(this);
+  m_groupFade->setDuration(kGroupFadeMs);
+  m_groupFade->setStartValue(0.0);
+  m_groupFade->setEndValue(1.0);
+  connect(m_groupFade, &QVariantAnimation::valueChanged, this, [this] { update(); });
   m_model = std::make_unique<SubtitleOverlayModel>(controller, std::move(lines), std::move(onWordTap),
                                                    std::move(highlightWord));
   connect(m_model.get(), &SubtitleOverlayModel::lineChanged, this, &SubtitleOverlay::rebuildWords);
@@ -165,8 +171,21 @@ void SubtitleOverlay::rebuildWords() {
   const bool hadBox = !m_box.isEmpty();
   const QStringList words = m_model->displayedWords();
   m_spans = m_model->_computeWordSpans();
+  const QList<GroupMark> before = m_marks;
+  const std::optional<qint64> lineId =
+      m_model->shownLine() ? std::optional<qint64>(m_model->shownLine()->id) : std::nullopt;
   m_marks.clear();
   for (const auto& span : std::as_const(m_spans)) m_marks.push_back(m_model->markOf(span));
+  // New marks on the same line grow in; another line is drawn at once.
+  m_changedGroups.clear();
+  if (lineId == m_marksLineId && before.size() == m_marks.size()) {
+    for (qsizetype s = 0; s < m_marks.size(); ++s) {
+      if (m_marks[s].given != before[s].given || m_marks[s].label != before[s].label)
+        m_changedGroups.insert(s);
+    }
+  }
+  m_marksLineId = lineId;
+  if (!m_changedGroups.isEmpty()) m_groupFade->start();
   // Word views are kept while the count allows, so a new line costs no widgets.
   while (m_words.size() > words.size()) delete m_words.takeLast();
   const QFont font = wordFont(m_model->fontSize());
@@ -272,8 +291,11 @@ void SubtitleOverlay::paintEvent(QPaintEvent*) {
     const GroupMark& mark = m_marks[s];
     if (!mark.given && !mark.label) continue;
     const QColor colour = mark.given ? SubtitleOverlayModel::kOrangeAccent : *mark.label;
-    const double scale = mark.given ? 1.05 : 1.02;
+    const bool growing = m_changedGroups.contains(s) && m_groupFade->state() == QAbstractAnimation::Running;
+    const double t = growing ? m_groupFade->currentValue().toDouble() : 1.0;
+    const double scale = 1.0 + ((mark.given ? 1.05 : 1.02) - 1.0) * t;
     const double border = mark.given ? 2.0 : 1.5;
+    painter.setOpacity(fade * t);
     QColor fill = colour;
     fill.setAlphaF(mark.given ? 0.4 : 0.3);
     const QRectF rect = m_groupRects[s];

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -55,5 +56,8 @@ class SubtitleOverlay final : public QWidget {
   QList<QRectF> m_groupRects;
   QRect m_box;
   QVariantAnimation* m_boxFade;
+  QVariantAnimation* m_groupFade;
+  QSet<qsizetype> m_changedGroups;
+  std::optional<qint64> m_marksLineId;
   TaskScope m_tasks{QStringLiteral("SubtitleOverlay")};
 };
