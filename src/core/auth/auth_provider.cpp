@@ -35,6 +35,9 @@ void AuthProvider::onSessionStatusChanged() {
 }
 
 QCoro::Task<void> AuthProvider::loadUser() {
+  // Only a 401 (the session-expiry listener) or an account the service no
+  // longer gives ends a session that a failed later load found signed in.
+  const bool wasSignedIn = m_isAuthenticated && m_user;
   m_isLoading = true;
   Q_EMIT changed();
   try {
@@ -63,10 +66,28 @@ QCoro::Task<void> AuthProvider::loadUser() {
     // The token stays: a 403 or an unreachable service is tried again at the next start.
     AppLogger::warning(QStringLiteral("AuthProvider: Could not restore the session"),
                        Json{{"error", exceptionText(error).toStdString()}});
-    m_isAuthenticated = false;
+    m_isAuthenticated = wasSignedIn && m_user;
   }
   m_isLoading = false;
   Q_EMIT changed();
+}
+
+QCoro::Task<bool> AuthProvider::refreshUser() {
+  if (!m_isAuthenticated || !m_user) co_return false;
+  const QString userId = m_user->id;
+  std::optional<User> fresh;
+  try {
+    auto fetchUser = m_service.getCurrentUser();
+    fresh = co_await fetchUser;
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Could not refresh the account"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+  // A sign-out or a switch of account while the answer was on its way wins.
+  if (!fresh || !m_isAuthenticated || !m_user || m_user->id != userId || fresh->id != userId) co_return false;
+  m_user = std::move(fresh);
+  Q_EMIT changed();
+  co_return true;
 }
 
 QCoro::Task<void> AuthProvider::_loadLabels() {

@@ -109,6 +109,58 @@ class TestAuthProvider : public QObject {
     }
   }
 
+  // A later load or refresh that fails keeps a signed-in user signed in;
+  // only a 401 ends the session.
+  void laterLoadFailureKeepsTheSession_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("server error") << 500 << true;
+    QTest::newRow("forbidden") << 403 << true;
+    QTest::newRow("unreadable answer") << 200 << true;
+    QTest::newRow("unauthorized") << 401 << false;
+  }
+  void laterLoadFailureKeepsTheSession() {
+    QFETCH(int, status);
+    QFETCH(bool, signedIn);
+    for (const bool refresh : {false, true}) {
+      init();
+      TestEnv env;
+      env.signIn();
+      auto& auth = AuthProvider::instance();
+      QVERIFY(awaitTask(auth.loadUser()).ok());
+      const User before = *auth.user();
+      env.service().addFault({"GET", "/api/v1/auth/me", status, status == 200 ? "[1]" : "{}"});
+      if (refresh) {
+        auto refreshed = awaitTask(auth.refreshUser());
+        QVERIFY(refreshed.ok());
+        QVERIFY(!refreshed.get());
+      } else {
+        QVERIFY(awaitTask(auth.loadUser()).ok());
+      }
+      QCOMPARE(auth.isAuthenticated(), signedIn);
+      QCOMPARE(auth.user().has_value(), signedIn);
+      if (signedIn) QCOMPARE(*auth.user(), before);
+      QCOMPARE(storedToken().has_value(), signedIn);
+    }
+  }
+
+  void refreshReplacesTheUser() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    QVERIFY(!awaitTask(auth.refreshUser()).get());  // nobody signed in yet
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    {
+      auto g = env.service().lock();
+      env.service().findUserByEmail(dev::DevService::demoEmail())->profile["study_language"] = "de";
+    }
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    QVERIFY(awaitTask(auth.refreshUser()).get());
+    QCOMPARE(auth.user()->studyLanguage, QStringLiteral("de"));
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(!auth.isLoading());
+  }
+
   void expiryAfterUnauthorizedAnswer() {
     TestEnv env;
     const QString token = env.signIn();
