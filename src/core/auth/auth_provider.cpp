@@ -1,8 +1,10 @@
 #include "core/auth/auth_provider.h"
 
+#include "core/base/async.h"
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
 #include "core/base/process_wide.h"
+#include "core/config/app_config.h"
 #include "core/labels/label_service.h"
 #include "core/net/session_store.h"
 
@@ -12,6 +14,13 @@ ProcessWide<AuthProvider> authProviderInstance{
     // A coroutine of the old provider may still be suspended; let it end
     // against a live object rather than a deleted one.
     [](std::unique_ptr<AuthProvider> provider) { provider.release()->deleteLater(); }};
+// Never fails (the label service logs its own failures).
+QCoro::Task<void> fetchLabelsFor(QString userId) {
+  const LabelService labels;
+  auto fetch = labels.fetchAndStoreLabels(userId);
+  co_await fetch;
+}
+
 }  // namespace
 
 AuthProvider& AuthProvider::instance() { return authProviderInstance.get(); }
@@ -97,11 +106,18 @@ QCoro::Task<void> AuthProvider::_loadLabels() {
     LabelService labels;
     auto prepare = labels.prepareForUser(userId);
     co_await prepare;
-    auto fetch = labels.fetchAndStoreLabels(userId);
-    co_await fetch;
   } catch (const std::exception& error) {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not prepare the label cache"),
                        Json{{"error", exceptionText(error).toStdString()}});
+    co_return;
+  }
+  // The account is loaded: a stalled label answer must not hold the loading
+  // screen for the client's whole inactivity limit. The fetch goes on and
+  // fills the cache when it ends; readers fetch on demand meanwhile.
+  const SharedTask<void> fetch(fetchLabelsFor(userId));
+  auto waiting = awaitWithin(fetch, AppConfig::labelStartupWait());
+  if (!co_await waiting) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Labels still loading; continuing without them"));
   }
 }
 

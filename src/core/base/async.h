@@ -220,3 +220,8 @@ QCoro::Task<std::optional<typename async_detail::SignalValueOf<Args...>::type>> 
 
 // Waits for the given time on the event loop.
 QCoro::Task<void> delay(std::chrono::milliseconds duration);
+
+// Waits for `task` at most `limit` and tells whether it ended in that time
+// (in success or failure: its outcome is for its other awaiters). The task
+// runs on to its end either way.
+QCoro::Task<bool> awaitWithin(SharedTask<void> task, std::chrono::milliseconds limit);

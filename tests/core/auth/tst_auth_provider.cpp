@@ -161,6 +161,32 @@ class TestAuthProvider : public QObject {
     QVERIFY(!auth.isLoading());
   }
 
+  // A stalled label answer holds neither the loading screen nor the sign-in;
+  // the labels arrive later.
+  void stalledLabelsDoNotHoldTheAccount() {
+    for (const bool completion : {false, true}) {
+      init();
+      TestEnv env;
+      AppConfig::setTimeoutScaleForTesting(0.02);  // labels waited for 100 ms, requests 2.4 s
+      const auto restore = qScopeGuard([] { AppConfig::setTimeoutScaleForTesting(1); });
+      env.signIn();
+      env.service().addFault({"GET", "/api/v1/labels", 0, "", "application/json", 1500, 1});
+      auto& auth = AuthProvider::instance();
+      QElapsedTimer elapsed;
+      elapsed.start();
+      if (completion) {
+        QVERIFY(awaitTask(auth.completeAuthentication()).get());
+      } else {
+        QVERIFY(awaitTask(auth.loadUser()).ok());
+      }
+      QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+      QVERIFY(auth.isAuthenticated());
+      QVERIFY(!auth.isLoading() || completion);
+      QVERIFY(!env.prefs().contains(QStringLiteral("system_labels")));
+      QTRY_VERIFY_WITH_TIMEOUT(env.prefs().contains(QStringLiteral("system_labels")), 10000);
+    }
+  }
+
   void expiryAfterUnauthorizedAnswer() {
     TestEnv env;
     const QString token = env.signIn();
