@@ -11,7 +11,8 @@ bool ApiEndpoints::isDotOnly(const QString& id) {
 }
 
 QString ApiEndpoints::segment(const QString& id) {
-  if (isDotOnly(id)) throw ApiException(QStringLiteral("Invalid id \"%1\": an id cannot be dots only").arg(id));
+  if (isDotOnly(id))
+    throw ApiException(QStringLiteral("Invalid id \"%1\": an id cannot be dots only").arg(id));
   return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
