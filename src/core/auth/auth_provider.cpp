@@ -7,6 +7,7 @@
 #include "core/config/app_config.h"
 #include "core/labels/label_service.h"
 #include "core/net/session_store.h"
+#include "core/routing/navigation_helper.h"
 
 namespace {
 ProcessWide<AuthProvider> authProviderInstance{
@@ -40,6 +41,7 @@ void AuthProvider::onSessionStatusChanged() {
   m_isAuthenticated = false;
   m_isLoading = false;
   m_sessionMessage = QString::fromLatin1(kSessionExpiredMessage);
+  NavigationHelper::clearHistory();
   Q_EMIT changed();
 }
 
@@ -188,6 +190,7 @@ QCoro::Task<void> AuthProvider::logout() {
   m_user.reset();
   m_isAuthenticated = false;
   m_sessionMessage.reset();
+  NavigationHelper::clearHistory();
   Q_EMIT changed();
 }
 

@@ -10,6 +10,7 @@
 #include "core/labels/label_service.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
+#include "core/routing/navigation_helper.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
@@ -185,6 +186,24 @@ class TestAuthProvider : public QObject {
       QVERIFY(!env.prefs().contains(QStringLiteral("system_labels")));
       QTRY_VERIFY_WITH_TIMEOUT(env.prefs().contains(QStringLiteral("system_labels")), 10000);
     }
+  }
+
+  // The next account must not go Back into the previous account's screens.
+  void signOutAndExpiryClearTheBackHistory() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    NavigationHelper::resetForTesting({"/feed", "/library", "/folder/f1", "/video/v1"});
+    QVERIFY(awaitTask(auth.logout()).ok());
+    QVERIFY(NavigationHelper::history().isEmpty());
+
+    env.signIn();
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    NavigationHelper::resetForTesting({"/library", "/folder/f1"});
+    SessionStatus::instance().markExpired();
+    QVERIFY(!auth.isAuthenticated());
+    QVERIFY(NavigationHelper::history().isEmpty());
   }
 
   void expiryAfterUnauthorizedAnswer() {
