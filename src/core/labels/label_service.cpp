@@ -93,8 +93,11 @@ void LabelService::storeLabels(const Json& list, const std::optional<QString>& o
         byId[label.id.toStdString()] = label.toJson();
       }
     }
-    KeyValueStore::instance().setString(labelsKey(), QString::fromUtf8(json::dump(byId)));
-    if (ownerId) KeyValueStore::instance().setString(ownerKey(), *ownerId);
+    auto& store = KeyValueStore::instance();
+    if (!store.trySetString(labelsKey(), QString::fromUtf8(json::dump(byId))) ||
+        (ownerId && !store.trySetString(ownerKey(), *ownerId))) {
+      throw LabelCacheError(QStringLiteral("Could not write the label cache"));
+    }
     AppLogger::info(QStringLiteral("LabelService: Stored %1 labels").arg(byId.size()));
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("LabelService: Failed to store labels"), error);
@@ -104,15 +107,20 @@ void LabelService::storeLabels(const Json& list, const std::optional<QString>& o
 QCoro::Task<void> LabelService::prepareForUser(QString userId) const {
   auto& store = KeyValueStore::instance();
   const std::optional<QString> owner = store.getString(ownerKey());
-  if (owner && *owner != userId) store.remove(labelsKey());
-  store.setString(ownerKey(), userId);
+  if (owner && *owner != userId && !store.tryRemove(labelsKey())) {
+    throw LabelCacheError(QStringLiteral("Could not remove the previous user's labels"));
+  }
+  if (!store.trySetString(ownerKey(), userId)) {
+    throw LabelCacheError(QStringLiteral("Could not record the owner of the label cache"));
+  }
   co_return;
 }
 
 QCoro::Task<void> LabelService::clearCachedLabels() const {
   auto& store = KeyValueStore::instance();
-  store.remove(labelsKey());
-  store.remove(ownerKey());
+  const bool labelsGone = store.tryRemove(labelsKey());
+  const bool ownerGone = store.tryRemove(ownerKey());
+  if (!labelsGone || !ownerGone) throw LabelCacheError(QStringLiteral("Could not clear the label cache"));
   co_return;
 }
 
