@@ -6,6 +6,8 @@
 #include "core/net/api_client.h"
 #include "core/platform/key_value_store.h"
 
+#include <algorithm>
+
 namespace {
 
 QString labelsKey() { return QString::fromLatin1(LabelService::kLabelsKey); }
@@ -34,6 +36,11 @@ quint32 LabelService::_hexToColor(const QString& text) {
   QString hex = text;
   hex.remove(QLatin1Char('#'));
   if (hex.size() != 6 && hex.size() != 8) return kDefaultColor;
+  // Hex digits only: toUInt(…, 16) would also take "0x" or a sign.
+  const bool allHex = std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  });
+  if (!allHex) return kDefaultColor;
   bool ok = false;
   const quint32 value = hex.toUInt(&ok, 16);
   if (!ok) return kDefaultColor;

@@ -34,6 +34,11 @@ class TestLabelService : public QObject {
     QTest::newRow("five digits") << "#12345" << 0xFF448AFFu;
     QTest::newRow("letter beyond F") << "#12345G" << 0xFF448AFFu;
     QTest::newRow("empty") << "" << 0xFF448AFFu;
+    QTest::newRow("0x prefix, six") << "0x1234" << 0xFF448AFFu;
+    QTest::newRow("0x prefix, eight") << "#0x123456" << 0xFF448AFFu;
+    QTest::newRow("plus sign") << "+12345" << 0xFF448AFFu;
+    QTest::newRow("minus sign") << "-1234567" << 0xFF448AFFu;
+    QTest::newRow("spaces") << "# 12345" << 0xFF448AFFu;
   }
   void hexToColor() {
     QFETCH(QString, text);
