@@ -6,6 +6,7 @@
 
 #include "core/updates/app_release.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -44,12 +45,17 @@ class AppUpdateService {
   // The running application's version and build-number text (by default the
   // ones built in).
   void setRunningVersionForTesting(QString version, QString buildNumberText);
+  // Replaces the file digest, which runs on a worker thread (a large
+  // installer would freeze the window on the UI thread).
+  using DigestFunction = std::function<std::optional<QByteArray>(const QString& path)>;
+  void setDigestForTesting(DigestFunction digest) { m_digest = std::move(digest); }
 
  private:
   QCoro::Task<std::optional<AppUpdateAvailable>> _check();
   QCoro::Task<void> _download(AppReleaseArtifact artifact, QString path, ProgressCallback onProgress);
 
   std::unique_ptr<QNetworkAccessManager> m_network;
+  DigestFunction m_digest;
   QString m_version;
   QString m_buildText;
 };

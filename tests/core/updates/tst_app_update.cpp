@@ -1,3 +1,4 @@
+#include "core/base/file_sha256.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "core/platform/process_launcher.h"
@@ -10,6 +11,10 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -338,6 +343,30 @@ class TestAppUpdate : public QObject {
     QCOMPARE(progress[progress.size() - 3].second, QStringLiteral("Downloading update… 100%"));
     QCOMPARE(progress[progress.size() - 2], std::make_pair(1.0, QStringLiteral("Verifying update…")));
     QCOMPARE(progress.last(), std::make_pair(1.0, QStringLiteral("Starting installer…")));
+  }
+
+  // The digest of a large installer must not freeze the window: it runs on
+  // a worker thread while the UI thread's event loop goes on.
+  void digestRunsOffTheUiThread() {
+    UpdateServer served;
+    QVERIFY2(served.ok(), qPrintable(served.error()));
+    const std::optional<AppUpdateAvailable> offer = served.check();
+    QVERIFY(offer);
+    QThread* const uiThread = QThread::currentThread();
+    std::atomic<bool> onUiThread{true};
+    std::atomic<bool> release{false};
+    served.updates.setDigestForTesting([&](const QString& path) {
+      onUiThread = QThread::currentThread() == uiThread;
+      // Hold until the UI thread has shown that its event loop still runs.
+      for (int i = 0; i < 2000 && !release && !onUiThread; ++i) QThread::msleep(5);
+      return sha256HexOfFile(path);
+    });
+    QTimer::singleShot(50, [&] { release = true; });
+    const auto installed = awaitTask(served.updates.install(*offer, nullptr));
+    QVERIFY2(installed.ok(), qPrintable(installed.errorText()));
+    QVERIFY(!onUiThread);
+    QVERIFY(release);
+    QCOMPARE(served.launcher->launches.size(), 1);
   }
 
   void installRefusesWhatFailsVerification_data() {
