@@ -146,6 +146,20 @@ QCoro::Task<void> AppUpdateService::install(AppUpdateAvailable update, ProgressC
     throw FormatError(kVerificationFailed);
   }
 
+  // The digest comes from the same unsigned manifest as the address: only
+  // the publisher's signature says the file is ours.
+  const InstallerSignatureCheck checkSignature =
+      m_signatureCheck ? m_signatureCheck : InstallerSignatureCheck(verifyInstallerSignature);
+  auto checking =
+      runOnOwnThread<InstallerSignature>([checkSignature, path]() { return checkSignature(path); });
+  const InstallerSignature signature = co_await checking;
+  if (!signature.trusted) {
+    QFile::remove(path);
+    AppLogger::warning(QStringLiteral("Downloaded update refused: untrusted signature"),
+                       Json{{"build", update.release.build}, {"reason", signature.reason.toStdString()}});
+    throw FormatError(QString::fromLatin1(kUntrustedInstaller));
+  }
+
   if (onProgress) onProgress(1.0, QStringLiteral("Starting installer…"));
   if (!ProcessLauncher::instance().startDetached(path, installerArguments())) {
     throw AppException(QStringLiteral("The installer could not be started."));

@@ -5,6 +5,7 @@
 // skipped release, and downloads, verifies and starts the installer.
 
 #include "core/updates/app_release.h"
+#include "core/updates/installer_signature.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -49,6 +50,11 @@ class AppUpdateService {
   // installer would freeze the window on the UI thread).
   using DigestFunction = std::function<std::optional<QByteArray>(const QString& path)>;
   void setDigestForTesting(DigestFunction digest) { m_digest = std::move(digest); }
+  // Replaces the Authenticode check of the downloaded installer.
+  void setSignatureCheckForTesting(InstallerSignatureCheck check) { m_signatureCheck = std::move(check); }
+
+  static constexpr const char* kUntrustedInstaller =
+      "The downloaded update is not signed by a trusted publisher and was not started.";
 
  private:
   QCoro::Task<std::optional<AppUpdateAvailable>> _check();
@@ -56,6 +62,7 @@ class AppUpdateService {
 
   std::unique_ptr<QNetworkAccessManager> m_network;
   DigestFunction m_digest;
+  InstallerSignatureCheck m_signatureCheck;
   QString m_version;
   QString m_buildText;
 };
