@@ -163,9 +163,25 @@ QCoro::Task<void> ReviewRepository::syncPending(QString userId) const {
 
 QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRepository> self,
                                                  QString userId) {
+  // A grade given while this sync refreshes the cards joins this sync, after
+  // its last look at the queue: look again once the refresh is done, or that
+  // grade would wait for some later sync.
+  while (true) {
+    auto sending = _sendPending(self, userId);
+    const SendOutcome outcome = co_await sending;
+    if (outcome.setAsideAny) {
+      auto refreshing = self->_refreshCanonicalCards(userId);
+      co_await refreshing;
+    }
+    if (!outcome.queueEmptied || !outcome.setAsideAny) break;
+  }
+}
+
+QCoro::Task<ReviewRepository::SendOutcome> ReviewRepository::_sendPending(
+    std::shared_ptr<const ReviewRepository> self, QString userId) {
   ReviewCoordinator& coordinator = ReviewCoordinator::instance();
   const ReviewRepository& repo = *self;
-  bool setAsideAny = false;
+  SendOutcome outcome;
   while (true) {
     auto taking = coordinator.synchronized<std::optional<ReviewGradeEvent>>(
         userId, [&]() -> std::optional<ReviewGradeEvent> {
@@ -174,7 +190,10 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
           return state.pendingEvents.first();
         });
     const std::optional<ReviewGradeEvent> next = co_await taking;
-    if (!next) break;
+    if (!next) {
+      outcome.queueEmptied = true;
+      break;
+    }
     const ReviewGradeEvent event = *next;
 
     // Another user's token must never carry this user's grades: the grade
@@ -231,7 +250,7 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
       co_await settingAside;
       AppLogger::warning(QStringLiteral("Review grade quarantined"),
                          Json{{"review_id", event.reviewId.toStdString()}, {"status_code", *status}});
-      setAsideAny = true;
+      outcome.setAsideAny = true;
       continue;
     }
 
@@ -240,10 +259,7 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
         Json{{"review_id", event.reviewId.toStdString()}, {"error", exceptionText(failure).toStdString()}});
     break;
   }
-  if (setAsideAny) {
-    auto refreshing = repo._refreshCanonicalCards(userId);
-    co_await refreshing;
-  }
+  co_return outcome;
 }
 
 QCoro::Task<void> ReviewRepository::_refreshCanonicalCards(QString userId) const {

@@ -109,6 +109,12 @@ class ReviewRepository {
   // alive: a screen that owns its repository may close while they wait.
   std::shared_ptr<const ReviewRepository> _detached() const;
   static QCoro::Task<void> _syncPending(std::shared_ptr<const ReviewRepository> self, QString userId);
+  struct SendOutcome {
+    bool queueEmptied = false;  // ended on an empty queue, not on a deferral or pause
+    bool setAsideAny = false;
+  };
+  // Sends the pending grades in order until the queue is empty or one is deferred.
+  static QCoro::Task<SendOutcome> _sendPending(std::shared_ptr<const ReviewRepository> self, QString userId);
   static QCoro::Task<ReviewGradeEvent> _answer(std::shared_ptr<const ReviewRepository> self, ReviewCard card,
                                                bool correct, qint64 responseTimeMs, QString userId);
   static QCoro::Task<QList<ReviewCard>> _refreshCards(std::shared_ptr<const ReviewRepository> self,

@@ -265,6 +265,23 @@ class TestReviewRepository : public QObject {
     QCOMPARE(awaitTask(w.repo.getFailedEventCount(w.user)).get(), 1);
   }
 
+  // A grade whose sync joins a running sync that is refreshing the cards
+  // after a set-aside (past its last look at the queue) is still sent.
+  void gradeJoiningTheRefreshAfterASetAsideIsSent() {
+    World w;
+    const ReviewCard refused = w.serviceCardLoaded(dev::Json::object());
+    const ReviewCard later = w.serviceCardLoaded(dev::Json::object());
+    w.service().addFault(gradeFault(409, 1));
+    w.service().addFault(dev::Fault{"GET", "/api/v1/reviews/all", 0, "", "application/json", 300, 1});
+    w.grade(refused, true);
+    QVERIFY(spinUntil([&] { return readState(w.user).failedEvents.size() == 1; }));
+    QVERIFY(ReviewCoordinator::instance().isSyncRunning(w.user));  // in its refresh
+    const ReviewGradeEvent joined = w.grade(later, true);
+    QVERIFY(w.idle());
+    QVERIFY(readState(w.user).pendingEvents.isEmpty());
+    QVERIFY(sentEventIds(w.service()).contains(joined.clientEventId));
+  }
+
   // The local effect of a refusal when the refresh that follows fails too.
   void refusalWithoutRefresh() {
     World w;
