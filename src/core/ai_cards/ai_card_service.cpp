@@ -4,7 +4,9 @@
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,8 +19,16 @@ int _countOf(const Json& answer, const char* key) {
     throw FormatError(QStringLiteral("Expected a number or null for \"%1\", got %2")
                           .arg(QLatin1String(key), QLatin1String(value->type_name())));
   }
-  if (json::isWholeNumber(*value)) return static_cast<int>(value->get<qint64>());
-  return static_cast<int>(std::trunc(value->get<double>()));
+  // Clamped to what an int holds: a cast of a larger value is undefined, and
+  // reading a large unsigned or 64-bit value as int wrapped it.
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  if (value->is_number_unsigned()) return static_cast<int>(std::min<quint64>(value->get<quint64>(), kMax));
+  if (value->is_number_integer())
+    return static_cast<int>(std::clamp<qint64>(value->get<qint64>(), kMin, kMax));
+  const double number = std::trunc(value->get<double>());
+  if (std::isnan(number)) return 0;
+  return static_cast<int>(std::clamp<double>(number, kMin, kMax));
 }
 
 }  // namespace

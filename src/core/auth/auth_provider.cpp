@@ -1,10 +1,13 @@
 #include "core/auth/auth_provider.h"
 
+#include "core/base/async.h"
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
 #include "core/base/process_wide.h"
+#include "core/config/app_config.h"
 #include "core/labels/label_service.h"
 #include "core/net/session_store.h"
+#include "core/routing/navigation_helper.h"
 
 namespace {
 ProcessWide<AuthProvider> authProviderInstance{
@@ -12,6 +15,13 @@ ProcessWide<AuthProvider> authProviderInstance{
     // A coroutine of the old provider may still be suspended; let it end
     // against a live object rather than a deleted one.
     [](std::unique_ptr<AuthProvider> provider) { provider.release()->deleteLater(); }};
+// Never fails (the label service logs its own failures).
+QCoro::Task<void> fetchLabelsFor(QString userId) {
+  const LabelService labels;
+  auto fetch = labels.fetchAndStoreLabels(userId);
+  co_await fetch;
+}
+
 }  // namespace
 
 AuthProvider& AuthProvider::instance() { return authProviderInstance.get(); }
@@ -31,10 +41,14 @@ void AuthProvider::onSessionStatusChanged() {
   m_isAuthenticated = false;
   m_isLoading = false;
   m_sessionMessage = QString::fromLatin1(kSessionExpiredMessage);
+  NavigationHelper::clearHistory();
   Q_EMIT changed();
 }
 
 QCoro::Task<void> AuthProvider::loadUser() {
+  // Only a 401 (the session-expiry listener) or an account the service no
+  // longer gives ends a session that a failed later load found signed in.
+  const bool wasSignedIn = m_isAuthenticated && m_user;
   m_isLoading = true;
   Q_EMIT changed();
   try {
@@ -63,10 +77,28 @@ QCoro::Task<void> AuthProvider::loadUser() {
     // The token stays: a 403 or an unreachable service is tried again at the next start.
     AppLogger::warning(QStringLiteral("AuthProvider: Could not restore the session"),
                        Json{{"error", exceptionText(error).toStdString()}});
-    m_isAuthenticated = false;
+    m_isAuthenticated = wasSignedIn && m_user;
   }
   m_isLoading = false;
   Q_EMIT changed();
+}
+
+QCoro::Task<bool> AuthProvider::refreshUser() {
+  if (!m_isAuthenticated || !m_user) co_return false;
+  const QString userId = m_user->id;
+  std::optional<User> fresh;
+  try {
+    auto fetchUser = m_service.getCurrentUser();
+    fresh = co_await fetchUser;
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Could not refresh the account"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+  // A sign-out or a switch of account while the answer was on its way wins.
+  if (!fresh || !m_isAuthenticated || !m_user || m_user->id != userId || fresh->id != userId) co_return false;
+  m_user = std::move(fresh);
+  Q_EMIT changed();
+  co_return true;
 }
 
 QCoro::Task<void> AuthProvider::_loadLabels() {
@@ -76,11 +108,18 @@ QCoro::Task<void> AuthProvider::_loadLabels() {
     LabelService labels;
     auto prepare = labels.prepareForUser(userId);
     co_await prepare;
-    auto fetch = labels.fetchAndStoreLabels(userId);
-    co_await fetch;
   } catch (const std::exception& error) {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not prepare the label cache"),
                        Json{{"error", exceptionText(error).toStdString()}});
+    co_return;
+  }
+  // The account is loaded: a stalled label answer must not hold the loading
+  // screen for the client's whole inactivity limit. The fetch goes on and
+  // fills the cache when it ends; readers fetch on demand meanwhile.
+  const SharedTask<void> fetch(fetchLabelsFor(userId));
+  auto waiting = awaitWithin(fetch, AppConfig::labelStartupWait());
+  if (!co_await waiting) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Labels still loading; continuing without them"));
   }
 }
 
@@ -151,6 +190,7 @@ QCoro::Task<void> AuthProvider::logout() {
   m_user.reset();
   m_isAuthenticated = false;
   m_sessionMessage.reset();
+  NavigationHelper::clearHistory();
   Q_EMIT changed();
 }
 

@@ -47,7 +47,14 @@ class AuthProvider : public QObject {
   const std::optional<QString>& authError() const { return m_authError; }
   const std::optional<QString>& sessionMessage() const { return m_sessionMessage; }
 
+  // A failure keeps a user who was signed in signed in (token kept); only a
+  // 401 or an account the service no longer gives ends the session.
   QCoro::Task<void> loadUser();
+  // Replaces the signed-in user with the service's current account and
+  // notifies, without the loading screen. On any failure the user stays as
+  // it was (a 401 still ends the session through the expiry listener).
+  // Tells whether the user was replaced.
+  QCoro::Task<bool> refreshUser();
   QCoro::Task<AuthFlowState> startAuthFlow(bool isRegistration);
   QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation,
                                              Json data = Json::object());

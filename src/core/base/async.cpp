@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 
+#include <utility>
+
 namespace async_detail {
 void resumeLater(std::coroutine_handle<> handle) {
   QTimer::singleShot(0, QCoreApplication::instance(), [handle]() { handle.resume(); });
@@ -85,4 +87,46 @@ QCoro::Task<void> TaskScope::drive(QString owner, QString what, QCoro::Task<void
   } catch (...) {
     AppLogger::error(message, QStringLiteral("Unknown error"));
   }
+}
+
+namespace {
+
+struct Race {
+  std::coroutine_handle<> waiter;
+  bool settled = false;
+  bool inTime = false;
+};
+
+struct RaceAwaiter {
+  std::shared_ptr<Race> race;
+  bool await_ready() const { return race->settled; }
+  void await_suspend(std::coroutine_handle<> handle) { race->waiter = handle; }
+  bool await_resume() const { return race->inTime; }
+};
+
+void settle(const std::shared_ptr<Race>& race, bool inTime) {
+  if (race->settled) return;
+  race->settled = true;
+  race->inTime = inTime;
+  if (race->waiter) async_detail::resumeLater(std::exchange(race->waiter, {}));
+}
+
+QCoro::Task<void> settleWhenDone(std::shared_ptr<Race> race, SharedTask<void> task) {
+  try {
+    co_await task;
+  } catch (...) {
+    // The outcome belongs to the task's other awaiters.
+  }
+  settle(race, true);
+}
+
+}  // namespace
+
+QCoro::Task<bool> awaitWithin(SharedTask<void> task, std::chrono::milliseconds limit) {
+  auto race = std::make_shared<Race>();
+  settleWhenDone(race, task);
+  QTimer::singleShot(limit, QCoreApplication::instance(), [race]() { settle(race, false); });
+  RaceAwaiter settled{race};
+  const bool inTime = co_await settled;
+  co_return inTime;
 }

@@ -335,3 +335,8 @@ class TaskScope final {
   QString m_owner;
   std::shared_ptr<State> m_state;
 };
+
+// Waits for `task` at most `limit` and tells whether it ended in that time
+// (in success or failure: its outcome is for its other awaiters). The task
+// runs on to its end either way.
+QCoro::Task<bool> awaitWithin(SharedTask<void> task, std::chrono::milliseconds limit);

@@ -128,6 +128,9 @@ std::optional<QDateTime> parseTime(const QString& text) {
     t = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
   }
   if (!t.isValid()) return std::nullopt;
+  // The service writes times in UTC: text without an offset is UTC, never
+  // this computer's local time.
+  if (t.timeSpec() == Qt::LocalTime) t = QDateTime(t.date(), t.time(), Qt::UTC);
   return t;
 }
 

@@ -1,8 +1,20 @@
 #include "core/config/api_endpoints.h"
 
+#include "core/base/exceptions.h"
+
 #include <QUrl>
 
-QString ApiEndpoints::segment(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+#include <algorithm>
+
+bool ApiEndpoints::isDotOnly(const QString& id) {
+  return !id.isEmpty() && std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c == QLatin1Char('.'); });
+}
+
+QString ApiEndpoints::segment(const QString& id) {
+  if (isDotOnly(id))
+    throw ApiException(QStringLiteral("Invalid id \"%1\": an id cannot be dots only").arg(id));
+  return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 
 namespace {
 QString path(const char* before, const QString& id, const char* after = "") {

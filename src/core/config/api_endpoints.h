@@ -4,10 +4,14 @@
 
 // Paths of the service that carry an id. Every id is percent-encoded as one
 // path segment, so that an id can never point an authenticated request at
-// another resource; ordinary ids come out unchanged.
+// another resource; ordinary ids come out unchanged. An id of dots only
+// ("." or "..") stays a dot segment after encoding, which the URL then
+// resolves away: it is refused with an ApiException before anything is sent.
 class ApiEndpoints {
  public:
   static QString segment(const QString& id);
+  // "." , ".." or any other non-empty run of dots.
+  static bool isDotOnly(const QString& id);
 
   static QString folder(const QString& id);
   static QString foldersForTeacher(const QString& teacherId);

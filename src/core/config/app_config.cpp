@@ -53,6 +53,7 @@ std::chrono::milliseconds AppConfig::authFlowTimeout() { return scaled(std::chro
 std::chrono::milliseconds AppConfig::manifestSendTimeout() { return scaled(std::chrono::seconds(5)); }
 std::chrono::milliseconds AppConfig::manifestReceiveTimeout() { return scaled(std::chrono::seconds(10)); }
 std::chrono::milliseconds AppConfig::installerInactivityTimeout() { return scaled(std::chrono::seconds(30)); }
+std::chrono::milliseconds AppConfig::labelStartupWait() { return scaled(std::chrono::seconds(5)); }
 
 QString AppConfig::appVersion() { return QStringLiteral(QUORVANE_VERSION); }
 int AppConfig::appBuildNumber() { return QUORVANE_BUILD_NUMBER; }

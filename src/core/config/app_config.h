@@ -19,6 +19,9 @@ class AppConfig {
   static std::chrono::milliseconds manifestReceiveTimeout();  // 10 s
   // Longest wait for the next bytes of the installer download.
   static std::chrono::milliseconds installerInactivityTimeout();  // 30 s
+  // Longest wait for the labels before the signed-in account is shown; the
+  // fetch goes on after it.
+  static std::chrono::milliseconds labelStartupWait();  // 5 s
 
   static QString appVersion();
   static int appBuildNumber();

@@ -6,6 +6,8 @@
 #include "core/net/api_client.h"
 #include "core/platform/key_value_store.h"
 
+#include <algorithm>
+
 namespace {
 
 QString labelsKey() { return QString::fromLatin1(LabelService::kLabelsKey); }
@@ -34,6 +36,11 @@ quint32 LabelService::_hexToColor(const QString& text) {
   QString hex = text;
   hex.remove(QLatin1Char('#'));
   if (hex.size() != 6 && hex.size() != 8) return kDefaultColor;
+  // Hex digits only: toUInt(…, 16) would also take "0x" or a sign.
+  const bool allHex = std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  });
+  if (!allHex) return kDefaultColor;
   bool ok = false;
   const quint32 value = hex.toUInt(&ok, 16);
   if (!ok) return kDefaultColor;
@@ -93,8 +100,11 @@ void LabelService::storeLabels(const Json& list, const std::optional<QString>& o
         byId[label.id.toStdString()] = label.toJson();
       }
     }
-    KeyValueStore::instance().setString(labelsKey(), QString::fromUtf8(json::dump(byId)));
-    if (ownerId) KeyValueStore::instance().setString(ownerKey(), *ownerId);
+    auto& store = KeyValueStore::instance();
+    if (!store.trySetString(labelsKey(), QString::fromUtf8(json::dump(byId))) ||
+        (ownerId && !store.trySetString(ownerKey(), *ownerId))) {
+      throw LabelCacheError(QStringLiteral("Could not write the label cache"));
+    }
     AppLogger::info(QStringLiteral("LabelService: Stored %1 labels").arg(byId.size()));
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("LabelService: Failed to store labels"), error);
@@ -104,15 +114,20 @@ void LabelService::storeLabels(const Json& list, const std::optional<QString>& o
 QCoro::Task<void> LabelService::prepareForUser(QString userId) const {
   auto& store = KeyValueStore::instance();
   const std::optional<QString> owner = store.getString(ownerKey());
-  if (owner && *owner != userId) store.remove(labelsKey());
-  store.setString(ownerKey(), userId);
+  if (owner && *owner != userId && !store.tryRemove(labelsKey())) {
+    throw LabelCacheError(QStringLiteral("Could not remove the previous user's labels"));
+  }
+  if (!store.trySetString(ownerKey(), userId)) {
+    throw LabelCacheError(QStringLiteral("Could not record the owner of the label cache"));
+  }
   co_return;
 }
 
 QCoro::Task<void> LabelService::clearCachedLabels() const {
   auto& store = KeyValueStore::instance();
-  store.remove(labelsKey());
-  store.remove(ownerKey());
+  const bool labelsGone = store.tryRemove(labelsKey());
+  const bool ownerGone = store.tryRemove(ownerKey());
+  if (!labelsGone || !ownerGone) throw LabelCacheError(QStringLiteral("Could not clear the label cache"));
   co_return;
 }
 

@@ -4,6 +4,7 @@
 // can be coloured and labels resolved without a request, and the label
 // changes of the settings screen. Holds nothing but the shared ApiClient.
 
+#include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/labels/label.h"
 
@@ -30,6 +31,12 @@ class LabelColors {
   QHash<QString, quint32> m_colors;
 };
 
+// The preference store did not take a change of the label cache.
+class LabelCacheError : public AppException {
+ public:
+  using AppException::AppException;
+};
+
 class LabelService {
  public:
   static constexpr const char* kLabelsKey = "system_labels";
@@ -40,8 +47,9 @@ class LabelService {
   QCoro::Task<Json> getLabels(bool forceRefresh = false) const;
   // Never fails; a failure leaves the previous cache in place.
   QCoro::Task<void> fetchAndStoreLabels(std::optional<QString> ownerId = std::nullopt) const;
-  // Never fails.
+  // Never fails; a write the store refuses is logged as a failure.
   void storeLabels(const Json& list, const std::optional<QString>& ownerId) const;
+  // Both throw LabelCacheError when the store refuses a change.
   QCoro::Task<void> prepareForUser(QString userId) const;
   QCoro::Task<void> clearCachedLabels() const;
 

@@ -60,9 +60,10 @@ QString Video::playbackUrl() const {
   // The stream carries the bearer token: the id stays one path segment, and
   // an id of dots only is written with escaped dots so that no URL
   // normalisation turns it into another resource.
-  QString segment = ApiEndpoints::segment(id);
-  if (!id.isEmpty() && id.count(QLatin1Char('.')) == id.size())
-    segment.replace(QLatin1Char('.'), QLatin1String("%2E"));
+  // (The path builders refuse such an id; this getter cannot fail.)
+  const bool dotsOnly = !id.isEmpty() && id.count(QLatin1Char('.')) == id.size();
+  const QString segment =
+      dotsOnly ? QString(id).replace(QLatin1Char('.'), QLatin1String("%2E")) : ApiEndpoints::segment(id);
   return AppConfig::apiBaseUrl() + QStringLiteral("/videos/") + segment + QStringLiteral("/stream");
 }
 

@@ -51,6 +51,11 @@ bool KeyValueStore::trySetUtf8(const QString& key, const QByteArray& utf8) {
   return trySetString(key, QString::fromUtf8(utf8));
 }
 
+bool KeyValueStore::tryRemove(const QString& key) {
+  remove(key);
+  return !contains(key);
+}
+
 void KeyValueStore::setInt(const QString& key, qint64 value) { setString(key, QString::number(value)); }
 
 std::optional<bool> KeyValueStore::getBool(const QString& key) const {
@@ -152,6 +157,14 @@ void SettingsKeyValueStore::remove(const QString& key) {
   QFile::remove(largeValuePath(key));
   m_settings->remove(flatKey(key));
   m_settings->sync();
+}
+
+bool SettingsKeyValueStore::tryRemove(const QString& key) {
+  const QString path = largeValuePath(key);
+  if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
+  m_settings->remove(flatKey(key));
+  m_settings->sync();
+  return m_settings->status() == QSettings::NoError && !contains(key);
 }
 
 bool SettingsKeyValueStore::contains(const QString& key) const {

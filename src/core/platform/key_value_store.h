@@ -27,6 +27,8 @@ class KeyValueStore {
   // and spare the conversions.
   virtual std::optional<QByteArray> getUtf8(const QString& key) const;
   virtual bool trySetUtf8(const QString& key, const QByteArray& utf8);
+  // Like remove, and tells whether the key is gone from permanent storage.
+  virtual bool tryRemove(const QString& key);
 
   // Whole numbers are stored as text; a stored value that is not one gives nullopt.
   std::optional<qint64> getInt(const QString& key) const;
@@ -59,6 +61,7 @@ class SettingsKeyValueStore : public KeyValueStore {
   std::optional<QByteArray> getUtf8(const QString& key) const override;
   bool trySetUtf8(const QString& key, const QByteArray& utf8) override;
   void remove(const QString& key) override;
+  bool tryRemove(const QString& key) override;
   bool contains(const QString& key) const override;
   QString fileName() const;
   QString largeValuePath(const QString& key) const;

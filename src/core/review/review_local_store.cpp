@@ -6,7 +6,9 @@
 #include "core/review/review_local_store_reader.h"
 #include "core/review/review_state_events.h"
 
+#include <QCryptographicHash>
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -182,11 +184,31 @@ QString KeyValueReviewLocalStore::keyFor(const QString& userId) {
   return QStringLiteral("review_state_v1_") + encodeComponent(userId);
 }
 
-QString KeyValueReviewLocalStore::damagedKeyFor(const QString& userId, const QDateTime& at) {
-  // Outside the "review_state_v1_" key space, and dated so that a second
-  // damaged state never replaces the first.
+QString KeyValueReviewLocalStore::damagedKeyFor(const QString& userId, const QByteArray& text) {
+  // Outside the "review_state_v1_" key space, and named after the damaged
+  // text: a second, different damaged state never replaces the first, and
+  // the same text is never kept twice.
+  const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16);
   return QStringLiteral("review_state_damaged_v1_") + encodeComponent(userId) + QLatin1Char('_') +
-         QString::number(at.toMSecsSinceEpoch());
+         QString::fromLatin1(digest);
+}
+
+ReviewLocalState ReviewLocalState::salvage(const QByteArray& text, const QDateTime& now,
+                                           QStringList* lostFields) {
+  Json json = Json::parse(text.constBegin(), text.constEnd(), nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) {
+    if (lostFields)
+      *lostFields = {QString::fromLatin1(kCards), QString::fromLatin1(kPending),
+                     QString::fromLatin1(kFailed)};
+    return empty();
+  }
+  for (const char* key : {kCards, kPending, kFailed}) {
+    const Json* v = json::find(json, key);
+    if (!v || v->is_null() || v->is_array()) continue;
+    json[key] = Json::array();
+    if (lostFields) lostFields->push_back(QString::fromLatin1(key));
+  }
+  return fromJson(json, now);
 }
 
 QDateTime KeyValueReviewLocalStore::now() const { return (m_clock ? *m_clock : Clock::instance()).now(); }
@@ -205,14 +227,36 @@ ReviewLocalState KeyValueReviewLocalStore::read(const QString& userId) {
     if (!repaired) stateCache().insert(key, CachedState{&prefs, *text, state});
     return state;
   } catch (const FormatError& e) {
-    stateCache().remove(key);
-    const QString backup = damagedKeyFor(userId, at);
-    if (!prefs.trySetUtf8(backup, *text)) throw;  // never drop the only copy
-    prefs.remove(key);
-    AppLogger::error(QStringLiteral("ReviewLocalStore: Damaged review state set aside"), e,
-                     Json{{"user_id", json::toStd(userId)}, {"backup_key", json::toStd(backup)}});
-    return ReviewLocalState::empty();
+    return setAsideDamaged(prefs, userId, *text, e, at);
   }
+}
+
+ReviewLocalState KeyValueReviewLocalStore::setAsideDamaged(KeyValueStore& prefs, const QString& userId,
+                                                           const QByteArray& text, const FormatError& error,
+                                                           const QDateTime& at) {
+  const QString key = keyFor(userId);
+  stateCache().remove(key);
+  const QString backup = damagedKeyFor(userId, text);
+  const bool keptBefore = prefs.getUtf8(backup) == text;
+  if (!keptBefore && !prefs.trySetUtf8(backup, text)) throw error;  // never drop the only copy
+  QStringList lost;
+  const ReviewLocalState salvaged = ReviewLocalState::salvage(text, at, &lost);
+  if (!keptBefore) {
+    AppLogger::error(QStringLiteral("ReviewLocalStore: Damaged review state set aside"), error,
+                     Json{{"user_id", json::toStd(userId)},
+                          {"backup_key", json::toStd(backup)},
+                          {"reset", json::toStd(lost.join(QStringLiteral(", ")))}});
+  }
+  // What still reads replaces the damaged text; when that fails, the next
+  // read salvages again from the same text, which is already kept.
+  const QByteArray repaired = salvaged.encode();
+  if (prefs.trySetUtf8(key, repaired)) {
+    stateCache().insert(key, CachedState{&prefs, repaired, salvaged});
+  } else {
+    AppLogger::warning(QStringLiteral("ReviewLocalStore: Could not replace damaged review state"),
+                       Json{{"user_id", json::toStd(userId)}});
+  }
+  return salvaged;
 }
 
 void KeyValueReviewLocalStore::write(const QString& userId, const ReviewLocalState& state) {

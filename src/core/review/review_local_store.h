@@ -3,8 +3,9 @@
 // Each user's review state on this computer: cards, grades waiting to be
 // sent, and grades set aside. One JSON text per user in the preference
 // store. Damaged elements are skipped or set aside on reading; a damaged
-// frame is kept under a backup key and the user starts empty, so that one
-// bad write never blocks that user's reviews for good.
+// frame is kept once under a backup key and replaced by the lists that still
+// read (the others start empty), so that one bad write never blocks that
+// user's reviews for good nor strands the grades still waiting.
 
 #include "core/base/exceptions.h"
 #include "core/review/review.h"
@@ -13,8 +14,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Clock;
+class KeyValueStore;
 
 struct ReviewLocalState {
   QList<ReviewCard> cards;
@@ -29,6 +32,11 @@ struct ReviewLocalState {
   static ReviewLocalState fromJson(const Json& json, const QDateTime& now, bool* repaired = nullptr);
   // Decodes stored text. Throws FormatError when it is not a JSON object.
   static ReviewLocalState decode(const QByteArray& text, const QDateTime& now, bool* repaired = nullptr);
+  // What can still be read from text that `decode` refused: every list
+  // field that is a list; `lostFields` names the others (all three when the
+  // text is not a JSON object).
+  static ReviewLocalState salvage(const QByteArray& text, const QDateTime& now,
+                                  QStringList* lostFields = nullptr);
   Json toJson() const;
   QByteArray encode() const;
 };
@@ -63,9 +71,11 @@ class KeyValueReviewLocalStore : public ReviewLocalStore {
   // "review_state_v1_" + the user id encoded as a URI component.
   static QString keyFor(const QString& userId);
   // Where a damaged state is kept; never a key of another user's state.
-  static QString damagedKeyFor(const QString& userId, const QDateTime& at);
+  static QString damagedKeyFor(const QString& userId, const QByteArray& damagedText);
 
  private:
+  ReviewLocalState setAsideDamaged(KeyValueStore& prefs, const QString& userId, const QByteArray& text,
+                                   const FormatError& error, const QDateTime& at);
   QDateTime now() const;
   const Clock* m_clock;
 };

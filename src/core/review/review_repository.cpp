@@ -117,16 +117,27 @@ QCoro::Task<int> ReviewRepository::getFailedEventCount(QString userId) const {
   co_return static_cast<int>(m_store->read(userId).failedEvents.size());
 }
 
+std::shared_ptr<const ReviewRepository> ReviewRepository::_detached() const {
+  return std::make_shared<const ReviewRepository>(*this);
+}
+
 QCoro::Task<ReviewGradeEvent> ReviewRepository::answer(ReviewCard card, bool correct, qint64 responseTimeMs,
                                                        QString userId) const {
+  return _answer(_detached(), std::move(card), correct, responseTimeMs, std::move(userId));
+}
+
+QCoro::Task<ReviewGradeEvent> ReviewRepository::_answer(std::shared_ptr<const ReviewRepository> self,
+                                                        ReviewCard card, bool correct, qint64 responseTimeMs,
+                                                        QString userId) {
+  const ReviewRepository& repo = *self;
   auto grading = ReviewCoordinator::instance().synchronized<ReviewGradeEvent>(userId, [&]() {
-    auto graded = review_changes::grade(m_store->read(userId), card, correct, responseTimeMs, now(),
-                                        generateClientEventId(), m_scheduler);
-    m_store->write(userId, graded.state);
+    auto graded = review_changes::grade(repo.m_store->read(userId), card, correct, responseTimeMs, repo.now(),
+                                        generateClientEventId(), repo.m_scheduler);
+    repo.m_store->write(userId, graded.state);
     return graded.event;
   });
   ReviewGradeEvent event = co_await grading;
-  startSync(userId);
+  repo.startSync(userId);
   co_return event;
 }
 
@@ -144,7 +155,7 @@ QCoro::Task<void> ReviewRepository::startSync(QString userId) const {
 
 QCoro::Task<void> ReviewRepository::syncPending(QString userId) const {
   // The loop may outlive this repository object; it runs on a copy.
-  auto self = std::make_shared<const ReviewRepository>(*this);
+  auto self = _detached();
   SharedTask<void> sync = ReviewCoordinator::instance().joinOrStartSync(
       userId, [self, userId]() { return _syncPending(self, userId); });
   co_await sync;
@@ -152,9 +163,25 @@ QCoro::Task<void> ReviewRepository::syncPending(QString userId) const {
 
 QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRepository> self,
                                                  QString userId) {
+  // A grade given while this sync refreshes the cards joins this sync, after
+  // its last look at the queue: look again once the refresh is done, or that
+  // grade would wait for some later sync.
+  while (true) {
+    auto sending = _sendPending(self, userId);
+    const SendOutcome outcome = co_await sending;
+    if (outcome.setAsideAny) {
+      auto refreshing = self->_refreshCanonicalCards(userId);
+      co_await refreshing;
+    }
+    if (!outcome.queueEmptied || !outcome.setAsideAny) break;
+  }
+}
+
+QCoro::Task<ReviewRepository::SendOutcome> ReviewRepository::_sendPending(
+    std::shared_ptr<const ReviewRepository> self, QString userId) {
   ReviewCoordinator& coordinator = ReviewCoordinator::instance();
   const ReviewRepository& repo = *self;
-  bool setAsideAny = false;
+  SendOutcome outcome;
   while (true) {
     auto taking = coordinator.synchronized<std::optional<ReviewGradeEvent>>(
         userId, [&]() -> std::optional<ReviewGradeEvent> {
@@ -163,7 +190,10 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
           return state.pendingEvents.first();
         });
     const std::optional<ReviewGradeEvent> next = co_await taking;
-    if (!next) break;
+    if (!next) {
+      outcome.queueEmptied = true;
+      break;
+    }
     const ReviewGradeEvent event = *next;
 
     // Another user's token must never carry this user's grades: the grade
@@ -220,7 +250,7 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
       co_await settingAside;
       AppLogger::warning(QStringLiteral("Review grade quarantined"),
                          Json{{"review_id", event.reviewId.toStdString()}, {"status_code", *status}});
-      setAsideAny = true;
+      outcome.setAsideAny = true;
       continue;
     }
 
@@ -229,10 +259,7 @@ QCoro::Task<void> ReviewRepository::_syncPending(std::shared_ptr<const ReviewRep
         Json{{"review_id", event.reviewId.toStdString()}, {"error", exceptionText(failure).toStdString()}});
     break;
   }
-  if (setAsideAny) {
-    auto refreshing = repo._refreshCanonicalCards(userId);
-    co_await refreshing;
-  }
+  co_return outcome;
 }
 
 QCoro::Task<void> ReviewRepository::_refreshCanonicalCards(QString userId) const {
@@ -299,18 +326,29 @@ QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userI
 }
 
 QCoro::Task<QList<ReviewCard>> ReviewRepository::refreshCards(QString userId) const {
-  auto sync = syncPending(userId);
+  return _refreshCards(_detached(), std::move(userId));
+}
+
+QCoro::Task<QList<ReviewCard>> ReviewRepository::_refreshCards(std::shared_ptr<const ReviewRepository> self,
+                                                               QString userId) {
+  auto sync = self->syncPending(userId);
   co_await sync;
-  auto fetching = _fetchRemoteCards(userId);
+  auto fetching = self->_fetchRemoteCards(userId);
   const std::optional<QList<ReviewCard>> remote = co_await fetching;
-  if (!remote) co_return m_store->read(userId).cards;
-  auto storing = _storeRemoteCards(userId, *remote);
+  if (!remote) co_return self->m_store->read(userId).cards;
+  auto storing = self->_storeRemoteCards(userId, *remote);
   co_return co_await storing;
 }
 
 QCoro::Task<void> ReviewRepository::upsertCard(QString userId, ReviewCard card) const {
-  auto action = ReviewCoordinator::instance().synchronized<void>(
-      userId, [&]() { m_store->write(userId, review_changes::upsert(m_store->read(userId), card)); });
+  return _upsertCard(_detached(), std::move(userId), std::move(card));
+}
+
+QCoro::Task<void> ReviewRepository::_upsertCard(std::shared_ptr<const ReviewRepository> self, QString userId,
+                                                ReviewCard card) {
+  auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
+    self->m_store->write(userId, review_changes::upsert(self->m_store->read(userId), card));
+  });
   co_await action;
 }
 
@@ -321,8 +359,14 @@ QCoro::Task<void> ReviewRepository::cacheHighlightResponse(QString userId,
 }
 
 QCoro::Task<void> ReviewRepository::removeCard(QString userId, QString cardId) const {
-  auto action = ReviewCoordinator::instance().synchronized<void>(
-      userId, [&]() { m_store->write(userId, review_changes::remove(m_store->read(userId), cardId)); });
+  return _removeCard(_detached(), std::move(userId), std::move(cardId));
+}
+
+QCoro::Task<void> ReviewRepository::_removeCard(std::shared_ptr<const ReviewRepository> self, QString userId,
+                                                QString cardId) {
+  auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
+    self->m_store->write(userId, review_changes::remove(self->m_store->read(userId), cardId));
+  });
   co_await action;
 }
 
@@ -338,5 +382,8 @@ std::optional<int> ReviewRepository::_statusCode(const std::exception_ptr& error
 }
 
 bool ReviewRepository::isPermanentRefusal(int statusCode) {
-  return statusCode >= 400 && statusCode < 500 && statusCode != 401 && statusCode != 408 && statusCode != 429;
+  // Only answers about this one grade: a 403, or a 400/405/410 after a
+  // change of the service, speaks for the whole account or endpoint and
+  // would otherwise set aside every queued grade in one sync.
+  return statusCode == 404 || statusCode == 409 || statusCode == 422;
 }

@@ -99,13 +99,30 @@ class ReviewRepository {
 
   // The status code behind a failure, looking through wrapped errors.
   static std::optional<int> _statusCode(const std::exception_ptr& error);
-  // Status codes that refuse a grade for good: every 4xx but 401, 408 and 429.
+  // Status codes that refuse this one grade for good: 404 (card gone), 409
+  // (stale version) and 422 (invalid grade). Any other failure defers it.
   static bool isPermanentRefusal(int statusCode);
   static QList<ReviewCard> _cardsFromResponse(const Json& answer);
 
  private:
-  // Runs on a copy of the repository that it keeps alive.
+  // The operations that wait run on a copy of the repository that they keep
+  // alive: a screen that owns its repository may close while they wait.
+  std::shared_ptr<const ReviewRepository> _detached() const;
   static QCoro::Task<void> _syncPending(std::shared_ptr<const ReviewRepository> self, QString userId);
+  struct SendOutcome {
+    bool queueEmptied = false;  // ended on an empty queue, not on a deferral or pause
+    bool setAsideAny = false;
+  };
+  // Sends the pending grades in order until the queue is empty or one is deferred.
+  static QCoro::Task<SendOutcome> _sendPending(std::shared_ptr<const ReviewRepository> self, QString userId);
+  static QCoro::Task<ReviewGradeEvent> _answer(std::shared_ptr<const ReviewRepository> self, ReviewCard card,
+                                               bool correct, qint64 responseTimeMs, QString userId);
+  static QCoro::Task<QList<ReviewCard>> _refreshCards(std::shared_ptr<const ReviewRepository> self,
+                                                      QString userId);
+  static QCoro::Task<void> _upsertCard(std::shared_ptr<const ReviewRepository> self, QString userId,
+                                       ReviewCard card);
+  static QCoro::Task<void> _removeCard(std::shared_ptr<const ReviewRepository> self, QString userId,
+                                       QString cardId);
   // The service's cards, or none when the user is not the one signed in.
   QCoro::Task<std::optional<QList<ReviewCard>>> _fetchRemoteCards(QString userId) const;
   QCoro::Task<QList<ReviewCard>> _storeRemoteCards(QString userId, QList<ReviewCard> cards) const;

@@ -98,4 +98,6 @@ QString NavigationHelper::getPreviousRoute(const QString& location) {
 
 QStringList NavigationHelper::history() { return historyList(); }
 
+void NavigationHelper::clearHistory() { historyList().clear(); }
+
 void NavigationHelper::resetForTesting(const QStringList& history) { historyList() = history; }

@@ -28,5 +28,8 @@ class NavigationHelper {
   static QString getPreviousRoute(const QString& location);
 
   static QStringList history();
+  // Forgets every location: the next account must not go Back into the
+  // previous account's folders and videos.
+  static void clearHistory();
   static void resetForTesting(const QStringList& history = {});
 };

@@ -5,7 +5,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
+bool isDotOnly(const QString& value) {
+  return !value.isEmpty() &&
+         std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c == QLatin1Char('.'); });
+}
+
 // Objects that a router was attached to. QPointer, so that a router that is
 // gone is never handed out.
 QHash<const QObject*, QPointer<Router>>& hosts() {
@@ -75,7 +82,10 @@ bool Router::matches(qsizetype routeIndex, const QStringList& segments,
   for (qsizetype i = 0; i < pattern.size(); ++i) {
     const QString& part = pattern[i];
     if (part.startsWith(QLatin1Char(':'))) {
-      found.insert(part.mid(1), QUrl::fromPercentEncoding(segments[i].toUtf8()));
+      const QString value = QUrl::fromPercentEncoding(segments[i].toUtf8());
+      // "/folder/%2E%2E" must not hand ".." to a screen that puts it in a path.
+      if (isDotOnly(value)) return false;
+      found.insert(part.mid(1), value);
     } else if (part != segments[i]) {
       return false;
     }

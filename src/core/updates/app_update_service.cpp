@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/file_sha256.h"
 #include "core/base/logger.h"
+#include "core/base/worker_thread.h"
 #include "core/config/app_config.h"
 #include "core/net/http_transport.h"
 #include "core/platform/key_value_store.h"
@@ -132,7 +133,10 @@ QCoro::Task<void> AppUpdateService::install(AppUpdateAvailable update, ProgressC
   co_await download;
 
   if (onProgress) onProgress(1.0, QStringLiteral("Verifying update…"));
-  const std::optional<QByteArray> digest = sha256HexOfFile(path);
+  // Off the UI thread: hashing a large installer would freeze the window.
+  const DigestFunction digestOf = m_digest ? m_digest : DigestFunction(sha256HexOfFile);
+  auto hashing = runOnOwnThread<std::optional<QByteArray>>([digestOf, path]() { return digestOf(path); });
+  const std::optional<QByteArray> digest = co_await hashing;
   const qint64 size = QFileInfo(path).size();
   if (!digest || QString::fromLatin1(*digest) != update.artifact.sha256 || size != update.artifact.size) {
     QFile::remove(path);
@@ -140,6 +144,20 @@ QCoro::Task<void> AppUpdateService::install(AppUpdateAvailable update, ProgressC
         QStringLiteral("Downloaded update failed verification"),
         Json{{"build", update.release.build}, {"size", size}, {"expectedSize", update.artifact.size}});
     throw FormatError(kVerificationFailed);
+  }
+
+  // The digest comes from the same unsigned manifest as the address: only
+  // the publisher's signature says the file is ours.
+  const InstallerSignatureCheck checkSignature =
+      m_signatureCheck ? m_signatureCheck : InstallerSignatureCheck(verifyInstallerSignature);
+  auto checking =
+      runOnOwnThread<InstallerSignature>([checkSignature, path]() { return checkSignature(path); });
+  const InstallerSignature signature = co_await checking;
+  if (!signature.trusted) {
+    QFile::remove(path);
+    AppLogger::warning(QStringLiteral("Downloaded update refused: untrusted signature"),
+                       Json{{"build", update.release.build}, {"reason", signature.reason.toStdString()}});
+    throw FormatError(QString::fromLatin1(kUntrustedInstaller));
   }
 
   if (onProgress) onProgress(1.0, QStringLiteral("Starting installer…"));

@@ -5,7 +5,9 @@
 // skipped release, and downloads, verifies and starts the installer.
 
 #include "core/updates/app_release.h"
+#include "core/updates/installer_signature.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -44,12 +46,23 @@ class AppUpdateService {
   // The running application's version and build-number text (by default the
   // ones built in).
   void setRunningVersionForTesting(QString version, QString buildNumberText);
+  // Replaces the file digest, which runs on a worker thread (a large
+  // installer would freeze the window on the UI thread).
+  using DigestFunction = std::function<std::optional<QByteArray>(const QString& path)>;
+  void setDigestForTesting(DigestFunction digest) { m_digest = std::move(digest); }
+  // Replaces the Authenticode check of the downloaded installer.
+  void setSignatureCheckForTesting(InstallerSignatureCheck check) { m_signatureCheck = std::move(check); }
+
+  static constexpr const char* kUntrustedInstaller =
+      "The downloaded update is not signed by a trusted publisher and was not started.";
 
  private:
   QCoro::Task<std::optional<AppUpdateAvailable>> _check();
   QCoro::Task<void> _download(AppReleaseArtifact artifact, QString path, ProgressCallback onProgress);
 
   std::unique_ptr<QNetworkAccessManager> m_network;
+  DigestFunction m_digest;
+  InstallerSignatureCheck m_signatureCheck;
   QString m_version;
   QString m_buildText;
 };

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -163,6 +164,19 @@ class TestAiCardService : public QObject {
     QCOMPARE(awaitTask(service.countPending()).get(), 0);
     answerOnce(env->service(), "/api/v1/ai-cards/count", R"({"count":null})");
     QCOMPARE(awaitTask(service.countPending()).get(), 0);
+    // Counts beyond an int are clamped, never wrapped or undefined.
+    const QList<QPair<const char*, int>> huge = {
+        {R"({"count":1e300})", std::numeric_limits<int>::max()},
+        {R"({"count":-1e300})", std::numeric_limits<int>::min()},
+        {R"({"count":4294967297})", std::numeric_limits<int>::max()},
+        {R"({"count":9223372036854775807})", std::numeric_limits<int>::max()},
+        {R"({"count":18446744073709551615})", std::numeric_limits<int>::max()},
+        {R"({"count":-9223372036854775808})", std::numeric_limits<int>::min()},
+        {R"({"count":2147483647})", std::numeric_limits<int>::max()}};
+    for (const auto& [body, expected] : huge) {
+      answerOnce(env->service(), "/api/v1/ai-cards/count", body);
+      QCOMPARE(awaitTask(service.countPending()).get(), expected);
+    }
     answerOnce(env->service(), "/api/v1/ai-cards/accept-all", R"({})");
     QCOMPARE(awaitTask(service.acceptAll({})).get(), 0);
 

@@ -10,6 +10,7 @@
 #include "core/labels/label_service.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
+#include "core/routing/navigation_helper.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
@@ -107,6 +108,102 @@ class TestAuthProvider : public QObject {
                std::optional(QStringLiteral("user_demo")));
       QVERIFY(env.prefs().contains(QStringLiteral("system_labels")));
     }
+  }
+
+  // A later load or refresh that fails keeps a signed-in user signed in;
+  // only a 401 ends the session.
+  void laterLoadFailureKeepsTheSession_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("server error") << 500 << true;
+    QTest::newRow("forbidden") << 403 << true;
+    QTest::newRow("unreadable answer") << 200 << true;
+    QTest::newRow("unauthorized") << 401 << false;
+  }
+  void laterLoadFailureKeepsTheSession() {
+    QFETCH(int, status);
+    QFETCH(bool, signedIn);
+    for (const bool refresh : {false, true}) {
+      init();
+      TestEnv env;
+      env.signIn();
+      auto& auth = AuthProvider::instance();
+      QVERIFY(awaitTask(auth.loadUser()).ok());
+      const User before = *auth.user();
+      env.service().addFault({"GET", "/api/v1/auth/me", status, status == 200 ? "[1]" : "{}"});
+      if (refresh) {
+        auto refreshed = awaitTask(auth.refreshUser());
+        QVERIFY(refreshed.ok());
+        QVERIFY(!refreshed.get());
+      } else {
+        QVERIFY(awaitTask(auth.loadUser()).ok());
+      }
+      QCOMPARE(auth.isAuthenticated(), signedIn);
+      QCOMPARE(auth.user().has_value(), signedIn);
+      if (signedIn) QCOMPARE(*auth.user(), before);
+      QCOMPARE(storedToken().has_value(), signedIn);
+    }
+  }
+
+  void refreshReplacesTheUser() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    QVERIFY(!awaitTask(auth.refreshUser()).get());  // nobody signed in yet
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    {
+      auto g = env.service().lock();
+      env.service().findUserByEmail(dev::DevService::demoEmail())->profile["study_language"] = "de";
+    }
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    QVERIFY(awaitTask(auth.refreshUser()).get());
+    QCOMPARE(auth.user()->studyLanguage, QStringLiteral("de"));
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(!auth.isLoading());
+  }
+
+  // A stalled label answer holds neither the loading screen nor the sign-in;
+  // the labels arrive later.
+  void stalledLabelsDoNotHoldTheAccount() {
+    for (const bool completion : {false, true}) {
+      init();
+      TestEnv env;
+      AppConfig::setTimeoutScaleForTesting(0.02);  // labels waited for 100 ms, requests 2.4 s
+      const auto restore = qScopeGuard([] { AppConfig::setTimeoutScaleForTesting(1); });
+      env.signIn();
+      env.service().addFault({"GET", "/api/v1/labels", 0, "", "application/json", 1500, 1});
+      auto& auth = AuthProvider::instance();
+      QElapsedTimer elapsed;
+      elapsed.start();
+      if (completion) {
+        QVERIFY(awaitTask(auth.completeAuthentication()).get());
+      } else {
+        QVERIFY(awaitTask(auth.loadUser()).ok());
+      }
+      QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+      QVERIFY(auth.isAuthenticated());
+      QVERIFY(!auth.isLoading() || completion);
+      QVERIFY(!env.prefs().contains(QStringLiteral("system_labels")));
+      QTRY_VERIFY_WITH_TIMEOUT(env.prefs().contains(QStringLiteral("system_labels")), 10000);
+    }
+  }
+
+  // The next account must not go Back into the previous account's screens.
+  void signOutAndExpiryClearTheBackHistory() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    NavigationHelper::resetForTesting({"/feed", "/library", "/folder/f1", "/video/v1"});
+    QVERIFY(awaitTask(auth.logout()).ok());
+    QVERIFY(NavigationHelper::history().isEmpty());
+
+    env.signIn();
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    NavigationHelper::resetForTesting({"/library", "/folder/f1"});
+    SessionStatus::instance().markExpired();
+    QVERIFY(!auth.isAuthenticated());
+    QVERIFY(NavigationHelper::history().isEmpty());
   }
 
   void expiryAfterUnauthorizedAnswer() {

@@ -3,6 +3,7 @@
 #include "core/labels/label_service.h"
 #include "core/platform/key_value_store.h"
 #include "support/core/await.h"
+#include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
 
 #include <QtTest>
@@ -33,6 +34,11 @@ class TestLabelService : public QObject {
     QTest::newRow("five digits") << "#12345" << 0xFF448AFFu;
     QTest::newRow("letter beyond F") << "#12345G" << 0xFF448AFFu;
     QTest::newRow("empty") << "" << 0xFF448AFFu;
+    QTest::newRow("0x prefix, six") << "0x1234" << 0xFF448AFFu;
+    QTest::newRow("0x prefix, eight") << "#0x123456" << 0xFF448AFFu;
+    QTest::newRow("plus sign") << "+12345" << 0xFF448AFFu;
+    QTest::newRow("minus sign") << "-1234567" << 0xFF448AFFu;
+    QTest::newRow("spaces") << "# 12345" << 0xFF448AFFu;
   }
   void hexToColor() {
     QFETCH(QString, text);
@@ -56,6 +62,41 @@ class TestLabelService : public QObject {
     QVERIFY(awaitTask(LabelService().prepareForUser(QStringLiteral("user_demo"))).ok());
     QCOMPARE(env.prefs().contains(kLabels), cacheKept);
     QCOMPARE(env.prefs().getString(kOwner), std::optional(QStringLiteral("user_demo")));
+  }
+
+  // A store that refuses a write is reported, never logged as stored, and
+  // passed on from the sign-in and sign-out steps.
+  void storeFailuresAreReported() {
+    auto prefs = std::make_unique<MemoryKeyValueStore>();
+    MemoryKeyValueStore* raw = prefs.get();
+    KeyValueStore::setInstance(std::move(prefs));
+    const auto restore = qScopeGuard([] {
+      KeyValueStore::setInstance(nullptr);
+      AppLogger::setSinkForTesting({});
+    });
+    QStringList lines;
+    AppLogger::setSinkForTesting([&](LogLevel, const QString& line) { lines << line; });
+    raw->values.insert(kOwner, "user_teacher");
+    raw->values.insert(kLabels, "{}");
+
+    raw->failWrites = true;
+    LabelService().storeLabels(Json::parse(R"([{"id": "l1", "header": "A"}])"), QStringLiteral("user_demo"));
+    QVERIFY(lines.join('\n').contains("LabelService: Failed to store labels"));
+    QVERIFY(!lines.join('\n').contains("Stored"));
+    QCOMPARE(raw->values.value(kLabels), QStringLiteral("{}"));
+    QVERIFY(awaitTask(LabelService().prepareForUser("user_demo")).errorAs<LabelCacheError>());
+
+    raw->failWrites = false;
+    raw->failRemoves = true;
+    raw->values.insert(kLabels, "{}");  // the teacher's labels, which must not be adopted
+    QVERIFY(awaitTask(LabelService().prepareForUser("user_demo")).errorAs<LabelCacheError>());
+    QCOMPARE(raw->values.value(kOwner), QStringLiteral("user_teacher"));
+    QVERIFY(awaitTask(LabelService().clearCachedLabels()).errorAs<LabelCacheError>());
+
+    raw->failRemoves = false;
+    QVERIFY(awaitTask(LabelService().prepareForUser("user_demo")).ok());
+    QVERIFY(awaitTask(LabelService().clearCachedLabels()).ok());
+    QVERIFY(raw->values.isEmpty());
   }
 
   void cachedReadsMakeNoRequest() {

@@ -2,6 +2,7 @@
 #include "core/base/logger.h"
 #include "core/config/api_endpoints.h"
 #include "core/config/app_config.h"
+#include "core/decks/deck_service.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "support/core/await.h"
@@ -12,6 +13,8 @@
 #include <QTcpServer>
 #include <QTemporaryFile>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -325,6 +328,63 @@ class TestApiClient : public QObject {
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(path, expected);
+  }
+
+  // An id of dots only would stay a dot segment and move the request: every
+  // path builder refuses it before anything is sent.
+  void dotOnlyIdsAreRefused() {
+    const QList<std::function<QString(const QString&)>> builders = {
+        ApiEndpoints::folder,
+        ApiEndpoints::foldersForTeacher,
+        ApiEndpoints::publishFolder,
+        ApiEndpoints::unpublishFolder,
+        ApiEndpoints::video,
+        ApiEndpoints::videoStorageRef,
+        ApiEndpoints::videoSubtitles,
+        ApiEndpoints::highlight,
+        ApiEndpoints::review,
+        ApiEndpoints::gradeReview,
+        ApiEndpoints::deck,
+        ApiEndpoints::deckQueue,
+        [](const QString& id) { return ApiEndpoints::deckReview(QStringLiteral("d"), id); },
+        [](const QString& id) { return ApiEndpoints::deckReview(id, QStringLiteral("r")); },
+        ApiEndpoints::aiCardAccept,
+        ApiEndpoints::aiCardReject,
+        ApiEndpoints::mcpToken,
+        ApiEndpoints::aiResultFeedback,
+        ApiEndpoints::likePost,
+        ApiEndpoints::savePost,
+        ApiEndpoints::teacher,
+        ApiEndpoints::subscription,
+        ApiEndpoints::approveSubscription,
+        ApiEndpoints::rejectSubscription,
+        ApiEndpoints::adminUserRole,
+        ApiEndpoints::adminUserVideoQuota,
+        ApiEndpoints::approveTeacherApplication,
+        ApiEndpoints::rejectTeacherApplication,
+        ApiEndpoints::approveModerationVideo,
+        ApiEndpoints::rejectModerationVideo,
+        ApiEndpoints::approveModerationPost,
+        ApiEndpoints::rejectModerationPost};
+    for (const QString id : {".", "..", "..."}) {
+      for (qsizetype i = 0; i < builders.size(); ++i) {
+        try {
+          const QString path = builders[i](id);
+          QFAIL(qPrintable(QStringLiteral("builder %1 gave %2").arg(i).arg(path)));
+        } catch (const ApiException& e) {
+          QVERIFY(e.message().contains(QStringLiteral("Invalid id")));
+        }
+      }
+    }
+    // Ids that only hold dots among other characters stay as they are.
+    QCOMPARE(ApiEndpoints::review(QStringLiteral("..a")), QStringLiteral("/reviews/..a"));
+    QCOMPARE(ApiEndpoints::review(QStringLiteral(".a.")), QStringLiteral("/reviews/.a."));
+
+    // Through a service: a clear error and no request.
+    env->service().clearRequests();
+    auto removed = awaitTask(DeckService().removeReview(QStringLiteral("d"), QStringLiteral("..")));
+    QVERIFY(removed.errorAs<ApiException>());
+    QVERIFY(env->service().requests().empty());
   }
 
   void encodedIdCannotReachAnotherResource() {

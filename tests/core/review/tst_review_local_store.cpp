@@ -28,6 +28,21 @@ ReviewGradeEvent gradeEvent(const QString& reviewId, const QString& id) {
   return e;
 }
 
+// A store that can neither replace nor remove one key, as a broken disk would.
+class StuckKeyStore : public MemoryKeyValueStore {
+ public:
+  explicit StuckKeyStore(QString key) : m_key(std::move(key)) {}
+  bool trySetString(const QString& key, const QString& value) override {
+    return key != m_key && MemoryKeyValueStore::trySetString(key, value);
+  }
+  void remove(const QString& key) override {
+    if (key != m_key) MemoryKeyValueStore::remove(key);
+  }
+
+ private:
+  QString m_key;
+};
+
 }  // namespace
 
 class TestReviewLocalStore : public QObject {
@@ -170,8 +185,33 @@ class TestReviewLocalStore : public QObject {
     QCOMPARE(ReviewLocalState::decode(state.encode(), kNow).encode(), state.encode());
   }
 
-  // A damaged frame is kept aside, logged, and the user starts again empty.
-  void damagedFrameIsSetAside() {
+  // A damaged frame is kept aside once, logged, and what still reads stays:
+  // above all the grades waiting to be sent.
+  void damagedFrameIsSalvaged_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<QString>("reset");
+    const QString pending =
+        R"("pending_events": [{"review_id": "a", "client_event_id": "e1", "correct": true,
+            "reviewed_at": "2026-01-01T00:00:00Z", "local_due_at": "2026-01-02T00:00:00Z",
+            "local_bucket": 2}])";
+    QTest::newRow("cards broken, pending intact")
+        << QStringLiteral(R"({"cards": {"not": "a list"}, %1, "failed_events": []})").arg(pending) << 0 << 1
+        << "cards";
+    QTest::newRow("failed broken, cards and pending intact")
+        << QStringLiteral(R"({"cards": [{"id": "a"}], %1, "failed_events": 3})").arg(pending) << 1 << 1
+        << "failed_events";
+    QTest::newRow("pending broken") << R"({"cards": [{"id": "a"}], "pending_events": "x"})" << 1 << 0
+                                    << "pending_events";
+    QTest::newRow("not an object") << "[]" << 0 << 0 << "cards, pending_events, failed_events";
+    QTest::newRow("not JSON") << R"({"cards": [)" << 0 << 0 << "cards, pending_events, failed_events";
+  }
+  void damagedFrameIsSalvaged() {
+    QFETCH(QString, text);
+    QFETCH(int, cards);
+    QFETCH(int, pending);
+    QFETCH(QString, reset);
     TestEnv env(false);
     KeyValueReviewLocalStore store(&env.clock());
     QStringList errors;
@@ -179,22 +219,45 @@ class TestReviewLocalStore : public QObject {
       if (level == LogLevel::error) errors << line;
     });
     const QString key = KeyValueReviewLocalStore::keyFor("u1");
-    env.prefs().setString(key, R"({"cards": {"not": "a list"}})");
+    env.prefs().setString(key, text);
 
     const auto state = store.read("u1");
-    QVERIFY(state.cards.isEmpty());
-    QVERIFY(!env.prefs().contains(key));
-    const QString backup = KeyValueReviewLocalStore::damagedKeyFor("u1", env.clock().now());
-    QCOMPARE(env.prefs().getString(backup), std::optional<QString>(R"({"cards": {"not": "a list"}})"));
+    QCOMPARE(state.cards.size(), cards);
+    QCOMPARE(state.pendingEvents.size(), pending);
+    if (pending) QCOMPARE(state.pendingEvents[0].clientEventId, QStringLiteral("e1"));
+    const QString backup = KeyValueReviewLocalStore::damagedKeyFor("u1", text.toUtf8());
+    QCOMPARE(env.prefs().getString(backup), std::optional<QString>(text));
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].contains("Damaged review state set aside"));
-    QVERIFY(errors[0].contains("cards is not a list"));
-
-    ReviewLocalState fresh;
-    fresh.cards << ReviewCard::fromJson(Json::parse(R"({"id": "c"})"));
-    store.write("u1", fresh);
-    QCOMPARE(store.read("u1").cards.size(), 1);
+    QVERIFY(errors[0].contains(QStringLiteral("reset: ") + reset));
+    // The salvaged state replaced the damaged text: later reads are clean.
+    env.clock().advanceMSecs(1000);
+    const auto again = store.read("u1");
+    QCOMPARE(again.pendingEvents.size(), pending);
+    QCOMPARE(QString::fromUtf8(again.encode()), env.prefs().getString(key).value_or(QString()));
+    QCOMPARE(errors.size(), 1);
     AppLogger::setSinkForTesting({});
+  }
+
+  // When the damaged text cannot be replaced, later reads neither back it
+  // up again nor lose what still reads.
+  void damagedTextIsBackedUpOnce() {
+    auto prefs = std::make_unique<StuckKeyStore>(KeyValueReviewLocalStore::keyFor("u"));
+    StuckKeyStore* raw = prefs.get();
+    KeyValueStore::setInstance(std::move(prefs));
+    SettableClock clock(kNow);
+    KeyValueReviewLocalStore store(&clock);
+    const QString damaged = R"({"cards": 1, "pending_events": [{"review_id": "a", "client_event_id": "e1",
+        "correct": true, "reviewed_at": "2026-01-01T00:00:00Z", "local_due_at": "2026-01-02T00:00:00Z"}]})";
+    raw->values.insert(KeyValueReviewLocalStore::keyFor("u"), damaged);
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(store.read("u").pendingEvents.size(), 1);
+      clock.advanceSecs(60);
+    }
+    int backups = 0;
+    for (const QString& k : raw->values.keys()) backups += k.startsWith("review_state_damaged_v1_") ? 1 : 0;
+    QCOMPARE(backups, 1);
+    KeyValueStore::setInstance(nullptr);
   }
 
   // Large states live in files of their own beside the preference file.

@@ -13,6 +13,9 @@
 
 #include <QtTest>
 
+#include <cstring>
+#include <new>
+
 using review_fixtures::addServiceCard;
 using review_fixtures::serviceCard;
 
@@ -73,6 +76,41 @@ struct World {
   bool idle() {
     return spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(user); });
   }
+};
+
+template <typename T>
+QCoro::Task<void> withoutValue(QCoro::Task<T> task) {
+  co_await task;
+}
+
+// A repository that a test destroys while one of its calls waits. Its memory
+// is zeroed at once (so a call that still uses it fails on a null store) and,
+// under AddressSanitizer, freed, so that any use is reported.
+class DoomedRepository {
+ public:
+  explicit DoomedRepository(const Clock* clock)
+      : m_raw(static_cast<ReviewRepository*>(::operator new(sizeof(ReviewRepository)))) {
+    new (m_raw) ReviewRepository(std::nullopt, nullptr, clock);
+  }
+  ~DoomedRepository() {
+    if (m_alive) m_raw->~ReviewRepository();
+    if (m_raw) ::operator delete(m_raw);
+  }
+  Q_DISABLE_COPY_MOVE(DoomedRepository)
+  ReviewRepository* operator->() const { return m_raw; }
+  void destroy() {
+    m_raw->~ReviewRepository();
+    m_alive = false;
+    std::memset(static_cast<void*>(m_raw), 0, sizeof(ReviewRepository));
+#if defined(__SANITIZE_ADDRESS__)
+    ::operator delete(m_raw);
+    m_raw = nullptr;
+#endif
+  }
+
+ private:
+  ReviewRepository* m_raw;
+  bool m_alive = true;
 };
 
 }  // namespace
@@ -188,8 +226,6 @@ class TestReviewRepository : public QObject {
     QTest::newRow("404 removes the card") << 404 << true;
     QTest::newRow("409 rolls back") << 409 << false;
     QTest::newRow("422 rolls back") << 422 << false;
-    QTest::newRow("403 rolls back") << 403 << false;
-    QTest::newRow("400 rolls back") << 400 << false;
   }
   void refusalSetsAsideAndRollsBack() {
     QFETCH(int, status);
@@ -229,6 +265,23 @@ class TestReviewRepository : public QObject {
     QCOMPARE(awaitTask(w.repo.getFailedEventCount(w.user)).get(), 1);
   }
 
+  // A grade whose sync joins a running sync that is refreshing the cards
+  // after a set-aside (past its last look at the queue) is still sent.
+  void gradeJoiningTheRefreshAfterASetAsideIsSent() {
+    World w;
+    const ReviewCard refused = w.serviceCardLoaded(dev::Json::object());
+    const ReviewCard later = w.serviceCardLoaded(dev::Json::object());
+    w.service().addFault(gradeFault(409, 1));
+    w.service().addFault(dev::Fault{"GET", "/api/v1/reviews/all", 0, "", "application/json", 300, 1});
+    w.grade(refused, true);
+    QVERIFY(spinUntil([&] { return readState(w.user).failedEvents.size() == 1; }));
+    QVERIFY(ReviewCoordinator::instance().isSyncRunning(w.user));  // in its refresh
+    const ReviewGradeEvent joined = w.grade(later, true);
+    QVERIFY(w.idle());
+    QVERIFY(readState(w.user).pendingEvents.isEmpty());
+    QVERIFY(sentEventIds(w.service()).contains(joined.clientEventId));
+  }
+
   // The local effect of a refusal when the refresh that follows fails too.
   void refusalWithoutRefresh() {
     World w;
@@ -243,7 +296,9 @@ class TestReviewRepository : public QObject {
 
   void deferralHoldsQueueUntilNextSync_data() {
     QTest::addColumn<int>("status");
-    for (int s : {500, 503, 401, 408, 429}) QTest::addRow("%d", s) << s;
+    // 403 ends nothing but the sync; a 400, 405 or 410 after a change of the
+    // service must not set aside every queued grade either.
+    for (int s : {500, 503, 401, 403, 400, 405, 410, 408, 429}) QTest::addRow("%d", s) << s;
   }
   void deferralHoldsQueueUntilNextSync() {
     QFETCH(int, status);
@@ -315,6 +370,50 @@ class TestReviewRepository : public QObject {
     QVERIFY(readState(w.user).pendingEvents.isEmpty());
     for (const auto& r : w.service().requestsTo("POST", kGradePath)) {
       QCOMPARE(w.sessions.userOfToken(QString::fromStdString(r.authorization.substr(7))), w.user);
+    }
+  }
+
+  // Each call is started while the user's lock is held, so it waits; the
+  // repository is destroyed before the call resumes.
+  void repositoryDestroyedWhileACallWaits_data() {
+    QTest::addColumn<QString>("call");
+    for (const char* call : {"answer", "refreshCards", "upsertCard", "removeCard", "syncPending"})
+      QTest::newRow(call) << call;
+  }
+  void repositoryDestroyedWhileACallWaits() {
+    QFETCH(QString, call);
+    World w;
+    const ReviewCard card = w.serviceCardLoaded(dev::Json{{"bucket", 2}});
+    w.grade(card, true);
+    QVERIFY(w.idle());
+
+    DoomedRepository repo(&w.env.clock());
+    std::optional<QCoro::Task<void>> pending;
+    auto holding = ReviewCoordinator::instance().synchronized<void>(w.user, [&]() {
+      if (call == "answer") {
+        pending = withoutValue(repo->answer(card, false, 10, w.user));
+      } else if (call == "refreshCards") {
+        pending = withoutValue(repo->refreshCards(w.user));
+      } else if (call == "upsertCard") {
+        pending = repo->upsertCard(w.user, card);
+      } else if (call == "removeCard") {
+        pending = repo->removeCard(w.user, card.id);
+      } else {
+        pending = repo->syncPending(w.user);
+      }
+      repo.destroy();
+    });
+    QVERIFY(awaitTask(std::move(holding)).ok());
+    auto outcome = awaitTask(std::move(*pending));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+    QVERIFY(w.idle());
+    const ReviewLocalState state = readState(w.user);
+    if (call == "removeCard") {
+      QCOMPARE(findCard(state.cards, card.id).id, QString());
+    } else if (call == "answer") {
+      QCOMPARE(findCard(state.cards, card.id).bucket, 1);
+    } else {
+      QCOMPARE(findCard(state.cards, card.id).id, card.id);
     }
   }
 
@@ -447,6 +546,20 @@ class TestReviewRepository : public QObject {
     QCOMPARE(onlyC.cards.size(), 2);
     QCOMPARE(onlyC.cards[0].id, QStringLiteral("C"));
     QCOMPARE(onlyC.cards[1].id, QStringLiteral("A"));
+  }
+
+  void refusalRuleByStatus_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("refused");
+    const QList<QPair<int, bool>> table = {{404, true},  {409, true},  {422, true},  {400, false},
+                                           {401, false}, {403, false}, {405, false}, {408, false},
+                                           {410, false}, {429, false}, {500, false}, {200, false}};
+    for (const auto& [status, refused] : table) QTest::addRow("%d", status) << status << refused;
+  }
+  void refusalRuleByStatus() {
+    QFETCH(int, status);
+    QFETCH(bool, refused);
+    QCOMPARE(ReviewRepository::isPermanentRefusal(status), refused);
   }
 
   void statusCodeThroughWrappedErrors() {

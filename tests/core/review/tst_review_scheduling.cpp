@@ -1,4 +1,5 @@
 // The Leitner boxes, the order of due cards and the queue of one session.
+#include "core/base/json.h"
 #include "core/platform/clock.h"
 #include "core/review/leitner_scheduler.h"
 #include "core/review/review.h"
@@ -6,6 +7,8 @@
 
 #include <QTimeZone>
 #include <QtTest>
+
+#include <ctime>
 
 namespace {
 const QDateTime kNow(QDate(2026, 5, 10), QTime(9, 30), Qt::UTC);
@@ -83,6 +86,36 @@ class TestReviewScheduling : public QObject {
     Clock::setInstance(std::make_unique<SettableClock>(kNow));
     QCOMPARE(ids(filterReviewCards(cards)),
              QStringList({"same-time-box3", "flag-only", "same-time-box1", "oldest", "tie-a", "tie-b"}));
+  }
+
+  // Times from the service without an offset are UTC, whatever the time
+  // zone of this computer.
+  void timesWithoutOffsetAreUtc() {
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+      if (savedTz.isNull())
+        qunsetenv("TZ");
+      else
+        qputenv("TZ", savedTz);
+      tzset();
+    });
+    QCOMPARE(json::parseTime("2026-05-10T09:00:00"),
+             std::optional<QDateTime>(QDateTime(QDate(2026, 5, 10), QTime(9, 0), Qt::UTC)));
+    QCOMPARE(json::parseTime("2026-05-10T09:00:00.250"),
+             std::optional<QDateTime>(QDateTime(QDate(2026, 5, 10), QTime(9, 0, 0, 250), Qt::UTC)));
+    QCOMPARE(json::parseTime("2026-05-10T09:00:00+02:00"),
+             std::optional<QDateTime>(QDateTime(QDate(2026, 5, 10), QTime(7, 0), Qt::UTC)));
+
+    const auto fromService = [](const char* id, const char* due) {
+      return ReviewCard::fromJson(Json{{"id", id}, {"bucket", 2}, {"due_at", due}});
+    };
+    const QList<ReviewCard> cards = {
+        fromService("c", "2026-05-10T09:10:00Z"), fromService("a", "2026-05-10T09:00:00"),
+        fromService("b", "2026-05-10T08:00:00.000000"), fromService("tomorrow", "2026-05-11T01:00:00")};
+    // kNow is 09:30 UTC: three are due, in the order of their due times.
+    QCOMPARE(ids(dueReviewCards(cards, kNow)), QStringList({"b", "a", "c"}));
   }
 
   void sessionRetries() {

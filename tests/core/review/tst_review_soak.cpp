@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -166,6 +167,17 @@ class TestReviewSoak : public QObject {
     env.service().clearFaults();
     AppConfig::setTimeoutScaleForTesting(1.0);
     for (auto& task : background) QVERIFY(awaitTask(std::move(task), std::chrono::seconds(30)).finished);
+    // The syncs that grading started are awaited by nobody, and a request
+    // they sent before the recovery still runs under the hostile time-out
+    // (or meets a fault it matched): joined by the catch-up below, such a
+    // sync would end deferred and the catch-up with it. Let them end first.
+    QVERIFY(spinUntil(
+        [&] {
+          return std::none_of(users.begin(), users.end(), [](const QString& u) {
+            return ReviewCoordinator::instance().isSyncRunning(u);
+          });
+        },
+        std::chrono::seconds(60)));
     for (std::size_t i = 0; i < users.size(); ++i) {
       switchTo(static_cast<int>(i));
       auto refreshed = awaitTask(repo.refreshCards(users[i]));

@@ -100,6 +100,16 @@ class TestRouter : public QObject {
                                        << "/items/1/parts"
                                        << ""
                                        << "";
+    QTest::newRow("encoded dot-dot parameter") << "/items/%2E%2E"
+                                               << ""
+                                               << "/items/.."
+                                               << ""
+                                               << "";
+    QTest::newRow("dot parameter") << "/items/."
+                                   << ""
+                                   << "/items/."
+                                   << ""
+                                   << "";
     QTest::newRow("case matters") << "/HOME"
                                   << ""
                                   << "/HOME"

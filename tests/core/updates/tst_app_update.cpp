@@ -1,8 +1,10 @@
+#include "core/base/file_sha256.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "core/platform/process_launcher.h"
 #include "core/updates/app_release.h"
 #include "core/updates/app_update_service.h"
+#include "core/updates/installer_signature.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/core/update_server.h"
@@ -10,6 +12,10 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -338,6 +344,76 @@ class TestAppUpdate : public QObject {
     QCOMPARE(progress[progress.size() - 3].second, QStringLiteral("Downloading update… 100%"));
     QCOMPARE(progress[progress.size() - 2], std::make_pair(1.0, QStringLiteral("Verifying update…")));
     QCOMPARE(progress.last(), std::make_pair(1.0, QStringLiteral("Starting installer…")));
+  }
+
+  // The digest of a large installer must not freeze the window: it runs on
+  // a worker thread while the UI thread's event loop goes on.
+  void digestRunsOffTheUiThread() {
+    UpdateServer served;
+    QVERIFY2(served.ok(), qPrintable(served.error()));
+    const std::optional<AppUpdateAvailable> offer = served.check();
+    QVERIFY(offer);
+    QThread* const uiThread = QThread::currentThread();
+    std::atomic<bool> onUiThread{true};
+    std::atomic<bool> release{false};
+    served.updates.setDigestForTesting([&](const QString& path) {
+      onUiThread = QThread::currentThread() == uiThread;
+      // Hold until the UI thread has shown that its event loop still runs.
+      for (int i = 0; i < 2000 && !release && !onUiThread; ++i) QThread::msleep(5);
+      return sha256HexOfFile(path);
+    });
+    QTimer::singleShot(50, [&] { release = true; });
+    const auto installed = awaitTask(served.updates.install(*offer, nullptr));
+    QVERIFY2(installed.ok(), qPrintable(installed.errorText()));
+    QVERIFY(!onUiThread);
+    QVERIFY(release);
+    QCOMPARE(served.launcher->launches.size(), 1);
+  }
+
+  void signatureVerdicts_data() {
+    QTest::addColumn<quint32>("result");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("valid") << 0u << true << "signed by a trusted publisher";
+    QTest::newRow("unsigned") << 0x800B0100u << false << "not signed";
+    QTest::newRow("untrusted root") << 0x800B0109u << false << "signature does not chain to a trusted root";
+    QTest::newRow("distrusted") << 0x800B0111u << false << "signature not trusted on this computer";
+    QTest::newRow("revoked") << 0x800B010Cu << false << "signing certificate revoked";
+    QTest::newRow("changed after signing") << 0x80096010u << false << "file changed after signing";
+    QTest::newRow("unknown") << 0x80004005u << false << "signature check failed (0x80004005)";
+  }
+  void signatureVerdicts() {
+    QFETCH(quint32, result);
+    QFETCH(bool, trusted);
+    QFETCH(QString, reason);
+    const InstallerSignature verdict = installerSignatureFromTrustResult(result);
+    QCOMPARE(verdict.trusted, trusted);
+    QCOMPARE(verdict.reason, reason);
+  }
+
+  // An installer whose signature is missing or untrusted is deleted and
+  // never started, whatever its digest.
+  void installRefusesAnUntrustedSignature() {
+    UpdateServer served;
+    QVERIFY2(served.ok(), qPrintable(served.error()));
+    const std::optional<AppUpdateAvailable> offer = served.check();
+    QVERIFY(offer);
+    LogCapture log;
+    QString checked;
+    served.updates.setSignatureCheckForTesting([&checked](const QString& path) {
+      checked = path;
+      return installerSignatureFromTrustResult(0x800B0100u);
+    });
+    QList<QString> statuses;
+    const auto installed =
+        awaitTask(served.updates.install(*offer, [&](double, const QString& status) { statuses << status; }));
+    QVERIFY(installed.failed());
+    QCOMPARE(installed.errorText(), QString::fromLatin1(AppUpdateService::kUntrustedInstaller));
+    QCOMPARE(checked, AppUpdateService::installerPath(43));
+    QVERIFY(served.launcher->launches.isEmpty());
+    QVERIFY(!QFile::exists(AppUpdateService::installerPath(43)));
+    QVERIFY(!statuses.contains(QStringLiteral("Starting installer…")));
+    QVERIFY(log.warnings().join('\n').contains(QStringLiteral("not signed")));
   }
 
   void installRefusesWhatFailsVerification_data() {

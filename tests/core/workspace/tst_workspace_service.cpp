@@ -7,8 +7,8 @@
 #include "core/workspace/workspace_library_bridge.h"
 #include "core/workspace/workspace_naming.h"
 #include "core/workspace/workspace_service.h"
-#include "support/core/await.h"
 #include "library_state.h"
+#include "support/core/await.h"
 #include "support/core/test_env.h"
 
 #include <QDir>

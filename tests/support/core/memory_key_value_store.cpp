@@ -14,6 +14,8 @@ bool MemoryKeyValueStore::trySetString(const QString& key, const QString& value)
   return true;
 }
 
-void MemoryKeyValueStore::remove(const QString& key) { values.remove(key); }
+void MemoryKeyValueStore::remove(const QString& key) {
+  if (!failRemoves) values.remove(key);
+}
 
 bool MemoryKeyValueStore::contains(const QString& key) const { return values.contains(key); }

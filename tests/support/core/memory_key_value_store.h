@@ -17,4 +17,5 @@ class MemoryKeyValueStore : public KeyValueStore {
 
   QHash<QString, QString> values;
   bool failWrites = false;
+  bool failRemoves = false;
 };
