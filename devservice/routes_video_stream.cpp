@@ -60,8 +60,8 @@ bool runFfmpeg(const std::vector<std::string>& args) {
 
 // The demo clip of an id, generated once; empty when ffmpeg is missing.
 std::string demoClipFor(VideoStreamState& state, const std::string& id) {
-  auto spec = state.demoClips.find(id);
-  if (spec == state.demoClips.end()) return {};
+  auto clip = state.demoClips.find(id);
+  if (clip == state.demoClips.end()) return {};
   if (state.demoFolder.empty()) {
     auto folder =
         std::filesystem::temp_directory_path() / ("quorvane-demo-media-" + std::to_string(getpid()));
@@ -71,12 +71,12 @@ std::string demoClipFor(VideoStreamState& state, const std::string& id) {
   const std::string out = state.demoFolder + "/" + id + ".mp4";
   const bool made = runFfmpeg(
       {"-hide_banner", "-loglevel",  "error",     "-y",       "-f",       "lavfi",
-       "-i",           spec->second, "-f",        "lavfi",    "-i",       "sine=frequency=330:duration=8",
+       "-i",           clip->second, "-f",        "lavfi",    "-i",       "sine=frequency=330:duration=8",
        "-c:v",         "libx264",    "-preset",   "veryfast", "-pix_fmt", "yuv420p",
        "-c:a",         "aac",        "-shortest", out});
   if (!made) {
     std::cerr << "devservice: ffmpeg could not make the demo clip of " << id << "; the stream is skipped\n";
-    state.demoClips.erase(spec);
+    state.demoClips.erase(clip);
     return {};
   }
   state.files[id] = out;

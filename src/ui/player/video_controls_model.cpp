@@ -161,20 +161,20 @@ QString VideoControlsModel::volumeIcon(double volume) {
   return volume < 0.5 ? QStringLiteral("volume_down") : QStringLiteral("volume_up");
 }
 
-QList<ControlSpec> VideoControlsModel::_buildControlsRow(int width) const {
+QList<ControlEntry> VideoControlsModel::_buildControlsRow(int width) const {
   const bool wide = width >= kWideWidth;
   const bool medium = width >= kMediumWidth;
-  QList<ControlSpec> row;
+  QList<ControlEntry> row;
   row.push_back({ControlKind::playPause, _isPlaying ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
                  _isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play"), true});
   if (medium) {
     row.push_back({ControlKind::back, QStringLiteral("replay_10"), QStringLiteral("Back 10 seconds")});
     row.push_back({ControlKind::forward, QStringLiteral("forward_10"), QStringLiteral("Forward 10 seconds")});
   }
-  ControlSpec time{ControlKind::time, {}, {}};
+  ControlEntry time{ControlKind::time, {}, {}};
   time.withDuration = medium;
   row.push_back(time);
-  ControlSpec volume{ControlKind::volume, volumeIcon(_volume),
+  ControlEntry volume{ControlKind::volume, volumeIcon(_volume),
                      _volume > 0 ? QStringLiteral("Mute") : QStringLiteral("Unmute")};
   volume.withSlider = wide;
   row.push_back(volume);

@@ -18,7 +18,7 @@
 enum class ControlKind { playPause, back, forward, time, volume, speed, shadowing, panel, menu, fullscreen };
 
 // One control of the row: its kind, icon, tooltip and whether it is primary.
-struct ControlSpec {
+struct ControlEntry {
   ControlKind kind;
   QString icon;
   QString tooltip;
@@ -72,7 +72,7 @@ class VideoControlsModel final : public QObject {
   void toggleVocabularyPanel();
   void toggleFullscreen();
 
-  QList<ControlSpec> _buildControlsRow(int width) const;
+  QList<ControlEntry> _buildControlsRow(int width) const;
   static QString _formatDuration(Duration duration);
   static QString volumeIcon(double volume);
 

@@ -85,14 +85,14 @@ class ControlButton final : public Hoverable<QAbstractButton> {
 // Normal / slow speed, 43 x 36, faintly filled while slow.
 class SpeedToggle final : public Hoverable<QAbstractButton> {
  public:
-  SpeedToggle(const ControlSpec& spec, bool selected, QWidget* parent)
-      : Hoverable<QAbstractButton>(parent), m_icon(spec.icon), m_selected(selected) {
+  SpeedToggle(const ControlEntry& entry, bool selected, QWidget* parent)
+      : Hoverable<QAbstractButton>(parent), m_icon(entry.icon), m_selected(selected) {
     setObjectName(QStringLiteral("playback_speed_toggle"));
     setFixedSize(43, 36);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(spec.tooltip);
-    ModernTooltip::attach(this, spec.tooltip, PreferredPosition::above);
+    setAccessibleName(entry.tooltip);
+    ModernTooltip::attach(this, entry.tooltip, PreferredPosition::above);
   }
   bool isSelected() const { return m_selected; }
 
@@ -153,17 +153,17 @@ class VideoTimeDisplay final : public QWidget {
 // The mute button, with an 86 px slider beside it in the wide row.
 class VolumeControl final : public QWidget {
  public:
-  VolumeControl(const ControlSpec& spec, double volume, std::function<void(double)> onChanged,
+  VolumeControl(const ControlEntry& entry, double volume, std::function<void(double)> onChanged,
                 std::function<void()> onToggleMute, QWidget* parent)
       : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* mute = new ControlButton(spec.icon, spec.tooltip, false, this);
+    auto* mute = new ControlButton(entry.icon, entry.tooltip, false, this);
     mute->setObjectName(QStringLiteral("volume_mute_button"));
     connect(mute, &QAbstractButton::clicked, this, [onToggleMute] { onToggleMute(); });
     layout->addWidget(mute);
-    if (spec.withSlider) {
+    if (entry.withSlider) {
       auto* slider = new QSlider(Qt::Horizontal, this);
       slider->setObjectName(QStringLiteral("volume_slider"));
       slider->setFocusPolicy(Qt::NoFocus);
@@ -578,17 +578,17 @@ void VideoControlsOverlay::buildRow() {
     delete item;
   }
   auto& model = *m_model;
-  for (const ControlSpec& spec : model._buildControlsRow(width())) {
+  for (const ControlEntry& entry : model._buildControlsRow(width())) {
     QWidget* control = nullptr;
-    switch (spec.kind) {
+    switch (entry.kind) {
       case ControlKind::playPause:
       case ControlKind::back:
       case ControlKind::forward:
       case ControlKind::shadowing:
       case ControlKind::panel:
       case ControlKind::fullscreen: {
-        auto* button = new ControlButton(spec.icon, spec.tooltip, spec.primary, m_row);
-        const ControlKind kind = spec.kind;
+        auto* button = new ControlButton(entry.icon, entry.tooltip, entry.primary, m_row);
+        const ControlKind kind = entry.kind;
         connect(button, &QAbstractButton::clicked, this, [this, kind] {
           switch (kind) {
             case ControlKind::playPause:
@@ -611,20 +611,20 @@ void VideoControlsOverlay::buildRow() {
               break;
           }
         });
-        if (spec.kind == ControlKind::shadowing) button->setObjectName(QStringLiteral("shadowing_toggle"));
+        if (entry.kind == ControlKind::shadowing) button->setObjectName(QStringLiteral("shadowing_toggle"));
         control = button;
         break;
       }
       case ControlKind::time:
-        control = new VideoTimeDisplay(model.controller(), spec.withDuration, m_row);
+        control = new VideoTimeDisplay(model.controller(), entry.withDuration, m_row);
         break;
       case ControlKind::volume:
         control = new VolumeControl(
-            spec, model._volume, [this](double v) { m_model->_setVolume(v); },
+            entry, model._volume, [this](double v) { m_model->_setVolume(v); },
             [this] { m_model->_toggleMute(); }, m_row);
         break;
       case ControlKind::speed: {
-        auto* toggle = new SpeedToggle(spec, model.speedSelected(), m_row);
+        auto* toggle = new SpeedToggle(entry, model.speedSelected(), m_row);
         connect(toggle, &QAbstractButton::clicked, this, [this] { m_model->pressSpeedToggle(); });
         control = toggle;
         break;
@@ -633,7 +633,7 @@ void VideoControlsOverlay::buildRow() {
         control = new MoreControlsMenu([this] { m_model->toggleVocabularyPanel(); }, m_row);
         break;
     }
-    m_rowLayout->addWidget(control, spec.kind == ControlKind::time ? 1 : 0, Qt::AlignVCenter);
+    m_rowLayout->addWidget(control, entry.kind == ControlKind::time ? 1 : 0, Qt::AlignVCenter);
   }
 }
 

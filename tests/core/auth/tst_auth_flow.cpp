@@ -11,7 +11,8 @@
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
-#include <QtTest>
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QTest>
 
 namespace {
 

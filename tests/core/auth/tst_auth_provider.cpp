@@ -15,7 +15,8 @@
 #include "support/core/test_env.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
 
-#include <QtTest>
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QTest>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "support/core/await.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestSecretStore : public QObject {
   Q_OBJECT

@@ -7,7 +7,7 @@
 #include "support/core/fake_video_backend.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 using namespace std::chrono_literals;

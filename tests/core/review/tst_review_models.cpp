@@ -3,7 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/review/review.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 Json j(const char* text) { return Json::parse(text); }

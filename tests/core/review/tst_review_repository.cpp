@@ -11,7 +11,8 @@
 #include "support/core/review_fixtures.h"
 #include "support/core/test_env.h"
 
-#include <QtTest>
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QTest>
 
 #include <cstring>
 #include <new>

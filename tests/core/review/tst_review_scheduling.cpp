@@ -6,7 +6,7 @@
 #include "core/review/review_session.h"
 
 #include <QTimeZone>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 

@@ -10,7 +10,8 @@
 #include "support/core/test_env.h"
 
 #include <QTimeZone>
-#include <QtTest>
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QTest>
 
 using review_fixtures::addServiceCard;
 

@@ -19,7 +19,7 @@
 #include "support/core/test_env.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <map>

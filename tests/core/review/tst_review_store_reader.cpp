@@ -6,7 +6,7 @@
 #include "core/review/review_local_store.h"
 #include "core/review/review_local_store_reader.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

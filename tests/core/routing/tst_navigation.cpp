@@ -5,7 +5,7 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/navigation_helper.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // A screen stand-in that records what it was built with.

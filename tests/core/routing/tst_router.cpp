@@ -3,7 +3,8 @@
 
 #include "core/routing/router.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 // A router over a small table whose builders name what they built.

@@ -9,10 +9,10 @@ namespace {
 
 // "c1{run=A,look up=-};c2;-" : context id (or "-" for none) and the marks a
 // line starts with ("-" for a mark without label); no braces for none.
-QList<SubtitleLine> linesFrom(const QString& spec) {
+QList<SubtitleLine> linesFrom(const QString& text) {
   QList<SubtitleLine> lines;
   qint64 id = 1;
-  for (const QString& part : spec.split(';')) {
+  for (const QString& part : text.split(';')) {
     SubtitleLine line;
     line.id = id++;
     line.text = "line " + QString::number(line.id);
@@ -33,7 +33,7 @@ QList<SubtitleLine> linesFrom(const QString& spec) {
   return lines;
 }
 
-QString spec(const QList<SubtitleLine>& lines) {
+QString describe(const QList<SubtitleLine>& lines) {
   QStringList parts;
   for (const auto& line : lines) {
     QString part = line.subtitleContextId.value_or("-");
@@ -49,9 +49,9 @@ QString spec(const QList<SubtitleLine>& lines) {
 }
 
 // "c1|  Break   The Ice |Idioms" per mark, joined by ";"; a label "-" is none.
-QList<SubtitleHighlightData> marksFrom(const QString& spec) {
+QList<SubtitleHighlightData> marksFrom(const QString& text) {
   QList<SubtitleHighlightData> marks;
-  for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
+  for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
     const QString label = part.section('|', 2);
     marks << SubtitleHighlightData{part.section('|', 0, 0), part.section('|', 1, 1),
                                    label == "-" ? std::nullopt : std::optional(label)};
@@ -66,9 +66,9 @@ QString rangesText(const QString& text, const QList<HighlightRange>& ranges) {
 }
 
 // "10-12,12.5-15" as lines sorted by start.
-QList<SubtitleLine> timedLines(const QString& spec) {
+QList<SubtitleLine> timedLines(const QString& text) {
   QList<SubtitleLine> lines;
-  for (const QString& part : spec.split(',', Qt::SkipEmptyParts)) {
+  for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
     SubtitleLine line;
     line.id = lines.size() + 1;
     line.start = part.section('-', 0, 0).toDouble();
@@ -160,7 +160,7 @@ class TestHighlightMatching : public QObject {
     QSet<QString> replaceIds;
     for (const QString& id : replace.split(',', Qt::SkipEmptyParts)) replaceIds.insert(id);
     mapSubtitleHighlights(list, marksFrom(marks), replaceIds);
-    QCOMPARE(spec(list), expected);
+    QCOMPARE(describe(list), expected);
     // Copies keep every other field, and the list its length and order.
     QCOMPARE(list.size(), before.size());
     for (qsizetype i = 0; i < list.size(); ++i)

@@ -22,9 +22,9 @@ QString summary(const QList<SubtitleLine>& lines) {
 }
 
 // "0=c0;2=c2"
-QHash<QString, QString> contextMap(const QString& spec) {
+QHash<QString, QString> contextMap(const QString& text) {
   QHash<QString, QString> map;
-  for (const QString& pair : spec.split(';', Qt::SkipEmptyParts))
+  for (const QString& pair : text.split(';', Qt::SkipEmptyParts))
     map.insert(pair.section('=', 0, 0), pair.section('=', 1));
   return map;
 }

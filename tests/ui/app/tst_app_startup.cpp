@@ -28,7 +28,7 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 struct App {

@@ -16,7 +16,7 @@
 #include "ui/pickers/file_picker_qt.h"
 #include "ui/shell/window_control.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <mpv/client.h>
 

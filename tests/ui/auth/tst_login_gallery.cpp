@@ -10,7 +10,7 @@
 #include "ui/auth/login_screen.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -19,7 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QTest>
 
 namespace {
 

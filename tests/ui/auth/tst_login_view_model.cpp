@@ -12,7 +12,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QTest>
 
 #include <memory>
 

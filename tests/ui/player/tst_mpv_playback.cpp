@@ -9,7 +9,7 @@
 #include "support/core/media_fixtures.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

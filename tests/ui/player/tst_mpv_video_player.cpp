@@ -7,7 +7,7 @@
 #include "media/mpv_video_player.h"
 #include "support/core/await.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

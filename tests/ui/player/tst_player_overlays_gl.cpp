@@ -20,7 +20,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -5,7 +5,7 @@
 #include "support/core/fake_video_backend.h"
 #include "ui/player/subtitle_overlay_model.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -5,7 +5,7 @@
 #include "support/core/fake_video_backend.h"
 #include "ui/player/video_controls_model.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -36,7 +36,7 @@ struct Rig {
   std::unique_ptr<VideoPlayerController> controller;
 };
 
-QStringList tooltips(const QList<ControlSpec>& row) {
+QStringList tooltips(const QList<ControlEntry>& row) {
   QStringList out;
   for (const auto& c : row)
     out << (c.kind == ControlKind::time                     ? (c.withDuration ? "time/duration" : "time")

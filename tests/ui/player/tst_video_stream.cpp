@@ -13,7 +13,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

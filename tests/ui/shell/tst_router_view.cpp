@@ -5,7 +5,7 @@
 #include "ui/shell/router_view.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 class Shell : public QWidget {

@@ -3,7 +3,7 @@
 #include "ui/shell/window_control.h"
 
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 class TestWindowControl : public QObject {
   Q_OBJECT

@@ -3,7 +3,7 @@
 #include "ui/theme/text_scale.h"
 #include "ui/theme/text_styles.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 
