@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <cstdio>
 
 namespace json {
 
@@ -140,19 +139,66 @@ std::optional<QDateTime> optTime(const Json& object, const char* key) {
   return parseTime(*s);
 }
 
-QString formatTime(const QDateTime& time) {
+namespace {
+
+// The text of formatTime in `buf` (32 bytes); 0 when the time needs the
+// general form (invalid, or a year outside 1..9999).
+int formatTimeInto(const QDateTime& time, char* buf) {
+  if (!time.isValid()) return 0;
   const qint64 ms = time.toMSecsSinceEpoch();
   const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
   const qint64 inDay = ms - days * 86400000;
-  const QDate date = QDate::fromJulianDay(days + 2440588);
-  if (!time.isValid() || date.year() < 1 || date.year() > 9999) {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
-  }
+  // Days since 1970-01-01 to the civil date (proleptic Gregorian), in whole
+  // numbers: the offline review state writes tens of thousands of times.
+  const qint64 z = days + 719468;
+  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const qint64 doe = z - era * 146097;
+  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const qint64 mp = (5 * doy + 2) / 153;
+  const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+  const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+  const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  if (year < 1 || year > 9999) return 0;
+  const auto put = [&buf](int at, qint64 value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) buf[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, year, 4);
+  buf[4] = '-';
+  put(5, month, 2);
+  buf[7] = '-';
+  put(8, day, 2);
+  buf[10] = 'T';
+  put(11, inDay / 3600000, 2);
+  buf[13] = ':';
+  put(14, inDay / 60000 % 60, 2);
+  buf[16] = ':';
+  put(17, inDay / 1000 % 60, 2);
+  buf[19] = '.';
+  put(20, inDay % 1000, 3);
+  buf[23] = 'Z';
+  return 24;
+}
+
+QString formatTimeGeneral(const QDateTime& time) {
+  return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+}  // namespace
+
+QString formatTime(const QDateTime& time) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(), date.day(),
-                static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
-                static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
-  return QString::fromLatin1(buf);
+  const int n = formatTimeInto(time, buf);
+  return n > 0 ? QString::fromLatin1(buf, n) : formatTimeGeneral(time);
+}
+
+void appendTime(QByteArray& out, const QDateTime& time) {
+  char buf[32];
+  const int n = formatTimeInto(time, buf);
+  if (n > 0)
+    out.append(buf, n);
+  else
+    out += formatTimeGeneral(time).toUtf8();
 }
 
 QStringList stringList(const Json& object, const char* key) {

@@ -63,5 +63,7 @@ bool isWholeNumber(const Json& value);
 std::optional<QDateTime> parseTime(const QString& text);
 // UTC ISO-8601 with milliseconds and "Z".
 QString formatTime(const QDateTime& time);
+// Appends the text of formatTime without the string in between.
+void appendTime(QByteArray& out, const QDateTime& time);
 
 }  // namespace json

@@ -4,6 +4,9 @@
 #include "core/base/lenient_json.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -35,6 +38,7 @@ std::optional<double> timestampOf(const Json* value) {
 struct DomSink {
   Json& obj;
   void str(const char* key, const QString& v) { obj[key] = json::toStd(v); }
+  void time(const char* key, const QDateTime& v) { obj[key] = json::toStd(json::formatTime(v)); }
   void num(const char* key, qint64 v) { obj[key] = v; }
   void real(const char* key, double v) { obj[key] = v; }
   void boolean(const char* key, bool v) { obj[key] = v; }
@@ -108,6 +112,97 @@ void appendEscaped(QByteArray& out, const QString& text) {
   out += '"';
 }
 
+template <typename Integer>
+void appendInteger(QByteArray& out, Integer v) {
+  char buf[24];
+  const auto result = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, result.ptr - buf);
+}
+
+// The shortest text that reads back as the same double, as json::dump
+// writes it ("3.0", "1e+21"; not-a-number and infinities as null).
+void appendReal(QByteArray& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char buf[64];
+  const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end - buf);
+}
+
+void appendDumped(QByteArray& out, const Json& v) {
+  const std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out.append(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Plain printable ASCII is copied; anything else is left to json::dump,
+// which also replaces bytes that are not UTF-8.
+void appendString(QByteArray& out, const std::string& text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    appendDumped(out, Json(text));
+    return;
+  }
+  out += '"';
+  out.append(text.data(), static_cast<qsizetype>(text.size()));
+  out += '"';
+}
+
+// A value written as json::dump writes it, without its serializer's set-up
+// for every card.
+void appendValue(QByteArray& out, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+      out += "null";
+      return;
+    case Json::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+      appendInteger(out, v.get<std::int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      appendInteger(out, v.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_float:
+      appendReal(out, v.get<double>());
+      return;
+    case Json::value_t::string:
+      appendString(out, v.get_ref<const std::string&>());
+      return;
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const Json& item : v) {
+        if (!first) out += ',';
+        first = false;
+        appendValue(out, item);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        appendString(out, it.key());
+        out += ':';
+        appendValue(out, it.value());
+      }
+      out += '}';
+      return;
+    }
+    default:
+      appendDumped(out, v);
+  }
+}
+
 // Writes exactly what json::dump of the DomSink's value would give.
 struct TextSink {
   QByteArray& out;
@@ -123,14 +218,19 @@ struct TextSink {
     key(k);
     appendEscaped(out, v);
   }
+  void time(const char* k, const QDateTime& v) {
+    key(k);
+    out += '"';
+    json::appendTime(out, v);
+    out += '"';
+  }
   void num(const char* k, qint64 v) {
     key(k);
-    out += QByteArray::number(v);
+    appendInteger(out, v);
   }
   void real(const char* k, double v) {
     key(k);
-    const std::string text = Json(v).dump();
-    out.append(text.data(), static_cast<qsizetype>(text.size()));
+    appendReal(out, v);
   }
   void boolean(const char* k, bool v) {
     key(k);
@@ -142,8 +242,7 @@ struct TextSink {
   }
   void value(const char* k, const Json& v) {
     key(k);
-    const std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
-    out.append(text.data(), static_cast<qsizetype>(text.size()));
+    appendValue(out, v);
   }
   template <typename Fill>
   void object(const char* k, Fill&& fill) {
@@ -158,7 +257,7 @@ struct TextSink {
 template <typename Sink>
 void writeTime(Sink& sink, const char* key, const std::optional<QDateTime>& time) {
   if (time)
-    sink.str(key, json::formatTime(*time));
+    sink.time(key, *time);
   else
     sink.null(key);
 }
@@ -177,7 +276,7 @@ void writeCard(const ReviewCard& c, Sink& sink) {
   if (c.backText) sink.str("back_text", *c.backText);
   sink.num("state_version", c.stateVersion);
   sink.num("bucket", c.bucket);
-  if (c.dueAt) sink.str("due_at", json::formatTime(*c.dueAt));
+  if (c.dueAt) sink.time("due_at", *c.dueAt);
   if (c.serverIsDue) sink.boolean("is_due", *c.serverIsDue);
   sink.str("word_ref", c.frontText);
   if (c.isManual()) sink.str("front_text", c.frontText);
@@ -185,7 +284,7 @@ void writeCard(const ReviewCard& c, Sink& sink) {
   if (c.labelHeader) sink.str("label", *c.labelHeader);
   if (c.subtitleContext)
     sink.object("subtitle_context", [&](auto& inner) { writeContext(*c.subtitleContext, inner); });
-  if (c.video) sink.value("video", *c.video);
+  if (c.video) sink.value("video", **c.video);
   if (c.timestamp) sink.real("timestamp", *c.timestamp);
 }
 
@@ -193,7 +292,7 @@ template <typename Sink>
 void writeApiEvent(const ReviewGradeEvent& e, Sink& sink) {
   sink.boolean("correct", e.correct);
   sink.str("client_event_id", e.clientEventId);
-  sink.str("reviewed_at", json::formatTime(e.reviewedAt));
+  sink.time("reviewed_at", e.reviewedAt);
   sink.num("response_time_ms", e.responseTimeMs);
   sink.num("expected_version", e.expectedVersion);
 }
@@ -203,7 +302,7 @@ void writeEvent(const ReviewGradeEvent& e, Sink& sink) {
   sink.str("review_id", e.reviewId);
   writeApiEvent(e, sink);
   sink.num("local_bucket", e.localBucket);
-  sink.str("local_due_at", json::formatTime(e.localDueAt));
+  sink.time("local_due_at", e.localDueAt);
   sink.num("previous_bucket", e.previousBucket);
   writeTime(sink, "previous_due_at", e.previousDueAt);
   sink.num("previous_state_version", e.previousStateVersion);
@@ -219,7 +318,7 @@ void writeFailed(const ReviewFailedGradeEvent& f, Sink& sink) {
   sink.value("event", f.event);
   sink.str("reason", f.reason);
   if (f.statusCode) sink.num("status_code", *f.statusCode);
-  sink.str("failed_at", json::formatTime(f.failedAt));
+  sink.time("failed_at", f.failedAt);
 }
 
 template <typename Record, typename Write>

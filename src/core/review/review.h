@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,22 @@ struct ReviewContext {
   static ReviewContext fromJson(const Json& json);
   Json toJson() const;
   bool operator==(const ReviewContext&) const = default;
+};
+
+// A JSON value whose copies share one unchanging value: every grade copies
+// every card of the offline state, and a card's video is never changed here.
+class SharedJson {
+ public:
+  // Implicit, so that a card takes a value as it did before it was shared.
+  SharedJson(Json value) : m_value(std::make_shared<const Json>(std::move(value))) {}
+  const Json& operator*() const { return *m_value; }
+  const Json* operator->() const { return m_value.get(); }
+  bool operator==(const SharedJson& other) const {
+    return m_value == other.m_value || *m_value == *other.m_value;
+  }
+
+ private:
+  std::shared_ptr<const Json> m_value;
 };
 
 struct ReviewCard {
@@ -40,7 +57,7 @@ struct ReviewCard {
   std::optional<QString> labelId;
   std::optional<QString> labelHeader;
   std::optional<ReviewContext> subtitleContext;
-  std::optional<Json> video;
+  std::optional<SharedJson> video;
   std::optional<double> timestamp;  // seconds
 
   // Lenient; throws FormatError only when "is_due" is neither a boolean nor null.

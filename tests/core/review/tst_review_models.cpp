@@ -281,6 +281,14 @@ class TestReviewModels : public QObject {
                             << "2026-03-01T10:00:00.000Z";
     QTest::newRow("leap day") << "2028-02-29T23:59:59Z" << qint64(1835481599000)
                               << "2028-02-29T23:59:59.000Z";
+    QTest::newRow("century leap day")
+        << "2000-02-29T12:00:00Z" << qint64(951825600000) << "2000-02-29T12:00:00.000Z";
+    QTest::newRow("century without leap day")
+        << "1900-03-01T00:00:00Z" << qint64(-2203891200000) << "1900-03-01T00:00:00.000Z";
+    QTest::newRow("first year") << "0001-01-01T00:00:00Z" << qint64(-62135596800000)
+                                << "0001-01-01T00:00:00.000Z";
+    QTest::newRow("last year") << "9999-12-31T23:59:59.999Z" << qint64(253402300799999)
+                               << "9999-12-31T23:59:59.999Z";
   }
   void timeTexts() {
     QFETCH(QString, text);
@@ -290,6 +298,9 @@ class TestReviewModels : public QObject {
     QVERIFY(parsed);
     QCOMPARE(parsed->toMSecsSinceEpoch(), msecs);
     QCOMPARE(json::formatTime(*parsed), written);
+    QByteArray appended("x");
+    json::appendTime(appended, *parsed);
+    QCOMPARE(QString::fromLatin1(appended), QLatin1Char('x') + written);
     for (const char* bad :
          {"2026-02-30T00:00:00Z", "2026-01-01T25:00:00Z", "2026-01-01T00:00:00.Z", "soon"}) {
       QVERIFY2(!json::parseTime(QString::fromLatin1(bad)), bad);
