@@ -49,7 +49,6 @@ QCoro::Task<void> openAndWait(QString path, int* code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: open_first_frame_probe FILE\n");

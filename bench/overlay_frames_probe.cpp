@@ -112,7 +112,6 @@ QCoro::Task<void> run(QString path, bool withOverlay, int* code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   if (argc != 3) {
     std::fprintf(stderr, "usage: overlay_frames_probe FILE with|without\n");

@@ -1,6 +1,7 @@
 // Start order: toolkit, media engine, playback back end, platform pickers,
 // window, root view (AppStartup).
 
+#include "media/gl_share_context.h"
 #include "media/mpv_video_player.h"
 #include "ui/app/app_startup.h"
 #include "ui/app/dev_seams.h"
@@ -11,9 +12,6 @@
 #include <QLocale>
 
 int main(int argc, char** argv) {
-  // Video outputs render in contexts of their own that share textures with
-  // the video surfaces; Qt makes the share context only when asked first.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   DevSeams::traceStartup("main");
   QApplication app(argc, argv);
   DevSeams::startStartupProbeFromEnvironment();
@@ -34,5 +32,6 @@ int main(int argc, char** argv) {
   // The screens and their controllers are gone; players still open end here,
   // before the process does.
   MpvVideoPlayer::shutdown();
+  gl_share::release();
   return code;
 }

@@ -1,6 +1,7 @@
 #include "media/mpv_video_output.h"
 
 #include "core/base/logger.h"
+#include "media/gl_share_context.h"
 
 #include <mpv/render_gl.h>
 
@@ -24,7 +25,7 @@ void* procAddress(void* context, const char* name) {
 
 MpvVideoOutput::MpvVideoOutput(mpv_handle* handle, QObject* parent) : QObject(parent) {
   if (!handle) return;  // a player that renders no video (headless tests)
-  QOpenGLContext* share = QOpenGLContext::globalShareContext();
+  QOpenGLContext* share = gl_share::ensureContext();
   if (!share) {
     AppLogger::warning(QStringLiteral("Video output without OpenGL: no shared context"));
     return;

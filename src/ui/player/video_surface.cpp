@@ -3,6 +3,7 @@
 #include "core/base/logger.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
+#include "media/gl_share_context.h"
 #include "media/mpv_video_output.h"
 
 #include <QOpenGLContext>
@@ -38,6 +39,9 @@ void main() {
 }  // namespace
 
 VideoSurface::VideoSurface(QWidget* parent) : QOpenGLWidget(parent) {
+  // Before the window first composes OpenGL content, so that the frames of
+  // the video outputs are visible in this surface's context.
+  gl_share::ensureContext();
   // The bars around the picture show what lies beneath the surface.
   QSurfaceFormat surfaceFormat = format();
   surfaceFormat.setAlphaBufferSize(8);

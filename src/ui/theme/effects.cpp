@@ -87,22 +87,44 @@ QImage blurPixels(const QImage& image, qreal sigmaPx) {
 
 }  // namespace
 
+namespace {
+
+// How much a blur of sigmaPx pixels may reduce the image it blurs: a
+// Gaussian of sigma s on an image reduced by f equals one of s * f on the
+// full image, and the smooth scale-up hides the reduction.
+int reductionFor(qreal sigmaPx) { return sigmaPx > 6 ? std::min(8, static_cast<int>(sigmaPx / 3)) : 1; }
+
+// Bilinear drawing by the raster engine: a blur has no detail that a finer
+// filter would keep, and QImage::scaled's smooth filter costs several times
+// more when it enlarges.
+QImage scaledUp(const QImage& blurred, QSize size, qreal dpr) {
+  QImage out;
+  if (blurred.size() == size) {
+    out = blurred;
+  } else {
+    out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), blurred);
+  }
+  out.setDevicePixelRatio(dpr);
+  return out;
+}
+
+}  // namespace
+
 QImage gaussianBlur(const QImage& source, qreal sigma) {
   if (source.isNull()) return source;
   const qreal dpr = source.devicePixelRatio();
   const qreal sigmaPx = sigma * dpr;
-  // Blur a reduced copy when the kernel is wide: a Gaussian of sigma s on an
-  // image reduced by f equals one of s * f on the full image, and the
-  // smooth scale-up hides the reduction.
-  const int factor = sigmaPx > 6 ? std::min(8, static_cast<int>(sigmaPx / 3)) : 1;
+  const int factor = reductionFor(sigmaPx);
   if (factor <= 1) return blurPixels(source, sigmaPx);
   const QSize small(std::max(1, source.width() / factor), std::max(1, source.height() / factor));
   QImage reduced = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   reduced.setDevicePixelRatio(1);
-  QImage blurred = blurPixels(reduced, sigmaPx / factor);
-  QImage out = blurred.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  out.setDevicePixelRatio(dpr);
-  return out;
+  return scaledUp(blurPixels(reduced, sigmaPx / factor), source.size(), dpr);
 }
 
 qreal shadowExtent(const BoxShadowSpec& shadow) {
@@ -133,19 +155,32 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, c
   if (cached) {
     image = *cached;
   } else {
-    image = QImage(logical * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
+    // The box is drawn straight at the size the blur works at (a large
+    // card's shadow is blurred reduced), which the sign-in screen's first
+    // frame waits for.
+    const QSize full = logical * dpr;
+    const qreal sigmaPx = sigma * dpr;
+    const int factor = reductionFor(sigmaPx);
+    const QSize small(std::max(1, full.width() / factor), std::max(1, full.height() / factor));
+    QImage reduced(small, QImage::Format_ARGB32_Premultiplied);
+    reduced.fill(Qt::transparent);
     {
-      QPainter p(&image);
+      QPainter p(&reduced);
       p.setRenderHint(QPainter::Antialiasing);
       p.setPen(Qt::NoPen);
       p.setBrush(shadow.color);
+      p.scale(qreal(small.width()) / logical.width(), qreal(small.height()) / logical.height());
       p.drawRoundedRect(QRectF(pad, pad, box.width(), box.height()), radius, radius);
     }
-    image = gaussianBlur(image, sigma);
+    image = blurPixels(reduced, sigmaPx / factor);
     cache.insert(key, new QImage(image));
   }
-  painter.drawImage(QPointF(box.left() - pad + shadow.offset.x(), box.top() - pad + shadow.offset.y()),
+  // Enlarged as it is drawn: no full-size copy to allocate and fill, and a
+  // blur has no detail that a finer filter than bilinear would keep.
+  const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(QPointF(box.left() - pad + shadow.offset.x(), box.top() - pad + shadow.offset.y()),
+                           QSizeF(logical)),
                     image);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }

@@ -209,8 +209,8 @@ class TestPlayerOverlaysGl : public QObject {
 };
 
 int main(int argc, char** argv) {
-  // Video outputs share textures with the surfaces through Qt's share context.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No share context at start, as in the application: the first video
+  // surface or output makes it.
   QApplication app(argc, argv);
   TestPlayerOverlaysGl test;
   return QTest::qExec(&test, argc, argv);

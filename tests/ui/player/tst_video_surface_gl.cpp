@@ -213,8 +213,8 @@ class TestVideoSurfaceGl : public QObject {
 };
 
 int main(int argc, char** argv) {
-  // Video outputs share textures with the surfaces through Qt's share context.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No share context at start, as in the application: the first video
+  // surface or output makes it.
   QApplication app(argc, argv);
   TestVideoSurfaceGl test;
   return QTest::qExec(&test, argc, argv);
