@@ -274,6 +274,67 @@ class TestWorkspaceSync : public QObject {
     QCOMPARE(syncActionText(SyncAction::delete_), "SyncAction.delete");
   }
 
+  void syncDataFromTheService() {
+    seedLibrary({{"f1", "Unit 1", ""}, {"f2", "Part 2", "f1"}},
+                {{"v1", "Top", "", "[v1]_Top.mp4"}, {"v2", "Inner", "f2", "{S}/b.mp4"}});
+    {
+      // A collection of the same user and its lesson are not part of the library.
+      auto lock = env->service().lock();
+      auto& state = env->service().module<dev::LibraryState>();
+      dev::LibraryState::Folder collection;
+      collection.id = "c1";
+      collection.ownerId = env->userId();
+      collection.title = "Course";
+      collection.scope = "creator";
+      collection.createdAt = dev::DevService::nowIso();
+      state.folders.push_back(collection);
+      state.videos.push_back(dev::Json{{"id", "lesson1"},
+                                       {"owner_id", env->userId()},
+                                       {"folder_id", "c1"},
+                                       {"storage_ref", "lessons/l.mp4"}});
+    }
+    auto read = awaitTask(workspace.getWorkspaceSyncData());
+    const WorkspaceSyncData& data = read.get();
+    QStringList got;
+    for (const auto& v : data.videos) {
+      got << QStringLiteral("video %1 %2 %3 %4")
+                 .arg(v.id, v.title.value_or("-"), v.folderId.value_or("-"), rel(v.storageRef));
+    }
+    for (const auto& f : data.folders) {
+      got << QStringLiteral("folder %1 %2 %3").arg(f.id, f.title, f.parentFolderId.value_or("-"));
+    }
+    QCOMPARE(got, QStringList({"video v1 Top - [v1]_Top.mp4", "video v2 Inner f2 ../sources/b.mp4",
+                               "folder f1 Unit 1 -", "folder f2 Part 2 f1"}));
+    QCOMPARE(requestLines(), QStringList({"GET /api/v1/videos/workspace/sync-data"}));
+
+    // A failure is logged and raised to the caller.
+    env->service().addFault({"GET", "/api/v1/videos/workspace/sync-data", 500, R"({"detail":"boom"})"});
+    auto refused = awaitTask(workspace.getWorkspaceSyncData());
+    QCOMPARE(refused.errorText(), QStringLiteral("boom"));
+    QVERIFY(wasLogged("Failed to get workspace sync data"));
+  }
+
+  void scansKeyFilesByTheirId() {
+    for (const char* entry : {"A/[dup]_1.mp4", "B/x.MKV", "B/C/", "[dup]_2.mp4", "notes.txt", "clip.webm"}) {
+      makeEntry(root, entry);
+    }
+    auto folders = awaitTask(workspace.getAllWorkspaceFolders());
+    QStringList got;
+    for (const auto& dir : folders.get()) got << QDir::fromNativeSeparators(dir.relativePath);
+    QCOMPARE(got, QStringList({"A", "B", "B/C"}));
+    auto files = awaitTask(workspace.getAllWorkspaceVideoFiles());
+    got.clear();
+    for (const auto& file : files.get())
+      got << file.key + " " + QDir::fromNativeSeparators(file.relativePath);
+    // The second file carrying "dup" takes the first one's place.
+    QCOMPARE(got, QStringList({"dup [dup]_2.mp4", "B/x.MKV B/x.MKV", "clip.webm clip.webm"}));
+
+    setWorkspace(env->tempPath() + "/missing");
+    QVERIFY(awaitTask(workspace.getAllWorkspaceFolders()).get().isEmpty());
+    setWorkspace(QString());
+    QVERIFY(awaitTask(workspace.getAllWorkspaceVideoFiles()).get().isEmpty());
+  }
+
   void planAndExecute_data() {
     QTest::addColumn<SyncRow>("row");
     const FolderSeed unit1{"f1", "Unit 1", ""};
