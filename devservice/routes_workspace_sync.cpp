@@ -46,7 +46,12 @@ Json syncData(LibraryState& state, const std::string& userId) {
 DEVSERVICE_ROUTES(workspace_sync) {
   service.userRoute("GET", "/videos/workspace/sync-data",
                     [&service](const httplib::Request&, httplib::Response& res, dev::User& user) {
-                      DevService::sendJson(
-                          res, 200, workspace_sync_routes::syncData(service.module<LibraryState>(), user.id));
+                      res.status = 200;
+                      // With the charset named, cpp-httplib leaves the body
+                      // uncompressed: at its brotli quality a library of
+                      // 5,000 videos took the fake most of a second to pack.
+                      res.set_content(
+                          workspace_sync_routes::syncData(service.module<LibraryState>(), user.id).dump(),
+                          "application/json; charset=utf-8");
                     });
 }

@@ -51,11 +51,14 @@ std::optional<QString> listEntries(const QString& directory, std::vector<Entry>&
   const fs::directory_iterator end;
   while (!error && it != end) {
     const fs::directory_entry& entry = *it;
+    // The type the listing gave, without a further call per entry where the
+    // platform provides it; links are never followed.
     std::error_code statusError;
-    const fs::file_status status = entry.symlink_status(statusError);
     EntryKind kind = EntryKind::other;
-    if (!statusError && fs::is_regular_file(status)) kind = EntryKind::file;
-    if (!statusError && fs::is_directory(status)) kind = EntryKind::directory;
+    if (!entry.is_symlink(statusError) && !statusError) {
+      if (entry.is_regular_file(statusError) && !statusError) kind = EntryKind::file;
+      if (entry.is_directory(statusError) && !statusError) kind = EntryKind::directory;
+    }
     entries.push_back({fromFsPath(entry.path().filename()), kind});
     it.increment(error);
   }
@@ -66,7 +69,8 @@ std::optional<QString> listEntries(const QString& directory, std::vector<Entry>&
 
 class Walker {
  public:
-  explicit Walker(WorkspaceTree& tree) : m_tree(tree), m_rootDir(tree.root) {}
+  explicit Walker(WorkspaceTree& tree)
+      : m_tree(tree), m_rootPrefix(tree.root.size() + (tree.root.endsWith(QLatin1Char('/')) ? 0 : 1)) {}
 
   // Lists `directory` (the root when index is -1) and walks below it.
   void walk(const QString& directory, qsizetype index) {
@@ -104,9 +108,8 @@ class Walker {
   }
 
  private:
-  QString relative(const QString& path) const {
-    return QDir::toNativeSeparators(m_rootDir.relativeFilePath(path));
-  }
+  // Every path here was made by joining names to the root.
+  QString relative(const QString& path) const { return QDir::toNativeSeparators(path.mid(m_rootPrefix)); }
 
   void addFile(const QString& directory, const QString& path, const QString& name) {
     if (!workspace_naming::isVideoFileName(name)) return;
@@ -128,7 +131,7 @@ class Walker {
   }
 
   WorkspaceTree& m_tree;
-  QDir m_rootDir;
+  qsizetype m_rootPrefix;
   QHash<QString, qsizetype> m_keys;
 };
 

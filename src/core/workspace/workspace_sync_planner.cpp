@@ -62,7 +62,10 @@ void addWithAncestors(QSet<QString>& set, QString path) {
 class Planner {
  public:
   Planner(const QString& root, const WorkspaceSyncData& data, const WorkspaceTree& tree)
-      : m_root(QDir::cleanPath(root)), m_data(data), m_tree(tree) {}
+      : m_root(QDir::cleanPath(root)),
+        m_rootPrefix(m_root.endsWith(QLatin1Char('/')) ? m_root : m_root + QLatin1Char('/')),
+        m_data(data),
+        m_tree(tree) {}
 
   WorkspaceSyncAnalysis run() {
     m_chains = buildFolderPathMap(m_data.folders);
@@ -128,6 +131,20 @@ class Planner {
     }
   }
 
+  // Directories repeat from video to video; their normalised form is made once.
+  QString normalized(const QString& directory) {
+    auto known = m_normalized.constFind(directory);
+    if (known == m_normalized.constEnd()) {
+      known = m_normalized.insert(directory, normalizePathForComparison(directory));
+    }
+    return *known;
+  }
+
+  QString relativeToRoot(const QDir& rootDir, const QString& path) const {
+    if (path.startsWith(m_rootPrefix)) return path.mid(m_rootPrefix.size());
+    return rootDir.relativeFilePath(path);
+  }
+
   void collectReferences() {
     const QDir rootDir(m_root);
     for (const WorkspaceSyncVideo& video : m_data.videos) {
@@ -138,7 +155,7 @@ class Planner {
       if (video.storageRef.isEmpty()) continue;
       m_knownReferences.insert(video.storageRef);
       if (resolved) {
-        m_knownReferences.insert(native(rootDir.relativeFilePath(*resolved)));
+        m_knownReferences.insert(native(relativeToRoot(rootDir, *resolved)));
         m_referencedFiles.insert(fileIdentity(*resolved));
       }
     }
@@ -185,10 +202,9 @@ class Planner {
         continue;
       }
       const ScannedVideoFile& file = m_tree.videoFiles[*index];
-      const QString expectedNormal = normalizePathForComparison(expected);
-      const bool inPlace = normalizePathForComparison(file.directory) == expectedNormal;
-      const bool referenceInPlace =
-          !resolved || normalizePathForComparison(parentOf(*resolved)) == expectedNormal;
+      const QString expectedNormal = normalized(expected);
+      const bool inPlace = normalized(file.directory) == expectedNormal;
+      const bool referenceInPlace = !resolved || normalized(parentOf(*resolved)) == expectedNormal;
       if (inPlace && referenceInPlace) continue;
       WorkspaceSyncItem item = videoItem(video, SyncAction::move, expected);
       item.currentPath = native(file.directory);
@@ -310,6 +326,7 @@ class Planner {
   }
 
   QString m_root;
+  QString m_rootPrefix;
   const WorkspaceSyncData& m_data;
   const WorkspaceTree& m_tree;
   WorkspaceSyncAnalysis m_out;
@@ -324,6 +341,7 @@ class Planner {
   QSet<QString> m_knownReferences;
   QSet<QString> m_referencedFiles;
   QSet<QString> m_plannedFiles;
+  QHash<QString, QString> m_normalized;
 };
 
 }  // namespace
