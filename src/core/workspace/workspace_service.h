@@ -14,9 +14,16 @@
 
 #include "core/library/library_workspace.h"
 #include "core/library/teacher_folder_service.h"
+#include "core/workspace/workspace_scan.h"
+#include "core/workspace/workspace_sync.h"
+#include "core/workspace/workspace_sync_data.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -54,6 +61,29 @@ class WorkspaceService final {
   // it. True when the directory itself was removed.
   QCoro::Task<bool> removeFolderDirectory(WorkspaceFolderRemoval removal) const;
 
+  // The synchronisation with the library (workspace_sync_service.cpp).
+  // GET "/videos/workspace/sync-data"; a failure is logged and raised.
+  QCoro::Task<WorkspaceSyncData> getWorkspaceSyncData() const;
+  // Every directory below the root, and every video file keyed by the id its
+  // name carries (else its relative path); empty without a workspace or a
+  // root directory, what was found until a failure otherwise.
+  QCoro::Task<QList<ScannedDirectory>> getAllWorkspaceFolders() const;
+  QCoro::Task<QList<ScannedVideoFile>> getAllWorkspaceVideoFiles() const;
+  // The plan; never raises. A plan that could not be made carries its
+  // failure and is not empty.
+  QCoro::Task<WorkspaceSyncResult> analyzeWorkspaceSync() const;
+  // Carries a plan out: copies, file deletions (to the recycle bin),
+  // removals of empty directories deepest first, moves. Gives "copied",
+  // "deleted", "moved" and "folders_deleted"; never raises. Items are
+  // checked again, since a plan is the caller's value: nothing outside the
+  // workspace, and no file outside the application's naming, is touched.
+  QCoro::Task<QMap<QString, int>> executeSync(WorkspaceSyncResult plan) const;
+
+  static QHash<QString, QStringList> _buildFolderPathMap(const QList<WorkspaceSyncFolder>& folders);
+  static QString _getExpectedPathFromMap(const QString& root, const std::optional<QString>& folderId,
+                                         const QHash<QString, QStringList>& chains);
+  static QString _normalizePathForComparison(const QString& path);
+
   // Called on the worker thread before each copy starts (tests hold a copy
   // there); an empty function removes the hook.
   static void setCopyHookForTesting(std::function<void()> hook);
@@ -78,6 +108,8 @@ class WorkspaceService final {
   QCoro::Task<std::optional<QString>> findVideoFile(QString root, std::optional<QString> folderId,
                                                     QString videoId) const;
   QCoro::Task<QString> targetDirectory(QString root, std::optional<QString> folderId) const;
+  QCoro::Task<int> syncCopies(QList<WorkspaceSyncItem> items, QString root) const;
+  QCoro::Task<int> syncMoves(QList<WorkspaceSyncItem> items, QString root) const;
 
   TeacherFolderService m_folders;
 };
