@@ -140,8 +140,10 @@ void AppDialog::buildHeader() {
   row->addSpacing(16);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
-  m_title = new TextView(m_params.title, TextStyles::heading());
-  m_subtitle = new TextView(m_params.subtitle, TextStyles::caption());
+  // Parented at once: shown while still without a parent, the subtitle
+  // would open a window of its own and take the focus from the main one.
+  m_title = new TextView(m_params.title, TextStyles::heading(), header);
+  m_subtitle = new TextView(m_params.subtitle, TextStyles::caption(), header);
   m_subtitle->setVisible(!m_params.subtitle.isEmpty());
   texts->addWidget(m_title);
   texts->addWidget(m_subtitle);
@@ -180,10 +182,10 @@ void AppDialog::buildFullScreenBar() {
   row->addSpacing(8);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
-  m_title = new TextView(m_params.title, TextStyles::heading());
+  m_title = new TextView(m_params.title, TextStyles::heading(), bar);
   m_title->setMaxLines(1);
   m_title->setWordWrap(false);
-  m_subtitle = new TextView(m_params.subtitle, TextStyles::caption());
+  m_subtitle = new TextView(m_params.subtitle, TextStyles::caption(), bar);
   m_subtitle->setMaxLines(1);
   m_subtitle->setWordWrap(false);
   m_subtitle->setVisible(!m_params.subtitle.isEmpty());

@@ -182,7 +182,7 @@ class TestMediaFormFields : public QObject {
   }
 
   void resolvedUrls_data() {
-    QTest::addColumn<QString>("url");  // "<none>" for no address
+    QTest::addColumn<QString>("url");       // "<none>" for no address
     QTest::addColumn<QString>("resolved");  // BASE: the server base URL
     const QString base = QStringLiteral("BASE");
     QTest::newRow("none") << "<none>"
@@ -202,7 +202,8 @@ class TestMediaFormFields : public QObject {
     const std::optional<QString> given = url == "<none>" ? std::nullopt : std::optional<QString>(url);
     ThumbnailPickerBox box({.thumbnailUrl = given});
     QVERIFY(!AppConfig::serverBaseUrl().endsWith('/'));
-    QCOMPARE(box.resolvedUrl(), QString(resolved).replace(QStringLiteral("BASE"), AppConfig::serverBaseUrl()));
+    QCOMPARE(box.resolvedUrl(),
+             QString(resolved).replace(QStringLiteral("BASE"), AppConfig::serverBaseUrl()));
     QCOMPARE(box.hasImage(), !resolved.isEmpty());
   }
 
