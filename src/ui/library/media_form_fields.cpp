@@ -77,6 +77,8 @@ QScrollBar* MediaFormFields::descriptionScrollBar() const {
 }
 
 int MediaFormFields::heightForWidth(int width) const {
+  // Layouts ask with the width they offer, which a width limit may cut.
+  width = std::min(width, maximumWidth());
   const int block = static_cast<int>(std::ceil(m_params.blockHeight));
   if (width >= kWideFrom) return std::max(block, kWideBox);
   return kNarrowBox + kNarrowGap + block;

@@ -87,6 +87,7 @@ TagsInputField::TagsInputField(Params params, QWidget* parent)
   connect(_controller, &QLineEdit::returnPressed, this, [this] { _addTag(_controller->text()); });
   connect(_controller, &QLineEdit::textChanged, this, [this](const QString& text) {
     _controller->updateGeometry();
+    remeasure();
     _handleChanged(text);
   });
 
@@ -190,6 +191,16 @@ void TagsInputField::rebuildChips() {
   m_counter->setText(counterText());
   m_counter->setStyle(counterStyle(atLimit));
   m_counter->setProperty("atLimit", atLimit);
+  remeasure();
+}
+
+void TagsInputField::remeasure() {
   m_area->updateGeometry();
   updateGeometry();
+}
+
+void TagsInputField::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Sizes measured before the views were polished may be off.
+  remeasure();
 }

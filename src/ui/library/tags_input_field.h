@@ -48,8 +48,13 @@ class TagsInputField : public QWidget {
   void _handleChanged(const QString& text);
   void _removeTag(const QString& tag);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void rebuildChips();
+  // The wrapped area may need another height: the layouts above cache it.
+  void remeasure();
   void notify();
 
   Params m_params;

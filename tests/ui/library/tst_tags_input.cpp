@@ -39,6 +39,17 @@ struct Editor {
     }
     return out;
   }
+  // Every chip and the entry have places of their own in the area.
+  bool laidOut() const {
+    QList<QRect> places{field->entry()->geometry()};
+    for (const QString& tag : field->tags()) places << field->chip(tag)->geometry();
+    for (int i = 0; i < places.size(); ++i) {
+      for (int j = i + 1; j < places.size(); ++j) {
+        if (places[i].intersects(places[j])) return false;
+      }
+    }
+    return true;
+  }
   QWidget window;
   TagsInputField* field;
   QList<QStringList> received;
@@ -108,6 +119,7 @@ class TestTagsInput : public QObject {
     QCOMPARE(editor.field->counter()->text(), QStringLiteral("%1/12").arg(tags.size()));
     QCOMPARE(editor.field->counter()->style().color, full ? AppColors::error() : AppColors::secondaryText());
     QCOMPARE(editor.field->tagIcon()->isVisible(), !tags.isEmpty());
+    QTRY_VERIFY(editor.laidOut());
     for (const QString& tag : tags) {
       auto* text = editor.field->chip(tag)->findChild<TextView*>();
       QCOMPARE(text->text(), QStringLiteral("#") + tag);
