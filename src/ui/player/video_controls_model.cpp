@@ -175,7 +175,7 @@ QList<ControlEntry> VideoControlsModel::_buildControlsRow(int width) const {
   time.withDuration = medium;
   row.push_back(time);
   ControlEntry volume{ControlKind::volume, volumeIcon(_volume),
-                      _volume > 0 ? QStringLiteral("Mute") : QStringLiteral("Unmute")};
+                     _volume > 0 ? QStringLiteral("Mute") : QStringLiteral("Unmute")};
   volume.withSlider = wide;
   row.push_back(volume);
   row.push_back({ControlKind::speed,
