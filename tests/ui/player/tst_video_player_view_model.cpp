@@ -7,13 +7,11 @@
 #include "core/library/library_workspace.h"
 #include "core/player/video_player_backend.h"
 #include "core/subtitles/highlight_service.h"
-#include "library_state.h"
 #include "support/core/await.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/test_env.h"
-#include "transcript_state.h"
+#include "support/ui/player_fixtures.h"
 #include "ui/player/video_player_view_model.h"
-#include "video_stream_state.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -29,61 +27,7 @@ namespace {
 
 constexpr auto kWait = 10s;
 
-QCoro::Task<std::optional<SubtitleSelectionResult>> answerDialog(
-    std::optional<SubtitleSelectionResult> answer) {
-  co_return answer;
-}
-
-QCoro::Task<void> closedSheet() { co_return; }
-
-QCoro::Task<std::optional<QString>> givePath(std::optional<QString> path) { co_return path; }
-
-// The workspace folder as a local video sees it: one fixed answer.
-class FixedWorkspace final : public LibraryWorkspace {
- public:
-  explicit FixedWorkspace(std::optional<QString> path) : m_path(std::move(path)) {}
-  QCoro::Task<std::optional<QString>> resolveWorkspacePath(QString) override { return givePath(m_path); }
-
- private:
-  std::optional<QString> m_path;
-};
-
-// The seek feedback's timer, fired by the test against the settable clock.
-class ManualTimer final : public PlayerTimer {
- public:
-  void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) override {
-    m_deadline = Clock::instance().now().addMSecs(interval.count());
-    m_onTimeout = std::move(onTimeout);
-  }
-  void cancel() override { m_deadline.reset(); }
-  bool isActive() const override { return m_deadline.has_value(); }
-  void fireIfDue() {
-    if (m_deadline && Clock::instance().now() >= *m_deadline) {
-      m_deadline.reset();
-      m_onTimeout();
-    }
-  }
-
- private:
-  std::optional<QDateTime> m_deadline;
-  std::function<void()> m_onTimeout;
-};
-
-using dev::Json;
-
-struct Cue {
-  double start;
-  double end;
-  std::string text;
-};
-
-std::string srtTime(double seconds) {
-  const auto ms = static_cast<long>(seconds * 1000 + 0.5);
-  char out[32];
-  std::snprintf(out, sizeof out, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
-                ms % 1000);
-  return out;
-}
+using namespace player_fixtures;
 
 struct Rig {
   Rig() : env(TestEnv::signedIn()), backend(FakeVideoBackend::install()) {
@@ -101,57 +45,20 @@ struct Rig {
 
   dev::DevService& service() { return env->service(); }
 
+  PlayerData data() { return {env->service(), owner, env->tempPath()}; }
   void addVideo(const std::string& id, const std::string& type, const std::string& ref) {
-    auto guard = service().lock();
-    service().module<dev::LibraryState>().videos.push_back(Json{{"id", id},
-                                                                {"owner_id", owner},
-                                                                {"folder_id", nullptr},
-                                                                {"type", type},
-                                                                {"storage_ref", ref},
-                                                                {"duration", 60.0},
-                                                                {"title", "Clip " + id},
-                                                                {"description", "A test clip"},
-                                                                {"visibility", "private"},
-                                                                {"is_published", false}});
+    data().addVideo(id, type, ref);
   }
-  // A service video whose stream serves a small file.
-  void addStreamVideo(const std::string& id) {
-    addVideo(id, "uploaded", "videos/" + id + ".mp4");
-    const QString file = env->tempPath() + QStringLiteral("/stream.mp4");
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly)) out.write(QByteArray(4096, 'x'));
-    auto guard = service().lock();
-    service().module<dev::VideoStreamState>().files[id] = file.toStdString();
-  }
-  // A local video whose workspace file exists.
-  void addLocalVideo(const std::string& id) {
-    addVideo(id, "local", "Clips/" + id + ".mp4");
-    const QString file = env->tempPath() + QStringLiteral("/local.mp4");
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly)) out.write("x");
-    LibraryWorkspace::setInstance(std::make_unique<FixedWorkspace>(file));
-  }
-  // An SRT transcript; its contexts are set by the caller.
+  void addStreamVideo(const std::string& id) { data().addStreamVideo(id); }
+  void addLocalVideo(const std::string& id) { data().addLocalVideo(id); }
   Json& addSrt(const std::string& videoId, const std::vector<Cue>& cues) {
-    std::string text;
-    int n = 0;
-    for (const Cue& cue : cues) {
-      text += std::to_string(++n) + "\n" + srtTime(cue.start) + " --> " + srtTime(cue.end) + "\n" + cue.text +
-              "\n\n";
-    }
-    auto guard = service().lock();
-    return service().module<dev::TranscriptState>().addRawTranscript(service(), videoId, "en", "srt", text);
+    return data().addSrt(videoId, cues);
   }
-  // A transcript of the service's own line objects, with their contexts.
   void addLines(const std::string& videoId, const std::vector<dev::TranscriptState::Line>& lines) {
-    auto guard = service().lock();
-    service().module<dev::TranscriptState>().addTranscript(service(), videoId, "en", lines);
+    data().addLines(videoId, lines);
   }
   static Json context(const std::string& id, int index, const std::string& text, int firstToken = 0) {
-    Json mwe;
-    Json tokens = dev::TranscriptState::analyse(text, id, mwe);
-    for (auto& token : tokens) token["token_index"] = token["token_index"].get<int>() + firstToken;
-    return Json{{"id", id}, {"subtitle_index", index}, {"tokens", tokens}, {"token_to_mwe", Json::object()}};
+    return PlayerData::context(id, index, text, firstToken);
   }
 
   void open(const QString& id, std::optional<double> start = std::nullopt) {
