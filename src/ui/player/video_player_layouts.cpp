@@ -129,7 +129,8 @@ QWidget* VideoPlayerScreen::buildNotFound() {
   page->setObjectName(QStringLiteral("video-player-not-found"));
   auto* column = new QVBoxLayout(page);
   column->addStretch(1);
-  column->addWidget(new IconView(QStringLiteral("error"), AppColors::error(), 64, page), 0, Qt::AlignHCenter);
+  column->addWidget(new IconView(QStringLiteral("round/error"), AppColors::error(), 64, page), 0,
+                    Qt::AlignHCenter);
   column->addSpacing(16);
   auto* title = new TextView(QStringLiteral("Video not found"), TextStyles::headlineSmall(), page);
   title->setObjectName(QStringLiteral("video-not-found-text"));
@@ -359,7 +360,7 @@ void VideoPlayerScreen::refreshSurfaceHolder() {
     failed->setObjectName(QStringLiteral("video_load_failed"));
     auto* column = new QVBoxLayout(failed);
     column->addStretch(1);
-    column->addWidget(new IconView(QStringLiteral("error"), AppColors::error(), 48, failed), 0,
+    column->addWidget(new IconView(QStringLiteral("round/error"), AppColors::error(), 48, failed), 0,
                       Qt::AlignHCenter);
     auto* text = new TextView(*vm.loadFailure(), TextStyles::body(), failed);
     text->setObjectName(QStringLiteral("video_load_failed_text"));

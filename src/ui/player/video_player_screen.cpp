@@ -45,6 +45,8 @@ VideoPlayerScreen::VideoPlayerScreen(QString videoId, std::optional<double> star
   m_focusElement = new QWidget(this);
   m_focusElement->setObjectName(QStringLiteral("video_player_focus"));
   m_focusElement->setFocusPolicy(Qt::StrongFocus);
+  // Whoever focuses the page (the router after a navigation) focuses its keys.
+  setFocusProxy(m_focusElement);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_focusElement);
@@ -86,6 +88,8 @@ VideoPlayerScreen::~VideoPlayerScreen() {
   delete m_surface;
   m_viewModel.reset();
 }
+
+DesktopLayout* VideoPlayerScreen::frame() const { return m_frame; }
 
 bool VideoPlayerScreen::_isDesktop() const { return window()->width() > kWideBreakpoint; }
 

@@ -58,7 +58,7 @@ class VideoPlayerScreen final : public QWidget {
   QWidget* focusElement() const { return m_focusElement; }
   // The one picture of the video, wherever the current form placed it.
   QWidget* surface() const { return m_surface; }
-  DesktopLayout* frame() const { return m_frame; }
+  DesktopLayout* frame() const;
 
   // The window is wider than 800.
   bool _isDesktop() const;
