@@ -2,9 +2,11 @@
 
 #include "core/base/logger.h"
 #include "ui/kit/glass_notification.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/player/player_slots.h"
 #include "ui/player/subtitle_selection_dialog.h"
+#include "ui/player/video_stack_parts.h"
 #include "ui/player/video_surface.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/section_breadcrumb.h"
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 

@@ -406,7 +406,7 @@ class TestVideoPlayerScreen : public QObject {
     QTest::qWait(50);
     QCOMPARE(rig.dialogs, 0);  // the button was not pressed
 
-    // Arrows act from the page; a dialog above the page keeps them.
+    // Arrows act from the page.
     rig.screen->focusElement()->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), rig.screen->focusElement());
     rig.backend.clearCalls();
