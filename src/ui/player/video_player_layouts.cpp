@@ -342,7 +342,7 @@ void VideoPlayerScreen::refreshSurfaceHolder() {
     m_surface->hide();
     m_surface->setParent(this);
   }
-  if (m_holderContent.widget != m_surface) delete m_holderContent.widget;
+  if (m_holderContent.widget != m_surface) retire(m_holderContent.widget);
   m_holderContent = Part{};
   m_holderContent.key = key;
   if (key == QLatin1String("surface")) {

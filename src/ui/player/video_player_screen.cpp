@@ -121,10 +121,7 @@ void VideoPlayerScreen::buildPage() {
     m_surface->hide();
     m_surface->setParent(this);
   }
-  if (m_page) {
-    m_page->hide();
-    m_page->deleteLater();
-  }
+  retire(m_page);
   m_frame = nullptr;
   m_subtitleButton = nullptr;
   m_badge = nullptr;
@@ -155,9 +152,19 @@ void VideoPlayerScreen::buildPage() {
   m_page->show();
 }
 
+void VideoPlayerScreen::retire(QWidget* widget) {
+  if (!widget) return;
+  // A part may be replaced from inside its own handler (a word tap on the
+  // subtitle panel pauses, which rebuilds the panel): it leaves the page at
+  // once and is deleted once the handler has returned.
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
 bool VideoPlayerScreen::setPart(Part& part, const QString& key, const std::function<QWidget*()>& build) {
   if (part.key == key && (key.isEmpty() || part.widget)) return false;
-  delete part.widget;
+  retire(part.widget);
   part.key = key;
   part.widget = key.isEmpty() ? nullptr : build();
   return true;
@@ -290,8 +297,8 @@ bool VideoPlayerScreen::handleKey(QKeyEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   const auto intent = playerIntentFor(*event);
   if (!intent) return false;
-  // Editable text keeps its own arrows and Escape.
-  if (isEditableText(focused)) return false;
+  // Editable text keeps its own arrows; Escape still leaves full screen.
+  if (isEditableText(focused) && !std::holds_alternative<ExitFullscreenIntent>(*intent)) return false;
   return runIntent(*intent);
 }
 

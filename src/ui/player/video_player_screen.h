@@ -87,6 +87,7 @@ class VideoPlayerScreen final : public QWidget {
   void refreshStack();
   // Rebuilds a part when its key changed; an empty key removes it.
   static bool setPart(Part& part, const QString& key, const std::function<QWidget*()>& build);
+  static void retire(QWidget* widget);
   void refreshHeaderActions();
   QList<QWidget*> headerActions();
 

@@ -322,8 +322,13 @@ class TestVideoPlayerScreen : public QObject {
     QTRY_COMPARE(QApplication::focusWidget(), rig.screen->focusElement());
     QVERIFY(rig.windowControl->isFullScreen());
 
-    // Escape leaves full screen and restores the maximised window.
-    rig.sendKey(rig.screen->focusElement(), QEvent::KeyPress, Qt::Key_Escape);
+    // Escape leaves full screen, also from the search field, and restores
+    // the maximised window.
+    QLineEdit* field =
+        rig.find<VocabularySearchPanelStandIn>(QStringLiteral("fullscreen_vocab_panel_0"))->searchField();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    rig.sendKey(field, QEvent::KeyPress, Qt::Key_Escape);
     QTRY_VERIFY(rig.find(QStringLiteral("player-compact")));
     QVERIFY(!rig.windowControl->isFullScreen());
     QVERIFY(rig.windowControl->isMaximized());
