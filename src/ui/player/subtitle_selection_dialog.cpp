@@ -4,8 +4,6 @@
 #include "ui/kit/text_view.h"
 #include "ui/theme/text_styles.h"
 
-#include <QVBoxLayout>
-
 namespace {
 
 SubtitleSelectionDialog::ShowFunction& showOverride() {
@@ -15,22 +13,15 @@ SubtitleSelectionDialog::ShowFunction& showOverride() {
 
 QCoro::Task<std::optional<SubtitleSelectionResult>> showStandIn(QWidget* context, Video video, bool replace,
                                                                 bool hasExisting) {
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  const QString title = video.title.value_or(QStringLiteral("this video"));
-  auto* note = new TextView(
-      (replace && hasExisting ? QStringLiteral("Replace the subtitles of \"%1\".")
-                              : QStringLiteral("\"%1\" has no subtitles yet."))
-              .arg(title) +
-          QStringLiteral(" Choosing a subtitle file or a track of the video comes with the subtitle dialog."),
-      TextStyles::body(), body);
+  auto* note = new TextView(replace && hasExisting ? QStringLiteral("Replace the subtitles of this video.")
+                                                   : QStringLiteral("This video has no subtitles yet."),
+                            TextStyles::body());
   note->setObjectName(QStringLiteral("subtitle-selection-note"));
-  column->addWidget(note);
 
   auto* dialog = new AppDialog({.title = QStringLiteral("Add Subtitles"),
+                                .subtitle = video.title.value_or(QString()),
                                 .icon = QStringLiteral("subtitles"),
-                                .child = body,
+                                .child = note,
                                 .dismissible = false,
                                 .width = 460});
   const QString secondary = hasExisting ? QStringLiteral("Cancel") : QStringLiteral("Skip");
