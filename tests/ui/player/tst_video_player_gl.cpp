@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <cmath>
+
 using namespace std::chrono_literals;
 using namespace player_fixtures;
 
@@ -107,7 +109,9 @@ class TestVideoPlayerGl : public QObject {
     auto env = TestEnv::signedIn();
     PlayerData data{env->service(), env->userId(), env->tempPath()};
     data.addStreamVideo("vid-e2e", MediaFixtures::get().patternClip());
-    data.addLines("vid-e2e", {{0.0, 2.0, "It was pure serendipity that we met.", "ctx-e1"}});
+    data.addLines("vid-e2e", {{0.0, 0.9, "It was pure serendipity that we met.", "ctx-e1"},
+                              {1.0, 2.0, "Then the second line.", "ctx-e2"}});
+    WindowControl::setInstance(std::make_unique<RecordingWindowControl>());
     QVERIFY(awaitTask(AuthProvider::instance().loadUser()).ok());
     QVERIFY(AuthProvider::instance().isAuthenticated());
     NavigationHelper::resetForTesting();
@@ -147,10 +151,38 @@ class TestVideoPlayerGl : public QObject {
     QTRY_VERIFY(!screen->viewModel().controller()->value().isPlaying);
     QTRY_VERIFY(screen->viewModel().isPaused());
 
+    // As a user goes on: Right jumps to the next line, a click on a word
+    // opens the word sheet (paused), Escape closes it; full screen and
+    // back with Escape; a window narrower than 800 turns compact.
+    QTest::keyClick(screen->focusElement(), Qt::Key_Right);
+    QTRY_VERIFY(std::abs(screen->viewModel().controller()->value().position.count() - 1'000'000) < 100'000);
+    auto* shown = screen->findChild<SubtitleOverlay*>(QStringLiteral("subtitle_overlay_0"));
+    QTRY_COMPARE(shown->model().shownLine().value_or(SubtitleLine()).text,
+                 QStringLiteral("Then the second line."));
+    QTRY_VERIFY(!shown->wordViews().isEmpty());
+    QTest::mouseClick(shown->wordViews().at(1), Qt::LeftButton);
+    QTRY_VERIFY(window.host()->hasModal());
+    QVERIFY(screen->viewModel().isPaused());
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!window.host()->hasModal());
+    QTRY_COMPARE(QApplication::focusWidget(), screen->focusElement());
+
+    screen->_enterFullscreen();
+    QTRY_VERIFY(screen->findChild<QWidget*>(QStringLiteral("player-wide-fullscreen")));
+    QTRY_COMPARE(QApplication::focusWidget(), screen->focusElement());
+    QTest::keyClick(screen->focusElement(), Qt::Key_Escape);
+    QTRY_VERIFY(screen->findChild<QWidget*>(QStringLiteral("player-wide")));
+    QVERIFY(!WindowControl::instance().isFullScreen());
+    window.resize(799, 700);
+    QTRY_VERIFY(screen->findChild<QWidget*>(QStringLiteral("player-compact")));
+    QVERIFY(spinUntil([&] { return hasPicture(screen); }, kWait));
+
     window.setPage(new QWidget);
     router.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AuthProvider::resetForTesting();
+    WindowControl::setInstance(nullptr);
   }
 
   void gallery() {
