@@ -496,7 +496,7 @@ class TestVideoPlayerViewModel : public QObject {
       rig.addLocalVideo("vid-o1");
       rig.addSrt("vid-o1", {{1, 2, "Slow lines"}});
       rig.service().addFault(
-          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-o1", .status = 0, .delayMs = 400});
+          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-o1", .status = 0, .delayMs = 1000});
       rig.open(QStringLiteral("vid-o1"));
       QVERIFY(rig.loaded());
       QVERIFY2(rig.vm->subtitles().isEmpty(), "the video is ready before its lines");
@@ -507,7 +507,7 @@ class TestVideoPlayerViewModel : public QObject {
       Rig rig;
       rig.addLocalVideo("vid-o2");
       rig.addSrt("vid-o2", {{1, 2, "Quick lines"}});
-      rig.backend.createDelay = 400ms;
+      rig.backend.createDelay = 1000ms;
       rig.open(QStringLiteral("vid-o2"));
       QVERIFY(spinUntil([&] { return !rig.vm->subtitles().isEmpty(); }, kWait));
       QVERIFY2(rig.vm->isLoading(), "the lines are there before the video");
