@@ -4,6 +4,7 @@
 #include "ui/app/not_found_screen.h"
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
+#include "ui/player/video_player_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 
 namespace {
@@ -17,7 +18,9 @@ QObject* placeholderWithoutBack(const char* title) {
 AppScreens appScreens() {
   AppScreens s;
   s.login = [](bool isRegistration) -> QObject* { return new LoginScreen(isRegistration); };
-  s.videoPlayer = [](const VideoPlayerArgs&) { return placeholder("Video"); };
+  s.videoPlayer = [](const VideoPlayerArgs& args) -> QObject* {
+    return new VideoPlayerScreen(args.videoId, args.startSeconds);
+  };
   s.feed = [] { return placeholderWithoutBack("Home"); };
   s.library = [] { return placeholder("Library"); };
   s.folderDetail = [](const FolderDetailArgs&) { return placeholder("Folder"); };
