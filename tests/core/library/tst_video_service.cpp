@@ -55,6 +55,7 @@ class TestVideoService : public QObject {
   QString root;
   QString sources;
   QByteArray originalPath;
+  QByteArray originalTemp;
   VideoService videos;
 
   QStringList requestLines() const {
@@ -74,6 +75,7 @@ class TestVideoService : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     originalPath = qgetenv("PATH");
+    originalTemp = qgetenv("TMPDIR");
     media_console::setSinkForTesting(&captureConsole);
   }
   void cleanupTestCase() { media_console::setSinkForTesting(nullptr); }
@@ -84,11 +86,19 @@ class TestVideoService : public QObject {
     sources = env->tempPath() + "/sources";
     RecycleBin::setInstance(std::make_unique<FolderRecycleBin>(env->tempPath() + "/bin"));
     LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+    // A temporary folder of this test's own: what a registration leaves in it
+    // is not mixed up with the files of other programs running meanwhile.
+    QDir().mkpath(env->tempPath() + "/tmp");
+    qputenv("TMPDIR", QFile::encodeName(env->tempPath() + "/tmp"));
     env->service().clearRequests();
     g_console.clear();
   }
   void cleanup() {
     qputenv("PATH", originalPath);
+    if (originalTemp.isEmpty())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", originalTemp);
     LibraryWorkspace::setInstance(nullptr);
     RecycleBin::setInstance(nullptr);
     env.reset();
