@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  AppTheme::apply(app);
+  AppTheme::apply(app, AppTheme::Faces::textOnly);
   DevSeams::traceStartup("theme");
 
   int code = 0;

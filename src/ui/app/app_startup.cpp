@@ -5,8 +5,10 @@
 #include "media/mpv_video_player.h"
 #include "ui/app/dev_seams.h"
 #include "ui/app/main_window.h"
+#include "ui/kit/after_frame.h"
 #include "ui/pickers/file_picker.h"
 #include "ui/shell/window_control.h"
+#include "ui/theme/app_assets.h"
 
 #include <QTimer>
 
@@ -27,6 +29,8 @@ AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   DevSeams::installSessionFromEnvironment();
   m_root = new MyApp(std::move(updateCheck));
   m_window->setContent(m_root);
+  // The faces that start-up left out, once the first screen is on view.
+  runAfterNextFrame(m_window.get(), [] { AppAssets::ensureLoaded(); });
   DevSeams::traceStartup("root-view");
   DevSeams::startScreenshotFromEnvironment(m_window.get(), m_root);
 }

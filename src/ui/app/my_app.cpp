@@ -7,6 +7,7 @@
 #include "core/routing/router.h"
 #include "ui/app/app_screens.h"
 #include "ui/app/loading_screen.h"
+#include "ui/kit/after_frame.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_widgets.h"
 #include "ui/shell/router_view.h"
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,7 +101,7 @@ void MyApp::showRouter() {
 void MyApp::scheduleUpdateCheck() {
   if (m_updateCheckScheduled) return;
   m_updateCheckScheduled = true;
-  QTimer::singleShot(0, this, [this] {
+  runAfterNextFrame(this, [this] {
     if (m_updateCheck) m_updateCheck(QPointer<QWidget>(this));
   });
 }

@@ -1,8 +1,8 @@
 #include "ui/auth/auth_fields.h"
 
 #include "ui/auth/auth_icons.h"
-#include "ui/auth/text_controller.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/text_controller.h"
 #include "ui/kit/text_view.h"
 #include "ui/theme/app_theme.h"
 

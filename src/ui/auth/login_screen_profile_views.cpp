@@ -6,7 +6,7 @@
 #include "ui/auth/auth_buttons.h"
 #include "ui/auth/auth_fields.h"
 #include "ui/auth/auth_profile_widgets.h"
-#include "ui/auth/text_controller.h"
+#include "ui/kit/text_controller.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 // busy, the service's errors) on every redraw while the view stays shown.
 
 #include "ui/auth/login_screen.h"
-#include "ui/auth/text_controller.h"
+#include "ui/kit/text_controller.h"
 
 #include "ui/auth/auth_buttons.h"
 #include "ui/auth/auth_fields.h"

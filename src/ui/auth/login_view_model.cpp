@@ -2,7 +2,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
-#include "ui/auth/text_controller.h"
+#include "ui/kit/text_controller.h"
 
 #include <QStringList>
 #include <QTimer>

@@ -140,11 +140,16 @@ void AppDialog::buildHeader() {
   row->addSpacing(16);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
-  m_title = new TextView(m_params.title, TextStyles::heading());
-  m_subtitle = new TextView(m_params.subtitle, TextStyles::caption());
+  // Parented at once: shown while still without a parent, the subtitle
+  // would open a window of its own and take the focus from the main one.
+  m_title = new TextView(m_params.title, TextStyles::heading(), header);
+  m_subtitle = new TextView(m_params.subtitle, TextStyles::caption(), header);
   m_subtitle->setVisible(!m_params.subtitle.isEmpty());
   texts->addWidget(m_title);
   texts->addWidget(m_subtitle);
+  // A title alone stands in the middle of the 56-high header.
+  texts->insertStretch(0);
+  texts->addStretch();
   row->addLayout(texts, 1);
   if (m_params.dismissible) {
     auto* close = new IconButton(QStringLiteral("close"), QStringLiteral("Close"));
@@ -180,10 +185,10 @@ void AppDialog::buildFullScreenBar() {
   row->addSpacing(8);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
-  m_title = new TextView(m_params.title, TextStyles::heading());
+  m_title = new TextView(m_params.title, TextStyles::heading(), bar);
   m_title->setMaxLines(1);
   m_title->setWordWrap(false);
-  m_subtitle = new TextView(m_params.subtitle, TextStyles::caption());
+  m_subtitle = new TextView(m_params.subtitle, TextStyles::caption(), bar);
   m_subtitle->setMaxLines(1);
   m_subtitle->setWordWrap(false);
   m_subtitle->setVisible(!m_params.subtitle.isEmpty());
@@ -335,11 +340,17 @@ void AppDialog::onCloseButton() {
 }
 
 int AppDialog::preferredHeight(int width) const {
+  // At least the minimum height: a header with a title alone is 56 high,
+  // more than its texts need, and counting less squeezed the content.
   auto heightOf = [width](const QWidget* w) {
     if (!w || w->isHidden()) return 0;
-    if (w->hasHeightForWidth()) return w->heightForWidth(width);
-    if (w->layout() && w->layout()->hasHeightForWidth()) return w->layout()->totalHeightForWidth(width);
-    return w->sizeHint().height();
+    int height = w->sizeHint().height();
+    if (w->hasHeightForWidth()) {
+      height = w->heightForWidth(width);
+    } else if (w->layout() && w->layout()->hasHeightForWidth()) {
+      height = w->layout()->totalHeightForWidth(width);
+    }
+    return std::max(height, w->minimumHeight());
   };
   int total = heightOf(m_header) + heightOf(m_footer);
   const QWidget* child = m_params.child;

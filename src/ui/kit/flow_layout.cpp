@@ -12,11 +12,18 @@ FlowLayout::~FlowLayout() {
   while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+// Both invalidate, as Qt's own layouts do: items added to or taken from a
+// shown layout would otherwise keep their old places until a resize.
+void FlowLayout::addItem(QLayoutItem* item) {
+  m_items.append(item);
+  invalidate();
+}
 
 QLayoutItem* FlowLayout::takeAt(int index) {
   if (index < 0 || index >= m_items.size()) return nullptr;
-  return m_items.takeAt(index);
+  QLayoutItem* item = m_items.takeAt(index);
+  invalidate();
+  return item;
 }
 
 int FlowLayout::heightForWidth(int width) const { return doLayout(QRect(0, 0, width, 0), false); }

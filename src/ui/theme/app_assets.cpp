@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QResource>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <initializer_list>
 
 // Q_INIT_RESOURCE must stand outside any namespace. The resources live in a
 // static library, whose registration the linker would otherwise drop.
@@ -16,20 +18,46 @@ static void initQuorvaneResources() { Q_INIT_RESOURCE(quorvane); }
 
 namespace AppAssets {
 
-void ensureLoaded() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
+namespace {
+
+bool g_resources = false;
+bool g_textFaces = false;
+bool g_allFaces = false;
+
+void ensureResources() {
+  if (g_resources) return;
+  g_resources = true;
   initQuorvaneResources();
-  const char* fonts[] = {"Roboto-Regular",   "Roboto-Italic",      "Roboto-Medium",
-                         "Roboto-Bold",      "Roboto-BoldItalic",  "Vazirmatn-Regular",
-                         "Vazirmatn-Medium", "Vazirmatn-SemiBold", "Vazirmatn-Bold"};
-  for (const char* name : fonts) {
-    const QString path = QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(name));
-    if (QFontDatabase::addApplicationFont(path) < 0) {
+}
+
+void addFonts(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    // Handed over as bytes: the font database keeps them, and the font
+    // engines read them again from memory instead of opening the resource
+    // (and unpacking it) once more.
+    const QResource resource(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(name)));
+    const QByteArray data = resource.uncompressedData();
+    if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
       AppLogger::warning(QStringLiteral("Font could not be loaded"), Json{{"font", name}});
     }
   }
+}
+
+}  // namespace
+
+void ensureTextFacesLoaded() {
+  ensureResources();
+  if (g_textFaces) return;
+  g_textFaces = true;
+  addFonts({"Roboto-Regular", "Roboto-Medium", "Roboto-Bold"});
+}
+
+void ensureLoaded() {
+  ensureTextFacesLoaded();
+  if (g_allFaces) return;
+  g_allFaces = true;
+  addFonts({"Roboto-Italic", "Roboto-BoldItalic", "Vazirmatn-Regular", "Vazirmatn-Medium",
+            "Vazirmatn-SemiBold", "Vazirmatn-Bold"});
 }
 
 QString iconPath(const QString& name) {
@@ -38,12 +66,12 @@ QString iconPath(const QString& name) {
 }
 
 bool hasIcon(const QString& name) {
-  ensureLoaded();
+  ensureResources();
   return QFile::exists(iconPath(name));
 }
 
 QPixmap iconPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
-  ensureLoaded();
+  ensureResources();
   static QCache<QString, QPixmap> cache(256);
   const QString key =
       QStringLiteral("%1|%2|%3|%4").arg(name).arg(color.rgba()).arg(size).arg(devicePixelRatio);

@@ -14,8 +14,12 @@ class QRectF;
 
 namespace AppAssets {
 
-// Registers the resources and the fonts; safe to call more than once.
+// Registers the resources and every font; safe to call more than once.
 void ensureLoaded();
+// Registers the resources and only the faces of ordinary text (Roboto
+// regular, medium and bold): what the first screen needs. The italics and
+// the Arabic-script faces come with ensureLoaded().
+void ensureTextFacesLoaded();
 
 // Resource path of an icon, for example ":/icons/round/check_circle.svg".
 QString iconPath(const QString& name);

@@ -113,8 +113,11 @@ QString AppTheme::styleSheet() {
 
 QFont AppTheme::defaultFont() { return TextStyles::bodyMedium().font(); }
 
-void AppTheme::apply(QApplication& app) {
-  AppAssets::ensureLoaded();
+void AppTheme::apply(QApplication& app, Faces faces) {
+  if (faces == Faces::all)
+    AppAssets::ensureLoaded();
+  else
+    AppAssets::ensureTextFacesLoaded();
   if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
   const QPalette palette = darkPalette();
   app.setPalette(palette);

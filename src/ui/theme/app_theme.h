@@ -118,7 +118,10 @@ class AppTheme {
  public:
   // Loads the fonts and installs palette, font and style sheet on the
   // application. Start-up calls it once; tests call it before building views.
-  static void apply(QApplication& app);
+  // Every font face, or (at start) only those of ordinary text, the others
+  // left to AppAssets::ensureLoaded once the first screen is painted.
+  enum class Faces { all, textOnly };
+  static void apply(QApplication& app, Faces faces = Faces::all);
 
   // The dark theme's palette and application style sheet.
   static QPalette darkPalette();

@@ -192,8 +192,9 @@ class TestAppStartup : public QObject {
     TestEnv env;
     env.signIn();
     App app;
-    QVERIFY(app.ready());
+    QVERIFY(app.showAt(QStringLiteral("/folder/f1")));
     app.root->router()->go(QStringLiteral("/folder/f1"), QStringLiteral("Trips"));
+    QTRY_COMPARE(app.updateChecks, 1);
     QPointer<QWidget> page = app.root->routerView()->currentPage();
     QVERIFY(page);
 
@@ -212,6 +213,9 @@ class TestAppStartup : public QObject {
     env.signIn();
     App app;
     QVERIFY(app.ready());
+    QTest::qWait(30);
+    QCOMPARE(app.updateChecks, 0);  // after the first frame of the router, not before
+    app.window.show();
     QTRY_COMPARE(app.updateChecks, 1);
     QCOMPARE(app.updateRoot.data(), app.root);
     for (int i = 0; i < 3; ++i) {

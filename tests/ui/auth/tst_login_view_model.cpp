@@ -7,12 +7,12 @@
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "ui/auth/login_view_model.h"
-#include "ui/auth/text_controller.h"
+#include "ui/kit/text_controller.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QSignalSpy>
 #include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>

@@ -3,6 +3,7 @@
 
 #include "support/core/await.h"
 #include "support/ui/ui_harness.h"
+#include "ui/kit/after_frame.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/character_counter.h"
 #include "ui/kit/form_fields.h"
@@ -54,6 +55,38 @@ class KitTest : public QObject {
     const QFont font = TextStyles::bodyMedium().font();
     QCOMPARE(font.families().value(0), QStringLiteral("Roboto"));
     QCOMPARE(TextStyles::bodyMedium().withRtlFace().font().families().value(0), QStringLiteral("Vazirmatn"));
+  }
+
+  // Work queued after a frame waits for the widget's first paint, runs once
+  // after it, and goes with a widget deleted first.
+  void workRunsAfterTheWidgetsNextFrame() {
+    struct Logged : QWidget {
+      QStringList* log = nullptr;
+      void paintEvent(QPaintEvent*) override { *log << QStringLiteral("paint"); }
+    };
+    QStringList log;
+    Logged widget;
+    widget.log = &log;
+    widget.resize(200, 100);
+    runAfterNextFrame(&widget, [&log] { log << QStringLiteral("work"); });
+    QTest::qWait(30);
+    QVERIFY(log.isEmpty());  // not shown: no frame yet
+    widget.show();
+    QTRY_VERIFY(log.contains(QStringLiteral("work")));
+    QCOMPARE(log.first(), QStringLiteral("paint"));
+    widget.repaint();
+    QTest::qWait(30);
+    QCOMPARE(log.count(QStringLiteral("work")), 1);
+
+    bool ran = false;
+    auto* gone = new QWidget;
+    gone->resize(100, 100);
+    runAfterNextFrame(gone, [&ran] { ran = true; });
+    gone->show();
+    gone->repaint();  // painted: the work is queued, then its widget goes
+    delete gone;
+    QTest::qWait(30);
+    QVERIFY(!ran);
   }
 
   void textStyleShortcuts() {

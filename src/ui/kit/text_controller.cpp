@@ -1,4 +1,4 @@
-#include "ui/auth/text_controller.h"
+#include "ui/kit/text_controller.h"
 
 #include "ui/kit/form_fields.h"
 

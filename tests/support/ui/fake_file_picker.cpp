@@ -1,0 +1,25 @@
+#include "support/ui/fake_file_picker.h"
+
+#include "core/base/exceptions.h"
+
+#include <memory>
+
+FakeFilePicker& FakeFilePicker::install() {
+  auto fake = std::make_unique<FakeFilePicker>();
+  FakeFilePicker& installed = *fake;
+  FilePickerPlatform::setInstance(std::move(fake));
+  return installed;
+}
+
+QCoro::Task<std::optional<PlatformFile>> FakeFilePicker::pickFile(
+    FileType type, std::optional<QStringList> allowedExtensions) {
+  calls.append({QStringLiteral("pickFile"), type, allowedExtensions});
+  if (failure) throw AppException(*failure);
+  co_return file;
+}
+
+QCoro::Task<QList<PlatformFile>> FakeFilePicker::pickFiles(QStringList extensions) {
+  calls.append({QStringLiteral("pickFiles"), FileType::custom, extensions});
+  if (failure) throw AppException(*failure);
+  co_return files;
+}
