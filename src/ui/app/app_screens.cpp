@@ -4,6 +4,7 @@
 #include "ui/app/not_found_screen.h"
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
+#include "ui/library/my_library_screen.h"
 #include "ui/player/video_player_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 
@@ -22,7 +23,7 @@ AppScreens appScreens() {
     return new VideoPlayerScreen(args.videoId, args.startSeconds);
   };
   s.feed = [] { return placeholderWithoutBack("Home"); };
-  s.library = [] { return placeholder("Library"); };
+  s.library = []() -> QObject* { return new MyLibraryScreen; };
   s.folderDetail = [](const FolderDetailArgs&) { return placeholder("Folder"); };
   s.teachers = [] { return placeholder("Discover"); };
   s.teacherDashboard = [] { return placeholder("Creator Studio"); };

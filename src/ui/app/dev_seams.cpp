@@ -6,6 +6,7 @@
 #include "core/platform/secret_store.h"
 #include "core/routing/router.h"
 #include "ui/app/my_app.h"
+#include "ui/kit/network_image.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,9 +14,12 @@
 #include <QHostAddress>
 #include <QPixmap>
 #include <QPointer>
+#include <QSize>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -36,7 +40,9 @@ class ScreenshotDriver : public QObject {
       : QObject(app), m_window(window), m_app(app), m_route(std::move(route)), m_file(std::move(file)) {
     qApp->installEventFilter(this);
     connect(app, &MyApp::routerShown, this, [this] {
-      if (m_step == Step::waitingForRouter) begin(Step::settlingBeforeRoute);
+      if (m_step != Step::waitingForRouter) return;
+      applySize();
+      begin(Step::settlingBeforeRoute);
     });
     connect(&m_poll, &QTimer::timeout, this, &ScreenshotDriver::poll);
     m_poll.start(50);
@@ -56,6 +62,14 @@ class ScreenshotDriver : public QObject {
   static constexpr qint64 kLimitMs = 15000;
   static constexpr qint64 kOverallLimitMs = 60000;
 
+  // QUORVANE_SCREENSHOT_SIZE=WxH: the window's size in the picture.
+  void applySize() {
+    const QStringList parts = qEnvironmentVariable("QUORVANE_SCREENSHOT_SIZE").split(QLatin1Char('x'));
+    if (parts.size() != 2 || !m_window) return;
+    const QSize size(parts[0].toInt(), parts[1].toInt());
+    if (size.isValid() && !size.isEmpty()) m_window->resize(size);
+  }
+
   void begin(Step step) {
     m_step = step;
     m_inStep.start();
@@ -64,7 +78,16 @@ class ScreenshotDriver : public QObject {
 
   bool settled() const {
     if (m_inStep.elapsed() >= kLimitMs) return true;
-    return m_inStep.elapsed() >= kMinimumMs && m_sincePaint.elapsed() >= kQuietMs;
+    return m_inStep.elapsed() >= kMinimumMs && m_sincePaint.elapsed() >= kQuietMs && !imagesLoading();
+  }
+
+  // A shown picture still on its way (the thumbnails of visible cards).
+  bool imagesLoading() const {
+    if (!m_window) return false;
+    const auto images = m_window->findChildren<NetworkImage*>();
+    return std::any_of(images.cbegin(), images.cend(), [](const NetworkImage* image) {
+      return image->isVisible() && image->state() == NetworkImage::State::loading;
+    });
   }
 
   void poll() {
