@@ -3,6 +3,7 @@
 // application to teach.
 #include <httplib.h>
 #include "dev_service.h"
+#include "request_fields.h"
 
 #include <set>
 
@@ -12,12 +13,6 @@ using dev::Json;
 
 const char* const kContactKeys[] = {"teacher_instagram", "teacher_telegram", "teacher_whatsapp",
                                     "teacher_other_contacts"};
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 bool isLanguage(const Json& value) {
   static const std::set<std::string> codes = {"en", "fa", "ar", "de", "es", "fr", "hi", "it",
@@ -35,7 +30,7 @@ bool readContacts(const Json& body, Json& contacts, bool& anyGiven, httplib::Res
       dev::DevService::sendDetail(res, 422, std::string("\"") + key + "\" must be text or null");
       return false;
     }
-    const std::string text = value.is_string() ? trim(value.get<std::string>()) : std::string();
+    const std::string text = value.is_string() ? dev::trimmed(value.get<std::string>()) : std::string();
     contacts[key] = text.empty() ? Json() : Json(text);
     anyGiven = anyGiven || !text.empty();
   }
@@ -69,10 +64,10 @@ DEVSERVICE_ROUTES(account) {
         if (!body.is_object()) return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
         const Json first = body.value("first_name", Json());
         const Json last = body.value("last_name", Json());
-        if (!first.is_string() || trim(first.get<std::string>()).empty()) {
+        if (!first.is_string() || dev::trimmed(first.get<std::string>()).empty()) {
           return dev::DevService::sendDetail(res, 422, "First name is required");
         }
-        if (!last.is_string() || trim(last.get<std::string>()).empty()) {
+        if (!last.is_string() || dev::trimmed(last.get<std::string>()).empty()) {
           return dev::DevService::sendDetail(res, 422, "Last name is required");
         }
         const Json study = body.value("study_language", Json());
@@ -92,8 +87,8 @@ DEVSERVICE_ROUTES(account) {
         if (apply.get<bool>() && !anyContact) {
           return dev::DevService::sendDetail(res, 422, "Add at least one contact method");
         }
-        const std::string firstName = trim(first.get<std::string>());
-        const std::string lastName = trim(last.get<std::string>());
+        const std::string firstName = dev::trimmed(first.get<std::string>());
+        const std::string lastName = dev::trimmed(last.get<std::string>());
         user.profile["first_name"] = firstName;
         user.profile["last_name"] = lastName;
         user.profile["full_name"] = firstName + " " + lastName;

@@ -2,6 +2,7 @@
 // decks through "deck_ids".
 #include <httplib.h>
 #include "label_state.h"
+#include "request_fields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,12 +11,6 @@
 namespace {
 
 using dev::Json;
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -29,11 +24,11 @@ bool readLabelFields(dev::LabelState& state, const std::string& userId, const st
   static const std::regex hexColor("^#[0-9A-Fa-f]{6}$");
   const Json h = body.is_object() ? body.value("header", Json()) : Json();
   const Json c = body.is_object() ? body.value("color", Json()) : Json();
-  if (!h.is_string() || trim(h.get<std::string>()).empty()) {
+  if (!h.is_string() || dev::trimmed(h.get<std::string>()).empty()) {
     dev::DevService::sendDetail(res, 422, "Label name is required");
     return false;
   }
-  header = trim(h.get<std::string>());
+  header = dev::trimmed(h.get<std::string>());
   if (header.size() > 50) {
     dev::DevService::sendDetail(res, 422, "Label name must be at most 50 characters");
     return false;
