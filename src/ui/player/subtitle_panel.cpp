@@ -286,6 +286,7 @@ void SubtitlePanel::rebuild() {
   // A rebuild may come from a chip's own handler (a tap that pauses).
   if (m_content) {
     m_content->hide();
+    m_content->setParent(nullptr);
     m_content->deleteLater();
   }
   m_chips = nullptr;

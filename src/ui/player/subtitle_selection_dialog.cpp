@@ -117,6 +117,7 @@ void SubtitleSelectionDialog::refresh() {
   const SubtitleSelectionModel& model = *m_model;
   if (m_view) {
     m_view->hide();
+    m_view->setParent(nullptr);
     m_view->deleteLater();
   }
   if (model.isProcessing()) {
