@@ -323,8 +323,9 @@ void SubtitlePanel::rebuild() {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
-  chips->setAutoFillBackground(false);
   scroll->setWidget(chips);
+  // setWidget fills the widget's background; the card shows through.
+  chips->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
   m_content = content;
   m_layout->addWidget(content);
@@ -344,11 +345,12 @@ QWidget* SubtitlePanel::buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addWidget(new IconView(QStringLiteral("subtitles"), MaterialColors::blueAccent(), 20));
+  row->addWidget(new IconView(QStringLiteral("subtitles"), MaterialColors::blueAccent(), 20), 0,
+                 Qt::AlignVCenter);
   auto* title = new TextView(QStringLiteral("Current Subtitle"),
                              TextStyle{}.withSize(14).withWeight(600).withColor(AppColors::white()));
   title->setObjectName(QStringLiteral("subtitle_panel_title"));
-  row->addWidget(title);
+  row->addWidget(title, 0, Qt::AlignVCenter);
   row->addStretch(1);
   if (m_model->hasTreeToggle()) {
     const bool on = m_model->showDependencyTree();
@@ -371,7 +373,8 @@ QWidget* SubtitlePanel::buildHeader() {
     auto* inner = new QHBoxLayout(badge);
     inner->setContentsMargins(8, 4, 10, 4);
     inner->setSpacing(4);
-    inner->addWidget(new IconView(QStringLiteral("touch_app"), MaterialColors::blueAccent(), 14));
+    inner->addWidget(new IconView(QStringLiteral("touch_app"), MaterialColors::blueAccent(), 14), 0,
+                     Qt::AlignVCenter);
     inner->addWidget(
         new TextView(QStringLiteral("Tap words"),
                      TextStyle{}.withSize(12).withWeight(500).withColor(MaterialColors::blueAccent())));

@@ -14,6 +14,7 @@
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
+#include "ui/player/subtitle_panel.h"
 #include "ui/player/subtitle_selection_dialog.h"
 #include "ui/player/subtitle_selection_model.h"
 #include "ui/player/video_player_screen.h"
@@ -422,6 +423,7 @@ class TestSubtitleSelectionDialog : public QObject {
     VideoPlayerScreen::Options options;
     options.makeSurface = plainSurface;
     options.bindSurface = [](QWidget*, VideoPlayerController*) {};
+    m_window->resize(700, 760);  // the compact layout
     auto* screen = new VideoPlayerScreen(QStringLiteral("v-new"), std::nullopt, options);
     m_window->setPage(screen);
     SubtitleSelectionDialog* dialog = nullptr;
@@ -436,6 +438,8 @@ class TestSubtitleSelectionDialog : public QObject {
     QTest::mouseClick(button(dialog, "subtitle-selection-upload"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(screen->viewModel().subtitles().size() == 1, 10000);
     QCOMPARE(screen->viewModel().subtitles().front().text, QStringLiteral("Fresh line"));
+    // The compact layout holds the panel in its slot.
+    QTRY_VERIFY(screen->findChild<SubtitlePanel*>());
     QCOMPARE(m_env->service().requestsTo("GET", "/api/v1/subtitles/video/v-new").size(), std::size_t(2));
     m_window->setPage(new QWidget);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
