@@ -37,6 +37,8 @@ class MediaTools final {
   // Track `trackNumber` of detectSubtitleTracks as text: "subtitle_extracted"
   // true with "subtitle_data" and "subtitle_format", or false with "error".
   static QCoro::Task<Json> extractSubtitleLocally(int trackNumber, QString file);
+  // Codecs of picture subtitles (any case), which cannot become text.
+  static bool isImageBasedSubtitleCodec(const QString& codec);
 
   // A frame whose average luma is at most this counts as black: limited-range
   // black measures 16, plus a margin of 15.

@@ -111,12 +111,6 @@ Json failure(const QString& error) {
   return Json{{"subtitle_extracted", false}, {"error", error.toStdString()}};
 }
 
-bool isImageCodec(const QString& codec) {
-  static const QStringList codecs = {QStringLiteral("dvd_subtitle"), QStringLiteral("hdmv_pgs_subtitle"),
-                                     QStringLiteral("pgs"), QStringLiteral("dvb_subtitle")};
-  return codecs.contains(codec.toLower());
-}
-
 QString readUtf8File(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw AppException(QStringLiteral("Cannot read ") + path);
@@ -150,6 +144,12 @@ QString extractionFailure(const ToolResult& result, int streamIndex, int trackNu
 using media_detail::cutStderr;
 using media_detail::localInput;
 using namespace subtitle_tracks_detail;
+
+bool MediaTools::isImageBasedSubtitleCodec(const QString& codec) {
+  static const QStringList codecs = {QStringLiteral("dvd_subtitle"), QStringLiteral("hdmv_pgs_subtitle"),
+                                     QStringLiteral("pgs"), QStringLiteral("dvb_subtitle")};
+  return codecs.contains(codec.toLower());
+}
 
 QCoro::Task<QList<Json>> MediaTools::detectSubtitleTracks(QString file) {
   media_console::print(QStringLiteral("🔍 Detecting subtitle tracks using system FFprobe..."));
@@ -220,7 +220,7 @@ QCoro::Task<Json> MediaTools::extractSubtitleLocally(int trackNumber, QString fi
                              .arg(trackNumber)
                              .arg(tracks.size()));
     media_console::print(QStringLiteral("   Codec: ") + codec);
-    if (isImageCodec(codec)) {
+    if (MediaTools::isImageBasedSubtitleCodec(codec)) {
       media_console::print(QStringLiteral("⚠️ Detected image-based subtitle codec: ") + codec);
       media_console::print(
           QStringLiteral("   Image-based subtitles (VOBSUB/PGS) cannot be directly converted to text."));

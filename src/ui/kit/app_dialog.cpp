@@ -9,6 +9,7 @@
 #include "ui/kit/window_metrics.h"
 #include "ui/theme/app_theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -319,6 +320,12 @@ void AppDialog::setActions(const QList<AppDialogAction>& actions) {
 void AppDialog::setErrorText(const std::optional<QString>& errorText) {
   m_params.errorText = errorText;
   rebuildFooter();
+}
+
+void AppDialog::setWidth(double width) {
+  m_params.width = width;
+  // The route places the dialog again on a layout request.
+  QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 StyledButton* AppDialog::actionButton(const QString& key) const {

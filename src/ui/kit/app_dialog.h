@@ -73,6 +73,8 @@ class AppDialog : public QWidget {
   void setSubtitle(const QString& subtitle);
   void setActions(const QList<AppDialogAction>& actions);
   void setErrorText(const std::optional<QString>& errorText);
+  // A dialog that swaps its view while shown may take another width.
+  void setWidth(double width);
 
   // The footer button of an action, found by its key.
   StyledButton* actionButton(const QString& key) const;

@@ -1,14 +1,13 @@
 #include "ui/player/player_slots.h"
 
 #include "ui/player/player_stand_ins.h"
+#include "ui/player/subtitle_panel.h"
 
 namespace {
 
 PlayerSlots standIns() {
   PlayerSlots slots;
-  slots.subtitlePanel = [](const SubtitlePanelArgs& args) -> QWidget* {
-    return new SubtitlePanelStandIn(args);
-  };
+  slots.subtitlePanel = [](const SubtitlePanelArgs& args) -> QWidget* { return new SubtitlePanel(args); };
   slots.vocabularySearchPanel = [](const VocabularySearchPanelArgs& args) -> QWidget* {
     return new VocabularySearchPanelStandIn(args);
   };

@@ -1,12 +1,13 @@
 #pragma once
 
-// The "Add Subtitles" dialog of the player. Until the dialog with its track
-// list and file upload is built, show() opens a plain dialog that offers
-// "Skip" (or "Cancel" when the video already has lines), so the player's two
-// roads into it (no transcript, the header's add-or-replace button) work and
-// are testable now. Tests answer it through the seam.
+// The "Add Subtitles" dialog of the player: the subtitle tracks embedded in
+// a local video, of which one is extracted on a tap, and the upload of a
+// subtitle file the user picks. Either way the text is stored on the
+// service and the dialog closes with a result that tells the player to load
+// the transcripts again. Tests may answer it through the seam.
 
 #include "core/library/video.h"
+#include "ui/kit/app_dialog.h"
 #include "ui/player/subtitle_selection.h"
 
 #include <QCoroTask>
@@ -14,17 +15,35 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
+class QVBoxLayout;
+class SubtitleSelectionModel;
 
-class SubtitleSelectionDialog {
+class SubtitleSelectionDialog final : public AppDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SubtitleSelectionDialog)
+
  public:
   using ShowFunction =
       std::function<QCoro::Task<std::optional<SubtitleSelectionResult>>(QWidget*, Video, bool, bool)>;
 
-  // Not dismissed by a click outside. With `hasExisting` the secondary
-  // button reads "Cancel" and gives no result, else "Skip".
+  SubtitleSelectionDialog(Video video, bool replace, bool hasExisting, QWidget* parent = nullptr);
+  ~SubtitleSelectionDialog() override;
+
+  SubtitleSelectionModel& model() { return *m_model; }
+
+  // Not dismissed by a click outside. Completes once the dialog is gone.
   static QCoro::Task<std::optional<SubtitleSelectionResult>> show(QWidget* context, Video video, bool replace,
                                                                   bool hasExisting);
   // Replaces what show() does; an empty function restores the dialog.
   static void setShowForTesting(ShowFunction function);
+
+ private:
+  void refresh();
+  QWidget* buildChooser();
+  QWidget* buildProcessing();
+  QWidget* buildTrackCard(int position);
+
+  SubtitleSelectionModel* m_model;
+  QVBoxLayout* m_holder;
+  QWidget* m_view = nullptr;
 };

@@ -197,11 +197,15 @@ void VideoPlayerScreen::refreshParts() {
     } else if (!hasLines) {
       key = QStringLiteral("none");
     } else if (hasController) {
-      key = QStringLiteral("panel:%1:%2").arg(lines).arg(vm.isPaused());
+      key = QStringLiteral("panel:%1").arg(lines);
     }
     if (setPart(m_lowerArea, key, [this] { return buildCompactLowerArea(); })) {
       if (m_lowerArea.widget) m_lowerHost->layout()->addWidget(m_lowerArea.widget);
     }
+    // The subtitle panel keeps its state (the tree toggle) across pauses:
+    // it is told the paused mirror instead of being built again.
+    if (m_lowerArea.widget && key.startsWith(QLatin1String("panel:")))
+      m_lowerArea.widget->setProperty("isPaused", vm.isPaused());
   }
 }
 
