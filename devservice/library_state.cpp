@@ -1,6 +1,11 @@
 #include "library_state.h"
 
+#include "library_scenarios.h"
+
+#include <QByteArray>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace dev {
 
@@ -132,6 +137,97 @@ std::optional<std::string> LibraryState::storeThumbnail(const std::string& bytes
   const std::string name = "folder-thumb-" + std::to_string(nextThumbnail++) + extension;
   thumbnails[name] = Thumbnail{type, bytes};
   return "/media/thumbnails/" + name;
+}
+
+}  // namespace dev
+
+// ---- named states of the demo library (library_scenarios.h)
+
+namespace dev {
+
+namespace scenarios {
+
+constexpr int kManyFolders = 2000;
+constexpr int kManyVideos = 5000;
+
+// Small PNG images in three colours, so that the grid shows thumbnails.
+const char* const kPngs[] = {
+    "iVBORw0KGgoAAAANSUhEUgAAADAAAAAaCAIAAAB+"
+    "V0iAAAAACXBIWXMAAAABAAAAAQBPJcTWAAAANElEQVR4nO3OMREAMAgEMGQhAat12R0D"
+    "z5C7CEj1vFMqPhASEhJKD4SEhITSAyEhIaH0YPl05agsH38A1gAAAABJRU5ErkJggg==",
+    "iVBORw0KGgoAAAANSUhEUgAAADAAAAAaCAIAAAB+"
+    "V0iAAAAACXBIWXMAAAABAAAAAQBPJcTWAAAANElEQVR4nO3OMREAMAgEMFzgDbd11h0D"
+    "z5C7CEi9nlMqPhASEhJKD4SEhITSAyEhIaH0YPm1btQMynv+EgAAAABJRU5ErkJggg==",
+};
+
+void clearLibraryOf(LibraryState& state, const std::string& userId) {
+  std::erase_if(state.folders,
+                [&](const LibraryState::Folder& f) { return f.ownerId == userId && f.scope == "local"; });
+  std::erase_if(state.videos, [&](const Json& v) { return v.value("owner_id", std::string()) == userId; });
+}
+
+void addMany(LibraryState& state, const std::string& userId) {
+  std::vector<std::string> thumbnails;
+  for (const char* png : kPngs) {
+    if (auto url = state.storeThumbnail(QByteArray::fromBase64(QByteArray(png)).toStdString()))
+      thumbnails.push_back(*url);
+  }
+  char text[64];
+  for (int i = 0; i < kManyFolders; ++i) {
+    LibraryState::Folder folder;
+    std::snprintf(text, sizeof text, "many-f%04d", i + 1);
+    folder.id = text;
+    folder.ownerId = userId;
+    std::snprintf(text, sizeof text, "Folder %04d", i + 1);
+    folder.title = text;
+    // Every third folder has no thumbnail.
+    if (i % 3 != 2 && !thumbnails.empty())
+      folder.thumbnailUrl = thumbnails[std::size_t(i) % thumbnails.size()];
+    folder.createdAt = folder.updatedAt = "2026-02-01T10:00:00Z";
+    state.folders.push_back(std::move(folder));
+  }
+  for (int i = 0; i < kManyVideos; ++i) {
+    char id[32];
+    std::snprintf(id, sizeof id, "many%04d-video", i + 1);
+    char folderId[32];
+    std::snprintf(folderId, sizeof folderId, "many-f%04d", (i % kManyFolders) + 1);
+    std::snprintf(text, sizeof text, "Video %04d", i + 1);
+    state.videos.push_back(Json{{"id", id},
+                                {"owner_id", userId},
+                                {"folder_id", folderId},
+                                {"type", "local"},
+                                {"storage_ref", std::string("Many/") + id + ".mp4"},
+                                {"duration", 60.0},
+                                {"title", text},
+                                {"description", nullptr},
+                                {"tags", nullptr},
+                                {"thumbnail_url", nullptr},
+                                {"file_size_bytes", 1'000'000},
+                                {"hash", nullptr},
+                                {"language", "en"},
+                                {"level", nullptr},
+                                {"moderation_status", "approved"},
+                                {"rejection_reason", nullptr},
+                                {"visibility", "private"},
+                                {"is_published", false},
+                                {"created_at", "2026-02-10T10:00:00Z"},
+                                {"updated_at", "2026-02-10T10:00:00Z"}});
+  }
+}
+
+}  // namespace scenarios
+
+bool isLibraryScenario(const std::string& name) { return name == "library-empty" || name == "library-many"; }
+
+bool applyLibraryScenario(DevService& service, const std::string& name) {
+  if (!isLibraryScenario(name)) return false;
+  auto g = service.lock();
+  const User* demo = service.findUserByEmail(DevService::demoEmail());
+  if (!demo) return false;
+  auto& state = service.module<LibraryState>();
+  scenarios::clearLibraryOf(state, demo->id);
+  if (name == "library-many") scenarios::addMany(state, demo->id);
+  return true;
 }
 
 }  // namespace dev

@@ -1,6 +1,7 @@
 // quorvane-devservice: the development service as a program, for scripts/run
 // and for trying the application by hand.
 #include "dev_service.h"
+#include "library_scenarios.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   std::string demoPassword;
   std::string tokenFile;
   std::string tokenAccount = dev::DevService::demoEmail();
+  std::string scenario;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -42,15 +44,23 @@ int main(int argc, char** argv) {
       tokenFile = next();
     else if (arg == "--token-account")
       tokenAccount = next();
+    else if (arg == "--scenario")
+      scenario = next();
     else {
       std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
-                   " [--token-file PATH [--token-account EMAIL]]\n";
+                   " [--token-file PATH [--token-account EMAIL]] [--scenario library-empty|library-many]\n";
       return 2;
     }
   }
   dev::DevService service;
   if (!demoPassword.empty()) service.setDemoPassword(demoPassword);
-  if (demo) service.seedDemo();
+  // A scenario changes the demo data, so it implies --demo.
+  if (!scenario.empty() && !dev::isLibraryScenario(scenario)) {
+    std::cerr << "unknown scenario " << scenario << "\n";
+    return 2;
+  }
+  if (demo || !scenario.empty()) service.seedDemo();
+  if (!scenario.empty()) dev::applyLibraryScenario(service, scenario);
   const int bound = service.start(port, host);
   if (bound <= 0) {
     std::cerr << "could not listen on port " << port << "\n";

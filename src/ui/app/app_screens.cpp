@@ -4,6 +4,7 @@
 #include "ui/app/not_found_screen.h"
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
+#include "ui/library/my_library_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 
 namespace {
@@ -19,7 +20,7 @@ AppScreens appScreens() {
   s.login = [](bool isRegistration) -> QObject* { return new LoginScreen(isRegistration); };
   s.videoPlayer = [](const VideoPlayerArgs&) { return placeholder("Video"); };
   s.feed = [] { return placeholderWithoutBack("Home"); };
-  s.library = [] { return placeholder("Library"); };
+  s.library = []() -> QObject* { return new MyLibraryScreen; };
   s.folderDetail = [](const FolderDetailArgs&) { return placeholder("Folder"); };
   s.teachers = [] { return placeholder("Discover"); };
   s.teacherDashboard = [] { return placeholder("Creator Studio"); };

@@ -13,6 +13,8 @@
 #include <QHostAddress>
 #include <QPixmap>
 #include <QPointer>
+#include <QSize>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -36,7 +38,9 @@ class ScreenshotDriver : public QObject {
       : QObject(app), m_window(window), m_app(app), m_route(std::move(route)), m_file(std::move(file)) {
     qApp->installEventFilter(this);
     connect(app, &MyApp::routerShown, this, [this] {
-      if (m_step == Step::waitingForRouter) begin(Step::settlingBeforeRoute);
+      if (m_step != Step::waitingForRouter) return;
+      applySize();
+      begin(Step::settlingBeforeRoute);
     });
     connect(&m_poll, &QTimer::timeout, this, &ScreenshotDriver::poll);
     m_poll.start(50);
@@ -55,6 +59,14 @@ class ScreenshotDriver : public QObject {
   static constexpr qint64 kMinimumMs = 1200;
   static constexpr qint64 kLimitMs = 15000;
   static constexpr qint64 kOverallLimitMs = 60000;
+
+  // QUORVANE_SCREENSHOT_SIZE=WxH: the window's size in the picture.
+  void applySize() {
+    const QStringList parts = qEnvironmentVariable("QUORVANE_SCREENSHOT_SIZE").split(QLatin1Char('x'));
+    if (parts.size() != 2 || !m_window) return;
+    const QSize size(parts[0].toInt(), parts[1].toInt());
+    if (size.isValid() && !size.isEmpty()) m_window->resize(size);
+  }
 
   void begin(Step step) {
     m_step = step;

@@ -14,7 +14,8 @@ namespace DevSeams {
 // secret store.
 void installSessionFromEnvironment();
 
-// QUORVANE_SCREENSHOT_ROUTE and QUORVANE_SCREENSHOT_FILE: once the routed
+// QUORVANE_SCREENSHOT_ROUTE and QUORVANE_SCREENSHOT_FILE (and optionally
+// QUORVANE_SCREENSHOT_SIZE, WxH, the window's size): once the routed
 // pages show, go to the route, wait until nothing repaints, write the window
 // as a PNG and quit (exit code 0 when the file was written).
 void startScreenshotFromEnvironment(QWidget* window, MyApp* app);

@@ -1,0 +1,20 @@
+#pragma once
+
+// Named states of the demo learner's library, for looking at the library
+// screens and measuring them: "library-empty" (no folders, no videos) and
+// "library-many" (2,000 top-level folders, 5,000 videos among them).
+
+#include <string>
+
+namespace dev {
+
+class DevService;
+
+// The names known to applyLibraryScenario.
+bool isLibraryScenario(const std::string& name);
+
+// Replaces the demo learner's library with the scenario's; false for an
+// unknown name. Runs after the demo data was seeded.
+bool applyLibraryScenario(DevService& service, const std::string& name);
+
+}  // namespace dev

@@ -1,0 +1,83 @@
+#pragma once
+
+// The grid of cards of the library screens (the library, a folder, later
+// the teacher screens): a scrolling grid whose cells are built only as they
+// come into view and kept afterwards, so that thousands of items open at
+// once and scrolling builds nothing twice. Cells have a fixed aspect ratio
+// and no spacing; the column count follows a rule of the caller.
+//
+// Refresh: a pull at the top of the grid (the wheel, or a drag of its
+// empty space, past the top) shows the refresh indicator and, once pulled
+// far enough, emits refreshRequested().
+
+#include <QMargins>
+#include <QScrollArea>
+
+#include <functional>
+
+class ProgressRing;
+class QTimer;
+
+class CardGrid final : public QScrollArea {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CardGrid)
+
+ public:
+  using CellBuilder = std::function<QWidget*(int index)>;
+  // Columns for a width (of the grid, or whatever the rule reads).
+  using ColumnRule = std::function<int(int gridWidth)>;
+
+  // How far a pull past the top must go to refresh.
+  static constexpr int kPullDistance = 80;
+
+  explicit CardGrid(QWidget* parent = nullptr);
+
+  void setCellBuilder(CellBuilder builder) { m_builder = std::move(builder); }
+  void setColumnRule(ColumnRule rule);
+  // Width to height.
+  void setAspectRatio(double ratio);
+  void setPadding(const QMargins& padding);
+  // Drops every built cell; cells of the new count are built as they show.
+  void reset(int count);
+  int count() const { return m_count; }
+
+  int columnCount() const;
+  QSize cellSize() const;
+  QRect cellRect(int index) const;
+  // The cell when it was built, else nullptr.
+  QWidget* cellAt(int index) const;
+  int builtCount() const;
+  // Rebuilds one cell in place (its item changed).
+  void rebuildCell(int index);
+
+  // 0 to 1 while a pull is under way.
+  qreal pullProgress() const { return m_pull / double(kPullDistance); }
+  ProgressRing* refreshIndicator() const { return m_indicator; }
+
+ Q_SIGNALS:
+  void refreshRequested();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void relayout();
+  void buildVisible();
+  void addPull(int delta);
+  void endPull();
+  void placeIndicator();
+
+  CellBuilder m_builder;
+  ColumnRule m_columnRule;
+  double m_ratio = 1.2;
+  QMargins m_padding;
+  int m_count = 0;
+  QWidget* m_content;
+  QList<QWidget*> m_cells;  // nullptr until built
+  ProgressRing* m_indicator;
+  QTimer* m_pullEnd;
+  int m_pull = 0;
+  std::optional<int> m_dragY;
+};
