@@ -83,7 +83,20 @@ std::int64_t LibraryState::usedBytes(const std::string& userId) const {
   return used;
 }
 
-Json LibraryState::folderJson(DevService& service, const Folder& folder, const std::string& viewerId) const {
+LibraryState::Counts LibraryState::counts() const {
+  Counts out;
+  for (const auto& folder : folders) {
+    if (!folder.parentId.empty()) ++out.subfolders[folder.parentId];
+  }
+  for (const auto& video : videos) {
+    const auto it = video.find("folder_id");
+    if (it != video.end() && it->is_string()) ++out.videos[it->get<std::string>()];
+  }
+  return out;
+}
+
+Json LibraryState::folderJson(DevService& service, const Folder& folder, const std::string& viewerId,
+                              const Counts* counts) const {
   const bool collection = folder.scope == "creator";
   User* owner = collection ? service.findUserById(folder.ownerId) : nullptr;
   Json teacherName = nullptr, teacherUsername = nullptr, teacherAvatar = nullptr;
@@ -97,8 +110,17 @@ Json LibraryState::folderJson(DevService& service, const Folder& folder, const s
     verified = role == "teacher" || role == "admin";
   }
   std::size_t subfolders = 0;
-  for (const auto& other : folders) {
-    if (other.parentId == folder.id) ++subfolders;
+  std::size_t videoCount = 0;
+  if (counts) {
+    const auto s = counts->subfolders.find(folder.id);
+    subfolders = s == counts->subfolders.end() ? 0 : s->second;
+    const auto v = counts->videos.find(folder.id);
+    videoCount = v == counts->videos.end() ? 0 : v->second;
+  } else {
+    for (const auto& other : folders) {
+      if (other.parentId == folder.id) ++subfolders;
+    }
+    videoCount = videosIn(folder.id).size();
   }
   Json json = Json::object();
   json["id"] = folder.id;
@@ -118,7 +140,7 @@ Json LibraryState::folderJson(DevService& service, const Folder& folder, const s
   json["teacher_is_verified"] = verified;
   json["created_at"] = folder.createdAt;
   json["updated_at"] = folder.updatedAt;
-  json["video_count"] = videosIn(folder.id).size();
+  json["video_count"] = videoCount;
   json["folder_count"] = subfolders;
   return json;
 }

@@ -49,8 +49,16 @@ struct LibraryState {
   Folder* findOwned(const std::string& userId, const std::string& id);
   // The folder and every folder below it.
   std::set<std::string> subtreeIds(const std::string& id) const;
-  // The folder as the service answers it, seen by `viewerId`.
-  Json folderJson(DevService& service, const Folder& folder, const std::string& viewerId) const;
+  // Videos and direct subfolders of every folder, counted in one pass.
+  struct Counts {
+    std::map<std::string, std::size_t> videos;
+    std::map<std::string, std::size_t> subfolders;
+  };
+  Counts counts() const;
+  // The folder as the service answers it, seen by `viewerId`. A listing
+  // passes the counts it took once (a library of thousands of folders).
+  Json folderJson(DevService& service, const Folder& folder, const std::string& viewerId,
+                  const Counts* counts = nullptr) const;
   bool isLockedFor(const Folder& folder, const std::string& viewerId) const;
   // Whether `viewerId` may read the folder at all.
   bool isVisibleTo(const Folder& folder, const std::string& viewerId) const;

@@ -266,13 +266,16 @@ DEVSERVICE_ROUTES(library) {
     const std::string scope = req.has_param("scope") ? req.get_param_value("scope") : "local";
     if (!kScopes.count(scope)) return DevService::sendDetail(res, 422, "Scope must be local or creator");
     auto& state = service.module<LibraryState>();
+    const LibraryState::Counts counts = state.counts();
     Json list = Json::array();
     for (const auto& folder : state.folders) {
       if (folder.ownerId == user->id && folder.scope == scope) {
-        list.push_back(state.folderJson(service, folder, user->id));
+        list.push_back(state.folderJson(service, folder, user->id, &counts));
       }
     }
-    DevService::sendJson(res, 200, list);
+    // Uncompressed, as the video list: a library of thousands of folders.
+    res.status = 200;
+    res.set_content(list.dump(), "application/json; charset=utf-8");
   });
 
   service.route("POST", "/folders", [&service](const httplib::Request& req, httplib::Response& res) {

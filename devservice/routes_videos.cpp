@@ -200,7 +200,10 @@ DEVSERVICE_ROUTES(videos) {
                             video.value("type", std::string()) == "local")
                           list.push_back(video);
                       }
-                      DevService::sendJson(res, 200, list);
+                      // Uncompressed (the charset keeps cpp-httplib from
+                      // packing it): brotli took seconds over 5,000 videos.
+                      res.status = 200;
+                      res.set_content(list.dump(), "application/json; charset=utf-8");
                     });
 
   service.userRoute("POST", "/videos/local/register", dev::Body::object,
