@@ -425,7 +425,7 @@ void addVideo(LibraryState& state, const std::string& ownerId, const SeedVideo& 
                               {"type", "uploaded"},
                               {"storage_ref", ""},
                               {"duration", v.duration},
-                              {"title", v.title},
+                              {"title", v.title ? Json(v.title) : Json(nullptr)},
                               {"description", nullptr},
                               {"tags", nullptr},
                               {"thumbnail_url", nullptr},
@@ -470,12 +470,21 @@ DEVSERVICE_SEED(library) {
       {"demo0004-video", "demo-f03", "Questions in the past", 210.0, 80'553'020},
       {"demo0005-video", "demo-f04", "Give up, break in, look forward", 143.2, 55'402'991},
       {"demo0006-video", "demo-f05", "Ordering at a cafe", 77.0, 29'870'100},
+      // The folder screen shows a card without a title.
+      {"demo0007-video", "demo-f01", nullptr, 42.5, 15'300'000},
   };
+  // The first folder's videos have pictures, so its screen shows thumbnails.
+  const char* const videoThumbnails[] = {kTealJpeg, kRosePng, nullptr, nullptr, nullptr, nullptr, nullptr};
+  int index = 0;
   for (const auto& video : videos) {
     addVideo(state, demo->id, video, "private", false);
+    if (const char* picture = videoThumbnails[index++]) {
+      if (auto url = thumbnail(state, picture)) state.videos.back()["thumbnail_url"] = *url;
+    }
     // The learner's videos are local files with a subtitle track; without
     // ffmpeg they stay service videos without a file.
-    if (auto file = dev::demoVideoFile(video.id, video.duration, {video.title, "Demo subtitles"})) {
+    const std::string line = video.title ? video.title : "Untitled";
+    if (auto file = dev::demoVideoFile(video.id, video.duration, {line, "Demo subtitles"})) {
       state.videos.back()["type"] = "local";
       state.videos.back()["storage_ref"] = *file;
     }

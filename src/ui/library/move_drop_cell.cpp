@@ -88,7 +88,7 @@ void MoveDropCell::setHovered(bool hovered) {
 }
 
 QPixmap MoveDropCell::dragFeedback() const {
-  const QSize size = kFeedbackSize.toSize();
+  const QSize size = m_params.feedbackSize.toSize();
   const qreal ratio = devicePixelRatioF();
   const int shadow = 8;
   QPixmap out((size + QSize(2 * shadow, 2 * shadow)) * ratio);

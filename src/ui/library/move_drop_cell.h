@@ -30,6 +30,8 @@ class MoveDropCell final : public QWidget {
     // A folder card takes drops: its folder's id. None: no drops.
     std::optional<QString> dropFolderId;
     std::function<void(const QString& payload)> onDrop;
+    // The raised copy's size (the folder screen's cards are larger).
+    QSizeF feedbackSize = kFeedbackSize;
   };
 
   explicit MoveDropCell(Params params, QWidget* parent = nullptr);
