@@ -6,6 +6,7 @@
 #include "core/platform/secret_store.h"
 #include "core/routing/router.h"
 #include "ui/app/my_app.h"
+#include "ui/kit/network_image.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -76,7 +78,16 @@ class ScreenshotDriver : public QObject {
 
   bool settled() const {
     if (m_inStep.elapsed() >= kLimitMs) return true;
-    return m_inStep.elapsed() >= kMinimumMs && m_sincePaint.elapsed() >= kQuietMs;
+    return m_inStep.elapsed() >= kMinimumMs && m_sincePaint.elapsed() >= kQuietMs && !imagesLoading();
+  }
+
+  // A shown picture still on its way (the thumbnails of visible cards).
+  bool imagesLoading() const {
+    if (!m_window) return false;
+    const auto images = m_window->findChildren<NetworkImage*>();
+    return std::any_of(images.cbegin(), images.cend(), [](const NetworkImage* image) {
+      return image->isVisible() && image->state() == NetworkImage::State::loading;
+    });
   }
 
   void poll() {

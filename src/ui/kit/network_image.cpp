@@ -1,6 +1,7 @@
 #include "ui/kit/network_image.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -52,6 +53,22 @@ QImage decodeImage(QByteArray bytes, QString path, QSize target) {
   }
   return reader.read();
 }
+
+// Decoded pictures of addresses, by address and decode size, so that a view
+// built again (a grid reloaded, a card scrolled back) shows its picture at
+// once without fetching it again. Bounded by the pictures' bytes.
+constexpr qsizetype kCacheKib = 64 * 1024;
+
+QCache<QString, QImage>& imageCache() {
+  static QCache<QString, QImage> cache(kCacheKib);
+  return cache;
+}
+
+QString cacheKey(const QString& url, QSize target) {
+  return QStringLiteral("%1x%2 ").arg(target.width()).arg(target.height()) + url;
+}
+
+qsizetype costKib(const QImage& image) { return std::max<qsizetype>(1, image.sizeInBytes() / 1024); }
 
 struct ReplyDeleter {
   void operator()(QNetworkReply* reply) const {
@@ -120,8 +137,16 @@ void NetworkImage::start(const QString& source, bool isFile) {
     setState(State::empty);
     return;
   }
+  const QSize target = decodeTarget();
+  if (!isFile) {
+    if (const QImage* cached = imageCache().object(cacheKey(source, target))) {
+      m_image = *cached;
+      setState(State::loaded);
+      return;
+    }
+  }
   setState(State::loading);
-  m_tasks.launch(load(current, source, isFile, decodeTarget()), QStringLiteral("Loading an image"));
+  m_tasks.launch(load(current, source, isFile, target), QStringLiteral("Loading an image"));
 }
 
 QSize NetworkImage::decodeTarget() const {
@@ -152,6 +177,7 @@ QCoro::Task<void> NetworkImage::load(TaskScope::Load load, QString source, bool 
     setState(State::failed);
     co_return;
   }
+  if (!isFile) imageCache().insert(cacheKey(source, target), new QImage(image), costKib(image));
   m_image = std::move(image);
   m_scaled = QPixmap();
   setState(State::loaded);

@@ -5,7 +5,9 @@
 // grid of large pictures does not hold every full-size image), and paints the
 // picture over its whole box (cropped to fill, with rounded corners). While
 // it has no picture (no source, or the load failed) it shows its
-// placeholder; while a load runs it shows nothing.
+// placeholder; while a load runs it shows nothing. Decoded pictures of
+// addresses are kept in a bounded cache of the process, so that a view made
+// again for the same address and size shows it at once.
 //
 //   auto* image = new NetworkImage(this);
 //   image->setPlaceholder(new ImagePlaceholder);

@@ -4,6 +4,7 @@
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/hover_click_widget.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/network_image.h"
 #include "ui/kit/text_view.h"
 #include "ui/library/library_screen_icons.h"
 #include "ui/library/video_card.h"
@@ -117,6 +118,17 @@ FolderCard::FolderCard(Params params, QWidget* parent) : QWidget(parent), m_para
   setObjectName(QStringLiteral("folder-card-") + m_params.folder.id);
   setCursor(Qt::PointingHandCursor);
 
+  const QString url = thumbnailUrl();
+  if (!url.isEmpty()) {
+    // While it loads and when it fails, the card's own ground shows through.
+    auto* image = new NetworkImage(this);
+    image->setObjectName(QStringLiteral("folder-card-thumbnail"));
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    image->setCornerRadius(kRadius);
+    image->setDecodeWidth(kThumbnailDecodeWidth);
+    image->setUrl(url);
+    m_thumbnail = image;
+  }
   const bool folderScreen = m_params.style == Style::folderScreen;
   m_overlay = new CardOverlay(m_params.subfolderCount, m_params.videoCount,
                               folderScreen ? std::optional<qreal>(12) : std::nullopt, this);
@@ -147,7 +159,10 @@ QString FolderCard::thumbnailUrl() const {
   return AppConfig::serverBaseUrl() + url;
 }
 
-bool FolderCard::showsThumbnail() const { return false; }
+bool FolderCard::showsThumbnail() const {
+  const auto* image = qobject_cast<const NetworkImage*>(m_thumbnail);
+  return image && image->state() == NetworkImage::State::loaded;
+}
 
 QList<QPair<QString, QString>> FolderCard::menuEntries() {
   return {{QStringLiteral("Edit"), QStringLiteral("edit")},
@@ -199,7 +214,7 @@ void FolderCard::choose(const QString& value) {
 
 void FolderCard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (m_thumbnail) m_thumbnail->setGeometry(rect());
+  if (m_thumbnail) m_thumbnail->setGeometry(rect().adjusted(2, 2, -2, -2));
   m_overlay->setGeometry(rect());
   m_overlay->raise();
   m_menuDisc->move(width() - kMenuDisc - 8, 8);

@@ -8,6 +8,7 @@
 #include "ui/kit/icon_view.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/text_view.h"
+#include "ui/library/add_video_dialog.h"
 #include "ui/library/card_grid.h"
 #include "ui/library/folder_dialogs.h"
 #include "ui/library/library_content.h"
@@ -189,7 +190,8 @@ QCoro::Task<void> MyLibraryScreen::_deleteFolder(TeacherFolder folder) {
 }
 
 QCoro::Task<void> MyLibraryScreen::_addVideo(QString folderId) {
-  Q_UNUSED(folderId);
+  // Never raises; the library loads again whatever came of it.
+  auto adding = m_tasks.guarded(AddVideoDialog::showAndRegister(this, std::move(folderId)));
+  co_await adding;
   m_vm->videosAdded();
-  co_return;
 }

@@ -8,18 +8,28 @@
 #include "library_scenarios.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
+#include "support/ui/fake_file_picker.h"
 #include "support/ui/ui_harness.h"
+#include "ui/kit/app_dialog.h"
+#include "ui/kit/form_fields.h"
+#include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/progress_ring.h"
+#include "ui/kit/styled_button.h"
+#include "ui/kit/text_bar.h"
+#include "ui/kit/text_view.h"
 #include "ui/library/card_grid.h"
 #include "ui/library/folder_card.h"
+#include "ui/library/folder_dialogs.h"
 #include "ui/library/library_content.h"
 #include "ui/library/library_embedded_views.h"
 #include "ui/library/library_layout.h"
+#include "ui/library/media_form_fields.h"
 #include "ui/library/move_drop.h"
 #include "ui/library/move_drop_cell.h"
 #include "ui/library/my_library_screen.h"
 #include "ui/library/my_library_view_model.h"
+#include "ui/library/thumbnail_picker_box.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -86,6 +96,21 @@ struct Fixture {
   int folderReads() { return int(env->service().requestsTo("GET", "/api/v1/folders").size()); }
   LibraryContent* content() const { return screen->content(); }
   // Waits until the panel has grown in or shrunk out.
+  // The dialog on top of the window once it has come in.
+  AppDialog* dialog() {
+    if (!waitForOverlaysIdle(window.host()) || !window.host()->topRoute()) return nullptr;
+    return qobject_cast<AppDialog*>(window.host()->topRoute()->content());
+  }
+  bool dialogGone() {
+    return spinUntil([&] { return !window.host()->topRoute(); }, kWait) && waitForOverlaysIdle(window.host());
+  }
+  static QString toastText() {
+    QWidget* toast = GlassNotification::current();
+    if (!toast) return QString();
+    QStringList texts;
+    for (auto* text : toast->findChildren<TextView*>()) texts << text->text();
+    return texts.join('|');
+  }
   bool panelSettled(qreal extent) {
     return spinUntil([&] { return content()->panelExtent() == extent; }, kWait);
   }
@@ -339,6 +364,103 @@ class TestMyLibraryScreen : public QObject {
     grid->verticalScrollBar()->setValue(0);
     QCOMPARE(grid->builtCount(), afterBottom);
     QCOMPARE(grid->cellAt(0), top.data());
+  }
+
+  // "Create New Folder": its frame and form; a blank title keeps it open;
+  // an image that is not there changes nothing; Create sends the form.
+  void createFolderDialog() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    FakeFilePicker& picker = FakeFilePicker::install();
+    picker.file = PlatformFile::fromLocalPath(f.env->tempPath() + QStringLiteral("/missing.png"));
+    f.screen->newFolderButton()->click();
+    AppDialog* dialog = f.dialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->params().title, QStringLiteral("Create New Folder"));
+    QCOMPARE(dialog->params().icon, QStringLiteral("round/create_new_folder"));
+    QCOMPARE(dialog->params().width, 560.0);
+    QVERIFY(dialog->isDismissible());
+    auto* form = dialog->findChild<MediaFormFields*>();
+    QVERIFY(form);
+    QCOMPARE(form->titleBar()->maxLength(), 30);
+    StyledButton* create = dialog->actionButton(QStringLiteral("confirm"));
+    QCOMPARE(create->text(), QStringLiteral("Create"));
+    QCOMPARE(create->iconName(), QStringLiteral("check"));
+    QTest::mouseClick(create, Qt::LeftButton);
+    QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Title is required")), true);
+    QCOMPARE(f.window.host()->topRoute()->content(), dialog);
+    QTest::mouseClick(form->thumbnailBox(), Qt::LeftButton);
+    QTRY_COMPARE(picker.calls.size(), 1);
+    QCOMPARE(picker.calls[0].type, FileType::image);
+    QVERIFY(!form->thumbnailBox()->params().thumbnailFile);
+    form->titleBar()->field()->setText(QStringLiteral("  Holiday  "));
+    QTest::mouseClick(create, Qt::LeftButton);
+    QVERIFY(f.dialogGone());
+    QVERIFY(
+        spinUntil([&] { return !f.env->service().requestsTo("POST", "/api/v1/folders").empty(); }, kWait));
+    QCOMPARE(f.env->service().requestsTo("POST", "/api/v1/folders")[0].json().value("title", std::string()),
+             std::string("Holiday"));
+    QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Folder created successfully")), true);
+    QVERIFY(spinUntil([&] { return f.screen->grid()->count() == 4; }, kWait));
+  }
+
+  void pickingFailureIsReported() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    FakeFilePicker::install().failure = QStringLiteral("denied");
+    f.screen->newFolderButton()->click();
+    AppDialog* dialog = f.dialog();
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<MediaFormFields*>()->thumbnailBox(), Qt::LeftButton);
+    QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Error selecting image: denied")), true);
+    QTest::mouseClick(dialog->actionButton(QStringLiteral("cancel")), Qt::LeftButton);
+    QVERIFY(f.dialogGone());
+    QVERIFY(f.env->service().requestsTo("POST", "/api/v1/folders").empty());
+  }
+
+  // "Edit Folder" starts from the folder; a cleared description is sent as "".
+  void editFolderDialog() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    const TeacherFolder folder = f.screen->viewModel()->topLevelFolders().at(0);
+    f.screen->onCardMenu(folder, QStringLiteral("edit"));
+    AppDialog* dialog = f.dialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->params().title, QStringLiteral("Edit Folder"));
+    QCOMPARE(dialog->params().icon, QStringLiteral("round/folder"));
+    auto* form = dialog->findChild<MediaFormFields*>();
+    QCOMPARE(form->titleBar()->field()->text(), folder.title);
+    QCOMPARE(form->descriptionBar()->field()->text(), QStringLiteral("Short scenes from daily life"));
+    QCOMPARE(form->thumbnailBox()->params().thumbnailUrl, folder.thumbnailUrl);
+    QCOMPARE(dialog->actionButton(QStringLiteral("confirm"))->text(), QStringLiteral("Save"));
+    form->descriptionBar()->field()->setText(QString());
+    QTest::mouseClick(dialog->actionButton(QStringLiteral("confirm")), Qt::LeftButton);
+    QVERIFY(f.dialogGone());
+    QVERIFY(spinUntil([&] { return !f.env->service().requestsTo("PUT", "/api/v1/folders/demo-f01").empty(); },
+                      kWait));
+    const auto body = f.env->service().requestsTo("PUT", "/api/v1/folders/demo-f01")[0].json();
+    QCOMPARE(body.value("description", std::string("absent")), std::string());
+    QVERIFY(!body.contains("thumbnail_base64"));
+    QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Folder updated successfully")), true);
+  }
+
+  void deleteFolderConfirmation() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    const TeacherFolder folder = f.screen->viewModel()->topLevelFolders().at(1);
+    f.screen->onCardMenu(folder, QStringLiteral("delete"));
+    AppDialog* dialog = f.dialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->params().title, QStringLiteral("Delete Folder"));
+    QCOMPARE(
+        dialog->findChild<TextView*>(QStringLiteral("delete-folder-message"))->text(),
+        QStringLiteral("Are you sure you want to delete \"Empty folder\"? This action cannot be undone."));
+    QVERIFY(dialog->actionButton(QStringLiteral("delete")));
+    QTest::mouseClick(dialog->actionButton(QStringLiteral("delete")), Qt::LeftButton);
+    QVERIFY(f.dialogGone());
+    QVERIFY(spinUntil([&] { return f.screen->grid()->count() == 2; }, kWait));
+    QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Folder deleted successfully")), true);
+    QCOMPARE(f.env->service().requestsTo("DELETE", "/api/v1/folders/demo-f02").size(), size_t(1));
   }
 };
 
