@@ -466,15 +466,14 @@ DEVSERVICE_SEED(library) {
   const SeedVideo videos[] = {
       {"demo0001-video", "demo-f01", "At the station", 125.0, 48'234'112},
       {"demo0002-video", "demo-f01", "A party that ends too early", 98.5, 36'110'204},
-      {"demo0003-video", "demo-f01", "Take-off", 64.0, 21'004'873},
+      // The folder screen shows a card without a title.
+      {"demo0003-video", "demo-f01", nullptr, 64.0, 21'004'873},
       {"demo0004-video", "demo-f03", "Questions in the past", 210.0, 80'553'020},
       {"demo0005-video", "demo-f04", "Give up, break in, look forward", 143.2, 55'402'991},
       {"demo0006-video", "demo-f05", "Ordering at a cafe", 77.0, 29'870'100},
-      // The folder screen shows a card without a title.
-      {"demo0007-video", "demo-f01", nullptr, 42.5, 15'300'000},
   };
   // The first folder's videos have pictures, so its screen shows thumbnails.
-  const char* const videoThumbnails[] = {kTealJpeg, kRosePng, nullptr, nullptr, nullptr, nullptr, nullptr};
+  const char* const videoThumbnails[] = {kTealJpeg, kRosePng, nullptr, nullptr, nullptr, nullptr};
   int index = 0;
   for (const auto& video : videos) {
     addVideo(state, demo->id, video, "private", false);

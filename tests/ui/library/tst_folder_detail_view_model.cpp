@@ -140,8 +140,7 @@ class TestFolderDetailViewModel : public QObject {
     QVERIFY(spinUntil([&] { return f.service().requests().size() >= 3; }, std::chrono::milliseconds(1200)));
     QVERIFY(f.vm->isLoading());
     QVERIFY(spinUntil([&] { return !f.vm->isLoading(); }, kWait));
-    QCOMPARE(f.cellIds(), (QStringList{"demo-f03", "demo0001-video", "demo0002-video", "demo0003-video",
-                                       "demo0007-video"}));
+    QCOMPARE(f.cellIds(), (QStringList{"demo-f03", "demo0001-video", "demo0002-video", "demo0003-video"}));
   }
 
   // "Refresh" twice: the first answer comes last and is dropped.
@@ -401,16 +400,15 @@ class TestFolderDetailViewModel : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QStringList>("cellsAfter");  // before any reload
     QTest::addColumn<QString>("navigation");
-    const QStringList all{"demo-f03", "demo0001-video", "demo0002-video", "demo0003-video", "demo0007-video"};
+    const QStringList all{"demo-f03", "demo0001-video", "demo0002-video", "demo0003-video"};
     QTest::newRow("delete video: no reload")
         << "deleteVideo"
         << QStringList{"GET /api/v1/videos/demo0001-video", "DELETE /api/v1/videos/demo0001-video"} << ""
-        << "Video deleted successfully"
-        << QStringList{"demo-f03", "demo0002-video", "demo0003-video", "demo0007-video"} << "";
+        << "Video deleted successfully" << QStringList{"demo-f03", "demo0002-video", "demo0003-video"} << "";
     QTest::newRow("delete subfolder: then a reload")
         << "deleteSubfolder" << (QStringList{"DELETE /api/v1/folders/demo-f03"} + kReload) << ""
         << "Subfolder deleted successfully"
-        << QStringList{"demo0001-video", "demo0002-video", "demo0003-video", "demo0007-video"} << "";
+        << QStringList{"demo0001-video", "demo0002-video", "demo0003-video"} << "";
     QTest::newRow("create from the title bar")
         << "createHere" << QStringList{"POST /api/v1/folders"}
         << R"({"title":"Verbs","description":null,"scope":"local","visibility":"private","parent_folder_id":"demo-f01"})"
