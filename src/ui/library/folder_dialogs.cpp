@@ -125,10 +125,14 @@ QCoro::Task<std::optional<FolderForm>> showFolderDialog(QWidget* context,
 }
 
 QCoro::Task<bool> confirmDeleteFolder(QWidget* context, QString title) {
+  ensureLibraryScreenIcons();
   auto* text =
       new TextView(deleteFolderMessage(title), TextStyles::bodyMedium().withColor(AppColors::white()));
   text->setObjectName(QStringLiteral("delete-folder-message"));
-  auto* dialog = new AppDialog({.title = QStringLiteral("Delete Folder"), .child = text, .width = 420});
+  auto* dialog = new AppDialog({.title = QStringLiteral("Delete Folder"),
+                                .icon = QStringLiteral("round/delete"),
+                                .child = text,
+                                .width = 420});
   dialog->setObjectName(QStringLiteral("delete-folder-dialog"));
   dialog->setActions({{.key = QStringLiteral("cancel"),
                        .label = QStringLiteral("Cancel"),

@@ -48,7 +48,7 @@ class PanelHost final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), AppColors::schemeBackground().darker(140));
+    painter.fillRect(rect(), AppColors::schemeBackground());
   }
   void resizeEvent(QResizeEvent*) override {
     if (m_content) m_content->setGeometry(rect());

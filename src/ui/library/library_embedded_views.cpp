@@ -16,7 +16,7 @@ ProcessWide<LibraryEmbeddedViews> s_views([]() -> std::unique_ptr<LibraryEmbedde
   return std::make_unique<StandInEmbeddedViews>();
 });
 
-// A plain fill; the panel's own views will draw over it.
+// The panel's near-black ground and nothing else.
 class StandInPanel final : public QWidget {
  public:
   StandInPanel() { setObjectName(QStringLiteral("vocabulary-panel-stand-in")); }
@@ -24,7 +24,7 @@ class StandInPanel final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), AppColors::deepSurface());
+    painter.fillRect(rect(), AppColors::schemeBackground());
   }
 };
 

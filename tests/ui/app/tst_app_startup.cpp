@@ -20,6 +20,7 @@
 #include "ui/kit/form_fields.h"
 #include "ui/kit/hover_click_widget.h"
 #include "ui/kit/text_view.h"
+#include "ui/library/my_library_screen.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
 #include "ui/shell/router_view.h"
@@ -158,8 +159,8 @@ class TestAppStartup : public QObject {
     QTest::addColumn<bool>("backButton");
     QTest::newRow("feed") << "/feed"
                           << "Home" << true << false;
-    QTest::newRow("library") << "/library"
-                             << "Library" << true << true;
+    QTest::newRow("discover") << "/teachers"
+                              << "Discover" << true << true;
     QTest::newRow("folder") << "/folder/f1"
                             << "Folder" << true << true;
     QTest::newRow("suggested cards") << "/review/suggested"
@@ -186,6 +187,16 @@ class TestAppStartup : public QObject {
     QCOMPARE(page->frame()->titleBar()->findChild<QWidget*>(QStringLiteral("title-bar-back")) != nullptr,
              backButton);
     QCOMPARE(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()) != nullptr, inShell);
+  }
+
+  void theLibraryRouteShowsTheLibraryScreen() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(QStringLiteral("/library"));
+    QTRY_VERIFY(qobject_cast<MyLibraryScreen*>(app.root->routerView()->currentPage()));
+    QVERIFY(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
   }
 
   void aLaterSessionRefreshKeepsTheScreen() {

@@ -2,27 +2,38 @@
 // look can be checked by eye: each file shows the same state in a wide and a
 // narrow screen.
 
+#include "core/auth/auth_provider.h"
 #include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder_service.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/decorated_box.h"
+#include "ui/kit/glass_notification.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/network_image.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_controller.h"
 #include "ui/kit/text_view.h"
 #include "ui/library/add_video_dialog.h"
+#include "ui/library/card_grid.h"
 #include "ui/library/collection_dialog_view_model.h"
 #include "ui/library/create_collection_dialog.h"
+#include "ui/library/folder_card.h"
+#include "ui/library/library_content.h"
+#include "ui/library/library_embedded_views.h"
 #include "ui/library/media_form_fields.h"
 #include "ui/library/move_clipboard_banner.h"
+#include "ui/library/move_drop_cell.h"
+#include "ui/library/my_library_screen.h"
+#include "ui/library/my_library_view_model.h"
 #include "ui/library/tags_input_field.h"
 #include "ui/library/thumbnail_picker_box.h"
 
 #include <QGridLayout>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +108,7 @@ class LibraryGallery : public QObject {
 
   QTemporaryDir m_dir;
   QString m_picture;
+  dev::DevService* m_service = nullptr;  // of the library screen being drawn
 
   bool renderControl(QWidget* control, int width, const QString& name, QSize window = QSize(900, 560)) {
     KitWindow frame(window);
@@ -133,6 +145,42 @@ class LibraryGallery : public QObject {
     const bool saved = saveScreenshot(&window, name);
     closeAppDialog(dialog);
     return saved && awaitTask(std::move(shown)).ok();
+  }
+
+  // The library screen in a window of `size`, signed in unless `signIn` is
+  // false; `prepare` brings it into the state to look at.
+  bool renderLibrary(const QString& name, QSize size,
+                     const std::function<bool(MyLibraryScreen*, KitWindow&)>& prepare, bool signIn = true,
+                     const std::function<void(dev::DevService&)>& beforeLoad = {}) {
+    auto env = signIn ? TestEnv::signedIn() : std::make_unique<TestEnv>();
+    MoveClipboardController::resetForTesting();
+    AuthProvider::resetForTesting();
+    awaitTask(AuthProvider::instance().loadUser());
+    if (beforeLoad) beforeLoad(env->service());
+    m_service = &env->service();
+    KitWindow window(size);
+    auto* screen = new MyLibraryScreen;
+    window.setPage(screen);
+    if (!window.showAndWait()) return false;
+    if (prepare && !prepare(screen, window)) return false;
+    if (!waitForOverlaysIdle(window.host())) return false;
+    // Thumbnails of the shown cards, then one quiet moment for animations.
+    const auto images = window.findChildren<NetworkImage*>();
+    for (auto* image : images) {
+      if (!QTest::qWaitFor([image] { return image->state() != NetworkImage::State::loading; })) return false;
+    }
+    QTest::qWait(400);
+    return saveScreenshot(&window, name);
+  }
+
+  static bool loaded(MyLibraryScreen* screen) {
+    return QTest::qWaitFor([screen] { return screen->bodyState() == QLatin1String("content"); });
+  }
+
+  static bool panelShown(MyLibraryScreen* screen) {
+    if (!loaded(screen)) return false;
+    screen->vocabularyToggle()->click();
+    return QTest::qWaitFor([screen] { return screen->content()->panelExtent() == 1.0; });
   }
 
   bool render(const QString& name, const QString& targetId, const QString& targetTitle) {
@@ -277,6 +325,106 @@ class LibraryGallery : public QObject {
           model->save();
           return QTest::qWaitFor([model] { return model->errorText().has_value(); });
         }));
+  }
+
+  void libraryScreen() {
+    const QSize wide(1280, 800);
+    QVERIFY(renderLibrary(QStringLiteral("library-signed-out.png"), wide, {}, false));
+    QVERIFY(renderLibrary(
+        QStringLiteral("library-loading.png"), wide,
+        [](MyLibraryScreen* screen, KitWindow&) { return screen->bodyState() == QLatin1String("loading"); },
+        true,
+        [](dev::DevService& service) {
+          service.addFault({.method = "GET", .pathRegex = "/api/v1/folders", .status = 0, .delayMs = 5000});
+        }));
+    QVERIFY(renderLibrary(QStringLiteral("library-panel-wide.png"), wide,
+                          [](MyLibraryScreen* screen, KitWindow&) { return panelShown(screen); }));
+    QVERIFY(renderLibrary(QStringLiteral("library-panel-narrow.png"), QSize(800, 800),
+                          [](MyLibraryScreen* screen, KitWindow&) { return panelShown(screen); }));
+    QVERIFY(renderLibrary(QStringLiteral("library-clip.png"), wide, [](MyLibraryScreen* screen, KitWindow&) {
+      if (!loaded(screen)) return false;
+      screen->viewModel()->openClip(screen->viewModel()->videos().value(0), 3.0, QStringLiteral("station"));
+      return screen->clipPlayer() != nullptr;
+    }));
+    QVERIFY(renderLibrary(
+        QStringLiteral("library-cut-banner.png"), wide, [](MyLibraryScreen* screen, KitWindow&) {
+          if (!loaded(screen)) return false;
+          // Cut in a folder screen: "Move Here" pastes it at the top level.
+          MoveClipboardController::instance().cut(
+              QStringLiteral("demo-f03"), QStringLiteral("library"), QStringLiteral("demo-f01"),
+              QStringLiteral("Grammar: Part 1?"), MoveClipboardItemType::folder);
+          MoveClipboardBanner* banner = screen->banner();
+          return QTest::qWaitFor(
+              [banner] { return banner->isShowingItem() && banner->appearProgress() == 1.0; });
+        }));
+    QVERIFY(renderLibrary(QStringLiteral("library-drop-hover.png"), wide,
+                          [](MyLibraryScreen* screen, KitWindow&) {
+                            if (!loaded(screen)) return false;
+                            auto* cell = qobject_cast<MoveDropCell*>(screen->grid()->cellAt(1));
+                            if (!cell) return false;
+                            cell->setHovered(true);
+                            return true;
+                          }));
+    QVERIFY(renderLibrary(QStringLiteral("library-create-dialog.png"), wide,
+                          [](MyLibraryScreen* screen, KitWindow& window) {
+                            if (!loaded(screen)) return false;
+                            screen->newFolderButton()->click();
+                            return waitForOverlaysIdle(window.host()) && window.host()->topRoute();
+                          }));
+    QVERIFY(renderLibrary(
+        QStringLiteral("library-edit-dialog.png"), wide, [](MyLibraryScreen* screen, KitWindow& window) {
+          if (!loaded(screen)) return false;
+          screen->onCardMenu(screen->viewModel()->topLevelFolders().at(0), QStringLiteral("edit"));
+          return waitForOverlaysIdle(window.host()) && window.host()->topRoute();
+        }));
+    QVERIFY(renderLibrary(
+        QStringLiteral("library-delete-confirm.png"), wide, [](MyLibraryScreen* screen, KitWindow& window) {
+          if (!loaded(screen)) return false;
+          screen->onCardMenu(screen->viewModel()->topLevelFolders().at(1), QStringLiteral("delete"));
+          return waitForOverlaysIdle(window.host()) && window.host()->topRoute();
+        }));
+    QVERIFY(renderLibrary(
+        QStringLiteral("library-load-failed.png"), wide, [this](MyLibraryScreen* screen, KitWindow&) {
+          if (!loaded(screen)) return false;
+          m_service->addFault({.method = "GET",
+                               .pathRegex = "/api/v1/folders",
+                               .status = 503,
+                               .body = R"({"detail":"Service temporarily unavailable"})"});
+          screen->viewModel()->loadData();
+          return QTest::qWaitFor([screen] { return screen->bodyState() == QLatin1String("content"); }) &&
+                 QTest::qWaitFor([] { return GlassNotification::current() != nullptr; });
+        }));
+  }
+
+  // The options menu is a window of its own: drawn into the screen's picture
+  // where it opens.
+  void libraryCardMenu() {
+    auto env = TestEnv::signedIn();
+    AuthProvider::resetForTesting();
+    awaitTask(AuthProvider::instance().loadUser());
+    KitWindow window(QSize(1280, 800));
+    auto* screen = new MyLibraryScreen;
+    window.setPage(screen);
+    QVERIFY(window.showAndWait());
+    QVERIFY(loaded(screen));
+    auto* card = qobject_cast<FolderCard*>(qobject_cast<MoveDropCell*>(screen->grid()->cellAt(0))->card());
+    QVERIFY(card);
+    QMenu* menu = card->buildMenu();
+    const QPoint at = card->menuButton()->mapTo(&window, QPoint(0, card->menuButton()->height()));
+    menu->popup(window.mapToGlobal(at));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const auto images = window.findChildren<NetworkImage*>();
+    for (auto* image : images)
+      QVERIFY(QTest::qWaitFor([image] { return image->state() != NetworkImage::State::loading; }));
+    QTest::qWait(300);
+    QPixmap shot = window.grab();
+    {
+      QPainter painter(&shot);
+      painter.drawPixmap(at, menu->grab());
+    }
+    QVERIFY(shot.save(galleryDir() + QStringLiteral("/library-card-menu.png")));
+    menu->close();
+    delete menu;
   }
 
   void registrationProgress() {

@@ -5,6 +5,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/library/move_clipboard.h"
 #include "core/net/api_client.h"
+#include "core/routing/router.h"
 #include "library_scenarios.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
@@ -442,6 +443,31 @@ class TestMyLibraryScreen : public QObject {
     QCOMPARE(body.value("description", std::string("absent")), std::string());
     QVERIFY(!body.contains("thumbnail_base64"));
     QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Folder updated successfully")), true);
+  }
+
+  // A tap goes (replacing) to the folder with its title; "Add Video" ends
+  // in a load whatever came of it.
+  void openingAndAddingVideos() {
+    Fixture f;
+    QVERIFY(f.loaded());
+    Router router(QStringLiteral("/library"));
+    for (const char* pattern : {"/library", "/folder/:folderId"})
+      router.addRoute(
+          {.pattern = QString::fromLatin1(pattern), .build = [](const RouteState&) { return new QObject; }});
+    Router::setPrimary(&router);
+    auto* card = qobject_cast<FolderCard*>(qobject_cast<MoveDropCell*>(f.screen->grid()->cellAt(0))->card());
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    QTRY_COMPARE(router.currentLocation(), QStringLiteral("/folder/demo-f01"));
+    QCOMPARE(router.stack().size(), 1);
+    QCOMPARE(router.stack().last().state.extra.toString(), QStringLiteral("Everyday English"));
+    Router::setPrimary(nullptr);
+
+    FakeFilePicker& picker = FakeFilePicker::install();  // picks nothing
+    const int reads = f.folderReads();
+    f.screen->onCardMenu(card->folder(), QStringLiteral("add_video"));
+    QVERIFY(spinUntil([&] { return f.folderReads() == reads + 1; }, kWait));
+    QCOMPARE(picker.calls.size(), 1);
+    QCOMPARE(picker.calls[0].op, QStringLiteral("pickFiles"));
   }
 
   void deleteFolderConfirmation() {
