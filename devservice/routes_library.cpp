@@ -293,7 +293,11 @@ DEVSERVICE_ROUTES(library) {
                   if (!folder || !state.isVisibleTo(*folder, user->id)) {
                     return DevService::sendDetail(res, 404, "Folder not found");
                   }
-                  DevService::sendJson(res, 200, folderWithContents(service, state, *folder, user->id));
+                  // Uncompressed (the charset keeps cpp-httplib from packing
+                  // it): a folder of 1,800 videos took seconds in brotli.
+                  res.status = 200;
+                  res.set_content(folderWithContents(service, state, *folder, user->id).dump(),
+                                  "application/json; charset=utf-8");
                 });
 
   service.route("PUT", R"(/folders/([^/]+))",

@@ -22,6 +22,39 @@ namespace {
 
 constexpr double kDialogWidth = 560;
 
+// The form's scroll view asks for the whole form's height, so that it
+// scrolls only when the window is too low for the dialog.
+class FormScrollView final : public QScrollArea {
+ public:
+  explicit FormScrollView(MediaFormFields* form) : m_form(form) {
+    setObjectName(QStringLiteral("item-dialog-scroll"));
+    // Sized here: the form's minimum is that of its narrow column, which a
+    // resizable scroll view would keep even where the form is a row.
+    setWidgetResizable(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidget(form);
+    viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return m_form->heightForWidth(width); }
+  QSize sizeHint() const override { return m_form->sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    const int width = viewport()->width();
+    m_form->resize(width, m_form->heightForWidth(width));
+  }
+
+ private:
+  MediaFormFields* m_form;
+};
+
 }  // namespace
 
 ItemDialogSpec createSubfolderDialog() {
@@ -75,21 +108,22 @@ ItemDialogBody::ItemDialogBody(const ItemDialogSpec& spec, QWidget* parent)
                                   .processing = false,
                                   .onPick = [this] { pickThumbnail(); },
                                   .onRemove = [this] { removeThumbnail(); }});
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("item-dialog-scroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(m_fields);
-  scroll->viewport()->setAutoFillBackground(false);
-  m_fields->setAutoFillBackground(false);
+  auto* scroll = new FormScrollView(m_fields);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(scroll);
-  setMinimumHeight(m_fields->heightForWidth(int(kDialogWidth) - 48));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 ItemDialogBody::~ItemDialogBody() = default;
+
+bool ItemDialogBody::hasHeightForWidth() const { return true; }
+
+int ItemDialogBody::heightForWidth(int width) const { return m_fields->heightForWidth(width); }
+
+QSize ItemDialogBody::sizeHint() const { return m_fields->sizeHint(); }
 
 FolderForm ItemDialogBody::form() const { return {m_titleText->text(), m_descriptionText->text(), m_picked}; }
 

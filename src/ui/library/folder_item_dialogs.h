@@ -55,6 +55,10 @@ class ItemDialogBody final : public QWidget {
   QCoro::Task<void> _pickThumbnail();
   void removeThumbnail();
 
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
  private:
   void refresh();
 
