@@ -113,8 +113,14 @@ FolderDetailScreen::FolderDetailScreen(QString folderId, std::optional<QString> 
             GlassNotification::show(this, text, toastKind(kind));
           });
   connect(m_vm, &FolderDetailViewModel::navigationRequested, this, &FolderDetailScreen::navigate);
-  connect(&AuthProvider::instance(), &AuthProvider::changed, this, &FolderDetailScreen::redraw);
-  m_vm->loadFolderData();
+  // As on the library screen: nobody's folder is not asked for (it would
+  // only put "Failed to load folder" over the login prompt); a user who
+  // signs in here gets it loaded.
+  connect(&AuthProvider::instance(), &AuthProvider::changed, this, [this] {
+    if (AuthProvider::instance().isAuthenticated() && m_vm->loadCounter() == 0) m_vm->loadFolderData();
+    redraw();
+  });
+  if (AuthProvider::instance().isAuthenticated()) m_vm->loadFolderData();
   redraw();
 }
 

@@ -136,6 +136,8 @@ class TestFolderDetailScreen : public QObject {
     QVERIFY(text);
     QTRY_VERIFY(text->isVisible());
     QCOMPARE(text->text(), QStringLiteral("Please login to view folder"));
+    QVERIFY(!f.screen->findChild<QWidget*>(QStringLiteral("folder-spinner"))->isVisible());
+    QVERIFY(f.env->service().requestsTo("GET", ".*").empty());
   }
 
   void loadingThenContent() {
