@@ -2,6 +2,7 @@
 
 #include "core/library/move_clipboard.h"
 #include "ui/kit/icon_view.h"
+#include "ui/kit/progress_ring.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
@@ -92,6 +93,7 @@ FolderDetailContent::FolderDetailContent(FolderDetailViewModel* vm, FolderDetail
   m_grid->setAspectRatio(1.2);
   m_grid->setColumnRule([this](int) { return AppTheme::gridColumnCount(windowWidthOf(this)); });
   m_grid->setCellBuilder([this](int index) { return buildCell(index); });
+  m_grid->refreshIndicator()->setStrokeWidth(2.5);
   connect(m_grid, &CardGrid::refreshRequested, m_vm, &FolderDetailViewModel::loadFolderData);
   m_empty = buildEmptyView();
   m_empty->setParent(area);
@@ -167,6 +169,7 @@ QWidget* FolderDetailContent::buildCell(int index) {
   const FolderItem& item = m_items.at(index);
   MoveDropCell::Params cell;
   cell.feedbackSize = kFeedbackSize;
+  cell.keepGrabPoint = true;
   QString id;
   if (item.folder) {
     const TeacherFolder folder = *item.folder;

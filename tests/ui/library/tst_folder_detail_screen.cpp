@@ -6,12 +6,14 @@
 #include "core/library/move_clipboard.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
+#include "support/ui/fake_file_picker.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/network_image.h"
+#include "ui/kit/progress_ring.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_bar.h"
 #include "ui/kit/text_view.h"
@@ -20,10 +22,12 @@
 #include "ui/library/folder_detail_content.h"
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/folder_detail_view_model.h"
+#include "ui/library/folder_item_dialogs.h"
 #include "ui/library/library_embedded_views.h"
 #include "ui/library/media_form_fields.h"
 #include "ui/library/move_clipboard_banner.h"
 #include "ui/library/move_drop_cell.h"
+#include "ui/library/thumbnail_picker_box.h"
 #include "ui/library/video_card.h"
 #include "ui/shell/section_breadcrumb.h"
 
@@ -156,6 +160,7 @@ class TestFolderDetailScreen : public QObject {
     QCOMPARE(f.card<FolderCard>(0)->videoCount(), 1);
     QCOMPARE(f.card<FolderCard>(0)->subfolderCount(), 1);
     QVERIFY(!f.screen->emptyView()->isVisible());
+    QCOMPARE(f.screen->grid()->refreshIndicator()->strokeWidth(), 2.5);
   }
 
   void unknownFolderIsNotFound() {
@@ -332,6 +337,12 @@ class TestFolderDetailScreen : public QObject {
     QTRY_VERIFY(f.screen->grid()->builtCount() == 4);
     auto* cell = qobject_cast<MoveDropCell*>(f.screen->grid()->cellAt(2));
     QCOMPARE(cell->dragFeedback().size() / cell->devicePixelRatioF(), QSize(260 + 16, 217 + 16));
+    // The raised copy keeps the grab point: the cell's corner and centre map
+    // to the copy's (inside its 8-pixel shadow margin).
+    QCOMPARE(cell->dragHotSpot(QPoint(0, 0)), QPoint(8, 8));
+    const QPoint centre = cell->dragHotSpot(QPoint(cell->width() / 2, cell->height() / 2));
+    QVERIFY2(std::abs(centre.x() - 138) <= 1 && std::abs(centre.y() - 116) <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
     const int reads = f.reads();
     qobject_cast<VideoCard*>(cell->card())->choose(QStringLiteral("cut"));
     QCOMPARE(cell->drawnOpacity(), MoveDropCell::kCutOpacity);
@@ -381,6 +392,17 @@ class TestFolderDetailScreen : public QObject {
     QCOMPARE(form->titleBar()->maxLength(), 30);
     StyledButton* create = dialog->actionButton(QStringLiteral("confirm"));
     QCOMPARE(create->text(), QStringLiteral("Create"));
+    // A picked file that does not exist changes nothing; a failed pick says so.
+    FakeFilePicker& picker = FakeFilePicker::install();
+    picker.file = PlatformFile::fromLocalPath(f.env->tempPath() + QStringLiteral("/missing.png"));
+    QTest::mouseClick(form->thumbnailBox(), Qt::LeftButton);
+    QTRY_COMPARE(picker.calls.size(), 1);
+    QCOMPARE(picker.calls[0].type, FileType::image);
+    QVERIFY(!dialog->findChild<ItemDialogBody*>()->pickedFile());
+    picker.failure = QStringLiteral("denied");
+    QTest::mouseClick(form->thumbnailBox(), Qt::LeftButton);
+    QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Error selecting image: denied")), true);
+    QVERIFY(!form->thumbnailBox()->params().thumbnailFile);
     form->titleBar()->field()->setText(QStringLiteral("   "));
     QTest::mouseClick(create, Qt::LeftButton);
     QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Title is required")), true);
