@@ -89,40 +89,36 @@ QCoro::Task<WorkspaceSyncData> WorkspaceService::getWorkspaceSyncData() const {
   std::rethrow_exception(error);
 }
 
-QCoro::Task<QList<ScannedDirectory>> WorkspaceService::getAllWorkspaceFolders() const {
+namespace {
+
+// The walk both listings make; a failure is logged with `failureMessage`
+// and lists nothing.
+QCoro::Task<WorkspaceTree> scanLogged(const WorkspaceService* service, QString failureMessage) {
   WorkspaceTree tree;
   try {
-    auto read = getWorkspaceFolderPath();
+    auto read = service->getWorkspaceFolderPath();
     const auto root = co_await read;
-    if (!root) co_return {};
+    if (!root) co_return tree;
     const QString path = *root;
     auto scan = runOnOwnThread<WorkspaceTree>([path] { return scanOnly(path); });
     tree = co_await scan;
   } catch (const std::exception& e) {
     tree.failure = exceptionText(e);
   }
-  if (tree.failure) {
-    AppLogger::error(kSyncLog + QStringLiteral("Failed to get workspace folders"), tree.failure);
-  }
-  co_return tree.directories;
+  if (tree.failure) AppLogger::error(kSyncLog + failureMessage, tree.failure);
+  co_return tree;
+}
+
+}  // namespace
+
+QCoro::Task<QList<ScannedDirectory>> WorkspaceService::getAllWorkspaceFolders() const {
+  auto scan = scanLogged(this, QStringLiteral("Failed to get workspace folders"));
+  co_return (co_await scan).directories;
 }
 
 QCoro::Task<QList<ScannedVideoFile>> WorkspaceService::getAllWorkspaceVideoFiles() const {
-  WorkspaceTree tree;
-  try {
-    auto read = getWorkspaceFolderPath();
-    const auto root = co_await read;
-    if (!root) co_return {};
-    const QString path = *root;
-    auto scan = runOnOwnThread<WorkspaceTree>([path] { return scanOnly(path); });
-    tree = co_await scan;
-  } catch (const std::exception& e) {
-    tree.failure = exceptionText(e);
-  }
-  if (tree.failure) {
-    AppLogger::error(kSyncLog + QStringLiteral("Failed to get workspace video files"), tree.failure);
-  }
-  co_return tree.videoFiles;
+  auto scan = scanLogged(this, QStringLiteral("Failed to get workspace video files"));
+  co_return (co_await scan).videoFiles;
 }
 
 QCoro::Task<WorkspaceSyncResult> WorkspaceService::analyzeWorkspaceSync() const {

@@ -6,6 +6,7 @@
 #include "ui/auth/login_screen.h"
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/my_library_screen.h"
+#include "ui/player/video_player_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 
 namespace {
@@ -19,7 +20,9 @@ QObject* placeholderWithoutBack(const char* title) {
 AppScreens appScreens() {
   AppScreens s;
   s.login = [](bool isRegistration) -> QObject* { return new LoginScreen(isRegistration); };
-  s.videoPlayer = [](const VideoPlayerArgs&) { return placeholder("Video"); };
+  s.videoPlayer = [](const VideoPlayerArgs& args) -> QObject* {
+    return new VideoPlayerScreen(args.videoId, args.startSeconds);
+  };
   s.feed = [] { return placeholderWithoutBack("Home"); };
   s.library = []() -> QObject* { return new MyLibraryScreen; };
   s.folderDetail = [](const FolderDetailArgs& args) -> QObject* {

@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -74,12 +73,7 @@ void LanguageDropdown::openMenu() {
 
 bool LanguageDropdown::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field()->lineEdit() && field()->isEnabled()) {
-    const bool click = event->type() == QEvent::MouseButtonRelease &&
-                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-    const bool key =
-        event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
-                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down);
-    if (click || key) {
+    if (AppForm::opensDropdown(event)) {
       openMenu();
       return true;
     }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -406,6 +407,20 @@ void AppTextField::updateEditorHeight() {
   if (m_options.maxLines > 0) shown = std::min(shown, m_options.maxLines);
   m_plain->setFixedHeight(static_cast<int>(std::ceil(shown * lineHeight)) + 2);
 }
+
+namespace AppForm {
+
+bool opensDropdown(const QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease)
+    return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Space || key == Qt::Key_Down;
+  }
+  return false;
+}
+
+}  // namespace AppForm
 
 namespace AppForm {
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QVariantAnimation;
@@ -120,4 +121,7 @@ namespace AppForm {
 bool validate(QWidget* root);
 // Clears the validators' messages of every field below root.
 void reset(QWidget* root);
+// Whether `event`, on a read-only field that stands for a drop-down, opens
+// its menu: a left click, Space or Down.
+bool opensDropdown(const QEvent* event);
 }  // namespace AppForm

@@ -8,10 +8,8 @@
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_styles.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -139,12 +137,7 @@ void ParentCollectionDropdown::openMenu() {
 
 bool ParentCollectionDropdown::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_field->lineEdit() && isEnabled()) {
-    const bool click = event->type() == QEvent::MouseButtonRelease &&
-                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-    const bool key =
-        event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
-                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down);
-    if (click || key) {
+    if (AppForm::opensDropdown(event)) {
       openMenu();
       return true;
     }

@@ -65,14 +65,22 @@ class GridArea final : public QWidget {
   QList<QWidget*> fill;
   QWidget* bottom = nullptr;
 
- protected:
-  void resizeEvent(QResizeEvent*) override {
+  void place() {
     for (QWidget* widget : std::as_const(fill)) widget->setGeometry(rect());
     if (bottom) {
+      // Above the floating bottom navigation, which covers the page's foot.
       const int h = bottom->sizeHint().height();
-      bottom->setGeometry(0, height() - h, width(), h);
+      bottom->setGeometry(0, height() - h - mainNavigationBottomInsetOf(this), width(), h);
       bottom->raise();
     }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  // The banner asks for another height as it appears.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) place();
+    return QWidget::event(event);
   }
 };
 
@@ -98,11 +106,8 @@ LibraryContent::LibraryContent(MyLibraryViewModel* vm, MyLibraryScreen* screen, 
   area->bottom = m_banner;
   connect(&MoveClipboardController::instance(), &MoveClipboardController::changed, this,
           &LibraryContent::applyCutState);
-  // The banner's height changes as it appears.
-  connect(&MoveClipboardController::instance(), &MoveClipboardController::changed, this, [area] {
-    area->resize(area->size() + QSize(0, 1));
-    area->resize(area->size() - QSize(0, 1));
-  });
+  // After the banner (connected first) has followed the clipboard.
+  connect(&MoveClipboardController::instance(), &MoveClipboardController::changed, area, &GridArea::place);
 
   m_panelHost = new PanelHost(this);
   m_panelHost->hide();

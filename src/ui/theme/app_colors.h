@@ -38,4 +38,7 @@ inline QColor black() { return rgb(0xFF000000); }
 // White at 10 %: outlines, dividers and the borders of the kit.
 inline QColor hairline() { return withOpacity(white(), 0.10); }
 
+// The player's vocabulary panels (side panel, compact area, full-screen sheet).
+inline QColor playerPanel() { return rgb(0xFF0A0D14); }
+
 }  // namespace AppColors

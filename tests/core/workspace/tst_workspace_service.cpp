@@ -10,6 +10,7 @@
 #include "library_state.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
+#include "support/core/workspace_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -52,19 +53,11 @@ QString native(const char* relative) { return QDir::toNativeSeparators(QString::
 
 }  // namespace
 
-class TestWorkspaceService : public QObject {
+class TestWorkspaceService : public QObject, WorkspaceFixture {
   Q_OBJECT
 
-  std::unique_ptr<TestEnv> env;
-  QString root;
-  QString bin;
-  QString sources;
-  QStringList logged;
   WorkspaceService workspace;
 
-  void setWorkspace(const QString& path) {
-    KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), path);
-  }
   QString createFolder(const QString& title, const std::optional<QString>& parent = std::nullopt) {
     NewFolder folder;
     folder.title = title;
@@ -90,26 +83,13 @@ class TestWorkspaceService : public QObject {
 
  private Q_SLOTS:
   void init() {
-    env = TestEnv::signedIn();
-    root = env->tempPath() + QStringLiteral("/workspace");
-    bin = env->tempPath() + QStringLiteral("/bin");
-    sources = env->tempPath() + QStringLiteral("/sources");
-    QDir().mkpath(root);
-    setWorkspace(root);
-    RecycleBin::setInstance(std::make_unique<FolderRecycleBin>(bin));
-    LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+    setUp(QStringLiteral("workspace"));
     env->service().clearRequests();
-    logged.clear();
-    AppLogger::setSinkForTesting([this](LogLevel, const QString& line) { logged << line; });
   }
 
   void cleanup() {
-    AppLogger::setSinkForTesting(nullptr);
     WorkspaceService::setCopyHookForTesting({});
-    LibraryWorkspace::setInstance(nullptr);
-    RecycleBin::setInstance(nullptr);
-    env.reset();
-    ApiClient::resetForTesting();
+    tearDown();
   }
 
   void sanitizedNames_data() {

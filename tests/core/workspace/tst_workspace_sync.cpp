@@ -13,6 +13,7 @@
 #include "library_state.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
+#include "support/core/workspace_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -104,14 +105,9 @@ const QString kNothing = QStringLiteral("copied=0 deleted=0 moved=0 folders_dele
 
 Q_DECLARE_METATYPE(SyncRow)
 
-class TestWorkspaceSync : public QObject {
+class TestWorkspaceSync : public QObject, WorkspaceFixture {
   Q_OBJECT
 
-  std::unique_ptr<TestEnv> env;
-  QString root;
-  QString bin;
-  QString sources;
-  QStringList logged;
   WorkspaceService workspace;
 
   QString rel(const std::optional<QString>& path) const {
@@ -149,10 +145,6 @@ class TestWorkspaceSync : public QObject {
       out << line;
     }
     return out;
-  }
-
-  void setWorkspace(const QString& path) {
-    KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), path);
   }
 
   // The demo learner's library is replaced by the row's.
@@ -200,28 +192,15 @@ class TestWorkspaceSync : public QObject {
 
  private Q_SLOTS:
   void init() {
-    env = TestEnv::signedIn();
-    root = env->tempPath() + QStringLiteral("/R");
-    bin = env->tempPath() + QStringLiteral("/bin");
-    sources = env->tempPath() + QStringLiteral("/sources");
-    QDir().mkpath(root);
+    setUp(QStringLiteral("R"));
     QDir().mkpath(sources);
-    setWorkspace(root);
-    RecycleBin::setInstance(std::make_unique<FolderRecycleBin>(bin));
-    LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
     seedLibrary({}, {});
     env->service().clearRequests();
-    logged.clear();
-    AppLogger::setSinkForTesting([this](LogLevel, const QString& line) { logged << line; });
   }
 
   void cleanup() {
-    AppLogger::setSinkForTesting(nullptr);
     workspace_scan::setListingHookForTesting({});
-    LibraryWorkspace::setInstance(nullptr);
-    RecycleBin::setInstance(nullptr);
-    env.reset();
-    ApiClient::resetForTesting();
+    tearDown();
   }
 
   void syncDataIsReadStrictly_data() {

@@ -29,6 +29,7 @@
 #include "ui/library/my_library_view_model.h"
 #include "ui/library/tags_input_field.h"
 #include "ui/library/thumbnail_picker_box.h"
+#include "ui/shell/main_navigation_shell.h"
 
 #include <QGridLayout>
 #include <QImage>
@@ -151,7 +152,7 @@ class LibraryGallery : public QObject {
   // false; `prepare` brings it into the state to look at.
   bool renderLibrary(const QString& name, QSize size,
                      const std::function<bool(MyLibraryScreen*, KitWindow&)>& prepare, bool signIn = true,
-                     const std::function<void(dev::DevService&)>& beforeLoad = {}) {
+                     const std::function<void(dev::DevService&)>& beforeLoad = {}, bool inShell = false) {
     auto env = signIn ? TestEnv::signedIn() : std::make_unique<TestEnv>();
     MoveClipboardController::resetForTesting();
     AuthProvider::resetForTesting();
@@ -160,7 +161,10 @@ class LibraryGallery : public QObject {
     m_service = &env->service();
     KitWindow window(size);
     auto* screen = new MyLibraryScreen;
-    window.setPage(screen);
+    // In the navigation shell, as the router shows it: the floating bar over the page's foot.
+    window.setPage(inShell
+                       ? static_cast<QWidget*>(new MainNavigationShell(screen, QStringLiteral("/library")))
+                       : screen);
     if (!window.showAndWait()) return false;
     if (prepare && !prepare(screen, window)) return false;
     if (!waitForOverlaysIdle(window.host())) return false;
@@ -347,7 +351,8 @@ class LibraryGallery : public QObject {
       return screen->clipPlayer() != nullptr;
     }));
     QVERIFY(renderLibrary(
-        QStringLiteral("library-cut-banner.png"), wide, [](MyLibraryScreen* screen, KitWindow&) {
+        QStringLiteral("library-cut-banner.png"), wide,
+        [](MyLibraryScreen* screen, KitWindow&) {
           if (!loaded(screen)) return false;
           // Cut in a folder screen: "Move Here" pastes it at the top level.
           MoveClipboardController::instance().cut(
@@ -356,7 +361,8 @@ class LibraryGallery : public QObject {
           MoveClipboardBanner* banner = screen->banner();
           return QTest::qWaitFor(
               [banner] { return banner->isShowingItem() && banner->appearProgress() == 1.0; });
-        }));
+        },
+        true, {}, true));
     QVERIFY(renderLibrary(QStringLiteral("library-drop-hover.png"), wide,
                           [](MyLibraryScreen* screen, KitWindow&) {
                             if (!loaded(screen)) return false;

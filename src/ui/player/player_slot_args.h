@@ -1,0 +1,53 @@
+#pragma once
+
+// The arguments of the views that the player page hosts but later work
+// builds: the subtitle panel, the vocabulary search panel of the video, the
+// word panel of a tapped word and the shadowing overlay. The page hands them
+// to the slots of PlayerSlots; until those views exist, stand-ins show them.
+
+#include "core/base/json.h"
+#include "core/player/video_player_controller.h"
+#include "core/subtitles/subtitle_line.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Word, position in whole seconds, word index, token index, line.
+using PlayerWordTap = std::function<void(const QString&, double, std::optional<qint64>, std::optional<qint64>,
+                                         std::optional<SubtitleLine>)>;
+
+struct SubtitlePanelArgs {
+  VideoPlayerController* controller = nullptr;
+  QList<SubtitleLine> subtitles;
+  PlayerWordTap onWordTap;
+  bool isPaused = false;
+};
+
+struct VocabularySearchPanelArgs {
+  VideoPlayerController* controller = nullptr;
+  QList<SubtitleLine> lines;
+  PlayerWordTap onWordTap;  // none in the wide layout: choosing an entry only seeks
+};
+
+struct WordPanelArgs {
+  QString word;
+  std::optional<QString> sentence;
+  QString videoId;
+  std::optional<QString> subtitleId;
+  std::optional<QString> subtitleContextId;
+  std::optional<qint64> wordIndex;
+  std::optional<qint64> tokenIndex;
+  // Token index (as decimal text) -> {"text", "tokenIndex"}, in the line's token order.
+  std::optional<Json> tokens;
+  std::optional<MweMap> tokenToMwe;
+  // Called with the saved word once it was saved under a label.
+  std::function<void(const QString&)> onSaved;
+};
+
+struct ShadowingOverlayArgs {
+  VideoPlayerController* controller = nullptr;
+  QList<SubtitleLine> lines;
+};

@@ -1,0 +1,149 @@
+#pragma once
+
+// What the player page's tests set up in the development service and around
+// the view-model: videos of the three kinds (local, the service's stream, a
+// direct address), transcripts as SRT text or as the service's own lines
+// with their contexts, a workspace that resolves to a fixed file, and a
+// one-shot timer that the test fires against the settable clock.
+
+#include "core/library/library_workspace.h"
+#include "core/platform/clock.h"
+#include "dev_service.h"
+#include "library_state.h"
+#include "transcript_state.h"
+#include "ui/player/subtitle_selection.h"
+#include "ui/player/video_player_view_model.h"
+#include "video_stream_state.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace player_fixtures {
+
+using dev::Json;
+
+inline QCoro::Task<std::optional<SubtitleSelectionResult>> answerDialog(
+    std::optional<SubtitleSelectionResult> answer) {
+  co_return answer;
+}
+
+inline QCoro::Task<void> closedSheet() { co_return; }
+
+inline QCoro::Task<std::optional<QString>> givePath(std::optional<QString> path) { co_return path; }
+
+// The workspace folder as a local video sees it: one fixed answer.
+class FixedWorkspace final : public LibraryWorkspace {
+ public:
+  explicit FixedWorkspace(std::optional<QString> path) : m_path(std::move(path)) {}
+  QCoro::Task<std::optional<QString>> resolveWorkspacePath(QString) override { return givePath(m_path); }
+
+ private:
+  std::optional<QString> m_path;
+};
+
+// The seek feedback's timer, fired by the test against the settable clock.
+class ManualTimer final : public PlayerTimer {
+ public:
+  void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) override {
+    m_deadline = Clock::instance().now().addMSecs(interval.count());
+    m_onTimeout = std::move(onTimeout);
+  }
+  void cancel() override { m_deadline.reset(); }
+  bool isActive() const override { return m_deadline.has_value(); }
+  void fireIfDue() {
+    if (m_deadline && Clock::instance().now() >= *m_deadline) {
+      m_deadline.reset();
+      m_onTimeout();
+    }
+  }
+
+ private:
+  std::optional<QDateTime> m_deadline;
+  std::function<void()> m_onTimeout;
+};
+
+struct Cue {
+  double start;
+  double end;
+  std::string text;
+};
+
+inline std::string srtTime(double seconds) {
+  const auto ms = static_cast<long>(seconds * 1000 + 0.5);
+  char out[32];
+  std::snprintf(out, sizeof out, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                ms % 1000);
+  return out;
+}
+
+// Adds videos and transcripts for one owner; files go to `folder`.
+struct PlayerData {
+  dev::DevService& service;
+  std::string owner;
+  QString folder;
+
+  void addVideo(const std::string& id, const std::string& type, const std::string& ref,
+                const std::string& title = {}) const {
+    auto guard = service.lock();
+    service.module<dev::LibraryState>().videos.push_back(Json{{"id", id},
+                                                              {"owner_id", owner},
+                                                              {"folder_id", nullptr},
+                                                              {"type", type},
+                                                              {"storage_ref", ref},
+                                                              {"duration", 60.0},
+                                                              {"title", title.empty() ? "Clip " + id : title},
+                                                              {"description", "A test clip"},
+                                                              {"visibility", "private"},
+                                                              {"is_published", false}});
+  }
+  QString writeFile(const QString& name, const QByteArray& bytes) const {
+    const QString file = folder + QLatin1Char('/') + name;
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly)) out.write(bytes);
+    return file;
+  }
+  // A service video whose stream serves `file` (a small file by default).
+  void addStreamVideo(const std::string& id, QString file = {}) const {
+    addVideo(id, "uploaded", "videos/" + id + ".mp4");
+    if (file.isEmpty()) file = writeFile(QStringLiteral("stream.mp4"), QByteArray(4096, 'x'));
+    auto guard = service.lock();
+    service.module<dev::VideoStreamState>().files[id] = file.toStdString();
+  }
+  // A local video whose workspace file exists (installs the workspace).
+  void addLocalVideo(const std::string& id) const {
+    addVideo(id, "local", "Clips/" + id + ".mp4");
+    LibraryWorkspace::setInstance(
+        std::make_unique<FixedWorkspace>(writeFile(QStringLiteral("local.mp4"), "x")));
+  }
+  // An SRT transcript; its contexts are set by the caller.
+  Json& addSrt(const std::string& videoId, const std::vector<Cue>& cues) const {
+    std::string text;
+    int n = 0;
+    for (const Cue& cue : cues) {
+      text += std::to_string(++n) + "\n" + srtTime(cue.start) + " --> " + srtTime(cue.end) + "\n" + cue.text +
+              "\n\n";
+    }
+    auto guard = service.lock();
+    return service.module<dev::TranscriptState>().addRawTranscript(service, videoId, "en", "srt", text);
+  }
+  // A transcript of the service's own line objects, with their contexts.
+  void addLines(const std::string& videoId, const std::vector<dev::TranscriptState::Line>& lines) const {
+    auto guard = service.lock();
+    service.module<dev::TranscriptState>().addTranscript(service, videoId, "en", lines);
+  }
+  static Json context(const std::string& id, int index, const std::string& text, int firstToken = 0) {
+    Json mwe;
+    Json tokens = dev::TranscriptState::analyse(text, id, mwe);
+    for (auto& token : tokens) token["token_index"] = token["token_index"].get<int>() + firstToken;
+    return Json{{"id", id}, {"subtitle_index", index}, {"tokens", tokens}, {"token_to_mwe", Json::object()}};
+  }
+};
+
+}  // namespace player_fixtures

@@ -1,0 +1,265 @@
+// The player page with real libmpv and its video surface under the X server:
+// the application's router opens "/video/<id>" against the development
+// service, the clip streams with the bearer token and plays, the overlay
+// shows its line and Space pauses; then the gallery of the page's states.
+#include "core/auth/auth_provider.h"
+#include "core/player/video_player_backend.h"
+#include "core/routing/navigation_helper.h"
+#include "core/routing/router.h"
+#include "media/libmpv_player.h"
+#include "media/mpv_video_output.h"
+#include "media/mpv_video_player.h"
+#include "support/core/await.h"
+#include "support/core/media_fixtures.h"
+#include "support/core/test_env.h"
+#include "support/ui/player_fixtures.h"
+#include "support/ui/ui_harness.h"
+#include "ui/app/app_screens.h"
+#include "ui/player/subtitle_overlay.h"
+#include "ui/player/subtitle_selection_dialog.h"
+#include "ui/player/video_player_screen.h"
+#include "ui/player/video_surface.h"
+#include "ui/shell/router_view.h"
+#include "ui/shell/window_control.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+using namespace player_fixtures;
+
+namespace {
+
+constexpr auto kWait = 20s;
+
+QCoro::Task<std::optional<SubtitleSelectionResult>> skipDialog(QWidget*, Video, bool, bool) {
+  co_return SubtitleSelectionResult{SubtitleSelectionType::skip};
+}
+
+bool hasPicture(VideoPlayerScreen* screen) {
+  auto* surface = qobject_cast<VideoSurface*>(screen->surface());
+  return surface && surface->output() && surface->output()->hasFrame();
+}
+
+struct Gallery {
+  explicit Gallery(QSize size) : env(TestEnv::signedIn()), window(size) {
+    auto control = std::make_unique<RecordingWindowControl>();
+    WindowControl::setInstance(std::move(control));
+    SubtitleSelectionDialog::setShowForTesting(skipDialog);
+    data().addStreamVideo("vid-pattern", MediaFixtures::get().patternClip());
+    data().addLines("vid-pattern", {{0.0, 2.0, "It was pure serendipity that we met.", "ctx-g1"}});
+    data().addStreamVideo("vid-bare", MediaFixtures::get().patternClip());
+  }
+  ~Gallery() {
+    window.setPage(new QWidget);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SubtitleSelectionDialog::setShowForTesting({});
+    WindowControl::setInstance(nullptr);
+  }
+  PlayerData data() { return {env->service(), env->userId(), env->tempPath()}; }
+  VideoPlayerScreen* open(const QString& id, std::optional<double> start = 0.5) {
+    screen = new VideoPlayerScreen(id, start, options);
+    window.setPage(screen);
+    if (!window.showAndWait()) return nullptr;
+    return screen;
+  }
+  bool ready() {
+    return spinUntil(
+        [this] {
+          return !screen->viewModel().isLoading() && screen->viewModel().subtitlesGeneration() > 0 &&
+                 hasPicture(screen);
+        },
+        kWait);
+  }
+  bool shot(const QString& name) {
+    QTest::qWait(450);  // the side panel's 300 ms and a repaint
+    waitForOverlaysIdle(window.host());
+    return saveScreenshot(&window, name);
+  }
+
+  std::unique_ptr<TestEnv> env;
+  KitWindow window;
+  VideoPlayerScreen::Options options;
+  VideoPlayerScreen* screen = nullptr;
+};
+
+}  // namespace
+
+class TestVideoPlayerGl : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    if (!MediaFixtures::get().available()) QSKIP(qPrintable(MediaFixtures::get().error()));
+    applyKitTheme();
+    MpvVideoPlayer::initializeEngine();
+  }
+  void init() {
+    MpvVideoPlayer::registerWith(
+        LibmpvPlayer::factory(LibmpvConfig{QStringLiteral("libmpv"), QStringLiteral("null")}));
+  }
+  void cleanup() {
+    VideoPlayerBackend::resetForTesting();
+    QTRY_COMPARE_WITH_TIMEOUT(LibmpvPlayer::liveHandleCount(), 0, 10000);
+  }
+
+  void routerOpensAndPlays() {
+    auto env = TestEnv::signedIn();
+    PlayerData data{env->service(), env->userId(), env->tempPath()};
+    data.addStreamVideo("vid-e2e", MediaFixtures::get().patternClip());
+    data.addLines("vid-e2e", {{0.0, 0.9, "It was pure serendipity that we met.", "ctx-e1"},
+                              {1.0, 2.0, "Then the second line.", "ctx-e2"}});
+    WindowControl::setInstance(std::make_unique<RecordingWindowControl>());
+    QVERIFY(awaitTask(AuthProvider::instance().loadUser()).ok());
+    QVERIFY(AuthProvider::instance().isAuthenticated());
+    NavigationHelper::resetForTesting();
+
+    KitWindow window(QSize(1280, 800));
+    std::unique_ptr<Router> router = createAppRouter();
+    auto* view = new RouterView(*router);
+    view->setTransitionsEnabled(false);
+    window.setPage(view);
+    router->start();
+    QVERIFY(window.showAndWait());
+    router->go(QStringLiteral("/video/vid-e2e?t=0.5"));
+    VideoPlayerScreen* screen = nullptr;
+    QTRY_VERIFY((screen = qobject_cast<VideoPlayerScreen*>(view->currentPage())));
+    QVERIFY(spinUntil([&] { return screen->viewModel().controller() && hasPicture(screen); }, kWait));
+    QVERIFY(screen->viewModel().loadFailure() == std::nullopt);
+
+    const auto streamed = env->service().requestsTo("GET", "/api/v1/videos/vid-e2e/stream");
+    QVERIFY(!streamed.empty());
+    for (const auto& request : streamed) QVERIFY(request.authorization.rfind("Bearer ", 0) == 0);
+
+    auto* overlay = screen->findChild<SubtitleOverlay*>(QStringLiteral("subtitle_overlay_0"));
+    QTRY_VERIFY(overlay);
+    QTRY_VERIFY(overlay->model().shownLine().has_value());
+    QCOMPARE(overlay->model().shownLine()->text, QStringLiteral("It was pure serendipity that we met."));
+    QVERIFY(saveScreenshot(&window, QStringLiteral("player-router-e2e.png")));
+
+    // Xvfb has no window manager: the first GL surface of the run can take
+    // the activation away; the page's focus comes back with it.
+    QVERIFY(window.showAndWait());
+    QTRY_COMPARE(QApplication::focusWidget(), screen->focusElement());
+    QTest::keyClick(screen->focusElement(), Qt::Key_Space);
+    QTRY_VERIFY(screen->viewModel().controller()->value().isPlaying);
+    QTRY_VERIFY(!screen->viewModel().isPaused());
+    env->clock().advanceMSecs(400);
+    QTest::keyClick(screen->focusElement(), Qt::Key_Space);
+    QTRY_VERIFY(!screen->viewModel().controller()->value().isPlaying);
+    QTRY_VERIFY(screen->viewModel().isPaused());
+
+    // As a user goes on: Right jumps to the next line, a click on a word
+    // opens the word sheet (paused), Escape closes it; full screen and
+    // back with Escape; a window narrower than 800 turns compact.
+    QTest::keyClick(screen->focusElement(), Qt::Key_Right);
+    QTRY_VERIFY(std::abs(screen->viewModel().controller()->value().position.count() - 1'000'000) < 100'000);
+    auto* shown = screen->findChild<SubtitleOverlay*>(QStringLiteral("subtitle_overlay_0"));
+    QTRY_COMPARE(shown->model().shownLine().value_or(SubtitleLine()).text,
+                 QStringLiteral("Then the second line."));
+    QTRY_VERIFY(!shown->wordViews().isEmpty());
+    QTest::mouseClick(shown->wordViews().at(1), Qt::LeftButton);
+    QTRY_VERIFY(window.host()->hasModal());
+    QVERIFY(screen->viewModel().isPaused());
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!window.host()->hasModal());
+    QTRY_COMPARE(QApplication::focusWidget(), screen->focusElement());
+
+    screen->_enterFullscreen();
+    QTRY_VERIFY(screen->findChild<QWidget*>(QStringLiteral("player-wide-fullscreen")));
+    QTRY_COMPARE(QApplication::focusWidget(), screen->focusElement());
+    QTest::keyClick(screen->focusElement(), Qt::Key_Escape);
+    QTRY_VERIFY(screen->findChild<QWidget*>(QStringLiteral("player-wide")));
+    QVERIFY(!WindowControl::instance().isFullScreen());
+    window.resize(799, 700);
+    QTRY_VERIFY(screen->findChild<QWidget*>(QStringLiteral("player-compact")));
+    QVERIFY(spinUntil([&] { return hasPicture(screen); }, kWait));
+
+    window.setPage(new QWidget);
+    router.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AuthProvider::resetForTesting();
+    WindowControl::setInstance(nullptr);
+  }
+
+  void gallery() {
+    {
+      Gallery g(QSize(1280, 800));
+      g.env->service().addFault({.method = "GET",
+                                 .pathRegex = "/api/v1/videos/vid-pattern",
+                                 .status = 0,
+                                 .delayMs = 1500,
+                                 .times = 1});
+      QVERIFY(g.open(QStringLiteral("vid-pattern")));
+      QVERIFY(g.shot(QStringLiteral("player-loading.png")));
+      QVERIFY(g.ready());
+    }
+    {
+      Gallery g(QSize(1280, 800));
+      QVERIFY(g.open(QStringLiteral("no-such-video")));
+      QVERIFY(spinUntil([&] { return !g.screen->viewModel().isLoading(); }, kWait));
+      QVERIFY(g.shot(QStringLiteral("player-not-found.png")));
+    }
+    {
+      Gallery g(QSize(1280, 800));
+      g.env->service().addFault(
+          {.method = "GET", .pathRegex = "/api/v1/videos/vid-pattern/stream", .status = 500});
+      QVERIFY(g.open(QStringLiteral("vid-pattern")));
+      QVERIFY(spinUntil([&] { return g.screen->viewModel().loadFailure().has_value(); }, kWait));
+      QVERIFY(g.shot(QStringLiteral("player-failed.png")));
+    }
+    {
+      Gallery g(QSize(1280, 800));
+      QVERIFY(g.open(QStringLiteral("vid-pattern")));
+      QVERIFY(g.ready());
+      QVERIFY(g.shot(QStringLiteral("player-wide.png")));
+      g.screen->viewModel().toggleVocabularyPanel();
+      QVERIFY(g.shot(QStringLiteral("player-wide-panel.png")));
+      g.screen->_enterFullscreen();
+      QVERIFY(spinUntil([&] { return hasPicture(g.screen); }, kWait));
+      QVERIFY(g.shot(QStringLiteral("player-wide-fullscreen.png")));
+    }
+    {
+      Gallery g(QSize(800, 700));
+      QVERIFY(g.open(QStringLiteral("vid-pattern")));
+      QVERIFY(g.ready());
+      QVERIFY(g.shot(QStringLiteral("player-compact.png")));
+      auto* layer = g.screen->findChild<QWidget*>(QStringLiteral("video_gesture_layer"));
+      QVERIFY(layer);
+      QTest::mouseDClick(layer, Qt::LeftButton, {}, QPoint(600, layer->height() / 2));
+      QTRY_VERIFY(g.screen->findChild<QWidget*>(QStringLiteral("subtitle_seek_feedback")));
+      QVERIFY(saveScreenshot(&g.window, QStringLiteral("player-seek-feedback.png")));
+      g.screen->viewModel()._handleWordTap(QStringLiteral("serendipity"), 0, std::nullopt, std::nullopt,
+                                           std::nullopt);
+      QTRY_VERIFY(g.window.host()->hasModal());
+      QVERIFY(g.shot(QStringLiteral("player-word-sheet.png")));
+    }
+    {
+      Gallery g(QSize(800, 700));
+      QVERIFY(g.open(QStringLiteral("vid-bare")));
+      QVERIFY(g.ready());
+      QVERIFY(g.shot(QStringLiteral("player-compact-no-subtitles.png")));
+    }
+    {
+      Gallery g(QSize(800, 700));
+      QVERIFY(g.open(QStringLiteral("vid-pattern")));
+      QVERIFY(g.ready());
+      g.screen->viewModel().toggleVocabularyPanel();
+      g.screen->_enterFullscreen();
+      QVERIFY(spinUntil([&] { return hasPicture(g.screen); }, kWait));
+      QVERIFY(g.shot(QStringLiteral("player-compact-fullscreen-panel.png")));
+    }
+  }
+};
+
+int main(int argc, char** argv) {
+  // Video outputs share textures with the surfaces through Qt's share context.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  TestVideoPlayerGl test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "tst_video_player_gl.moc"

@@ -1,0 +1,424 @@
+// The player page as widgets, offscreen with a plain stand-in for the video
+// surface, over the development service and the fake playback back end:
+// the layout by width, the header's button and badge, the empty states,
+// "Go Back", the tap layer and its seek feedback, full screen with a
+// recording window control, the object names that rebuild the overlay and
+// the vocabulary panel, and the page's keys.
+#include "core/player/video_player_backend.h"
+#include "core/routing/router.h"
+#include "core/subtitles/highlight_service.h"
+#include "support/core/await.h"
+#include "support/core/fake_video_backend.h"
+#include "support/core/test_env.h"
+#include "support/ui/player_fixtures.h"
+#include "support/ui/ui_harness.h"
+#include "ui/kit/text_view.h"
+#include "ui/player/player_slots.h"
+#include "ui/player/player_stand_ins.h"
+#include "ui/player/subtitle_selection_dialog.h"
+#include "ui/player/video_player_screen.h"
+#include "ui/player/video_stack_parts.h"
+#include "ui/shell/desktop_layout.h"
+#include "ui/shell/router_view.h"
+#include "ui/shell/window_control.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace player_fixtures;
+
+namespace {
+
+constexpr auto kWait = 10s;
+
+QCoro::Task<std::optional<SubtitleSelectionResult>> answerSkip(QWidget*, Video, bool, bool) {
+  co_return SubtitleSelectionResult{SubtitleSelectionType::skip};
+}
+
+// A picture without OpenGL: the offscreen platform has none.
+QWidget* plainSurface() {
+  auto* surface = new QWidget;
+  surface->setAttribute(Qt::WA_StyledBackground);
+  surface->setStyleSheet(QStringLiteral("background: #203040"));
+  return surface;
+}
+
+struct Rig {
+  explicit Rig(QSize size = QSize(1280, 800))
+      : env(TestEnv::signedIn()), backend(FakeVideoBackend::install()), window(size) {
+    VideoPlayerController::setPositionIntervalForTesting(0ms);
+    backend.plainBehaviour = true;
+    backend.initializeOnCreate = std::make_pair(Duration(60s), QSizeF(640, 360));
+    owner = env->userId();
+    auto control = std::make_unique<RecordingWindowControl>();
+    windowControl = control.get();
+    WindowControl::setInstance(std::move(control));
+    SubtitleSelectionDialog::setShowForTesting([this](QWidget* c, Video v, bool replace, bool hasExisting) {
+      ++dialogs;
+      return answerSkip(c, std::move(v), replace, hasExisting);
+    });
+  }
+  ~Rig() {
+    window.setPage(new QWidget);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SubtitleSelectionDialog::setShowForTesting({});
+    PlayerSlots::reset();
+    LibraryWorkspace::setInstance(nullptr);
+    WindowControl::setInstance(nullptr);
+  }
+  PlayerData data() { return {env->service(), owner, env->tempPath()}; }
+
+  VideoPlayerScreen::Options options() {
+    VideoPlayerScreen::Options o;
+    o.makeSurface = plainSurface;
+    o.bindSurface = [](QWidget*, VideoPlayerController*) {};
+    o.makeTimer = [this] {
+      auto timer = std::make_unique<ManualTimer>();
+      timers.push_back(timer.get());
+      return std::unique_ptr<PlayerTimer>(std::move(timer));
+    };
+    return o;
+  }
+  VideoPlayerScreen* open(const QString& id) {
+    screen = new VideoPlayerScreen(id, std::nullopt, options());
+    window.setPage(screen);
+    if (!window.showAndWait()) return nullptr;
+    return screen;
+  }
+  bool ready() {
+    return spinUntil(
+        [this] { return !screen->viewModel().isLoading() && screen->viewModel().subtitlesGeneration() > 0; },
+        kWait);
+  }
+  VideoPlayerViewModel& vm() { return screen->viewModel(); }
+  template <typename T = QWidget>
+  T* find(const QString& name) const {
+    return screen->findChild<T*>(name);
+  }
+  QString textOf(const QString& name) const {
+    auto* view = find<TextView>(name);
+    return view ? view->text() : QString();
+  }
+  std::size_t calls(const char* method) const {
+    return backend.callsNamed(QString::fromLatin1(method)).size();
+  }
+  void sendKey(QWidget* target, QEvent::Type type, int key, bool autoRepeat = false,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent event(type, key, mods, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), autoRepeat);
+    QApplication::sendEvent(target, &event);
+  }
+  void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(20);
+  }
+
+  std::unique_ptr<TestEnv> env;
+  FakeVideoBackend& backend;
+  KitWindow window;
+  std::string owner;
+  RecordingWindowControl* windowControl = nullptr;
+  VideoPlayerScreen* screen = nullptr;
+  int dialogs = 0;
+  std::vector<ManualTimer*> timers;
+};
+
+}  // namespace
+
+class TestVideoPlayerScreen : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { VideoPlayerBackend::resetForTesting(); }
+  void cleanup() {
+    VideoPlayerBackend::resetForTesting();
+    VideoPlayerController::resetTestSeams();
+  }
+
+  void layoutByWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("800 is compact") << 800 << "player-compact";
+    QTest::newRow("801 is wide") << 801 << "player-wide";
+  }
+  void layoutByWidth() {
+    QFETCH(int, width);
+    QFETCH(QString, layout);
+    Rig rig(QSize(width, 700));
+    rig.data().addLocalVideo("vid-a");
+    rig.data().addLines("vid-a", {{1, 3, "Hello there", "ctx-a"}});
+    QVERIFY(rig.open(QStringLiteral("vid-a")));
+    QVERIFY(rig.ready());
+    QVERIFY(rig.find(layout));
+    QCOMPARE(rig.screen->_isDesktop(), width > 800);
+    QWidget* surface = rig.screen->surface();
+    QVERIFY(surface && surface->isVisible());
+
+    // Crossing 800 switches the layout at once and moves the one picture.
+    rig.window.resize(width > 800 ? 800 : 801, 700);
+    QTRY_VERIFY(rig.find(width > 800 ? QStringLiteral("player-compact") : QStringLiteral("player-wide")));
+    QCOMPARE(rig.screen->surface(), surface);
+    QTRY_VERIFY(surface->isVisible());
+    QVERIFY(rig.find(QStringLiteral("subtitle_overlay_0")));
+    QVERIFY(rig.find(QStringLiteral("video_controls_overlay")));
+  }
+
+  // Badge and tooltip by video kind and lines; the empty texts.
+  void headerAndEmptyStates() {
+    {
+      Rig rig(QSize(800, 700));
+      rig.data().addLocalVideo("vid-e");
+      QVERIFY(rig.open(QStringLiteral("vid-e")));
+      QVERIFY(rig.ready());
+      QTRY_COMPARE(rig.dialogs, 1);  // no transcript: the dialog once
+      QCOMPARE(rig.textOf(QStringLiteral("video_source_badge_label")), QStringLiteral("Local"));
+      auto* button = rig.find<TitleBarButton>(QStringLiteral("subtitle_button"));
+      QVERIFY(button);
+      QCOMPARE(button->tooltip(), QStringLiteral("Add Subtitles"));
+      QCOMPARE(button->iconName(), QStringLiteral("subtitles_off"));
+      QCOMPARE(rig.textOf(QStringLiteral("player-info-title")), QStringLiteral("Clip vid-e"));
+      QCOMPARE(rig.textOf(QStringLiteral("player-empty-text")),
+               QStringLiteral("No subtitles available for this video"));
+      QCOMPARE(rig.find(QStringLiteral("player-no-subtitles"))->height(),
+               VideoPlayerScreen::kNoSubtitlesHeight);
+      rig.vm().toggleVocabularyPanel();
+      QTRY_COMPARE(rig.textOf(QStringLiteral("player-empty-text")), QStringLiteral("No subtitles available"));
+      button->tap();  // the header's button asks again
+      QTRY_COMPARE(rig.dialogs, 2);
+    }
+    {
+      Rig rig(QSize(1280, 800));
+      rig.data().addStreamVideo("vid-o");
+      rig.data().addLines("vid-o", {{1, 3, "Hello there", "ctx-o"}});
+      QVERIFY(rig.open(QStringLiteral("vid-o")));
+      QVERIFY(rig.ready());
+      QCOMPARE(rig.textOf(QStringLiteral("video_source_badge_label")), QStringLiteral("Online"));
+      auto* button = rig.find<TitleBarButton>(QStringLiteral("subtitle_button"));
+      QTRY_COMPARE(button->tooltip(), QStringLiteral("Replace Subtitles"));
+      QCOMPARE(button->iconName(), QStringLiteral("subtitles"));
+      QCOMPARE(rig.dialogs, 0);
+      // The wide side panel opens to 400 over 300 ms.
+      rig.vm().toggleVocabularyPanel();
+      auto* side = rig.find(QStringLiteral("player-side-panel"));
+      QTRY_COMPARE(side->width(), VideoPlayerScreen::kSidePanelWidth);
+      QVERIFY(rig.find(QStringLiteral("vocab_panel_0")));
+      auto* panel = rig.find<VocabularySearchPanelStandIn>(QStringLiteral("vocab_panel_0"));
+      QVERIFY2(!panel->args().onWordTap, "the wide side panel only seeks");
+      rig.vm().toggleVocabularyPanel();
+      QTRY_VERIFY(!side->isVisible());
+    }
+  }
+
+  // "Video not found" with "Go Back": nothing to pop goes to "/feed".
+  void goBackToFeed() {
+    Rig rig;
+    Router router(QStringLiteral("/video/nope"));
+    RouteDefinition video;
+    video.pattern = QStringLiteral("/video/:videoId");
+    video.build = [&rig](const RouteState& state) -> QObject* {
+      rig.screen = new VideoPlayerScreen(state.param(QStringLiteral("videoId")), std::nullopt, rig.options());
+      return rig.screen;
+    };
+    router.addRoute(video);
+    RouteDefinition feed;
+    feed.pattern = QStringLiteral("/feed");
+    feed.build = [](const RouteState&) -> QObject* { return new QLabel(QStringLiteral("feed")); };
+    router.addRoute(feed);
+    auto* view = new RouterView(router);
+    view->setTransitionsEnabled(false);
+    rig.window.setPage(view);
+    router.start();
+    QVERIFY(rig.window.showAndWait());
+    QVERIFY(spinUntil([&] { return rig.screen && !rig.screen->viewModel().isLoading(); }, kWait));
+    QTRY_VERIFY(rig.find(QStringLiteral("video-not-found-text")));
+    QCOMPARE(rig.textOf(QStringLiteral("video-not-found-text")), QStringLiteral("Video not found"));
+    QVERIFY(!rig.find(QStringLiteral("subtitle_button")));
+    auto* back = rig.find<QAbstractButton>(QStringLiteral("video-not-found-back"));
+    QVERIFY(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTRY_COMPARE(router.currentPath(), QStringLiteral("/feed"));
+    rig.screen = nullptr;
+    rig.window.setPage(new QWidget);
+    rig.settle();
+  }
+
+  // A double tap at exactly half the width goes to the next line; each
+  // double tap restarts the 550 ms of the feedback; a single tap toggles.
+  void tapLayer() {
+    Rig rig(QSize(800, 700));
+    rig.data().addLocalVideo("vid-t");
+    rig.data().addSrt("vid-t", {{1, 2, "One"}, {4, 5, "Two"}, {8, 9, "Three"}});
+    QVERIFY(rig.open(QStringLiteral("vid-t")));
+    QVERIFY(rig.ready());
+    auto* layer = rig.find(QStringLiteral("video_gesture_layer"));
+    QVERIFY(layer);
+    QCOMPARE(layer->width(), 800);
+    rig.backend.clearCalls();
+    const QPoint half(400, layer->height() / 2);
+    QTest::mouseDClick(layer, Qt::LeftButton, {}, half);
+    QTRY_COMPARE(rig.calls("seekTo"), 1u);
+    QCOMPARE(rig.backend.callsNamed(QStringLiteral("seekTo")).front().args.value(0).toLongLong(),
+             1'000'000LL);
+    auto* shade = rig.find<SubtitleSeekFeedback>(QStringLiteral("subtitle_seek_feedback"));
+    QVERIFY(shade && shade->isForward());
+    QCOMPARE(shade->stripRect().left(), 800 - static_cast<int>(800 * 0.42));
+    QVERIFY(shade->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    SettableClock& clock = rig.env->clock();
+    ManualTimer* timer = rig.timers.back();
+    clock.advanceMSecs(300);
+    QTest::mouseDClick(layer, Qt::LeftButton, {}, QPoint(100, 50));
+    QTRY_VERIFY(!rig.find<SubtitleSeekFeedback>(QStringLiteral("subtitle_seek_feedback"))->isForward());
+    clock.advanceMSecs(300);
+    timer->fireIfDue();
+    QVERIFY(rig.find(QStringLiteral("subtitle_seek_feedback")));
+    clock.advanceMSecs(250);
+    timer->fireIfDue();
+    QTRY_VERIFY(!rig.find(QStringLiteral("subtitle_seek_feedback")));
+    QCOMPARE(rig.calls("play") + rig.calls("pause"), 0u);
+
+    // A single tap acts once the double-click interval has passed.
+    QTest::mouseClick(layer, Qt::LeftButton, {}, half);
+    QTRY_COMPARE(rig.calls("play"), 1u);
+  }
+
+  // Full screen through a recording window control: the compact form
+  // drops the header and the panel and lays the vocabulary panel over the
+  // video; the focus returns to "video_player_focus" after each switch.
+  void compactFullScreen() {
+    Rig rig(QSize(800, 600));
+    rig.data().addLocalVideo("vid-f");
+    rig.data().addLines("vid-f", {{1, 3, "Hello there", "ctx-f"}});
+    QVERIFY(rig.open(QStringLiteral("vid-f")));
+    QVERIFY(rig.ready());
+    QTRY_COMPARE(QApplication::focusWidget(), rig.screen->focusElement());
+    QCOMPARE(rig.screen->focusElement()->objectName(), QStringLiteral("video_player_focus"));
+    QVERIFY(rig.find(QStringLiteral("player-info-header")));
+    QVERIFY(rig.find(QStringLiteral("subtitle_panel")));
+    rig.vm().toggleVocabularyPanel();
+    QTRY_VERIFY(rig.find(QStringLiteral("vocab_panel_0")));
+    QVERIFY(rig.find<VocabularySearchPanelStandIn>(QStringLiteral("vocab_panel_0"))->args().onWordTap);
+
+    rig.windowControl->maximize();
+    rig.windowControl->calls.clear();
+    rig.screen->_enterFullscreen();
+    QTRY_VERIFY(rig.find(QStringLiteral("player-compact-fullscreen")));
+    rig.settle();
+    QVERIFY(!rig.find(QStringLiteral("player-info-header")));
+    QVERIFY(!rig.find(QStringLiteral("subtitle_panel")));
+    QVERIFY(!rig.screen->frame());
+    auto* panel = rig.find(QStringLiteral("player-fullscreen-vocabulary"));
+    QVERIFY(panel);
+    QVERIFY(rig.find(QStringLiteral("fullscreen_vocab_panel_0")));
+    auto* stack = panel->parentWidget();
+    QCOMPARE(panel->height(), 252);  // 42 % of 600
+    QCOMPARE(panel->geometry().bottom() + 1, stack->height() - 72);
+    QCOMPARE(panel->width(), stack->width());
+    QTRY_COMPARE(QApplication::focusWidget(), rig.screen->focusElement());
+    QVERIFY(rig.windowControl->isFullScreen());
+
+    // Escape leaves full screen, also from the search field, and restores
+    // the maximised window.
+    QLineEdit* field =
+        rig.find<VocabularySearchPanelStandIn>(QStringLiteral("fullscreen_vocab_panel_0"))->searchField();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    rig.sendKey(field, QEvent::KeyPress, Qt::Key_Escape);
+    QTRY_VERIFY(rig.find(QStringLiteral("player-compact")));
+    QVERIFY(!rig.windowControl->isFullScreen());
+    QVERIFY(rig.windowControl->isMaximized());
+    QTRY_COMPARE(QApplication::focusWidget(), rig.screen->focusElement());
+    QVERIFY(rig.find(QStringLiteral("player-info-header")));
+    const int calls = rig.windowControl->calls.size();
+    // Outside full screen Escape does nothing.
+    rig.sendKey(rig.screen->focusElement(), QEvent::KeyPress, Qt::Key_Escape);
+    QCOMPARE(rig.windowControl->calls.size(), calls);
+  }
+
+  // A save with the vocabulary panel open rebuilds the panel at once and
+  // after the refresh (twice); with it closed only the refresh (once).
+  void objectNamesAfterSave() {
+    Rig rig(QSize(1280, 800));
+    rig.data().addLocalVideo("vid-s");
+    rig.data().addLines("vid-s", {{0, 30, "Pure serendipity again", "ctx-s"}});
+    QVERIFY(rig.open(QStringLiteral("vid-s")));
+    QVERIFY(rig.ready());
+    QVERIFY(rig.find(QStringLiteral("subtitle_overlay_0")));
+    rig.vm()._handleWordTap(QStringLiteral("again"), 1, std::nullopt, std::nullopt, std::nullopt);
+    WordPanelStandIn* panel = nullptr;
+    QTRY_VERIFY((panel = rig.window.host()->findChild<WordPanelStandIn*>(QStringLiteral("word_panel"))));
+    QCOMPARE(panel->args().sentence, QStringLiteral("Pure serendipity again"));
+    QCOMPARE(panel->args().subtitleContextId, QStringLiteral("ctx-s"));
+    QVERIFY(awaitTask(HighlightService().saveHighlight(QStringLiteral("ctx-s"), QStringLiteral("again"), 2))
+                .ok());
+    auto* save = panel->findChild<QAbstractButton*>(QStringLiteral("word_panel_save"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(rig.find(QStringLiteral("subtitle_overlay_1")));
+
+    rig.vm().toggleVocabularyPanel();
+    QTRY_VERIFY(rig.find(QStringLiteral("vocab_panel_1")));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(rig.find(QStringLiteral("vocab_panel_2")));  // at once
+    QTRY_VERIFY(rig.find(QStringLiteral("vocab_panel_3")));
+    QTRY_VERIFY(rig.find(QStringLiteral("subtitle_overlay_3")));
+    QCOMPARE(rig.calls("play"), 0u);
+  }
+
+  // Space: typed into the vocabulary panel's search field; a held Space
+  // toggles once; a focused header button does not take it.
+  void spaceRules() {
+    Rig rig(QSize(800, 700));
+    rig.data().addLocalVideo("vid-k");
+    rig.data().addLines("vid-k", {{1, 3, "Hello there", "ctx-k"}});
+    QVERIFY(rig.open(QStringLiteral("vid-k")));
+    QVERIFY(rig.ready());
+    rig.backend.clearCalls();
+
+    rig.vm().toggleVocabularyPanel();
+    QTRY_VERIFY(rig.find<VocabularySearchPanelStandIn>(QStringLiteral("vocab_panel_0")));
+    QLineEdit* field = rig.find<VocabularySearchPanelStandIn>(QStringLiteral("vocab_panel_0"))->searchField();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("a b"));
+    QCOMPARE(field->text(), QStringLiteral("a b"));
+    QCOMPARE(rig.calls("play"), 0u);
+
+    rig.screen->focusElement()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), rig.screen->focusElement());
+    QWidget* target = rig.screen->focusElement();
+    rig.sendKey(target, QEvent::KeyPress, Qt::Key_Space);
+    for (int i = 0; i < 5; ++i) {
+      rig.sendKey(target, QEvent::KeyRelease, Qt::Key_Space, true);
+      rig.sendKey(target, QEvent::KeyPress, Qt::Key_Space, true);
+    }
+    rig.sendKey(target, QEvent::KeyRelease, Qt::Key_Space);
+    QTRY_COMPARE(rig.calls("play"), 1u);
+    QTest::qWait(20);
+    QCOMPARE(rig.calls("pause"), 0u);
+
+    auto* button = rig.find<TitleBarButton>(QStringLiteral("subtitle_button"));
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    rig.env->clock().advanceMSecs(400);
+    rig.sendKey(button, QEvent::KeyPress, Qt::Key_Space);
+    rig.sendKey(button, QEvent::KeyRelease, Qt::Key_Space);
+    QTRY_COMPARE(rig.calls("pause"), 1u);
+    QTest::qWait(50);
+    QCOMPARE(rig.dialogs, 0);  // the button was not pressed
+
+    // Arrows act from the page.
+    rig.screen->focusElement()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), rig.screen->focusElement());
+    rig.backend.clearCalls();
+    rig.sendKey(rig.screen->focusElement(), QEvent::KeyPress, Qt::Key_Right, false, Qt::ControlModifier);
+    QTRY_COMPARE(rig.calls("seekTo"), 1u);
+  }
+};
+
+QTEST_MAIN(TestVideoPlayerScreen)
+#include "tst_video_player_screen.moc"
