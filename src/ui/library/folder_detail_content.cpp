@@ -70,14 +70,20 @@ class FolderGridArea final : public QWidget {
   void relayout() {
     for (QWidget* widget : std::as_const(fill)) widget->setGeometry(rect());
     if (bottom) {
+      // Above the floating bottom navigation, which covers the page's foot.
       const int h = bottom->sizeHint().height();
-      bottom->setGeometry(0, height() - h, width(), h);
+      bottom->setGeometry(0, height() - h - mainNavigationBottomInsetOf(this), width(), h);
       bottom->raise();
     }
   }
 
  protected:
   void resizeEvent(QResizeEvent*) override { relayout(); }
+  // The banner asks for another height as it appears.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) relayout();
+    return QWidget::event(event);
+  }
 };
 
 }  // namespace
