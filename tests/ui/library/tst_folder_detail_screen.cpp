@@ -376,6 +376,25 @@ class TestFolderDetailScreen : public QObject {
     QCOMPARE(f.reads(), reads);
   }
 
+  // "Delete Subfolder" asks about the folder's title; "Cancel" sends nothing.
+  void deleteSubfolderCancelled() {
+    Fixture f;
+    QVERIFY(f.settled());
+    QTRY_VERIFY(f.screen->grid()->builtCount() == 4);
+    f.card<FolderCard>(0)->choose(QStringLiteral("delete"));
+    AppDialog* dialog = f.dialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->params().title, QStringLiteral("Delete Subfolder"));
+    QCOMPARE(dialog->findChild<TextView*>(QStringLiteral("delete-item-message"))->text(),
+             QStringLiteral(
+                 "Are you sure you want to delete \"Grammar: Part 1?\"? This action cannot be undone."));
+    QVERIFY(dialog->actionButton(QStringLiteral("delete")));
+    QTest::mouseClick(dialog->actionButton(QStringLiteral("cancel")), Qt::LeftButton);
+    QVERIFY(f.dialogGone());
+    QVERIFY(f.env->service().requestsTo("DELETE", ".*").empty());
+    QCOMPARE(f.screen->grid()->count(), 4);
+  }
+
   void createSubfolderDialog() {
     Fixture f;
     QVERIFY(f.settled());
