@@ -165,6 +165,26 @@ class TestFolderDetailViewModel : public QObject {
     QVERIFY(f.notices->isEmpty());
   }
 
+  // A failure of a replaced load is dropped silently too.
+  void aLateFailureOfAnOlderLoadIsDropped() {
+    Fixture f;
+    f.service().addFault({.method = "GET",
+                          .pathRegex = "/api/v1/folders/demo-f01",
+                          .status = 500,
+                          .body = R"({"detail":"Too late"})",
+                          .delayMs = 700,
+                          .times = 1});
+    f.vm->loadFolderData();
+    QVERIFY(
+        spinUntil([&] { return !f.service().requestsTo("GET", "/api/v1/folders/demo-f01").empty(); }, kWait));
+    f.vm->loadFolderData();
+    QVERIFY(spinUntil(
+        [&] { return consoleLines.contains(QStringLiteral("Error loading folder data: Too late")); }, kWait));
+    QVERIFY(spinUntil([&] { return !f.vm->isLoading(); }, kWait));
+    QCOMPARE(f.vm->title(), QStringLiteral("Everyday English"));
+    QVERIFY(f.notices->isEmpty());
+  }
+
   // A route change during a load: the old folder's answer is dropped.
   void changingTheFolderDropsTheRunningLoad() {
     Fixture f;
