@@ -237,9 +237,69 @@ void addMany(LibraryState& state, const std::string& userId) {
   }
 }
 
+// "folder-many": one top-level folder ("many-root") holding 200 subfolders
+// and 1,800 videos, for the folder screen.
+constexpr int kFolderManySubfolders = 200;
+constexpr int kFolderManyVideos = 1800;
+
+void addFolderMany(LibraryState& state, const std::string& userId) {
+  std::vector<std::string> thumbnails;
+  for (const char* png : kPngs) {
+    if (auto url = state.storeThumbnail(QByteArray::fromBase64(QByteArray(png)).toStdString()))
+      thumbnails.push_back(*url);
+  }
+  LibraryState::Folder root;
+  root.id = "many-root";
+  root.ownerId = userId;
+  root.title = "Many items";
+  root.createdAt = root.updatedAt = "2026-02-01T10:00:00Z";
+  state.folders.push_back(std::move(root));
+  char text[64];
+  for (int i = 0; i < kFolderManySubfolders; ++i) {
+    LibraryState::Folder folder;
+    std::snprintf(text, sizeof text, "many-sub%03d", i + 1);
+    folder.id = text;
+    folder.ownerId = userId;
+    folder.parentId = "many-root";
+    std::snprintf(text, sizeof text, "Subfolder %03d", i + 1);
+    folder.title = text;
+    if (i % 3 != 2 && !thumbnails.empty())
+      folder.thumbnailUrl = thumbnails[std::size_t(i) % thumbnails.size()];
+    folder.createdAt = folder.updatedAt = "2026-02-01T10:00:00Z";
+    state.folders.push_back(std::move(folder));
+  }
+  for (int i = 0; i < kFolderManyVideos; ++i) {
+    char id[32];
+    std::snprintf(id, sizeof id, "fmany%04d-video", i + 1);
+    std::snprintf(text, sizeof text, "Video %04d", i + 1);
+    state.videos.push_back(Json{{"id", id},
+                                {"owner_id", userId},
+                                {"folder_id", "many-root"},
+                                {"type", "local"},
+                                {"storage_ref", std::string("Many items/") + id + ".mp4"},
+                                {"duration", 60.0 + i % 600},
+                                {"title", text},
+                                {"description", nullptr},
+                                {"tags", nullptr},
+                                {"thumbnail_url", nullptr},
+                                {"file_size_bytes", 1'000'000},
+                                {"hash", nullptr},
+                                {"language", "en"},
+                                {"level", nullptr},
+                                {"moderation_status", "approved"},
+                                {"rejection_reason", nullptr},
+                                {"visibility", "private"},
+                                {"is_published", false},
+                                {"created_at", "2026-02-10T10:00:00Z"},
+                                {"updated_at", "2026-02-10T10:00:00Z"}});
+  }
+}
+
 }  // namespace scenarios
 
-bool isLibraryScenario(const std::string& name) { return name == "library-empty" || name == "library-many"; }
+bool isLibraryScenario(const std::string& name) {
+  return name == "library-empty" || name == "library-many" || name == "folder-many";
+}
 
 bool applyLibraryScenario(DevService& service, const std::string& name) {
   if (!isLibraryScenario(name)) return false;
@@ -249,6 +309,7 @@ bool applyLibraryScenario(DevService& service, const std::string& name) {
   auto& state = service.module<LibraryState>();
   scenarios::clearLibraryOf(state, demo->id);
   if (name == "library-many") scenarios::addMany(state, demo->id);
+  if (name == "folder-many") scenarios::addFolderMany(state, demo->id);
   return true;
 }
 

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       scenario = next();
     else {
       std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
-                   " [--token-file PATH [--token-account EMAIL]] [--scenario library-empty|library-many]\n";
+                   " [--token-file PATH [--token-account EMAIL]] [--scenario library-empty|library-many|folder-many]\n";
       return 2;
     }
   }

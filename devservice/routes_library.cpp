@@ -293,7 +293,11 @@ DEVSERVICE_ROUTES(library) {
                   if (!folder || !state.isVisibleTo(*folder, user->id)) {
                     return DevService::sendDetail(res, 404, "Folder not found");
                   }
-                  DevService::sendJson(res, 200, folderWithContents(service, state, *folder, user->id));
+                  // Uncompressed (the charset keeps cpp-httplib from packing
+                  // it): a folder of 1,800 videos took seconds in brotli.
+                  res.status = 200;
+                  res.set_content(folderWithContents(service, state, *folder, user->id).dump(),
+                                  "application/json; charset=utf-8");
                 });
 
   service.route("PUT", R"(/folders/([^/]+))",
@@ -425,7 +429,7 @@ void addVideo(LibraryState& state, const std::string& ownerId, const SeedVideo& 
                               {"type", "uploaded"},
                               {"storage_ref", ""},
                               {"duration", v.duration},
-                              {"title", v.title},
+                              {"title", v.title ? Json(v.title) : Json(nullptr)},
                               {"description", nullptr},
                               {"tags", nullptr},
                               {"thumbnail_url", nullptr},
@@ -466,16 +470,24 @@ DEVSERVICE_SEED(library) {
   const SeedVideo videos[] = {
       {"demo0001-video", "demo-f01", "At the station", 125.0, 48'234'112},
       {"demo0002-video", "demo-f01", "A party that ends too early", 98.5, 36'110'204},
-      {"demo0003-video", "demo-f01", "Take-off", 64.0, 21'004'873},
+      // The folder screen shows a card without a title.
+      {"demo0003-video", "demo-f01", nullptr, 64.0, 21'004'873},
       {"demo0004-video", "demo-f03", "Questions in the past", 210.0, 80'553'020},
       {"demo0005-video", "demo-f04", "Give up, break in, look forward", 143.2, 55'402'991},
       {"demo0006-video", "demo-f05", "Ordering at a cafe", 77.0, 29'870'100},
   };
+  // The first folder's videos have pictures, so its screen shows thumbnails.
+  const char* const videoThumbnails[] = {kTealJpeg, kRosePng, nullptr, nullptr, nullptr, nullptr};
+  int index = 0;
   for (const auto& video : videos) {
     addVideo(state, demo->id, video, "private", false);
+    if (const char* picture = videoThumbnails[index++]) {
+      if (auto url = thumbnail(state, picture)) state.videos.back()["thumbnail_url"] = *url;
+    }
     // The learner's videos are local files with a subtitle track; without
     // ffmpeg they stay service videos without a file.
-    if (auto file = dev::demoVideoFile(video.id, video.duration, {video.title, "Demo subtitles"})) {
+    const std::string line = video.title ? video.title : "Untitled";
+    if (auto file = dev::demoVideoFile(video.id, video.duration, {line, "Demo subtitles"})) {
       state.videos.back()["type"] = "local";
       state.videos.back()["storage_ref"] = *file;
     }

@@ -4,6 +4,7 @@
 #include "ui/app/not_found_screen.h"
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
+#include "ui/library/folder_detail_screen.h"
 #include "ui/library/my_library_screen.h"
 #include "ui/player/video_player_screen.h"
 #include "ui/shell/main_navigation_shell.h"
@@ -24,7 +25,9 @@ AppScreens appScreens() {
   };
   s.feed = [] { return placeholderWithoutBack("Home"); };
   s.library = []() -> QObject* { return new MyLibraryScreen; };
-  s.folderDetail = [](const FolderDetailArgs&) { return placeholder("Folder"); };
+  s.folderDetail = [](const FolderDetailArgs& args) -> QObject* {
+    return new FolderDetailScreen(args.folderId, args.initialTitle);
+  };
   s.teachers = [] { return placeholder("Discover"); };
   s.teacherDashboard = [] { return placeholder("Creator Studio"); };
   s.teacherProfile = [](const QString&) { return placeholder("Teacher"); };

@@ -15,6 +15,11 @@ class ProgressRing : public QWidget {
 
   void setColor(const QColor& color);
   QColor color() const { return m_color; }
+  void setStrokeWidth(qreal width) {
+    m_stroke = width;
+    update();
+  }
+  qreal strokeWidth() const { return m_stroke; }
   int ringSize() const { return m_size; }
   QSize sizeHint() const override { return QSize(m_size, m_size); }
   // Paints the indicator at the given phase (0 to 1) into rect; used by views

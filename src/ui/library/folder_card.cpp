@@ -7,6 +7,7 @@
 #include "ui/kit/network_image.h"
 #include "ui/kit/text_view.h"
 #include "ui/library/library_screen_icons.h"
+#include "ui/library/video_card.h"
 #include "ui/theme/app_assets.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidgetAction>
+
+#include <optional>
 
 namespace {
 
@@ -34,8 +37,8 @@ QString countText(int count) { return QString::number(count); }
 // downwards with the counts; the title is its child. Takes no pointer.
 class CardOverlay final : public QWidget {
  public:
-  CardOverlay(int subfolders, int videos, QWidget* parent)
-      : QWidget(parent), m_subfolders(subfolders), m_videos(videos) {
+  CardOverlay(int subfolders, int videos, std::optional<qreal> textSize, QWidget* parent)
+      : QWidget(parent), m_subfolders(subfolders), m_videos(videos), m_textSize(textSize) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
@@ -51,7 +54,8 @@ class CardOverlay final : public QWidget {
     shade.setColorAt(0.35, Qt::transparent);
     shade.setColorAt(1, AppColors::withOpacity(AppColors::black(), 0.85));
     painter.fillRect(box, shade);
-    const TextStyle style = TextStyles::bodySmall().withColor(AppColors::white().darker(115));
+    TextStyle style = TextStyles::bodySmall().withColor(AppColors::white().darker(115));
+    if (m_textSize) style = style.withSize(*m_textSize);
     painter.setFont(style.font());
     painter.setPen(style.color);
     const qreal y = box.bottom() - kInset - kCountsHeight;
@@ -70,6 +74,7 @@ class CardOverlay final : public QWidget {
  private:
   int m_subfolders;
   int m_videos;
+  std::optional<qreal> m_textSize;
 };
 
 // One entry of the options menu: icon and label in one colour (red for
@@ -124,9 +129,12 @@ FolderCard::FolderCard(Params params, QWidget* parent) : QWidget(parent), m_para
     image->setUrl(url);
     m_thumbnail = image;
   }
-  m_overlay = new CardOverlay(m_params.subfolderCount, m_params.videoCount, this);
-  m_title = new TextView(m_params.folder.title,
-                         TextStyles::titleMedium().bold().withColor(AppColors::white()), m_overlay);
+  const bool folderScreen = m_params.style == Style::folderScreen;
+  m_overlay = new CardOverlay(m_params.subfolderCount, m_params.videoCount,
+                              folderScreen ? std::optional<qreal>(12) : std::nullopt, this);
+  TextStyle titleStyle = TextStyles::titleMedium().bold().withColor(AppColors::white());
+  if (folderScreen) titleStyle = titleStyle.withSize(15);
+  m_title = new TextView(m_params.folder.title, titleStyle, m_overlay);
   m_title->setObjectName(QStringLiteral("folder-card-title"));
   m_title->setMaxLines(2);
   m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -165,6 +173,8 @@ QList<QPair<QString, QString>> FolderCard::menuEntries() {
 }
 
 QMenu* FolderCard::buildMenu() {
+  if (m_params.style == Style::folderScreen)
+    return buildCardMenu(this, menuEntries(), [this](const QString& value) { choose(value); });
   static const QHash<QString, QString> icons{
       {QStringLiteral("edit"), QStringLiteral("round/edit")},
       {QStringLiteral("cut"), QStringLiteral("round/content_cut")},
@@ -226,10 +236,12 @@ void FolderCard::paintEvent(QPaintEvent*) {
     ground.setColorAt(0, cardTop());
     ground.setColorAt(1, cardBottom());
     painter.fillPath(clip, ground);
-    const qreal iconSize = std::min(box.width(), box.height()) * 0.4;
+    const bool folderScreen = m_params.style == Style::folderScreen;
+    const qreal iconSize = folderScreen ? 56 : std::min(box.width(), box.height()) * 0.4;
     const QRectF iconBox(box.center().x() - iconSize / 2, box.top() + box.height() * 0.18, iconSize,
                          iconSize);
-    AppAssets::paintIcon(painter, QStringLiteral("round/folder"),
+    AppAssets::paintIcon(painter,
+                         folderScreen ? QStringLiteral("round/folder_copy") : QStringLiteral("round/folder"),
                          AppColors::withOpacity(AppColors::primary(), 0.7), iconBox, iconSize);
   }
 }
@@ -251,6 +263,10 @@ NoVideosMessage::NoVideosMessage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("no-videos-message"));
 }
 
+NoVideosMessage::NoVideosMessage(QString text, QWidget* parent) : NoVideosMessage(parent) {
+  m_text = std::move(text);
+}
+
 void NoVideosMessage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -261,5 +277,5 @@ void NoVideosMessage::paintEvent(QPaintEvent*) {
   painter.setFont(style.font());
   painter.setPen(style.color);
   painter.drawText(QRectF(0, centre.y() + 16, width(), style.lineHeight() + 4),
-                   Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("No videos available"));
+                   Qt::AlignHCenter | Qt::AlignTop, m_text);
 }

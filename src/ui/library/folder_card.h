@@ -22,6 +22,10 @@ class FolderCard final : public QWidget {
   // Thumbnails are decoded at this width whatever the size of the card.
   static constexpr int kThumbnailDecodeWidth = 400;
 
+  // The folder screen draws its subfolder cards with a stacked-folders
+  // placeholder of 56 pixels, a 15-pixel title and 12-pixel counts.
+  enum class Style { library, folderScreen };
+
   struct Params {
     TeacherFolder folder;
     int videoCount = 0;
@@ -29,6 +33,7 @@ class FolderCard final : public QWidget {
     std::function<void()> onOpen;
     // The menu's choice: "edit", "cut", "subfolder", "add_video" or "delete".
     std::function<void(const QString& value)> onMenu;
+    Style style = Style::library;
   };
 
   explicit FolderCard(Params params, QWidget* parent = nullptr);
@@ -75,7 +80,13 @@ class NoVideosMessage final : public QWidget {
 
  public:
   explicit NoVideosMessage(QWidget* parent = nullptr);
+  NoVideosMessage(QString text, QWidget* parent = nullptr);
+
+  const QString& text() const { return m_text; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString m_text = QStringLiteral("No videos available");
 };

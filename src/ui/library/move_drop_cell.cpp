@@ -87,8 +87,17 @@ void MoveDropCell::setHovered(bool hovered) {
   m_border->raise();
 }
 
+QPoint MoveDropCell::dragHotSpot(const QPoint& grabAt) const {
+  const QSizeF size = m_params.feedbackSize;
+  const qreal shadow = 8;  // the margin dragFeedback() leaves for the shadow
+  if (!m_params.keepGrabPoint || width() <= 0 || height() <= 0)
+    return QPointF(shadow + size.width() / 2, shadow + size.height() / 2).toPoint();
+  return QPointF(shadow + grabAt.x() * size.width() / width(), shadow + grabAt.y() * size.height() / height())
+      .toPoint();
+}
+
 QPixmap MoveDropCell::dragFeedback() const {
-  const QSize size = kFeedbackSize.toSize();
+  const QSize size = m_params.feedbackSize.toSize();
   const qreal ratio = devicePixelRatioF();
   const int shadow = 8;
   QPixmap out((size + QSize(2 * shadow, 2 * shadow)) * ratio);
@@ -130,6 +139,7 @@ bool MoveDropCell::eventFilter(QObject* watched, QEvent* event) {
         if (m_pressAt && !m_params.payload.isEmpty() && (mouse->buttons() & Qt::LeftButton) &&
             (mouse->position().toPoint() - *m_pressAt).manhattanLength() >=
                 QApplication::startDragDistance()) {
+          m_grabAt = *m_pressAt;
           m_pressAt.reset();
           startDrag();
           return true;
@@ -151,8 +161,7 @@ void MoveDropCell::startDrag() {
   drag->setMimeData(moveDragMimeData(m_params.payload));
   const QPixmap feedback = dragFeedback();
   drag->setPixmap(feedback);
-  drag->setHotSpot(QPoint(int(feedback.width() / feedback.devicePixelRatio() / 2),
-                          int(feedback.height() / feedback.devicePixelRatio() / 2)));
+  drag->setHotSpot(dragHotSpot(m_grabAt));
   m_dragging = true;
   applyOpacity();
   drag->exec(Qt::MoveAction);

@@ -30,6 +30,11 @@ class MoveDropCell final : public QWidget {
     // A folder card takes drops: its folder's id. None: no drops.
     std::optional<QString> dropFolderId;
     std::function<void(const QString& payload)> onDrop;
+    // The raised copy's size (the folder screen's cards are larger).
+    QSizeF feedbackSize = kFeedbackSize;
+    // The raised copy keeps the point where the card was grabbed (else the
+    // pointer holds its centre).
+    bool keepGrabPoint = false;
   };
 
   explicit MoveDropCell(Params params, QWidget* parent = nullptr);
@@ -46,6 +51,8 @@ class MoveDropCell final : public QWidget {
   double drawnOpacity() const;
   // The picture that follows the pointer during a drag.
   QPixmap dragFeedback() const;
+  // Where the pointer holds the raised copy for a grab at `grabAt`.
+  QPoint dragHotSpot(const QPoint& grabAt) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -62,6 +69,7 @@ class MoveDropCell final : public QWidget {
   Params m_params;
   QGraphicsOpacityEffect* m_opacity = nullptr;
   std::optional<QPoint> m_pressAt;
+  QPoint m_grabAt;
   bool m_dragging = false;
   bool m_hovered = false;
   bool m_cut = false;

@@ -20,6 +20,8 @@
 #include "ui/kit/form_fields.h"
 #include "ui/kit/hover_click_widget.h"
 #include "ui/kit/text_view.h"
+#include "ui/library/folder_detail_screen.h"
+#include "ui/library/folder_detail_view_model.h"
 #include "ui/library/my_library_screen.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
@@ -161,8 +163,6 @@ class TestAppStartup : public QObject {
                           << "Home" << true << false;
     QTest::newRow("discover") << "/teachers"
                               << "Discover" << true << true;
-    QTest::newRow("folder") << "/folder/f1"
-                            << "Folder" << true << true;
     QTest::newRow("suggested cards") << "/review/suggested"
                                      << "AI suggestions" << true << true;
     QTest::newRow("settings") << "/label-settings"
@@ -196,6 +196,20 @@ class TestAppStartup : public QObject {
     QVERIFY(app.ready());
     app.root->router()->go(QStringLiteral("/library"));
     QTRY_VERIFY(qobject_cast<MyLibraryScreen*>(app.root->routerView()->currentPage()));
+    QVERIFY(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
+  }
+
+  // A folder's route builds its screen in the shell with the title handed over.
+  void theFolderRouteShowsTheFolderScreen() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(QStringLiteral("/folder/demo-f03"), QStringLiteral("Grammar"));
+    QTRY_VERIFY(qobject_cast<FolderDetailScreen*>(app.root->routerView()->currentPage()));
+    auto* screen = qobject_cast<FolderDetailScreen*>(app.root->routerView()->currentPage());
+    QCOMPARE(screen->viewModel()->folderId(), QStringLiteral("demo-f03"));
+    QCOMPARE(screen->viewModel()->initialTitle(), std::optional<QString>(QStringLiteral("Grammar")));
     QVERIFY(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
   }
 
