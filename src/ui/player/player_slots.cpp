@@ -1,6 +1,7 @@
 #include "ui/player/player_slots.h"
 
 #include "ui/player/player_stand_ins.h"
+#include "ui/player/shadowing_overlay.h"
 
 namespace {
 
@@ -13,8 +14,11 @@ PlayerSlots standIns() {
     return new VocabularySearchPanelStandIn(args);
   };
   slots.wordPanel = [](const WordPanelArgs& args) -> QWidget* { return new WordPanelStandIn(args); };
-  // No shadowing overlay until shadowing practice exists (it is never on).
-  slots.shadowingOverlay = [](const ShadowingOverlayArgs&) -> QWidget* { return nullptr; };
+  slots.shadowingOverlay = [](const ShadowingOverlayArgs& args) -> QWidget* {
+    return new ShadowingOverlay(args.phase, args.line, args.takeCount, args.hasTake, args.onRecord,
+                                args.onNext, args.onPlayMyVoice, args.onReplayOriginal, args.onExit,
+                                args.onStopEarly, args.isPlayingVoice, args.hasPrevious, args.onPrevious);
+  };
   return slots;
 }
 
