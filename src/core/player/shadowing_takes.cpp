@@ -47,8 +47,10 @@ QString escapedVideoId(const QString& videoId) {
 
 QString takePath(const QString& temporary, const QString& videoId, qint64 lineId, int take) {
   const QString root = folder(temporary);
-  const QString name =
-      QStringLiteral("%1_line%2_try%3.wav").arg(escapedVideoId(videoId)).arg(lineId).arg(take);
+  // Concatenated, not QString::arg: the escaped id holds "%2F" and the like,
+  // which a later arg() would take for its own markers.
+  const QString name = escapedVideoId(videoId) + QStringLiteral("_line") + QString::number(lineId) +
+                       QStringLiteral("_try") + QString::number(take) + QStringLiteral(".wav");
   const QString path = QDir::cleanPath(root + QLatin1Char('/') + name);
   // The escaping leaves no separator and no "." or ".." of its own; the
   // check stays so that a change to it can never write elsewhere.
