@@ -59,6 +59,7 @@ void FakeAudioRecorder::start(const AudioRecordConfig& config, const QString& pa
   m_microphone->configs << config;
   if (m_microphone->startFailure) throw RecordingError(*m_microphone->startFailure);
   m_microphone->recordingPath = path;
+  if (m_microphone->onStart) m_microphone->onStart();
 }
 
 std::optional<QString> FakeAudioRecorder::stop() {

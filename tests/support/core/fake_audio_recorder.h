@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,8 @@ struct FakeMicrophone {
   bool stopThrows = false;
   // Samples each take writes; 0 writes none and keeps no file.
   int samplesPerTake = 4410;
+  // Told at each start that succeeds (tests check what had happened by then).
+  std::function<void()> onStart;
 
   // "permission", "start <path>", "stop", "release", in order.
   QStringList calls;
