@@ -257,6 +257,10 @@ void ShadowingOverlay::ensureContent() {
   } else {
     buildWideReview();
   }
+  // Built while the panel may already be shown: its children show at once
+  // rather than a frame later.
+  for (QWidget* child : findChildren<QWidget*>()) child->show();
+  layout()->activate();
 }
 
 void ShadowingOverlay::buildRecording(bool compact) {
@@ -289,26 +293,27 @@ void ShadowingOverlay::buildWideReview() {
 
   auto* row = new FlowLayout(nullptr, 8, 4);
   row->setRunAlignment(Qt::AlignJustify);
-  const auto add = [this, row](ShadowActionButton* button, const char* name) {
+  const auto add = [row](ShadowActionButton* button, const char* name) {
     button->setObjectName(QLatin1String(name));
     row->addWidget(button);
   };
   if (m_hasPrevious) {
-    add(new ShadowActionButton(QStringLiteral("skip_previous"), QStringLiteral("Prev"), m_onPrevious, false),
+    add(new ShadowActionButton(QStringLiteral("skip_previous"), QStringLiteral("Prev"), m_onPrevious, false,
+                               {}, false, this),
         "shadowing-prev");
   }
   add(new ShadowActionButton(QStringLiteral("record_voice_over"),
                              m_takeCount < 2 ? QStringLiteral("Record") : QStringLiteral("Retry"), m_onRecord,
-                             true, accentColor()),
+                             true, accentColor(), false, this),
       "shadowing-record");
   if (m_hasTake) {
     add(new ShadowActionButton(m_isPlayingVoice ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
                                m_isPlayingVoice ? QStringLiteral("Stop me") : QStringLiteral("Hear me"),
-                               m_onPlayMyVoice, false),
+                               m_onPlayMyVoice, false, {}, false, this),
         "shadowing-voice");
   }
   add(new ShadowActionButton(QStringLiteral("graphic_eq"), QStringLiteral("Original"), m_onReplayOriginal,
-                             false),
+                             false, {}, false, this),
       "shadowing-original");
 
   // "Next" and the exit button stay together on one run.
