@@ -347,18 +347,19 @@ void ShadowingOverlay::buildCompactReview() {
 
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
-  header->addWidget(new IconView(QStringLiteral("record_voice_over"), accentColor(), 16, this));
+  header->addWidget(new IconView(QStringLiteral("record_voice_over"), accentColor(), 16, this), 0,
+                    Qt::AlignVCenter);
   auto* title = new TextView(
       QStringLiteral("SHADOWING"),
       TextStyles::labelSmall().withWeight(700).withLetterSpacing(1.0).withColor(accentColor()), this);
   title->setObjectName(QStringLiteral("shadowing-header"));
-  header->addWidget(title);
+  header->addWidget(title, 0, Qt::AlignVCenter);
   if (m_takeCount > 1) {
     auto* take = new TextView(QStringLiteral("Take ") + QString::number(m_takeCount),
                               TextStyles::labelSmall().withColor(whiteAt(0.55)), this);
     take->setObjectName(QStringLiteral("shadowing-take"));
     header->addSpacing(4);
-    header->addWidget(take);
+    header->addWidget(take, 0, Qt::AlignVCenter);
   }
   header->addStretch(1);
   auto* exit = new ShadowIconButton(QStringLiteral("close"), QStringLiteral("Exit shadowing"), m_onExit, true,
