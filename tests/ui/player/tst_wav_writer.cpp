@@ -1,12 +1,13 @@
 // Takes on disk, byte by byte: the RIFF/WAVE header, the sizes written at
 // the end, an odd data size, the conversion of a capture format to 44.1 kHz
 // mono 16-bit, nothing under the take's name until it is finished, and the
-// Qt Multimedia recorder: a clean failure without an input device, a real
-// take (and a take finished by dispose()) where the machine has one.
+// Qt Multimedia recorder's clean failure without an input device (the audio
+// server is pointed at nowhere, so the machine's own devices stay out).
 #include "core/player/shadowing_recorder.h"
 #include "media/qt_audio_recorder.h"
 #include "media/wav_writer.h"
 #include "support/core/await.h"
+#include "support/core/wav_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,47 +24,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-quint32 u32(const QByteArray& bytes, int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-quint16 u16(const QByteArray& bytes, int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
+using namespace wav_file;
 
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-std::vector<qint16> samplesOf(const QByteArray& wav) {
-  std::vector<qint16> out;
-  const quint32 size = u32(wav, 40);
-  for (quint32 i = 0; i + 1 < size; i += 2)
-    out.push_back(qFromLittleEndian<qint16>(wav.constData() + 44 + i));
-  return out;
-}
-
-// Rising zero crossings per second.
-double frequencyOf(const std::vector<qint16>& samples, int rate) {
-  int crossings = 0;
-  for (size_t i = 1; i < samples.size(); ++i) {
-    if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
-  }
-  return crossings / (static_cast<double>(samples.size()) / rate);
-}
-
-void checkTakeHeader(const QByteArray& wav) {
-  QCOMPARE(wav.left(4), QByteArray("RIFF"));
-  QCOMPARE(wav.mid(8, 4), QByteArray("WAVE"));
-  QCOMPARE(wav.mid(12, 4), QByteArray("fmt "));
-  QCOMPARE(u32(wav, 16), 16u);
-  QCOMPARE(u16(wav, 20), quint16(1));  // PCM
-  QCOMPARE(u16(wav, 22), quint16(1));  // mono
-  QCOMPARE(u32(wav, 24), 44100u);
-  QCOMPARE(u32(wav, 28), 88200u);
-  QCOMPARE(u16(wav, 32), quint16(2));
-  QCOMPARE(u16(wav, 34), quint16(16));
-  QCOMPARE(wav.mid(36, 4), QByteArray("data"));
-  const quint32 data = u32(wav, 40);
-  QCOMPARE(u32(wav, 4), 36 + data + data % 2);
-  QCOMPARE(static_cast<quint32>(wav.size()), 44 + data + data % 2);
-}
+void checkTakeHeader(const QByteArray& wav) { QCOMPARE(takeHeaderProblem(wav), QString()); }
 
 bool hasInputDevice() { return !QMediaDevices::defaultAudioInput().isNull(); }
 
@@ -73,6 +36,10 @@ class TestWavWriter : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() {
+    // Before the first use of Qt's audio devices.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/quorvane-no-audio-server");
+  }
   void cleanup() { AudioRecorder::setFactory({}); }
 
   // Sizes after stop, for an even and an odd count of data bytes (the odd
@@ -95,7 +62,7 @@ class TestWavWriter : public QObject {
     QVERIFY(writer.write(data.mid(bytes / 2)));
     QVERIFY2(!QFile::exists(path), "nothing under the take's name before finish");
     QVERIFY(writer.finish());
-    const QByteArray wav = readAll(path);
+    const QByteArray wav = read(path);
     checkTakeHeader(wav);
     QCOMPARE(u32(wav, 40), static_cast<quint32>(bytes));
     QCOMPARE(wav.mid(44, bytes), data);
@@ -150,18 +117,18 @@ class TestWavWriter : public QObject {
     QVERIFY(writer.open());
     QVERIFY(writer.write(out));
     QVERIFY(writer.finish());
-    const QByteArray wav = readAll(path);
+    const QByteArray wav = read(path);
     checkTakeHeader(wav);
-    const std::vector<qint16> samples = samplesOf(wav);
-    QVERIFY2(std::abs(static_cast<int>(samples.size()) - 44100) <= 2,
-             qPrintable(QString::number(samples.size())));
-    const double frequency = frequencyOf(samples, 44100);
-    QVERIFY2(std::abs(frequency - 1000.0) <= 2.0, qPrintable(QString::number(frequency)));
-    const qint16 peak = *std::max_element(samples.begin(), samples.end());
+    const std::vector<qint16> values = samples(wav);
+    QVERIFY2(std::abs(static_cast<int>(values.size()) - 44100) <= 2,
+             qPrintable(QString::number(values.size())));
+    const double tone = frequency(values, 44100);
+    QVERIFY2(std::abs(tone - 1000.0) <= 2.0, qPrintable(QString::number(tone)));
+    const qint16 peak = *std::max_element(values.begin(), values.end());
     QVERIFY2(std::abs(peak - 16383) < 200, qPrintable(QString::number(peak)));
   }
 
-  // 8-bit and 32-bit integer input, and the take's own format (unchanged).
+  // 8-bit input, and the take's own format (unchanged).
   void otherInputFormats() {
     QAudioFormat same = WavWriter::takeFormat();
     PcmConverter identity(same);
@@ -190,7 +157,7 @@ class TestWavWriter : public QObject {
   // Without an input device the Qt recorder refuses cleanly: no
   // permission, and a start that says why.
   void qtRecorderWithoutDevice() {
-    if (hasInputDevice()) QSKIP("This machine has an audio input device");
+    QVERIFY(!hasInputDevice());
     QtAudioRecorder recorder;
     QVERIFY(!recorder.hasPermission());
     QTemporaryDir dir;
@@ -211,39 +178,6 @@ class TestWavWriter : public QObject {
     const auto started = awaitTask(shadowing.start(path));
     QVERIFY(started.failed());
     QCOMPARE(started.errorText(), QStringLiteral("No audio input device is available"));
-  }
-
-  // A real take from the default input device: 44.1 kHz mono 16-bit with
-  // sound in it; dispose() in the middle of a take leaves a complete file.
-  void qtRecorderTakes() {
-    if (!hasInputDevice()) QSKIP("This machine has no audio input device");
-    QtAudioRecorder::registerWith();
-    QTemporaryDir dir;
-    const QString first = dir.filePath(QStringLiteral("shadowing/one.wav"));
-    {
-      ShadowingRecorder recorder;
-      QVERIFY(awaitTask(recorder.ensurePermission()).get());
-      QVERIFY(awaitTask(recorder.start(first)).ok());
-      QTest::qWait(0);
-      QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("shadowing"))).isDir(), 1000);
-      QElapsedTimer clock;
-      clock.start();
-      QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > 400, 2000);
-      const auto kept = awaitTask(recorder.stop());
-      QCOMPARE(kept.get(), std::optional<QString>(first));
-      const QByteArray wav = readAll(first);
-      checkTakeHeader(wav);
-      QVERIFY2(u32(wav, 40) > 4410 * 2, "more than 0.1 s captured");
-
-      const QString second = dir.filePath(QStringLiteral("shadowing/two.wav"));
-      QVERIFY(awaitTask(recorder.start(second)).ok());
-      QElapsedTimer again;
-      again.start();
-      QTRY_VERIFY_WITH_TIMEOUT(again.elapsed() > 300, 2000);
-      auto disposing = recorder.dispose();
-      QVERIFY(disposing.isReady());
-      checkTakeHeader(readAll(second));
-    }
   }
 };
 
