@@ -163,6 +163,13 @@ QCoro::Task<void> ShadowingPractice::_startSentenceTake(qsizetype index) {
   _takeStartedAt = Clock::instance().now();
   auto playing = m_tasks.guarded(player->play());
   co_await playing;
+  if (!_isShadowing) {
+    // Practice ended while the video moved: the quieter volume set above
+    // must not outlive it.
+    auto restoring = m_tasks.guarded(player->setVolume(_volumeBeforeShadowing));
+    co_await restoring;
+    co_return;
+  }
   _shadowingPhase = ShadowingPhase::recording;
   rebuild();
 }
