@@ -25,7 +25,12 @@ QString errorText(QAudio::Error error) {
 
 }  // namespace
 
-QtAudioRecorder::QtAudioRecorder() = default;
+QtAudioRecorder::QtAudioRecorder() {
+  // Qt 6.4's PulseAudio source may hold samples back without readyRead; a
+  // take is read as it goes, so a device lost mid-take keeps what came.
+  m_drainTimer.setInterval(50);
+  connect(&m_drainTimer, &QTimer::timeout, this, &QtAudioRecorder::drain);
+}
 
 QtAudioRecorder::~QtAudioRecorder() { release(); }
 
@@ -81,6 +86,7 @@ void QtAudioRecorder::start(const AudioRecordConfig& config, const QString& path
   m_source = std::move(source);
   m_input = input;
   connect(input, &QIODevice::readyRead, this, &QtAudioRecorder::drain);
+  m_drainTimer.start();
   AppLogger::info(QStringLiteral("Microphone recording"), Json{{"device", device.description().toStdString()},
                                                                {"sampleRate", capture.sampleRate()},
                                                                {"channels", capture.channelCount()},
@@ -116,6 +122,7 @@ std::optional<QString> QtAudioRecorder::finishTake() {
 }
 
 void QtAudioRecorder::dropSource() {
+  m_drainTimer.stop();
   if (!m_source) return;
   m_source->disconnect(this);
   if (m_input) m_input->disconnect(this);

@@ -15,6 +15,7 @@
 #include <QAudioDevice>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ class QtAudioRecorder final : public QObject, public AudioRecorder {
   void dropSource();
 
   std::unique_ptr<QAudioSource> m_source;
+  // Reads what the device delivered even when it signals nothing new.
+  QTimer m_drainTimer;
   QPointer<QIODevice> m_input;
   std::unique_ptr<WavWriter> m_writer;
   std::optional<PcmConverter> m_converter;

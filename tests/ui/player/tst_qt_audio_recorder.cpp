@@ -1,8 +1,8 @@
 // The Qt Multimedia recorder on a real capture device: a private PulseAudio
 // server of this test with a 440 Hz sine source as its microphone. A take is
 // 44.1 kHz mono 16-bit with the tone in it; dispose() in the middle of a take
-// leaves a complete file. Without the pulseaudio program the test skips and
-// says so.
+// leaves a complete file; a device lost during a take ends it with what was
+// captured. Without the pulseaudio program the test skips and says so.
 #include "core/player/shadowing_recorder.h"
 #include "media/qt_audio_recorder.h"
 #include "support/core/await.h"
@@ -93,6 +93,29 @@ class TestQtAudioRecorder : public QObject {
     QVERIFY(disposing.isReady());
     QCOMPARE(takeHeaderProblem(read(second)), QString());
     QVERIFY(u32(read(second), 40) > 0);
+  }
+
+  // The device goes away during a take (the audio server is killed): Qt
+  // 6.4's PulseAudio source reports no error then, so the take ends at the
+  // learner's stop, with what was captured, complete. Runs last: it ends
+  // the server.
+  void deviceLostDuringATake() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shadowing/lost.wav"));
+    ShadowingRecorder recorder;
+    QVERIFY(awaitTask(recorder.start(path)).ok());
+    QElapsedTimer clock;
+    clock.start();
+    // Long enough for the server to have delivered its first buffers.
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > 1000, 3000);
+    m_server.kill();
+    QVERIFY(m_server.waitForFinished(5000));
+    QElapsedTimer stopping;
+    stopping.start();
+    QCOMPARE(awaitTask(recorder.stop()).get(), std::optional<QString>(path));
+    QVERIFY2(stopping.elapsed() < 2000, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(takeHeaderProblem(read(path)), QString());
+    QVERIFY(u32(read(path), 40) > 0);
   }
 
  private:
