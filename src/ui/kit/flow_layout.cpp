@@ -88,11 +88,18 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const {
           QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, m_runAlignment);
       if (align & Qt::AlignRight) x = area.right() + 1 - current.width;
       if (align & Qt::AlignHCenter) x = area.left() + (area.width() - current.width) / 2;
+      // Justified: the room left over goes between the items of the run.
+      const qsizetype gaps = current.items.size() - 1;
+      const int spare = std::max(0, area.width() - current.width);
+      const bool spread = (m_runAlignment & Qt::AlignJustify) && gaps > 0;
+      qsizetype index = 0;
       for (QLayoutItem* item : current.items) {
         const QSize hint = item->sizeHint();
         const int w = std::min(hint.width(), area.width());
         item->setGeometry(QRect(x, y + (current.height - hint.height()) / 2, w, hint.height()));
         x += w + m_spacing;
+        if (spread) x += static_cast<int>(spare * (index + 1) / gaps - spare * index / gaps);
+        ++index;
       }
     }
     y += current.height;

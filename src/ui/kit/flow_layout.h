@@ -1,8 +1,9 @@
 #pragma once
 
 // A layout that places its items in a row and wraps them onto further runs
-// when the width runs out; each run is aligned left, right or centred and its
-// items are centred across the run.
+// when the width runs out; each run is aligned left, right or centred, or
+// justified (the room left over spread between its items), and its items are
+// centred across the run.
 
 #include <QLayout>
 #include <QList>

@@ -8,6 +8,7 @@
 #include "core/base/json.h"
 #include "core/player/video_player_controller.h"
 #include "core/subtitles/subtitle_line.h"
+#include "ui/player/shadowing_phase.h"
 
 #include <QList>
 #include <QString>
@@ -47,7 +48,19 @@ struct WordPanelArgs {
   std::function<void(const QString&)> onSaved;
 };
 
+// The shadowing panel's fields, built from the practice state on each change.
 struct ShadowingOverlayArgs {
-  VideoPlayerController* controller = nullptr;
-  QList<SubtitleLine> lines;
+  ShadowingPhase phase = ShadowingPhase::review;
+  std::optional<SubtitleLine> line;
+  int takeCount = 0;
+  bool hasTake = false;
+  std::function<void()> onRecord;
+  std::function<void()> onNext;
+  std::function<void()> onPlayMyVoice;
+  std::function<void()> onReplayOriginal;
+  std::function<void()> onExit;
+  std::function<void()> onStopEarly;
+  bool isPlayingVoice = false;
+  bool hasPrevious = false;
+  std::function<void()> onPrevious;
 };

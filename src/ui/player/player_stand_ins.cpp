@@ -21,30 +21,6 @@ QString optionalString(const std::optional<QString>& value) { return value.value
 
 }  // namespace
 
-SubtitlePanelStandIn::SubtitlePanelStandIn(SubtitlePanelArgs args, QWidget* parent)
-    : QWidget(parent), m_args(std::move(args)) {
-  setObjectName(QStringLiteral("subtitle_panel"));
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 12, 16, 12);
-  auto* title = new TextView(QStringLiteral("Subtitle panel"), TextStyles::heading(), this);
-  column->addWidget(title);
-  auto* summary =
-      new TextView(QStringLiteral("%1 lines · %2 · word taps %3")
-                       .arg(m_args.subtitles.size())
-                       .arg(m_args.isPaused ? QStringLiteral("paused") : QStringLiteral("playing"))
-                       .arg(m_args.isPaused ? QStringLiteral("on") : QStringLiteral("off")),
-                   TextStyles::body(), this);
-  summary->setObjectName(QStringLiteral("subtitle_panel_summary"));
-  column->addWidget(summary);
-  column->addStretch(1);
-}
-
-void SubtitlePanelStandIn::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), AppColors::deepSurface());
-}
-
 VocabularySearchPanelStandIn::VocabularySearchPanelStandIn(VocabularySearchPanelArgs args, QWidget* parent)
     : QWidget(parent), m_args(std::move(args)) {
   setObjectName(QStringLiteral("vocabulary_search_panel"));

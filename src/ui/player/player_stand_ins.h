@@ -13,20 +13,6 @@
 class QLineEdit;
 class TextView;
 
-class SubtitlePanelStandIn final : public QWidget {
-  Q_OBJECT
- public:
-  explicit SubtitlePanelStandIn(SubtitlePanelArgs args, QWidget* parent = nullptr);
-  const SubtitlePanelArgs& args() const { return m_args; }
-  QSize sizeHint() const override { return {360, 160}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  SubtitlePanelArgs m_args;
-};
-
 class VocabularySearchPanelStandIn final : public QWidget {
   Q_OBJECT
  public:

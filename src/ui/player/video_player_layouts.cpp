@@ -10,6 +10,8 @@
 #include "ui/kit/text_view.h"
 #include "ui/player/player_icons.h"
 #include "ui/player/player_slots.h"
+#include "ui/player/shadowing_overlay.h"
+#include "ui/player/shadowing_practice.h"
 #include "ui/player/subtitle_overlay.h"
 #include "ui/player/video_controls_overlay.h"
 #include "ui/player/video_player_screen.h"
@@ -404,8 +406,20 @@ QWidget* VideoPlayerScreen::buildSubtitleOverlay() {
   const VideoPlayerViewModel& vm = *m_viewModel;
   QWidget* overlay = nullptr;
   if (vm.isShadowing()) {
-    overlay = PlayerSlots::instance().shadowingOverlay({vm.controller(), vm.subtitles()});
-    if (overlay) overlay->setParent(m_stack);
+    overlay = PlayerSlots::instance().shadowingOverlay(vm.shadowing()._buildShadowingOverlay());
+    if (overlay) {
+      overlay->setParent(m_stack);
+      QPointer<VideoPlayerScreen> self(this);
+      QPointer<QWidget> panel(overlay);
+      m_stack->place(overlay, [self, panel](QSize size) {
+        if (!self || !panel) return QRect();
+        const int windowWidth = self->window()->width();
+        const int width = ShadowingOverlay::placement(size, windowWidth, 0).width();
+        auto* shadowing = qobject_cast<ShadowingOverlay*>(panel.data());
+        const int height = shadowing ? shadowing->preferredHeight(width) : panel->sizeHint().height();
+        return ShadowingOverlay::placement(size, windowWidth, height);
+      });
+    }
   } else {
     overlay = new SubtitleOverlay(vm.controller(), vm.subtitles(), wordTap(), std::nullopt, m_stack);
     overlay->setObjectName(QStringLiteral("subtitle_overlay_%1").arg(vm.subtitleRefreshKey()));

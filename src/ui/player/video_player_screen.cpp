@@ -5,6 +5,8 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/player/player_slots.h"
+#include "ui/player/shadowing_overlay.h"
+#include "ui/player/shadowing_practice.h"
 #include "ui/player/subtitle_selection_dialog.h"
 #include "ui/player/video_stack_parts.h"
 #include "ui/player/video_surface.h"
@@ -232,17 +234,22 @@ void VideoPlayerScreen::refreshStack() {
         m_stack->cover(shade);
         return shade;
       });
-  changed |= setPart(m_subtitleOverlay,
-                     hasController && (hasLines || vm.isShadowing())
-                         ? QStringLiteral("%1:%2").arg(lines).arg(vm.isShadowing())
-                         : QString(),
-                     [this] { return buildSubtitleOverlay(); });
+  // While shadowing, the panel follows every change of the practice and the
+  // window's width across its compact breakpoint.
+  const QString shadowing = vm.isShadowing() ? QStringLiteral("shadowing:%1:%2")
+                                                   .arg(vm.shadowing().revision())
+                                                   .arg(ShadowingOverlay::isCompactFor(window()->width()))
+                                             : QStringLiteral("subtitles");
+  changed |= setPart(
+      m_subtitleOverlay,
+      hasController && (hasLines || vm.isShadowing()) ? lines + QLatin1Char(':') + shadowing : QString(),
+      [this] { return buildSubtitleOverlay(); });
   changed |= setPart(m_fullscreenPanel,
                      compact && vm.isFullscreen() && vm.showVocabularyPanel()
                          ? QStringLiteral("%1:%2").arg(lines).arg(hasController && hasLines)
                          : QString(),
                      [this] { return buildFullscreenVocabularyPanel(); });
-  changed |= setPart(m_controls, hasController ? QStringLiteral("on") : QString(),
+  changed |= setPart(m_controls, hasController ? QStringLiteral("on:%1").arg(vm.isShadowing()) : QString(),
                      [this] { return buildControlsOverlay(m_viewModel->isFullscreen()); });
   if (changed) restackVideo();
 }

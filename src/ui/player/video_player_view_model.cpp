@@ -12,6 +12,7 @@
 #include "core/subtitles/highlight_service.h"
 #include "core/subtitles/subtitle_highlight_mapper.h"
 #include "core/subtitles/subtitle_line_lookup.h"
+#include "ui/player/shadowing_practice.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -133,6 +134,10 @@ VideoPlayerViewModel::VideoPlayerViewModel(QString videoId, std::optional<double
   if (!m_seams.makeTimer) {
     m_seams.makeTimer = [] { return std::unique_ptr<PlayerTimer>(std::make_unique<QtPlayerTimer>()); };
   }
+  m_shadowing = std::make_unique<ShadowingPractice>(*this);
+  connect(m_shadowing.get(), &ShadowingPractice::changed, this, &VideoPlayerViewModel::changed);
+  connect(m_shadowing.get(), &ShadowingPractice::noticeRequested, this,
+          &VideoPlayerViewModel::noticeRequested);
 }
 
 VideoPlayerViewModel::~VideoPlayerViewModel() { dispose(); }
@@ -160,9 +165,9 @@ void VideoPlayerViewModel::dispose() {
   disposeStep("controller");
   m_videoViewController.reset();
   disposeStep("view");
-  // Shadowing practice keeps no voice player or recorder yet; their steps
-  // stay in the order so that it plugs in here.
+  m_shadowing->releaseVoicePlayer();
   disposeStep("voicePlayer");
+  m_shadowing->releaseRecorder();
   disposeStep("recorder");
 }
 
@@ -421,11 +426,9 @@ void VideoPlayerViewModel::_onVideoStateChanged() {
   }
 }
 
-void VideoPlayerViewModel::_onShadowingTick() {
-  // Shadowing practice decides the end of a take here; it is off until that
-  // work plugs in.
-  if (!m_isShadowing) return;
-}
+void VideoPlayerViewModel::_onShadowingTick() { m_shadowing->_onShadowingTick(); }
+
+bool VideoPlayerViewModel::isShadowing() const { return m_shadowing->isShadowing(); }
 
 void VideoPlayerViewModel::_togglePlayPause() {
   const QDateTime current = now();
@@ -460,9 +463,7 @@ void VideoPlayerViewModel::setPlaybackSpeed(double speed) {
   if (m_controller) m_tasks.launch(m_controller->setPlaybackSpeed(speed), QStringLiteral("set speed"));
 }
 
-void VideoPlayerViewModel::_toggleShadowing() {
-  AppLogger::info(QStringLiteral("Shadowing practice is not available yet"));
-}
+void VideoPlayerViewModel::_toggleShadowing() { m_shadowing->_toggleShadowing(); }
 
 void VideoPlayerViewModel::_showSubtitleSeekFeedback(bool forward) {
   if (!m_seekFeedbackTimer) m_seekFeedbackTimer = m_seams.makeTimer();

@@ -55,6 +55,8 @@ struct VideoPlayerSeams {
   std::function<void(const QString&)> onDisposeStep;
 };
 
+class ShadowingPractice;
+
 class VideoPlayerViewModel final : public QObject {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(VideoPlayerViewModel)
@@ -90,7 +92,9 @@ class VideoPlayerViewModel final : public QObject {
   bool showVocabularyPanel() const { return m_showVocabularyPanel; }
   int subtitleRefreshKey() const { return m_subtitleRefreshKey; }
   std::optional<bool> seekFeedbackForward() const { return m_seekFeedbackForward; }
-  bool isShadowing() const { return m_isShadowing; }
+  bool isShadowing() const;
+  // Shadowing practice: its state, its steps and the panel's fields.
+  ShadowingPractice& shadowing() const { return *m_shadowing; }
   // The text of the failure that ended the video road, if any.
   const std::optional<QString>& loadFailure() const { return m_loadFailure; }
   std::optional<QDateTime> lastPlayPauseToggle() const { return m_lastPlayPauseToggle; }
@@ -176,7 +180,7 @@ class VideoPlayerViewModel final : public QObject {
   std::unique_ptr<PlayerTimer> m_seekFeedbackTimer;
   std::optional<bool> m_seekFeedbackForward;
   std::optional<QDateTime> m_lastVideoStateChange;
-  bool m_isShadowing = false;
+  std::unique_ptr<ShadowingPractice> m_shadowing;
   std::optional<QString> m_loadFailure;
   TaskScope m_tasks{QStringLiteral("VideoPlayerViewModel")};
 };

@@ -41,4 +41,7 @@ inline QColor hairline() { return withOpacity(white(), 0.10); }
 // The player's vocabulary panels (side panel, compact area, full-screen sheet).
 inline QColor playerPanel() { return rgb(0xFF0A0D14); }
 
+// The red of a running microphone take (shadowing practice).
+inline QColor recording() { return rgb(0xFFE53935); }
+
 }  // namespace AppColors

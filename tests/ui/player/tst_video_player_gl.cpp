@@ -3,6 +3,7 @@
 // service, the clip streams with the bearer token and plays, the overlay
 // shows its line and Space pauses; then the gallery of the page's states.
 #include "core/auth/auth_provider.h"
+#include "core/player/shadowing_takes.h"
 #include "core/player/video_player_backend.h"
 #include "core/routing/navigation_helper.h"
 #include "core/routing/router.h"
@@ -10,11 +11,13 @@
 #include "media/mpv_video_output.h"
 #include "media/mpv_video_player.h"
 #include "support/core/await.h"
+#include "support/core/fake_audio_recorder.h"
 #include "support/core/media_fixtures.h"
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
 #include "support/ui/ui_harness.h"
 #include "ui/app/app_screens.h"
+#include "ui/player/shadowing_practice.h"
 #include "ui/player/subtitle_overlay.h"
 #include "ui/player/subtitle_selection_dialog.h"
 #include "ui/player/video_player_screen.h"
@@ -252,6 +255,98 @@ class TestVideoPlayerGl : public QObject {
       QVERIFY(spinUntil([&] { return hasPicture(g.screen); }, kWait));
       QVERIFY(g.shot(QStringLiteral("player-compact-fullscreen-panel.png")));
     }
+  }
+
+  // The shadowing panel over the playing clip, in both widths and its
+  // states; the voice is a real libmpv player of the take's WAV, and a
+  // 0.5 s take ends its preview through the end rule once it completes.
+  void shadowingGallery() {
+    const std::vector<dev::TranscriptState::Line> lines{
+        {0.0, 0.6, "It was pure serendipity that we met.", "ctx-s1"},
+        {0.7, 1.3, "We should do this again some time, don't you think?", "ctx-s2"},
+        {1.4, 1.9, "See you soon.", "ctx-s3"}};
+    const auto stage = [&lines](Gallery& g) {
+      g.data().addStreamVideo("vid-shadow", MediaFixtures::get().patternClip());
+      g.data().addLines("vid-shadow", lines);
+      ShadowingTakes::setTemporaryFolderForTesting(g.env->tempPath());
+    };
+    const auto phaseIs = [](Gallery& g, ShadowingPhase phase) {
+      return spinUntil([&g, phase] { return g.screen->viewModel().shadowing().phase() == phase; }, kWait);
+    };
+    const auto panelShows = [](Gallery& g, const char* name) {
+      return spinUntil([&g, name] { return g.screen->findChild<QWidget*>(QLatin1String(name)) != nullptr; },
+                       kWait);
+    };
+    auto microphone = FakeAudioRecorder::install();
+    {
+      Gallery g(QSize(1280, 800));
+      stage(g);
+      QVERIFY(g.open(QStringLiteral("vid-shadow"), 0.1));
+      QVERIFY(g.ready());
+      ShadowingPractice& practice = g.screen->viewModel().shadowing();
+      g.screen->viewModel()._toggleShadowing();
+      QVERIFY(phaseIs(g, ShadowingPhase::recording));
+      QVERIFY(panelShows(g, "shadowing-stop"));
+      QVERIFY(saveScreenshot(&g.window, QStringLiteral("shadowing-recording-wide.png")));
+      practice._buildShadowingOverlay().onStopEarly();
+      QVERIFY(phaseIs(g, ShadowingPhase::review));
+      QVERIFY(panelShows(g, "shadowing-voice"));
+      QVERIFY(g.shot(QStringLiteral("shadowing-review-wide.png")));
+      practice._buildShadowingOverlay().onNext();
+      QVERIFY(phaseIs(g, ShadowingPhase::recording));
+      practice._buildShadowingOverlay().onStopEarly();
+      QVERIFY(phaseIs(g, ShadowingPhase::review));
+      QVERIFY(panelShows(g, "shadowing-voice"));
+      QVERIFY(panelShows(g, "shadowing-prev"));
+      QVERIFY(g.shot(QStringLiteral("shadowing-review-wide-retry.png")));
+
+      // A take of 0.5 s heard through libmpv: the preview ends by itself.
+      microphone->samplesPerTake = 22050;
+      practice._buildShadowingOverlay().onRecord();
+      QVERIFY(phaseIs(g, ShadowingPhase::recording));
+      practice._buildShadowingOverlay().onStopEarly();
+      QVERIFY(phaseIs(g, ShadowingPhase::review));
+      practice._buildShadowingOverlay().onPlayMyVoice();
+      QVERIFY(spinUntil([&] { return practice.isPlayingVoice(); }, kWait));
+      VideoPlayerController* voice = practice.voicePlayer();
+      QVERIFY(voice);
+      QVERIFY(std::abs(voice->value().duration.count() - 500'000) < 30'000);
+      QVERIFY(spinUntil([&] { return !practice.isPlayingVoice(); }, kWait));
+      QVERIFY(!voice->value().isPlaying);
+      QVERIFY(voice->value().position >= voice->value().duration - Duration(80ms));
+      QVERIFY(!g.screen->viewModel().controller()->value().isPlaying);
+    }
+    microphone->samplesPerTake = 44100 * 20;
+    {
+      Gallery g(QSize(600, 760));
+      stage(g);
+      QVERIFY(g.open(QStringLiteral("vid-shadow"), 0.1));
+      QVERIFY(g.ready());
+      ShadowingPractice& practice = g.screen->viewModel().shadowing();
+      g.screen->viewModel()._toggleShadowing();
+      QVERIFY(phaseIs(g, ShadowingPhase::recording));
+      QVERIFY(panelShows(g, "shadowing-stop"));
+      QVERIFY(saveScreenshot(&g.window, QStringLiteral("shadowing-recording-compact.png")));
+      // A take that keeps nothing: the first line without a take.
+      const int samples = microphone->samplesPerTake;
+      microphone->samplesPerTake = 0;
+      practice._buildShadowingOverlay().onStopEarly();
+      QVERIFY(phaseIs(g, ShadowingPhase::review));
+      QVERIFY(panelShows(g, "shadowing-voice-slot"));
+      QVERIFY(g.shot(QStringLiteral("shadowing-review-compact.png")));
+      microphone->samplesPerTake = samples;
+      practice._buildShadowingOverlay().onRecord();
+      QVERIFY(phaseIs(g, ShadowingPhase::recording));
+      practice._buildShadowingOverlay().onStopEarly();
+      QVERIFY(phaseIs(g, ShadowingPhase::review));
+      practice._buildShadowingOverlay().onPlayMyVoice();
+      QVERIFY(spinUntil([&] { return practice.isPlayingVoice(); }, kWait));
+      QVERIFY(panelShows(g, "shadowing-voice"));
+      QVERIFY(g.shot(QStringLiteral("shadowing-review-compact-voice.png")));
+      QVERIFY(practice.isPlayingVoice());
+    }
+    FakeAudioRecorder::uninstall();
+    ShadowingTakes::setTemporaryFolderForTesting(std::nullopt);
   }
 };
 

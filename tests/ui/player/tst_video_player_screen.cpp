@@ -4,17 +4,25 @@
 // "Go Back", the tap layer and its seek feedback, full screen with a
 // recording window control, the object names that rebuild the overlay and
 // the vocabulary panel, and the page's keys.
+#include "core/player/shadowing_takes.h"
 #include "core/player/video_player_backend.h"
 #include "core/routing/router.h"
 #include "core/subtitles/highlight_service.h"
 #include "support/core/await.h"
+#include "support/core/fake_audio_recorder.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
 #include "support/ui/ui_harness.h"
+#include "ui/kit/glass_notification.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/modern_tooltip.h"
 #include "ui/kit/text_view.h"
 #include "ui/player/player_slots.h"
 #include "ui/player/player_stand_ins.h"
+#include "ui/player/shadowing_overlay.h"
+#include "ui/player/shadowing_practice.h"
+#include "ui/player/subtitle_overlay.h"
 #include "ui/player/subtitle_selection_dialog.h"
 #include "ui/player/video_player_screen.h"
 #include "ui/player/video_stack_parts.h"
@@ -417,6 +425,70 @@ class TestVideoPlayerScreen : public QObject {
     rig.backend.clearCalls();
     rig.sendKey(rig.screen->focusElement(), QEvent::KeyPress, Qt::Key_Right, false, Qt::ControlModifier);
     QTRY_COMPARE(rig.calls("seekTo"), 1u);
+  }
+
+  // The controls' shadowing button: without a microphone it says so; with
+  // one, the shadowing panel takes the subtitle overlay's place above the
+  // controls (centred, 102 px above the bottom), the button turns into
+  // "Exit shadowing practice", and the panel's exit brings the overlay back.
+  void shadowingFromTheControls() {
+    Rig rig;
+    // The page's recorder is made with the page.
+    auto microphone = FakeAudioRecorder::install();
+    microphone->permission = false;
+    ShadowingTakes::setTemporaryFolderForTesting(rig.env->tempPath());
+    rig.data().addLocalVideo("vid-sh");
+    rig.data().addSrt("vid-sh", {{1, 2, "One"}, {4, 5, "Two"}});
+    QVERIFY(rig.open(QStringLiteral("vid-sh")));
+    QVERIFY(rig.ready());
+    auto shadowingButton = [&rig] { return rig.find<QAbstractButton>(QStringLiteral("shadowing_toggle")); };
+    QTRY_VERIFY(shadowingButton());
+    QTest::mouseClick(shadowingButton(), Qt::LeftButton);
+    QTRY_VERIFY(GlassNotification::current());
+    QStringList texts;
+    for (auto* text : GlassNotification::current()->findChildren<TextView*>()) texts << text->text();
+    QVERIFY(texts.contains(QStringLiteral("Microphone permission denied.")));
+    QVERIFY(!rig.vm().isShadowing());
+
+    microphone->permission = true;
+    QTest::mouseClick(shadowingButton(), Qt::LeftButton);
+    QTRY_VERIFY(rig.find<ShadowingOverlay>(QStringLiteral("shadowing_overlay")));
+    QTRY_COMPARE(rig.vm().shadowing().phase(), ShadowingPhase::recording);
+    QTRY_COMPARE(rig.find<ShadowingOverlay>(QStringLiteral("shadowing_overlay"))->phase(),
+                 ShadowingPhase::recording);
+    QVERIFY(!rig.screen->findChild<SubtitleOverlay*>());
+    auto* panel = rig.find<ShadowingOverlay>(QStringLiteral("shadowing_overlay"));
+    auto* stack = panel->parentWidget();
+    QTRY_VERIFY(panel->isVisible() && panel->height() > 0);
+    QCOMPARE(panel->width(), 640);
+    QCOMPARE(panel->x(), (stack->width() - 640) / 2);
+    QCOMPARE(panel->geometry().bottom() + 1, stack->height() - 102);
+    QVERIFY(panel->geometry().top() > 0);
+    auto* controls = rig.find(QStringLiteral("video_controls_overlay"));
+    // The controls stay on top of the panel.
+    QVERIFY(stack->children().indexOf(controls) > stack->children().indexOf(panel));
+    QTRY_COMPARE(ModernTooltip::of(shadowingButton())->message(), QStringLiteral("Exit shadowing practice"));
+
+    rig.vm().shadowing()._buildShadowingOverlay().onStopEarly();
+    QTRY_VERIFY(rig.find(QStringLiteral("shadowing-voice")));
+    QTest::mouseClick(rig.find<IconButton>(QStringLiteral("shadowing-exit")), Qt::LeftButton);
+    QTRY_VERIFY(!rig.vm().isShadowing());
+    QTRY_VERIFY(rig.screen->findChild<SubtitleOverlay*>());
+    QVERIFY(!rig.find(QStringLiteral("shadowing_overlay")));
+
+    // The compact panel below 640.
+    rig.window.resize(600, 700);
+    QTest::mouseClick(shadowingButton(), Qt::LeftButton);
+    QTRY_VERIFY(rig.find<ShadowingOverlay>(QStringLiteral("shadowing_overlay")));
+    QTRY_COMPARE(rig.vm().shadowing().phase(), ShadowingPhase::recording);
+    rig.vm().shadowing()._buildShadowingOverlay().onStopEarly();
+    QTRY_VERIFY(rig.find(QStringLiteral("shadowing-header")));
+    panel = rig.find<ShadowingOverlay>(QStringLiteral("shadowing_overlay"));
+    QVERIFY(panel->isCompact());
+    QCOMPARE(panel->x(), 12);
+    QCOMPARE(panel->width(), 600 - 24);
+    FakeAudioRecorder::uninstall();
+    ShadowingTakes::setTemporaryFolderForTesting(std::nullopt);
   }
 };
 
