@@ -13,6 +13,7 @@
 #include "core/library/teacher_folder_service.h"
 #include "core/library/video.h"
 #include "core/library/video_service.h"
+#include "ui/library/library_panel_model.h"
 #include "ui/library/my_library_view_model.h"
 
 #include <QCoroTask>
@@ -39,7 +40,7 @@ struct FolderCrumb {
   std::optional<QString> location;
 };
 
-class FolderDetailViewModel final : public QObject {
+class FolderDetailViewModel final : public QObject, public LibraryPanelModel {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(FolderDetailViewModel)
 
@@ -56,7 +57,7 @@ class FolderDetailViewModel final : public QObject {
   const std::optional<TeacherFolder>& folder() const { return m_folder; }
   // The folder's title, "Folder" while none is loaded.
   QString title() const;
-  const QList<Video>& videos() const { return m_videos; }
+  const QList<Video>& videos() const override { return m_videos; }
   const QList<TeacherFolder>& subfolders() const { return m_subfolders; }
   const QList<TeacherFolder>& allFolders() const { return m_allFolders; }
   bool isLoading() const { return m_loading; }
@@ -75,13 +76,13 @@ class FolderDetailViewModel final : public QObject {
   static QList<TeacherFolder> buildBreadcrumbPath(const TeacherFolder& folder,
                                                   const QList<TeacherFolder>& folders);
 
-  bool isPanelShown() const { return m_panelShown; }
+  bool isPanelShown() const override { return m_panelShown; }
   void togglePanel();
-  const std::optional<LibraryClip>& clip() const { return m_clip; }
+  const std::optional<LibraryClip>& clip() const override { return m_clip; }
   int clipCounter() const { return m_clipCounter; }
-  QString clipKey() const;
-  void openClip(const Video& video, double start, const QString& word);
-  void closeClip();
+  QString clipKey() const override;
+  void openClip(const Video& video, double start, const QString& word) override;
+  void closeClip() override;
 
   bool isMoving() const { return m_moving; }
 

@@ -13,6 +13,7 @@
 #include "core/library/teacher_folder_service.h"
 #include "core/library/video.h"
 #include "core/library/video_service.h"
+#include "ui/library/library_panel_model.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -40,7 +41,7 @@ struct LibraryClip {
   QString word;
 };
 
-class MyLibraryViewModel final : public QObject {
+class MyLibraryViewModel final : public QObject, public LibraryPanelModel {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(MyLibraryViewModel)
 
@@ -50,7 +51,7 @@ class MyLibraryViewModel final : public QObject {
   explicit MyLibraryViewModel(QObject* parent = nullptr);
   ~MyLibraryViewModel() override;
 
-  const QList<Video>& videos() const { return m_videos; }
+  const QList<Video>& videos() const override { return m_videos; }
   const QList<TeacherFolder>& topLevelFolders() const { return m_topLevelFolders; }
   const QList<TeacherFolder>& allFolders() const { return m_allFolders; }
   bool isLoading() const { return m_loading; }
@@ -59,16 +60,16 @@ class MyLibraryViewModel final : public QObject {
   const QHash<QString, int>& videoCounts() const { return m_videoCounts; }
   const QHash<QString, int>& subfolderCounts() const { return m_subfolderCounts; }
 
-  bool isPanelShown() const { return m_panelShown; }
+  bool isPanelShown() const override { return m_panelShown; }
   void togglePanel();
-  const std::optional<LibraryClip>& clip() const { return m_clip; }
+  const std::optional<LibraryClip>& clip() const override { return m_clip; }
   int clipCounter() const { return m_clipCounter; }
   // "video_<id>_<counter>": every navigation from the panel gives a new key.
-  QString clipKey() const;
+  QString clipKey() const override;
   // The panel's navigate action.
-  void openClip(const Video& video, double start, const QString& word);
+  void openClip(const Video& video, double start, const QString& word) override;
   // The clip player's close action.
-  void closeClip();
+  void closeClip() override;
 
   bool isPasting() const { return m_pasting; }
   // Whether the banner's "Move Here" would paste at the top level.
