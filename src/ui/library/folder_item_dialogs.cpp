@@ -57,7 +57,7 @@ class FormScrollView final : public QScrollArea {
 
 }  // namespace
 
-ItemDialogSpec createSubfolderDialog() {
+ItemDialogContent createSubfolderDialog() {
   return {.title = QStringLiteral("Create New Subfolder"),
           .icon = QStringLiteral("round/create_new_folder"),
           .confirmLabel = QStringLiteral("Create"),
@@ -65,7 +65,7 @@ ItemDialogSpec createSubfolderDialog() {
           .descriptionHint = QStringLiteral("Enter folder description (optional)")};
 }
 
-ItemDialogSpec editSubfolderDialog(const TeacherFolder& folder) {
+ItemDialogContent editSubfolderDialog(const TeacherFolder& folder) {
   return {.title = QStringLiteral("Edit Subfolder"),
           .icon = QStringLiteral("outlined/folder"),
           .confirmLabel = QStringLiteral("Save"),
@@ -76,7 +76,7 @@ ItemDialogSpec editSubfolderDialog(const TeacherFolder& folder) {
           .thumbnailUrl = folder.thumbnailUrl};
 }
 
-ItemDialogSpec editVideoDialog(const Video& video) {
+ItemDialogContent editVideoDialog(const Video& video) {
   return {.title = QStringLiteral("Edit Video"),
           .icon = QStringLiteral("outlined/video_file"),
           .confirmLabel = QStringLiteral("Save"),
@@ -87,19 +87,19 @@ ItemDialogSpec editVideoDialog(const Video& video) {
           .thumbnailUrl = video.thumbnailUrl};
 }
 
-ItemDialogBody::ItemDialogBody(const ItemDialogSpec& spec, QWidget* parent)
+ItemDialogBody::ItemDialogBody(const ItemDialogContent& content, QWidget* parent)
     : QWidget(parent),
-      m_storedUrl(spec.thumbnailUrl),
+      m_storedUrl(content.thumbnailUrl),
       m_titleText(new TextController(this)),
       m_descriptionText(new TextController(this)) {
   ensureFolderScreenIcons();
   setObjectName(QStringLiteral("item-dialog-body"));
-  m_titleText->setText(spec.initialTitle);
-  m_descriptionText->setText(spec.initialDescription);
+  m_titleText->setText(content.initialTitle);
+  m_descriptionText->setText(content.initialDescription);
   m_fields = new MediaFormFields({.titleController = m_titleText,
                                   .descriptionController = m_descriptionText,
-                                  .titleHint = spec.titleHint,
-                                  .descriptionHint = spec.descriptionHint,
+                                  .titleHint = content.titleHint,
+                                  .descriptionHint = content.descriptionHint,
                                   .titleMaxLength = MyLibraryViewModel::kTitleMaxLength,
                                   .descriptionMaxLength = 1000,
                                   .blockHeight = 200,
@@ -152,10 +152,10 @@ void ItemDialogBody::removeThumbnail() {
 
 void ItemDialogBody::refresh() { m_fields->setThumbnail(m_picked, m_storedUrl, false); }
 
-QCoro::Task<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDialogSpec spec) {
-  auto* body = new ItemDialogBody(spec);
-  auto* dialog = new AppDialog({.title = spec.title,
-                                .icon = spec.icon,
+QCoro::Task<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDialogContent content) {
+  auto* body = new ItemDialogBody(content);
+  auto* dialog = new AppDialog({.title = content.title,
+                                .icon = content.icon,
                                 .child = body,
                                 .mode = AppDialogMode::autoMode,
                                 .dismissible = true,
@@ -168,7 +168,7 @@ QCoro::Task<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDial
                        .label = QStringLiteral("Cancel"),
                        .onPressed = [dialog] { closeAppDialog(dialog, false); }},
                       {.key = QStringLiteral("confirm"),
-                       .label = spec.confirmLabel,
+                       .label = content.confirmLabel,
                        .icon = QStringLiteral("round/check"),
                        .onPressed =
                            [dialog, body, confirmed] {

@@ -19,7 +19,7 @@ class MediaFormFields;
 class TextController;
 
 // What one media dialog shows.
-struct ItemDialogSpec {
+struct ItemDialogContent {
   QString title;
   QString icon;
   QString confirmLabel;  // "Create" or "Save"
@@ -30,9 +30,9 @@ struct ItemDialogSpec {
   std::optional<QString> thumbnailUrl;  // the stored one, shown until a file is picked
 };
 
-ItemDialogSpec createSubfolderDialog();
-ItemDialogSpec editSubfolderDialog(const TeacherFolder& folder);
-ItemDialogSpec editVideoDialog(const Video& video);
+ItemDialogContent createSubfolderDialog();
+ItemDialogContent editSubfolderDialog(const TeacherFolder& folder);
+ItemDialogContent editVideoDialog(const Video& video);
 
 // The content of a media dialog: the form in a vertical scroll view, the
 // picked thumbnail and its pick and remove.
@@ -41,7 +41,7 @@ class ItemDialogBody final : public QWidget {
   Q_DISABLE_COPY_MOVE(ItemDialogBody)
 
  public:
-  explicit ItemDialogBody(const ItemDialogSpec& spec, QWidget* parent = nullptr);
+  explicit ItemDialogBody(const ItemDialogContent& content, QWidget* parent = nullptr);
   ~ItemDialogBody() override;
 
   FolderForm form() const;
@@ -72,7 +72,7 @@ class ItemDialogBody final : public QWidget {
 
 // The confirmed form, or none when the dialog was cancelled or dismissed.
 // A blank title shows "Title is required" and keeps the dialog open.
-QCoro::Task<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDialogSpec spec);
+QCoro::Task<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDialogContent content);
 
 // "Delete Subfolder" / "Delete Video" with the question about `name`: true
 // only for the red "Delete"; a click outside closes it without a result.
