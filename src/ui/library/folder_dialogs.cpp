@@ -1,18 +1,16 @@
 #include "ui/library/folder_dialogs.h"
 
 #include "core/base/async.h"
-#include "core/base/exceptions.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/text_controller.h"
 #include "ui/kit/text_view.h"
 #include "ui/library/library_screen_icons.h"
 #include "ui/library/media_form_fields.h"
-#include "ui/pickers/file_picker.h"
+#include "ui/library/pick_image_file.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/text_styles.h"
 
-#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -84,19 +82,9 @@ class FolderDialog final : public AppDialog {
   }
 
   QCoro::Task<void> pick() {
-    std::optional<QString> path;
-    try {
-      auto picking = m_tasks.guarded(FilePicker::pickFile(FileType::image));
-      const std::optional<PlatformFile> picked = co_await picking;
-      if (picked) path = picked->path();
-    } catch (const std::exception& e) {
-      GlassNotification::show(this, QStringLiteral("Error selecting image: ") + exceptionText(e),
-                              GlassNotificationType::info);
-      co_return;
-    }
-    // A file that is not there changes nothing.
-    if (!path || !QFileInfo(*path).isFile()) co_return;
-    setPicked(path);
+    auto picking = m_tasks.guarded(pickImageFile(this));
+    const std::optional<QString> path = co_await picking;
+    if (path) setPicked(path);
   }
 
   std::shared_ptr<std::optional<FolderForm>> m_result;

@@ -1,6 +1,5 @@
 #include "ui/library/folder_item_dialogs.h"
 
-#include "core/base/exceptions.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/text_controller.h"
@@ -8,11 +7,10 @@
 #include "ui/library/folder_detail_view_model.h"
 #include "ui/library/folder_screen_icons.h"
 #include "ui/library/media_form_fields.h"
-#include "ui/pickers/file_picker.h"
+#include "ui/library/pick_image_file.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/text_styles.h"
 
-#include <QFileInfo>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -130,17 +128,9 @@ FolderForm ItemDialogBody::form() const { return {m_titleText->text(), m_descrip
 void ItemDialogBody::pickThumbnail() { m_tasks.launch(_pickThumbnail(), QStringLiteral("pick thumbnail")); }
 
 QCoro::Task<void> ItemDialogBody::_pickThumbnail() {
-  std::optional<QString> path;
-  try {
-    auto picking = m_tasks.guarded(FilePicker::pickFile(FileType::image));
-    const std::optional<PlatformFile> picked = co_await picking;
-    if (picked) path = picked->path();
-  } catch (const std::exception& e) {
-    GlassNotification::show(this, QStringLiteral("Error selecting image: ") + exceptionText(e),
-                            GlassNotificationType::info);
-    co_return;
-  }
-  if (!path || path->isEmpty() || !QFileInfo::exists(*path)) co_return;
+  auto picking = m_tasks.guarded(pickImageFile(this));
+  const std::optional<QString> path = co_await picking;
+  if (!path) co_return;
   m_picked = *path;
   refresh();
 }
