@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/library/move_clipboard.h"
 #include "core/media_tools/tool_runner.h"
+#include "ui/library/report_move.h"
 
 #include <QSet>
 #include <QStringList>
@@ -201,29 +202,19 @@ QCoro::Task<void> FolderDetailViewModel::_loadFolderData() {
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_moveVideo(QString videoId, QString targetFolderId) {
-  try {
-    auto step = m_tasks.guarded(m_videoService.updateVideoFolder(targetFolderId, videoId));
-    co_await step;
-  } catch (const std::exception& e) {
-    notify(QStringLiteral("Failed to move video: ") + exceptionText(e), LibraryNoticeKind::error);
-    co_return false;
-  }
-  loadFolderData();
-  notify(QStringLiteral("Video moved successfully"), LibraryNoticeKind::success);
-  co_return true;
+  return reportMove(
+      m_tasks.guarded(m_videoService.updateVideoFolder(targetFolderId, videoId)),
+      QStringLiteral("Failed to move video: "), QStringLiteral("Video moved successfully"),
+      [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); },
+      [this] { loadFolderData(); });
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_moveFolder(QString folderId, QString targetParentId) {
-  try {
-    auto step = m_tasks.guarded(m_folderService.moveFolder(folderId, targetParentId));
-    co_await step;
-  } catch (const std::exception& e) {
-    notify(QStringLiteral("Failed to move folder: ") + exceptionText(e), LibraryNoticeKind::error);
-    co_return false;
-  }
-  loadFolderData();
-  notify(QStringLiteral("Folder moved successfully"), LibraryNoticeKind::success);
-  co_return true;
+  return reportMove(
+      m_tasks.guarded(m_folderService.moveFolder(folderId, targetParentId)),
+      QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"),
+      [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); },
+      [this] { loadFolderData(); });
 }
 
 QCoro::Task<void> FolderDetailViewModel::_moveClipboardItemHere() {

@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/library/move_clipboard.h"
 #include "core/media_tools/tool_runner.h"
+#include "ui/library/report_move.h"
 
 #include <QFileInfo>
 
@@ -211,29 +212,17 @@ QCoro::Task<void> MyLibraryViewModel::_moveClipboardItemHere() {
 }
 
 QCoro::Task<bool> MyLibraryViewModel::_moveFolder(QString folderId, std::optional<QString> newParentId) {
-  try {
-    auto step = m_tasks.guarded(m_folderService.moveFolder(folderId, normalizedFolderId(newParentId)));
-    co_await step;
-  } catch (const std::exception& e) {
-    notify(QStringLiteral("Failed to move folder: ") + exceptionText(e), LibraryNoticeKind::error);
-    co_return false;
-  }
-  loadData();
-  notify(QStringLiteral("Folder moved successfully"), LibraryNoticeKind::success);
-  co_return true;
+  return reportMove(
+      m_tasks.guarded(m_folderService.moveFolder(folderId, normalizedFolderId(newParentId))),
+      QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"),
+      [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); }, [this] { loadData(); });
 }
 
 QCoro::Task<bool> MyLibraryViewModel::_moveVideo(QString videoId, QString folderId) {
-  try {
-    auto step = m_tasks.guarded(m_videoService.updateVideoFolder(folderId, videoId));
-    co_await step;
-  } catch (const std::exception& e) {
-    notify(QStringLiteral("Failed to move video: ") + exceptionText(e), LibraryNoticeKind::error);
-    co_return false;
-  }
-  loadData();
-  notify(QStringLiteral("Video moved successfully"), LibraryNoticeKind::success);
-  co_return true;
+  return reportMove(
+      m_tasks.guarded(m_videoService.updateVideoFolder(folderId, videoId)),
+      QStringLiteral("Failed to move video: "), QStringLiteral("Video moved successfully"),
+      [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); }, [this] { loadData(); });
 }
 
 void MyLibraryViewModel::dropOnFolder(const QString& payload, const QString& folderId) {
