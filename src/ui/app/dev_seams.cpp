@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -194,7 +195,10 @@ void traceStartup(const char* mark) {
   static const bool on = qEnvironmentVariable("QUORVANE_STARTUP_PROBE") == QLatin1String("1");
   if (!on) return;
   const long long start = qEnvironmentVariable("QUORVANE_PROBE_T0_NS").toLongLong();
-  std::printf("trace %s %.1f\n", mark, start > 0 ? double(wallClockNs() - start) / 1e6 : -1.0);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("trace %s %.1f faults %ld cpu %.1f\n", mark, start > 0 ? double(wallClockNs() - start) / 1e6 : -1.0,
+              usage.ru_minflt, (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
   std::fflush(stdout);
 }
 

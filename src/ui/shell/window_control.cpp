@@ -1,6 +1,7 @@
 #include "ui/shell/window_control.h"
 
 #include "core/base/process_wide.h"
+#include "ui/shell/window_translucency.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -38,7 +39,11 @@ void showAndFocusWindow(WindowControl& window) {
 
 // ---- FramelessWindowControl
 
-FramelessWindowControl::FramelessWindowControl(QWidget* window) : m_window(window) {
+FramelessWindowControl::FramelessWindowControl(QWidget* window)
+    : FramelessWindowControl(window, windowSystemShowsTranslucency()) {}
+
+FramelessWindowControl::FramelessWindowControl(QWidget* window, bool translucencyShows)
+    : m_window(window), m_translucencyShows(translucencyShows) {
   if (m_window) m_window->installEventFilter(this);
   watchWindowHandle();
 }
@@ -62,10 +67,11 @@ void FramelessWindowControl::setMinimumSize(QSize size) {
 void FramelessWindowControl::setBackgroundColor(QColor color) {
   if (!m_window) return;
   const bool transparent = color.alpha() == 0;
-  m_window->setAttribute(Qt::WA_TranslucentBackground, transparent);
-  if (!transparent) {
+  const bool translucent = transparent && m_translucencyShows;
+  m_window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+  if (!translucent) {
     QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::Window, transparent ? QColor(Qt::black) : color);
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
   }

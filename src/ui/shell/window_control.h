@@ -55,6 +55,11 @@ class FramelessWindowControl : public QObject, public WindowControl {
   Q_OBJECT
  public:
   explicit FramelessWindowControl(QWidget* window);
+  // translucencyShows: whether a transparent background lets what lies
+  // behind the window show (windowSystemShowsTranslucency). Where it does
+  // not, the window stays opaque, painted as its transparent pixels would
+  // come out (black).
+  FramelessWindowControl(QWidget* window, bool translucencyShows);
   ~FramelessWindowControl() override;
 
   void setTitleBarHidden(bool hidden) override;
@@ -85,6 +90,7 @@ class FramelessWindowControl : public QObject, public WindowControl {
   void watchWindowHandle();
 
   QPointer<QWidget> m_window;
+  bool m_translucencyShows = true;
   bool m_resizeCursor = false;
 };
 

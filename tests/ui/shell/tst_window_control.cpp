@@ -36,15 +36,26 @@ class TestWindowControl : public QObject {
     QVERIFY(!window.isFullScreen() && !window.isMaximized() && !window.isMinimized());
   }
 
+  void framelessWindowGetsTheOptions_data() {
+    QTest::addColumn<bool>("translucencyShows");
+    QTest::newRow("composed desktop") << true;
+    QTest::newRow("X server without a compositing manager") << false;
+  }
   void framelessWindowGetsTheOptions() {
+    QFETCH(bool, translucencyShows);
     QWidget widget;
-    FramelessWindowControl control(&widget);
+    FramelessWindowControl control(&widget, translucencyShows);
     control.setSkipTaskbar(true);
     applyStartupWindowOptions(control);
     QVERIFY(widget.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(widget.windowFlags() & Qt::WindowType_Mask, Qt::Window);
     QCOMPARE(widget.minimumSize(), QSize(800, 600));
-    QVERIFY(widget.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(widget.testAttribute(Qt::WA_TranslucentBackground), translucencyShows);
+    if (!translucencyShows) {
+      // Opaque, in the colour its transparent pixels would have come out in.
+      QVERIFY(widget.autoFillBackground());
+      QCOMPARE(widget.palette().color(QPalette::Window), QColor(Qt::black));
+    }
     showAndFocusWindow(control);
     QVERIFY(widget.isVisible());
     control.maximize();
