@@ -15,12 +15,12 @@ class NoAudioRecorder final : public AudioRecorder {
   void release() override {}
 };
 
-ProcessWide<AudioRecorder::Factory> audioRecorderFactory{[] {
-  return std::make_unique<AudioRecorder::Factory>(
-      []() -> std::unique_ptr<AudioRecorder> { return std::make_unique<NoAudioRecorder>(); });
-}};
+ProcessWide<AudioRecorder::Factory> audioRecorderFactory{
+    [] { return std::make_unique<AudioRecorder::Factory>(&AudioRecorder::withoutDevice); }};
 
 }  // namespace
+
+std::unique_ptr<AudioRecorder> AudioRecorder::withoutDevice() { return std::make_unique<NoAudioRecorder>(); }
 
 std::unique_ptr<AudioRecorder> AudioRecorder::create() { return audioRecorderFactory.get()(); }
 

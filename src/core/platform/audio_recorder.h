@@ -56,4 +56,6 @@ class AudioRecorder {
   // has no device (permission false).
   static std::unique_ptr<AudioRecorder> create();
   static void setFactory(Factory factory);
+  // The recorder of a process without a capture back end.
+  static std::unique_ptr<AudioRecorder> withoutDevice();
 };

@@ -2,8 +2,8 @@
 
 #include "core/library/library_workspace.h"
 #include "core/workspace/workspace_library_bridge.h"
+#include "media/audio_recorder_module.h"
 #include "media/mpv_video_player.h"
-#include "media/qt_audio_recorder.h"
 #include "ui/app/dev_seams.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/after_frame.h"
@@ -17,7 +17,7 @@ AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
   MpvVideoPlayer::initializeEngine();
   MpvVideoPlayer::registerWith();
-  QtAudioRecorder::registerWith();
+  AudioRecorderModule::registerWith();
   DevSeams::traceStartup("media-engine");
   registerFilePickerPlatform();
 

@@ -325,7 +325,10 @@ AuthPage::AuthPage(AuthCard* card, bool showBrandPanel, QWidget* parent)
   }
   halves->addWidget(m_card, 1);
   m_card->installEventFilter(this);
-  relayout();
+  // Laid out when the view gets its first size, which it does before it is
+  // first painted. Laid out now, at the view's initial hundred pixels, the
+  // card would wrap every one of its texts to that width for nothing: a
+  // fifth of the sign-in screen's build.
 }
 
 void AuthPage::resizeEvent(QResizeEvent* event) {
@@ -334,13 +337,17 @@ void AuthPage::resizeEvent(QResizeEvent* event) {
 }
 
 bool AuthPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) relayout();
+  if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+    m_sized = true;
+    relayout();
+  }
   // Another step's view changes the card's height.
   if (watched == m_card && event->type() == QEvent::LayoutRequest && !m_wide) relayout();
   return QWidget::eventFilter(watched, event);
 }
 
 void AuthPage::relayout() {
+  if (!m_sized) return;  // see the constructor
   // The frame's shadow lies in the padding around it and never makes the
   // frame wider than the view.
   const int margin = static_cast<AuthFrame*>(m_container)->shadowMargin();

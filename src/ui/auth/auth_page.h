@@ -101,6 +101,8 @@ class AuthPage : public QWidget {
   AuthCard* m_card;
   bool m_showBrandPanel;
   bool m_wide = false;
+  // Whether the view has had its first size (see the constructor).
+  bool m_sized = false;
   QWidget* m_titleBar = nullptr;
   QScrollArea* m_scroll;
   QWidget* m_container;

@@ -16,6 +16,7 @@
 #include "ui/pickers/file_picker_qt.h"
 #include "ui/shell/window_control.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <mpv/client.h>
@@ -61,8 +62,12 @@ class TestStartWiring : public QObject {
     QVERIFY2(folder.ok(), qPrintable(folder.errorText()));
     QCOMPARE(folder.get(), std::optional<QString>(QStringLiteral("/home/me/workspace")));
 
-    // Nothing has played: libmpv and its libraries are not in the process.
+    // Nothing has played: libmpv and its libraries are not in the process;
+    // nothing has recorded: neither is Qt Multimedia.
     QVERIFY(!MpvLibrary::isLoaded());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("libQt6Multimedia.so"));
 
     QCOMPARE(asked.size(), 3);
     QVERIFY(!asked[0].multiple && !asked[0].directory);

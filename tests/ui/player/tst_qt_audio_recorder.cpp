@@ -4,7 +4,7 @@
 // leaves a complete file; a device lost during a take ends it with what was
 // captured. Without the pulseaudio program the test skips and says so.
 #include "core/player/shadowing_recorder.h"
-#include "media/qt_audio_recorder.h"
+#include "media/audio/qt_audio_recorder.h"
 #include "support/core/await.h"
 #include "support/core/wav_file.h"
 

@@ -138,6 +138,12 @@ class TestSubtitleSelectionDialog : public QObject {
   static bool has(QWidget* dialog, const QString& name) {
     return dialog->findChild<QWidget*>(name) != nullptr;
   }
+  // Shown and laid out: a click at its middle lands on it. A card found
+  // before its layout ran has no size, and the click would miss it.
+  static bool clickable(QWidget* dialog, const QString& name) {
+    auto* widget = dialog->findChild<QWidget*>(name);
+    return widget && widget->isVisible() && !widget->size().isEmpty();
+  }
   static StyledButton* button(SubtitleSelectionDialog* dialog, const char* key) {
     return dialog->actionButton(QString::fromLatin1(key));
   }
@@ -248,7 +254,7 @@ class TestSubtitleSelectionDialog : public QObject {
       const std::string id = "v-" + QFileInfo(c.file).baseName().toStdString();
       SubtitleSelectionDialog* dialog = open(localVideo(id, media(c.file)));
       QVERIFY(dialog);
-      QTRY_VERIFY_WITH_TIMEOUT(has(dialog, "subtitle_track_0"), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(clickable(dialog, "subtitle_track_0"), 20000);
       QCOMPARE(text(dialog, "subtitle_track_0_title"), c.title);
       QCOMPARE(text(dialog, "subtitle_track_0_language"), c.languageLine);
       QCOMPARE(text(dialog, "subtitle_track_0_codec"), QStringLiteral("Codec: subrip"));
@@ -277,7 +283,7 @@ class TestSubtitleSelectionDialog : public QObject {
     writeBytes(file, "not really a video");
     SubtitleSelectionDialog* dialog = open(localVideo("v-odd", file));
     QVERIFY(dialog);
-    QTRY_VERIFY(has(dialog, "subtitle_track_1"));
+    QTRY_VERIFY(clickable(dialog, "subtitle_track_1"));
     QCOMPARE(text(dialog, "subtitle_track_0_warning"), QStringLiteral("Image-based (cannot extract)"));
     QCOMPARE(text(dialog, "subtitle_track_0_title"), QStringLiteral("ger"));
     QCOMPARE(text(dialog, "subtitle_track_1_title"), QStringLiteral("<b>Signs</b>"));  // plain text

@@ -4,8 +4,8 @@
 // Qt Multimedia recorder's clean failure without an input device (the audio
 // server is pointed at nowhere, so the machine's own devices stay out).
 #include "core/player/shadowing_recorder.h"
-#include "media/qt_audio_recorder.h"
-#include "media/wav_writer.h"
+#include "media/audio/qt_audio_recorder.h"
+#include "media/audio/wav_writer.h"
 #include "support/core/await.h"
 #include "support/core/wav_file.h"
 

@@ -1,4 +1,4 @@
-#include "media/wav_writer.h"
+#include "media/audio/wav_writer.h"
 
 #include "core/base/logger.h"
 

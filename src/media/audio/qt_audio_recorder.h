@@ -9,7 +9,7 @@
 // QAudioSource: capture is raw, which is what they ask for.
 
 #include "core/platform/audio_recorder.h"
-#include "media/wav_writer.h"
+#include "media/audio/wav_writer.h"
 
 #include <QAudio>
 #include <QAudioDevice>

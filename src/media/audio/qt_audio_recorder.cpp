@@ -1,4 +1,4 @@
-#include "media/qt_audio_recorder.h"
+#include "media/audio/qt_audio_recorder.h"
 
 #include "core/base/logger.h"
 
