@@ -40,11 +40,10 @@ class ScreenshotDriver : public QObject {
   ScreenshotDriver(QWidget* window, MyApp* app, QString route, QString file)
       : QObject(app), m_window(window), m_app(app), m_route(std::move(route)), m_file(std::move(file)) {
     qApp->installEventFilter(this);
-    connect(app, &MyApp::routerShown, this, [this] {
-      if (m_step != Step::waitingForRouter) return;
-      applySize();
-      begin(Step::settlingBeforeRoute);
-    });
+    connect(app, &MyApp::routerShown, this, &ScreenshotDriver::onRouterShown);
+    // Without a stored session the router is shown while the root view is
+    // built, before this driver exists.
+    if (app->router() && !app->isShowingLoading()) onRouterShown();
     connect(&m_poll, &QTimer::timeout, this, &ScreenshotDriver::poll);
     m_poll.start(50);
     m_overall.start();
@@ -62,6 +61,12 @@ class ScreenshotDriver : public QObject {
   static constexpr qint64 kMinimumMs = 1200;
   static constexpr qint64 kLimitMs = 15000;
   static constexpr qint64 kOverallLimitMs = 60000;
+
+  void onRouterShown() {
+    if (m_step != Step::waitingForRouter) return;
+    applySize();
+    begin(Step::settlingBeforeRoute);
+  }
 
   // QUORVANE_SCREENSHOT_SIZE=WxH: the window's size in the picture.
   void applySize() {
