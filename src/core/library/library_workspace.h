@@ -17,11 +17,12 @@
 struct TeacherFolder;
 
 // What removing a library folder's directory needs, read while the service
-// still knows the folder: the directory and the ids of the folder's own
-// videos (a same-named sibling folder shares the directory, and its files
-// must stay).
+// still knows the folder: its directory, those of its subfolders at any
+// depth, and the ids of the videos of all of them (a same-named sibling
+// folder shares directories, and its files must stay).
 struct WorkspaceFolderRemoval {
   QString directory;
+  QStringList subdirectories;
   QStringList videoIds;
 };
 

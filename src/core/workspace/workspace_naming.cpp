@@ -28,11 +28,21 @@ QString stripTrailingBlanksAndDots(QString text) {
   return text;
 }
 
-// Windows refuses these names as files and directories, with any extension.
-bool isDeviceName(const QString& name) {
+// Windows takes these names for devices, with any extension ("CON.txt" is
+// the device CON): the length of the device part, or 0.
+qsizetype deviceNameLength(const QString& name) {
   static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
                                          QRegularExpression::CaseInsensitiveOption);
-  return device.match(name).hasMatch();
+  const auto match = device.match(name);
+  return match.hasMatch() ? match.capturedLength(1) : 0;
+}
+
+QString cleanId(const QString& id) {
+  QString result = id;
+  for (QChar& c : result) {
+    if (isForbidden(c) || c == QLatin1Char(']')) c = QLatin1Char('_');
+  }
+  return result;
 }
 
 }  // namespace
@@ -50,15 +60,9 @@ QString sanitizeFolderName(const QString& name) {
   // removing them here also turns ". ." into "Untitled".
   result = stripTrailingBlanksAndDots(result);
   if (result.isEmpty()) return QStringLiteral("Untitled");
-  if (isDeviceName(result)) result += QLatin1Char('_');
-  return result;
-}
-
-QString cleanId(const QString& id) {
-  QString result = id;
-  for (QChar& c : result) {
-    if (isForbidden(c) || c == QLatin1Char(']')) c = QLatin1Char('_');
-  }
+  // "_" after the device part makes it an ordinary name: "con.txt" gives
+  // "con_.txt".
+  if (const qsizetype device = deviceNameLength(result)) result.insert(device, QLatin1Char('_'));
   return result;
 }
 
@@ -83,12 +87,19 @@ std::optional<QString> extractVideoIdFromFilename(const QString& fileName) {
   static const QRegularExpression pattern(QStringLiteral("^\\[([^\\]]+)\\]_"));
   const auto match = pattern.match(stem);
   if (!match.hasMatch()) return std::nullopt;
-  return match.captured(1);
+  // Only an id that shortId could have written is the application's:
+  // "[SubGroupName]_Show.mkv" is someone else's naming.
+  QString id = match.captured(1);
+  if (shortId(id) != id) return std::nullopt;
+  return id;
 }
 
-bool fileBelongsToVideo(const QString& fileId, const QString& videoId) {
-  return fileId == shortId(videoId) || fileId == cleanId(videoId);
+std::optional<QString> extractVideoIdFromVideoFile(const QString& fileName) {
+  if (!isVideoFileName(fileName)) return std::nullopt;
+  return extractVideoIdFromFilename(fileName);
 }
+
+bool fileBelongsToVideo(const QString& fileId, const QString& videoId) { return fileId == shortId(videoId); }
 
 bool isVideoFileName(const QString& fileName) {
   static const QStringList extensions = {QStringLiteral(".mp4"),  QStringLiteral(".mkv"),

@@ -14,10 +14,9 @@ namespace workspace_naming {
 // A title made safe as one path component on every platform.
 QString sanitizeFolderName(const QString& name);
 
-// An id as it appears between the brackets of a file name: characters that
-// could add a path component or end the brackets become "_".
-QString cleanId(const QString& id);
-// The first 8 characters of the cleaned id (the whole id when shorter).
+// The id written between the brackets of a file name: its first 8
+// characters (the whole id when shorter), where characters that could add a
+// path component or end the brackets become "_".
 QString shortId(const QString& id);
 
 // ".EXT" from the last dot of a file name (or path), letter case kept; none
@@ -27,8 +26,12 @@ std::optional<QString> extensionOf(const QString& fileNameOrPath);
 // "[" short id "]_" sanitised title, then the extension (".mp4" when none).
 QString videoFileName(const QString& videoId, const QString& title, const std::optional<QString>& extension);
 
-// The id a file name carries, or none.
+// The id a file name carries, or none: the text between the brackets of
+// "[id]_", taken only when it is a short id as videoFileName writes it.
 std::optional<QString> extractVideoIdFromFilename(const QString& fileName);
+// The same for a file with a video extension only; none for any other file
+// (the subtitles "[id]_title.en.srt" beside a video are not the video).
+std::optional<QString> extractVideoIdFromVideoFile(const QString& fileName);
 
 // Whether a file carrying `fileId` is the file of the video `videoId`.
 bool fileBelongsToVideo(const QString& fileId, const QString& videoId);

@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
+#include "core/base/strict_json.h"
 #include "core/base/worker_thread.h"
 #include "core/library/teacher_folder.h"
 #include "core/platform/fs_path.h"
@@ -51,6 +52,23 @@ void requireInside(const QString& root, const QString& path) {
   }
 }
 
+// The same test with links resolved, for a path that exists: a directory
+// of the workspace that is a link to the user's own folder elsewhere is not
+// inside it.
+bool resolvesInside(const QString& root, const QString& path) {
+  const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+  const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+  return !canonicalRoot.isEmpty() && !canonicalPath.isEmpty() && isInside(canonicalRoot, canonicalPath);
+}
+
+// An unplugged drive leaves the stored location without a directory; making
+// it again would put the library's files on another disk.
+void requireRootDirectory(const QString& root) {
+  if (!QFileInfo(root).isDir()) {
+    throw std::runtime_error("The workspace folder does not exist: " + root.toStdString());
+  }
+}
+
 QString relativeReference(const QString& root, const QString& path) {
   return QDir::toNativeSeparators(QDir(cleanAbsolute(root)).relativeFilePath(cleanAbsolute(path)));
 }
@@ -67,15 +85,15 @@ std::function<void()>& copyHook() {
 }
 
 // Copies under a temporary name in the target directory and renames it over
-// the target, so a failed copy leaves an earlier file as it was. Runs on a
-// worker thread; throws on failure.
+// the target, so a failed copy leaves an earlier file as it was. The
+// temporary name is short whatever the target's: a target name that fits
+// must not fail because of it. Runs on a worker thread; throws on failure.
 bool copyReplacing(const QString& source, const QString& target) {
   namespace fs = std::filesystem;
   if (copyHook()) copyHook()();
   const fs::path targetPath = toFsPath(target);
-  const QString tempName = QStringLiteral(".%1.copying-%2")
-                               .arg(QFileInfo(target).fileName())
-                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+  const QString tempName =
+      QStringLiteral(".copying-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
   const fs::path tempPath = targetPath.parent_path() / toFsPath(tempName);
   std::error_code error;
   fs::copy_file(toFsPath(source), tempPath, fs::copy_options::overwrite_existing, error);
@@ -88,9 +106,17 @@ bool copyReplacing(const QString& source, const QString& target) {
   return true;
 }
 
-// A rename, or a copy and removal of the source across volumes.
-bool moveReplacing(const QString& source, const QString& target) {
+// A rename, or a copy and removal of the source across volumes. A file
+// already at the target stays: the move fails instead (unless it is the
+// source itself, renamed in letter case only).
+bool moveWithoutReplacing(const QString& source, const QString& target) {
   namespace fs = std::filesystem;
+  std::error_code statusError;
+  std::error_code sameError;
+  if (fs::exists(fs::symlink_status(toFsPath(target), statusError)) &&
+      !fs::equivalent(toFsPath(source), toFsPath(target), sameError)) {
+    throw std::runtime_error("The target name is taken: " + target.toStdString());
+  }
   std::error_code error;
   fs::rename(toFsPath(source), toFsPath(target), error);
   if (!error) return true;
@@ -107,7 +133,7 @@ std::optional<QString> findRecursively(const QString& root, const QString& video
   QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    const auto id = workspace_naming::extractVideoIdFromFilename(it.fileName());
+    const auto id = workspace_naming::extractVideoIdFromVideoFile(it.fileName());
     if (id && workspace_naming::fileBelongsToVideo(*id, videoId)) return path;
   }
   return std::nullopt;
@@ -115,48 +141,75 @@ std::optional<QString> findRecursively(const QString& root, const QString& video
 
 struct RemovalOutcome {
   bool removed = false;
-  QStringList keptFiles;    // files that are not the application's
-  QStringList binFailures;  // the application's files the bin did not take
+  QStringList keptEntries;         // anything but a video file of the deleted folders
+  QStringList binFailures;         // their files that the bin did not take
+  QStringList outsideDirectories;  // directories that resolve outside the workspace
 };
 
-// Sends the application's video files below `directory` to the bin, then
-// removes the directories left empty, deepest first. Never removes a file
-// outright and never a directory that still holds something.
-RemovalOutcome removeApplicationFiles(const QString& directory, const QStringList& ownVideoIds,
-                                      RecycleBin* bin) {
-  const QString top = cleanAbsolute(directory);
+bool belongsToAny(const QString& fileId, const QStringList& videoIds) {
+  return std::any_of(videoIds.begin(), videoIds.end(), [&fileId](const QString& videoId) {
+    return workspace_naming::fileBelongsToVideo(fileId, videoId);
+  });
+}
+
+// Sends the video files of the deleted folder and its subfolders to the bin,
+// looking only into the directories of those folders, then removes those
+// directories that are left empty, deepest first. Same-named sibling
+// folders share directories, so only the files of the deleted folders'
+// videos go; any other entry stays, with the directories holding it. A
+// directory that resolves outside the workspace (a link to the user's own
+// folder) is not looked into. Never removes a file outright.
+RemovalOutcome removeFolderFiles(const QString& root, const WorkspaceFolderRemoval& removal,
+                                 RecycleBin* bin) {
   RemovalOutcome outcome;
-  QStringList directories{directory};
-  QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo info = it.fileInfo();
-    if (info.isDir() && !info.isSymLink()) {
-      directories << path;
+  QStringList directories;
+  for (const QString& directory : QStringList{removal.directory} + removal.subdirectories) {
+    directories << cleanAbsolute(directory);
+  }
+  directories.removeDuplicates();
+  const QSet<QString> folderDirectories(directories.begin(), directories.end());
+  QStringList walked;
+  for (const QString& directory : std::as_const(directories)) {
+    if (!QFileInfo(directory).isDir()) continue;
+    if (!resolvesInside(root, directory)) {
+      outcome.outsideDirectories << directory;
       continue;
     }
-    const auto id = workspace_naming::extractVideoIdFromFilename(info.fileName());
-    bool ours =
-        info.isFile() && !info.isSymLink() && id && workspace_naming::isVideoFileName(info.fileName());
-    // A same-named sibling folder shares the directory itself: there only
-    // the folder's own videos go.
-    if (ours && cleanAbsolute(info.absolutePath()) == top) {
-      ours = std::any_of(ownVideoIds.begin(), ownVideoIds.end(), [&id](const QString& videoId) {
-        return workspace_naming::fileBelongsToVideo(*id, videoId);
-      });
-    }
-    if (!ours) {
-      outcome.keptFiles << path;
-    } else if (!bin->moveToTrash(path)) {
-      outcome.binFailures << path;
+    walked << directory;
+    const auto entries =
+        QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+      const QString path = entry.filePath();
+      if (entry.isDir() && !entry.isSymLink() && folderDirectories.contains(cleanAbsolute(path))) continue;
+      const auto id = workspace_naming::extractVideoIdFromVideoFile(entry.fileName());
+      const bool doomed = entry.isFile() && !entry.isSymLink() && id && belongsToAny(*id, removal.videoIds);
+      if (!doomed) {
+        outcome.keptEntries << path;
+      } else if (!bin->moveToTrash(path)) {
+        outcome.binFailures << path;
+      }
     }
   }
-  std::sort(directories.begin(), directories.end(),
+  std::sort(walked.begin(), walked.end(),
             [](const QString& a, const QString& b) { return a.size() > b.size(); });
-  for (const QString& dir : directories) QDir().rmdir(dir);
-  outcome.removed = !QFileInfo::exists(directory);
+  for (const QString& dir : std::as_const(walked)) QDir().rmdir(dir);
+  outcome.removed = !QFileInfo::exists(removal.directory) && !QFileInfo(removal.directory).isSymLink();
   return outcome;
+}
+
+// A folder of a subtree whose subfolders are still to be read.
+struct FolderToRead {
+  TeacherFolder folder;
+  QString directory;
+};
+
+// The ids of the objects of a folder's nested "videos" or "subfolders".
+QStringList idsOf(const std::optional<QList<Json>>& objects) {
+  QStringList ids;
+  for (const Json& object : objects.value_or(QList<Json>())) {
+    if (const auto id = object.is_object() ? strict::textForm(object, "id") : std::nullopt) ids << *id;
+  }
+  return ids;
 }
 
 }  // namespace
@@ -219,45 +272,73 @@ QCoro::Task<std::optional<QString>> WorkspaceService::resolveWorkspacePath(QStri
 QCoro::Task<std::optional<QString>> WorkspaceService::_getFolderPathInWorkspace(QString folderId,
                                                                                 QString root,
                                                                                 bool create) const {
-  auto resolve = resolveFolder(folderId, root, create);
-  auto resolved = co_await resolve;
-  if (!resolved) co_return std::nullopt;
-  co_return resolved->directory;
-}
-
-QCoro::Task<std::optional<WorkspaceService::ResolvedFolder>> WorkspaceService::resolveFolder(
-    QString folderId, QString root, bool create) const {
   try {
-    QStringList chain;
-    QSet<QString> seen{folderId};
     auto first = m_folders.getFolder(folderId);
-    const TeacherFolder requested = co_await first;
-    TeacherFolder folder = requested;
-    chain.prepend(_sanitizeFolderName(folder.title));
-    // A cycle in the service's parent links stops the walk at the first
-    // folder seen again.
-    while (folder.parentFolderId && !folder.parentFolderId->isEmpty() &&
-           !seen.contains(*folder.parentFolderId)) {
-      const QString parentId = *folder.parentFolderId;
-      seen.insert(parentId);
-      try {
-        auto read = m_folders.getFolder(parentId);
-        folder = co_await read;
-      } catch (...) {
-        break;
-      }
-      chain.prepend(_sanitizeFolderName(folder.title));
-    }
-    const QString directory = QDir::cleanPath(QDir(root).filePath(chain.join(QLatin1Char('/'))));
-    requireInside(root, directory);
+    const TeacherFolder folder = co_await first;
+    auto walk = chainDirectory(folder, root, false);
+    const QString directory = co_await walk;
     if (create && !QDir().mkpath(directory)) {
       throw std::runtime_error("Cannot create directory " + directory.toStdString());
     }
-    co_return ResolvedFolder{directory, requested};
+    co_return directory;
   } catch (...) {
     logFailure(QStringLiteral("Failed to get folder path in workspace"), std::current_exception());
   }
   co_return std::nullopt;
+}
+
+QCoro::Task<QString> WorkspaceService::chainDirectory(TeacherFolder folder, QString root,
+                                                      bool wholeChain) const {
+  QStringList chain{_sanitizeFolderName(folder.title)};
+  // A cycle in the service's parent links stops the walk at the first
+  // folder seen again.
+  QSet<QString> seen{folder.id};
+  while (folder.parentFolderId && !folder.parentFolderId->isEmpty() &&
+         !seen.contains(*folder.parentFolderId)) {
+    const QString parentId = *folder.parentFolderId;
+    seen.insert(parentId);
+    std::exception_ptr failure;
+    try {
+      auto read = m_folders.getFolder(parentId);
+      folder = co_await read;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      // A shorter chain names another folder's directory: good enough to put
+      // a file somewhere, never to remove anything.
+      if (!wholeChain) break;
+      throw std::runtime_error(json::toStd(QStringLiteral("The parent folder %1 could not be read: %2")
+                                               .arg(parentId, exceptionText(failure))));
+    }
+    chain.prepend(_sanitizeFolderName(folder.title));
+  }
+  const QString directory = QDir::cleanPath(QDir(root).filePath(chain.join(QLatin1Char('/'))));
+  requireInside(root, directory);
+  co_return directory;
+}
+
+QCoro::Task<WorkspaceFolderRemoval> WorkspaceService::readSubtree(TeacherFolder folder,
+                                                                  QString directory) const {
+  WorkspaceFolderRemoval removal{directory, {}, {}};
+  QList<FolderToRead> pending{FolderToRead{folder, directory}};
+  QSet<QString> seen{folder.id};
+  while (!pending.isEmpty()) {
+    const FolderToRead current = pending.takeFirst();
+    removal.videoIds << idsOf(current.folder.videos);
+    const QStringList subfolderIds = idsOf(current.folder.subfolders);
+    for (const QString& subfolderId : subfolderIds) {
+      if (seen.contains(subfolderId)) continue;
+      seen.insert(subfolderId);
+      auto read = m_folders.getFolder(subfolderId);
+      const TeacherFolder subfolder = co_await read;
+      const QString subdirectory =
+          QDir::cleanPath(QDir(current.directory).filePath(_sanitizeFolderName(subfolder.title)));
+      removal.subdirectories << subdirectory;
+      pending << FolderToRead{subfolder, subdirectory};
+    }
+  }
+  co_return removal;
 }
 
 std::optional<QString> WorkspaceService::_findVideoInWorkspaceById(const QString& directory,
@@ -266,7 +347,7 @@ std::optional<QString> WorkspaceService::_findVideoInWorkspaceById(const QString
     const QDir dir(directory);
     if (!dir.exists()) return std::nullopt;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-      const auto id = _extractVideoIdFromFilename(entry.fileName());
+      const auto id = workspace_naming::extractVideoIdFromVideoFile(entry.fileName());
       if (id && workspace_naming::fileBelongsToVideo(*id, videoId)) return entry.filePath();
     }
   } catch (...) {
@@ -294,12 +375,17 @@ QCoro::Task<std::optional<QString>> WorkspaceService::findVideoFile(QString root
     auto resolve = _getFolderPathInWorkspace(*folderId, root, false);
     if (auto folderDir = co_await resolve) directory = *folderDir;
   }
+  // A file reached through a link to a place outside the workspace is not
+  // the workspace's to move or remove.
+  const auto usable = [&root](const std::optional<QString>& file) {
+    return file && QFileInfo::exists(*file) && isInside(root, *file) && resolvesInside(root, *file);
+  };
   auto found = _findVideoInWorkspaceById(directory, videoId);
-  if (!found || !QFileInfo::exists(*found)) {
+  if (!usable(found)) {
     auto search = _findVideoInWorkspaceRecursive(root, videoId);
     found = co_await search;
   }
-  if (found && !isInside(root, *found)) found.reset();
+  if (!usable(found)) found.reset();
   co_return found;
 }
 
@@ -322,6 +408,7 @@ QCoro::Task<std::optional<QString>> WorkspaceService::copyVideoToWorkspace(std::
       logNoWorkspace();
       co_return std::nullopt;
     }
+    requireRootDirectory(*root);
     auto resolve = targetDirectory(*root, folderId);
     const QString directory = co_await resolve;
     const QString name =
@@ -353,6 +440,7 @@ QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoInWorkspace(
       logNoWorkspace();
       co_return std::nullopt;
     }
+    requireRootDirectory(*root);
     auto find = findVideoFile(*root, previousFolderId, videoId);
     const auto found = co_await find;
     if (!found || !QFileInfo::exists(*found)) {
@@ -368,7 +456,7 @@ QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoInWorkspace(
         workspace_naming::videoFileName(videoId, title, workspace_naming::extensionOf(*found)));
     requireInside(*root, target);
     if (*found != target) {
-      auto move = runOnOwnThread<bool>(std::bind(moveReplacing, *found, target));
+      auto move = runOnOwnThread<bool>(std::bind(moveWithoutReplacing, *found, target));
       co_await move;
     }
     const QString reference = relativeReference(*root, target);
@@ -423,6 +511,7 @@ QCoro::Task<bool> WorkspaceService::createFolderInWorkspace(QString folderId) co
     auto read = getWorkspaceFolderPath();
     const auto root = co_await read;
     if (!root) co_return false;
+    requireRootDirectory(*root);
     auto resolve = _getFolderPathInWorkspace(folderId, *root, true);
     const auto directory = co_await resolve;
     co_return directory.has_value();
@@ -441,22 +530,35 @@ QCoro::Task<std::optional<WorkspaceFolderRemoval>> WorkspaceService::resolveFold
       logNoWorkspace();
       co_return std::nullopt;
     }
-    auto resolve = resolveFolder(folderId, *root, false);
-    const auto resolved = co_await resolve;
-    if (!resolved) {
-      AppLogger::debug(kLog + QStringLiteral("Folder path not found in workspace"),
-                       Json{{"folder_id", text(folderId)}});
-      co_return std::nullopt;
-    }
-    WorkspaceFolderRemoval removal{resolved->directory, {}};
-    for (const Json& video : resolved->folder.videos.value_or(QList<Json>())) {
-      if (video.is_object() && video.contains("id") && video["id"].is_string())
-        removal.videoIds << QString::fromStdString(video["id"].get<std::string>());
-    }
-    co_return removal;
+    auto resolve = readFolderForRemoval(folderId, *root);
+    co_return co_await resolve;
   } catch (...) {
     logFailure(QStringLiteral("Failed to delete folder from workspace"), std::current_exception());
   }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<WorkspaceFolderRemoval>> WorkspaceService::readFolderForRemoval(
+    QString folderId, QString root) const {
+  try {
+    auto first = m_folders.getFolder(folderId);
+    const TeacherFolder folder = co_await first;
+    // Only library folders have directories; a teacher's collection of the
+    // same title must not empty the library's.
+    if (folder.scope != QLatin1String("local")) {
+      AppLogger::debug(kLog + QStringLiteral("Not a library folder - no directory in workspace"),
+                       Json{{"folder_id", text(folderId)}, {"scope", text(folder.scope)}});
+      co_return std::nullopt;
+    }
+    auto walk = chainDirectory(folder, root, true);
+    const QString directory = co_await walk;
+    auto subtree = readSubtree(folder, directory);
+    co_return co_await subtree;
+  } catch (...) {
+    logFailure(QStringLiteral("Failed to get folder path in workspace"), std::current_exception());
+  }
+  AppLogger::debug(kLog + QStringLiteral("Folder path not found in workspace"),
+                   Json{{"folder_id", text(folderId)}});
   co_return std::nullopt;
 }
 
@@ -476,12 +578,17 @@ QCoro::Task<bool> WorkspaceService::removeFolderDirectory(WorkspaceFolderRemoval
       co_return false;
     }
     RecycleBin* bin = &RecycleBin::instance();
-    auto remove =
-        runOnOwnThread<RemovalOutcome>(std::bind(removeApplicationFiles, directory, removal.videoIds, bin));
+    auto remove = runOnOwnThread<RemovalOutcome>(std::bind(removeFolderFiles, *root, removal, bin));
     const RemovalOutcome outcome = co_await remove;
-    for (const QString& kept : outcome.keptFiles) {
-      AppLogger::warning(kLog + QStringLiteral("File not made by the application kept in workspace"),
-                         Json{{"file_path", text(kept)}});
+    for (const QString& outside : outcome.outsideDirectories) {
+      AppLogger::warning(
+          kLog + QStringLiteral("Folder directory leads outside the workspace folder - left alone"),
+          Json{{"folder_path", text(outside)}});
+    }
+    for (const QString& kept : outcome.keptEntries) {
+      AppLogger::warning(
+          kLog + QStringLiteral("Entry that is not a video of the deleted folder kept in workspace"),
+          Json{{"file_path", text(kept)}});
     }
     for (const QString& kept : outcome.binFailures) {
       AppLogger::warning(kLog + QStringLiteral("Video file could not be moved to the recycle bin; it stays"),

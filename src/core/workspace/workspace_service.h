@@ -51,14 +51,17 @@ class WorkspaceService final {
 
   // Both steps of removing a folder's directory at once.
   QCoro::Task<bool> deleteFolderFromWorkspace(QString folderId) const;
-  // Step one: the folder's directory, read while the service still knows the
-  // folder and its ancestors; none without a workspace or a directory.
+  // Step one: the folder's directory, those of its subfolders and the ids of
+  // their videos, read while the service still knows the folder, its
+  // ancestors and its subtree. None without a workspace, for a folder that
+  // is not a library folder, and when any of those reads fails (a shorter
+  // chain would name another folder's directory).
   QCoro::Task<std::optional<WorkspaceFolderRemoval>> resolveFolderDirectoryForRemoval(QString folderId) const;
-  // Step two, once the service has deleted the folder: the application's
-  // video files go to the recycle bin (in the directory itself only those of
-  // the folder's own videos, below it every one) and the directories left
-  // empty are removed. Any other file stays, with the directories holding
-  // it. True when the directory itself was removed.
+  // Step two, once the service has deleted the folder: in those directories
+  // only, the video files of those videos go to the recycle bin and the
+  // directories left empty are removed. Anything else stays, with the
+  // directories holding it; a directory that resolves outside the workspace
+  // is not looked into. True when the folder's directory was removed.
   QCoro::Task<bool> removeFolderDirectory(WorkspaceFolderRemoval removal) const;
 
   // The synchronisation with the library (workspace_sync_service.cpp).
@@ -93,14 +96,19 @@ class WorkspaceService final {
   static std::optional<QString> _extractVideoIdFromFilename(const QString& fileName);
 
  private:
-  // The folder's directory; with `create`, the missing levels are made.
+  // The folder's directory; with `create`, the missing levels are made. A
+  // parent that cannot be read ends the chain there.
   QCoro::Task<std::optional<QString>> _getFolderPathInWorkspace(QString folderId, QString root,
                                                                 bool create) const;
-  struct ResolvedFolder {
-    QString directory;
-    TeacherFolder folder;  // the first read of the chain, with its videos
-  };
-  QCoro::Task<std::optional<ResolvedFolder>> resolveFolder(QString folderId, QString root, bool create) const;
+  // The directory of a folder already read, walking up its parents; with
+  // `wholeChain` a parent that cannot be read throws instead of ending the
+  // chain.
+  QCoro::Task<QString> chainDirectory(TeacherFolder folder, QString root, bool wholeChain) const;
+  QCoro::Task<std::optional<WorkspaceFolderRemoval>> readFolderForRemoval(QString folderId,
+                                                                          QString root) const;
+  // The directories and videos of a folder and of every folder below it, one
+  // read per subfolder; throws when a read fails.
+  QCoro::Task<WorkspaceFolderRemoval> readSubtree(TeacherFolder folder, QString directory) const;
   // The video's file among the direct entries of `directory`.
   static std::optional<QString> _findVideoInWorkspaceById(const QString& directory, const QString& videoId);
   // The video's file anywhere below `root` (on a worker thread).

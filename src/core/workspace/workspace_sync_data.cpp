@@ -14,13 +14,16 @@ QString requiredId(const Json& object) {
   return *id;
 }
 
+// The synchronisation sends to the bin every file of the application that
+// no video of the answer owns: an answer without its list (an empty object,
+// an answer wrapped in another object) is malformed, never an empty library.
 template <typename T>
-QList<T> listOf(const Json& object, const char* key) {
+QList<T> requiredListOf(const Json& object, const char* key) {
+  const Json* list = strict::objectList(object, key);
+  if (!list) throw FormatError(QStringLiteral("\"%1\" is required").arg(QLatin1String(key)));
   QList<T> out;
-  if (const Json* list = strict::objectList(object, key)) {
-    out.reserve(static_cast<qsizetype>(list->size()));
-    for (const Json& element : *list) out << T::fromJson(element);
-  }
+  out.reserve(static_cast<qsizetype>(list->size()));
+  for (const Json& element : *list) out << T::fromJson(element);
   return out;
 }
 
@@ -49,7 +52,7 @@ WorkspaceSyncFolder WorkspaceSyncFolder::fromJson(const Json& object) {
 WorkspaceSyncData WorkspaceSyncData::fromJson(const Json& object) {
   json::expectObject(object, "the workspace sync data");
   WorkspaceSyncData data;
-  data.videos = workspace_sync_data::listOf<WorkspaceSyncVideo>(object, "videos");
-  data.folders = workspace_sync_data::listOf<WorkspaceSyncFolder>(object, "folders");
+  data.videos = workspace_sync_data::requiredListOf<WorkspaceSyncVideo>(object, "videos");
+  data.folders = workspace_sync_data::requiredListOf<WorkspaceSyncFolder>(object, "folders");
   return data;
 }

@@ -149,7 +149,6 @@ class Planner {
     const QDir rootDir(m_root);
     for (const WorkspaceSyncVideo& video : m_data.videos) {
       m_ownedIds.insert(workspace_naming::shortId(video.id));
-      m_ownedIds.insert(workspace_naming::cleanId(video.id));
       const auto resolved = resolveReference(m_root, video.storageRef);
       m_resolved.insert(video.id, resolved);
       if (video.storageRef.isEmpty()) continue;
@@ -161,20 +160,17 @@ class Planner {
     }
   }
 
-  // The file the video's storage reference names, else the first one
-  // carrying the video's short or whole id.
+  // The file the video's storage reference names, else the one carrying
+  // the video's short id.
   std::optional<qsizetype> fileOf(const WorkspaceSyncVideo& video,
                                   const std::optional<QString>& resolved) const {
     if (resolved) {
       const auto named = m_fileByIdentity.constFind(fileIdentity(*resolved));
       if (named != m_fileByIdentity.constEnd()) return *named;
     }
-    std::optional<qsizetype> first;
-    for (const QString& id : {workspace_naming::shortId(video.id), workspace_naming::cleanId(video.id)}) {
-      const auto found = m_fileById.constFind(id);
-      if (found != m_fileById.constEnd() && (!first || *found < *first)) first = *found;
-    }
-    return first;
+    const auto found = m_fileById.constFind(workspace_naming::shortId(video.id));
+    if (found == m_fileById.constEnd()) return std::nullopt;
+    return *found;
   }
 
   WorkspaceSyncItem videoItem(const WorkspaceSyncVideo& video, SyncAction action,

@@ -47,7 +47,7 @@ void passOver(StepOutcome& out, const QString& path) {
 }
 
 bool isApplicationVideoName(const QString& name) {
-  return workspace_naming::isVideoFileName(name) && workspace_naming::extractVideoIdFromFilename(name);
+  return workspace_naming::extractVideoIdFromVideoFile(name).has_value();
 }
 
 void deleteOneFile(const QString& root, const WorkspaceSyncItem& item, RecycleBin* bin, StepOutcome& out) {

@@ -1,6 +1,7 @@
 #include "core/base/logger.h"
 #include "core/library/library_workspace.h"
 #include "core/library/teacher_folder_service.h"
+#include "core/library/video_service.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "core/platform/recycle_bin.h"
@@ -24,16 +25,10 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
-
-QString writeFile(const QString& path, const QByteArray& bytes = "video bytes") {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  file.write(bytes);
-  return path;
-}
 
 QByteArray readFile(const QString& path) {
   QFile file(path);
@@ -51,7 +46,33 @@ QStringList filesBelow(const QString& root) {
 
 QString native(const char* relative) { return QDir::toNativeSeparators(QString::fromUtf8(relative)); }
 
+// One step a caller takes on the workspace.
+enum class Step { deleteFolder, deleteVideo, moveVideo, copyVideo, createFolder, sync };
+
+// A library on the service, a workspace on disk, one step, and what must be
+// left: on disk, in the recycle bin, beside the workspace and on the
+// service.
+struct SafetyRow {
+  QList<FolderSeed> folders;
+  QList<VideoSeed> videos;
+  QStringList files;    // below the workspace; "x/" is an empty directory
+  QStringList outside;  // below a folder beside the workspace, never touched ("x/" a directory)
+  QString link;         // "name=folder": a link in the workspace to a folder of `outside`
+  std::vector<dev::Fault> faults;
+  QString unplugged;  // the workspace set to this missing folder, never made
+  Step step = Step::deleteFolder;
+  QString id;          // the folder or video acted on
+  QString target;      // target folder of a move or copy, parent of a new folder
+  QString title;       // of a copy or a new folder
+  QStringList disk;    // below the workspace afterwards
+  QStringList bin;     // in the recycle bin afterwards
+  QStringList refs;    // "video=storage_ref" on the service afterwards
+  QStringList logged;  // parts of lines that must have been logged
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(SafetyRow)
 
 class TestWorkspaceService : public QObject, WorkspaceFixture {
   Q_OBJECT
@@ -92,6 +113,262 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     tearDown();
   }
 
+  void removesOnlyWhatItMade_data() {
+    QTest::addColumn<SafetyRow>("row");
+    {
+      SafetyRow r;
+      r.folders = {{"fa", "Unit 1", ""}, {"fb", "Unit 1", ""}, {"fb1", "Week 1", "fb"}};
+      r.videos = {{"aaaa0001", "A", "fa", "Unit 1/[aaaa0001]_A.mp4"},
+                  {"abcdefgh", "x", "fb1", "Unit 1/Week 1/[abcdefgh]_x.mp4"}};
+      r.files = {"Unit 1/[aaaa0001]_A.mp4", "Unit 1/Week 1/[abcdefgh]_x.mp4"};
+      r.id = "fa";
+      r.disk = {"Unit 1/", "Unit 1/Week 1/", "Unit 1/Week 1/[abcdefgh]_x.mp4"};
+      r.bin = {"[aaaa0001]_A.mp4"};
+      QTest::newRow("same-named sibling keeps its subfolder") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = {{"fa", "Unit 1", ""}, {"fa1", "Week 1", "fa"}, {"fa2", "Day 1", "fa1"}};
+      r.videos = {{"aaaa0001", "A", "fa", ""}, {"aaaa0002", "B", "fa2", ""}};
+      r.files = {"Unit 1/[aaaa0001]_A.mp4", "Unit 1/Week 1/Day 1/[aaaa0002]_B.mkv", "Unit 1/Week 1/notes.txt",
+                 "Unit 1/Extra/"};
+      r.id = "fa";
+      // Directories of no folder are not the application's: they stay, and
+      // so do the directories above them.
+      r.disk = {"Unit 1/", "Unit 1/Extra/", "Unit 1/Week 1/", "Unit 1/Week 1/notes.txt"};
+      r.bin = {"[aaaa0001]_A.mp4", "[aaaa0002]_B.mkv"};
+      r.logged = {"notes.txt"};
+      QTest::newRow("the folder's subtree goes") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = {{"lib1", "Unit 1", ""}, {"lib2", "Week 1", "lib1"}, {"col1", "Unit 1", "", "creator"}};
+      r.videos = {{"libv0001", "L", "lib2", "Unit 1/Week 1/[libv0001]_L.mp4"},
+                  {"lesson01", "Lesson", "col1", "", "uploaded"}};
+      r.files = {"Unit 1/Week 1/[libv0001]_L.mp4", "Unit 1/[lesson01]_Lesson.mp4"};
+      r.id = "col1";
+      r.disk = {"Unit 1/", "Unit 1/Week 1/", "Unit 1/Week 1/[libv0001]_L.mp4",
+                "Unit 1/[lesson01]_Lesson.mp4"};
+      r.logged = {"Not a library folder"};
+      QTest::newRow("a collection has no directory") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = {{"fu", "Unit 1", ""}, {"fw", "Week 1", "fu"}, {"fo", "Week 1", ""}, {"fd", "Day 1", "fo"}};
+      r.videos = {{"wkvid001", "W", "fw", "Unit 1/Week 1/[wkvid001]_W.mp4"},
+                  {"dayvid01", "D", "fd", "Week 1/Day 1/[dayvid01]_D.mp4"}};
+      r.files = {"Unit 1/Week 1/[wkvid001]_W.mp4", "Week 1/Day 1/[dayvid01]_D.mp4",
+                 "Week 1/[wkvid001]_W.mp4"};
+      r.faults = {{"GET", "/api/v1/folders/fu", 500, R"({"detail":"boom"})"}};
+      r.id = "fw";
+      // The shorter chain names the other "Week 1".
+      r.disk = {"Unit 1/",
+                "Unit 1/Week 1/",
+                "Unit 1/Week 1/[wkvid001]_W.mp4",
+                "Week 1/",
+                "Week 1/Day 1/",
+                "Week 1/Day 1/[dayvid01]_D.mp4",
+                "Week 1/[wkvid001]_W.mp4"};
+      r.logged = {"could not be read"};
+      QTest::newRow("a parent read fails during a removal") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = {{"fu", "Unit 1", ""}, {"fw", "Week 1", "fu"}};
+      r.faults = {{"GET", "/api/v1/folders/fu", 500, R"({"detail":"boom"})"}};
+      r.step = Step::copyVideo;
+      r.id = "cpyvid01";
+      r.target = "fw";
+      r.title = "C";
+      r.disk = {"Week 1/", "Week 1/[cpyvid01]_C.mp4"};
+      QTest::newRow("a copy keeps the shorter chain") << r;
+    }
+    const QList<FolderSeed> twoFolders = {{"ee", "Everyday English", ""}, {"lp", "Listening practice", ""}};
+    const VideoSeed station{"demo0001-video", "At the station", "ee",
+                            "Everyday English/[demo0001]_At the station.mp4"};
+    const QStringList stationFiles = {"Everyday English/[demo0001]_At the station.en.srt",
+                                      "Everyday English/[demo0001]_At the station.mp4"};
+    {
+      SafetyRow r;
+      r.folders = twoFolders;
+      r.videos = {station};
+      r.files = stationFiles;
+      r.step = Step::moveVideo;
+      r.id = "demo0001-video";
+      r.target = "lp";
+      r.disk = {"Everyday English/", "Everyday English/[demo0001]_At the station.en.srt",
+                "Listening practice/", "Listening practice/[demo0001]_At the station.mp4"};
+      r.refs = {"demo0001-video=Listening practice/[demo0001]_At the station.mp4"};
+      QTest::newRow("a move takes the video, not its subtitles") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = twoFolders;
+      r.videos = {station};
+      r.files = stationFiles;
+      r.step = Step::deleteVideo;
+      r.id = "demo0001-video";
+      r.disk = {"Everyday English/", "Everyday English/[demo0001]_At the station.en.srt"};
+      r.bin = {"[demo0001]_At the station.mp4"};
+      QTest::newRow("a deletion takes the video, not its subtitles") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = {{"fs", "Anime", ""}, {"fs1", "Season 1", "fs"}};
+      r.videos = {{"anim0001", "Ep", "fs1", ""}};
+      r.files = {"Anime/Season 1/[SubGroupName]_Show_-_01.mkv", "Anime/Season 1/[anim0001]_Ep.mkv"};
+      r.id = "fs";
+      r.disk = {"Anime/", "Anime/Season 1/", "Anime/Season 1/[SubGroupName]_Show_-_01.mkv"};
+      r.bin = {"[anim0001]_Ep.mkv"};
+      QTest::newRow("a name the application never writes survives a removal") << r;
+    }
+    {
+      SafetyRow r;
+      r.files = {"[SubGroupName]_Show_-_01.mkv", "[zzzzzzzz]_X.mp4"};
+      r.step = Step::sync;
+      r.disk = {"[SubGroupName]_Show_-_01.mkv"};
+      r.bin = {"[zzzzzzzz]_X.mp4"};
+      QTest::newRow("a name the application never writes is not planned to go") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = {{"fl", "Unit 1", ""}};
+      r.videos = {{"lnkvid01", "L", "fl", "Unit 1/[lnkvid01]_L.mp4"}};
+      r.outside = {"Videos/", "Videos/[lnkvid01]_L.mp4", "Videos/holiday.mp4"};
+      r.link = "Unit 1=Videos";
+      r.id = "fl";
+      r.disk = {"Unit 1/"};
+      r.logged = {"outside the workspace folder"};
+      QTest::newRow("a removal never walks a link out of the workspace") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = {{"fl", "Unit 1", ""}};
+      r.videos = {{"lnkvid01", "L", "fl", "Unit 1/[lnkvid01]_L.mp4"}};
+      r.outside = {"Videos/", "Videos/[lnkvid01]_L.mp4"};
+      r.link = "Unit 1=Videos";
+      r.step = Step::deleteVideo;
+      r.id = "lnkvid01";
+      r.disk = {"Unit 1/"};
+      QTest::newRow("a video's deletion never follows a link out of the workspace") << r;
+    }
+    {
+      SafetyRow r;
+      r.folders = {{"f1", "Unit 1", ""}, {"f2", "Unit 2", ""}};
+      r.videos = {{"ovwvid01", "X", "f1", "Unit 1/[ovwvid01]_X.mp4"}};
+      r.files = {"Unit 1/[ovwvid01]_X.mp4", "Unit 2/[ovwvid01]_X.mp4"};
+      r.step = Step::moveVideo;
+      r.id = "ovwvid01";
+      r.target = "f2";
+      r.disk = {"Unit 1/", "Unit 1/[ovwvid01]_X.mp4", "Unit 2/", "Unit 2/[ovwvid01]_X.mp4"};
+      r.refs = {"ovwvid01=Unit 1/[ovwvid01]_X.mp4"};
+      r.logged = {"Failed to move video in workspace", "target name is taken"};
+      QTest::newRow("a move never replaces a file") << r;
+    }
+    for (const auto& [step, name] : {std::pair{Step::copyVideo, "copy"}, std::pair{Step::moveVideo, "move"},
+                                     std::pair{Step::createFolder, "new folder"}}) {
+      SafetyRow r;
+      r.folders = {{"f1", "Unit 1", ""}};
+      r.videos = {{"unpvid01", "U", "", "[unpvid01]_U.mp4"}};
+      r.unplugged = "unplugged";
+      r.step = step;
+      r.id = "unpvid01";
+      r.target = "f1";
+      r.title = "Unit 2";
+      r.refs = {"unpvid01=[unpvid01]_U.mp4"};
+      r.logged = {"The workspace folder does not exist"};
+      QTest::addRow("a missing workspace folder is not made again: %s", name) << r;
+    }
+    {
+      SafetyRow r;
+      r.step = Step::copyVideo;
+      r.id = "longvid1";
+      r.title = QString(76, QChar(0x65E5));
+      r.disk = {"[longvid1]_" + r.title + ".mp4"};
+      QTest::newRow("a long name fits with its copy's temporary name") << r;
+    }
+    {
+      SafetyRow r;
+      r.step = Step::createFolder;
+      r.title = "con.txt";
+      r.disk = {"con_.txt/"};
+      QTest::newRow("a device name with an extension") << r;
+    }
+    for (const char* body :
+         {"{}", R"({"data":{"videos":[],"folders":[]}})", R"({"videos":[],"folders":[]})"}) {
+      SafetyRow r;
+      r.files = {"[zzzzzzzz]_X.mp4"};
+      r.faults = {{"GET", "/api/v1/videos/workspace/sync-data", 200, body}};
+      r.step = Step::sync;
+      const bool emptyLibrary = QByteArray(body).startsWith(R"({"videos")");
+      if (emptyLibrary) {
+        r.bin = r.files;
+      } else {
+        r.disk = r.files;
+        r.logged = {"Failed to analyze workspace sync"};
+      }
+      QTest::addRow("sync data %s", body) << r;
+    }
+  }
+  void removesOnlyWhatItMade() {
+    QFETCH(SafetyRow, row);
+    seedLibrary(row.folders, row.videos);
+    for (const QString& file : row.files) makeEntry(root, file);
+    const QString outside = env->tempPath() + "/outside";
+    QDir().mkpath(outside);
+    for (const QString& entry : row.outside) makeEntry(outside, entry);
+    if (!row.link.isEmpty()) {
+      const QStringList parts = row.link.split(QLatin1Char('='));
+      QVERIFY(QFile::link(outside + "/" + parts[1], root + "/" + parts[0]));
+    }
+    const QString unplugged = env->tempPath() + "/" + row.unplugged;
+    if (!row.unplugged.isEmpty()) setWorkspace(unplugged);
+    for (const dev::Fault& fault : row.faults) env->service().addFault(fault);
+    const std::optional<QString> target = row.target.isEmpty() ? std::nullopt : std::optional(row.target);
+
+    switch (row.step) {
+      case Step::deleteFolder:
+        QVERIFY(awaitTask(TeacherFolderService().deleteFolder(row.id)).ok());
+        break;
+      case Step::deleteVideo:
+        QVERIFY(awaitTask(VideoService().deleteVideo(row.id)).ok());
+        break;
+      case Step::moveVideo:
+        QVERIFY(awaitTask(VideoService().updateVideoFolder(target, row.id)).ok());
+        break;
+      case Step::copyVideo:
+        QVERIFY(awaitTask(workspace.copyVideoToWorkspace(target, writeFile(sources + "/clip.mp4"), row.id,
+                                                         row.title))
+                    .ok());
+        break;
+      case Step::createFolder: {
+        NewFolder folder;
+        folder.title = row.title;
+        folder.parentFolderId = target;
+        QVERIFY(awaitTask(TeacherFolderService().createFolder(folder)).ok());
+        break;
+      }
+      case Step::sync: {
+        auto plan = awaitTask(workspace.analyzeWorkspaceSync());
+        QVERIFY(awaitTask(workspace.executeSync(plan.get())).ok());
+        break;
+      }
+    }
+
+    QCOMPARE(entriesBelow(root), row.disk);
+    QCOMPARE(entriesBelow(bin), row.bin);
+    QStringList outsideAfter = row.outside;
+    outsideAfter.sort();
+    QCOMPARE(entriesBelow(outside), outsideAfter);
+    if (!row.unplugged.isEmpty()) QVERIFY(!QFileInfo::exists(unplugged));
+    for (const QString& ref : row.refs) {
+      const QString video = ref.section(QLatin1Char('='), 0, 0);
+      QCOMPARE(storageRefOnService(video).value_or("none"), ref.section(QLatin1Char('='), 1));
+    }
+    const QString log = logged.join(QLatin1Char('\n'));
+    for (const QString& part : row.logged) QVERIFY2(log.contains(part), qPrintable(part));
+  }
+
   void sanitizedNames_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("expected");
@@ -112,7 +389,9 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     QTest::newRow("device name") << "CON"
                                  << "CON_";
     QTest::newRow("device name with extension") << "con.txt"
-                                                << "con.txt_";
+                                                << "con_.txt";
+    QTest::newRow("device name with two extensions") << "LPT1.a.b"
+                                                     << "LPT1_.a.b";
     QTest::newRow("not a device name") << "Console"
                                        << "Console";
     QTest::newRow("control character") << "a\tb"
@@ -154,6 +433,11 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
                                      << "a]b" << true;
     QTest::newRow("no id") << "clip.mp4"
                            << "clip" << false;
+    // Only the short id the application writes is recognised as its own.
+    QTest::newRow("longer than a short id") << "[SubGroupName]_Show_-_01.mkv"
+                                            << "SubGroupName" << false;
+    QTest::newRow("whole id of 12") << "[abcdefgh1234]_T.mp4"
+                                    << "abcdefgh1234" << false;
   }
   void idsCarriedAndOwned() {
     QFETCH(QString, fileName);
@@ -312,7 +596,8 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     auto deleted = awaitTask(TeacherFolderService().deleteFolder(QStringLiteral("demo-f01")));
     QVERIFY(deleted.ok());
     QCOMPARE(filesBelow(root), QStringList({"Everyday English/Grammar_ Part 1_/Phrasal verbs/notes.txt"}));
-    QVERIFY(!QFileInfo::exists(root + "/Everyday English/Empty"));
+    // A directory of no folder is not the application's: it stays.
+    QVERIFY(QFileInfo(root + "/Everyday English/Empty").isDir());
     QCOMPARE(filesBelow(bin),
              QStringList({"[demo0001]_At the station.mp4", "[demo0004]_Q.mkv", "[demo0005]_G.mp4"}));
     QVERIFY(!logged.filter("notes.txt").isEmpty());

@@ -16,7 +16,6 @@
 #include "support/core/workspace_fixture.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -28,20 +27,6 @@
 #include <vector>
 
 namespace {
-
-struct FolderSeed {
-  QString id;
-  QString title;
-  QString parent;  // "" at the top level
-};
-
-struct VideoSeed {
-  QString id;
-  QString title;
-  QString folder;  // "" at the top level
-  QString ref;     // "{S}" stands for the sources folder outside the workspace
-  QString type = QStringLiteral("local");
-};
 
 // One small workspace: the library on the service, the tree on disk, the
 // plan expected, and what executing it must leave.
@@ -61,35 +46,6 @@ struct SyncRow {
   QStringList nextPlan;  // the analysis after the execution
   QStringList nextDisk;  // after executing that one too (unchecked when empty)
 };
-
-QString writeFile(const QString& path, const QByteArray& bytes = "video bytes") {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  file.write(bytes);
-  return path;
-}
-
-void makeEntry(const QString& base, const QString& entry) {
-  if (entry.endsWith(QLatin1Char('/'))) {
-    QDir().mkpath(base + QLatin1Char('/') + entry);
-  } else {
-    writeFile(base + QLatin1Char('/') + entry);
-  }
-}
-
-// Every file and directory below `root` ("dir/" for a directory), sorted.
-QStringList entriesBelow(const QString& root) {
-  QStringList out;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    out << QDir(root).relativeFilePath(path) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
-  }
-  out.sort();
-  return out;
-}
 
 QString countsText(const QMap<QString, int>& counts) {
   return QStringLiteral("copied=%1 deleted=%2 moved=%3 folders_deleted=%4")
@@ -147,35 +103,6 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
     return out;
   }
 
-  // The demo learner's library is replaced by the row's.
-  void seedLibrary(const QList<FolderSeed>& folders, const QList<VideoSeed>& videos) {
-    auto lock = env->service().lock();
-    auto& state = env->service().module<dev::LibraryState>();
-    const std::string user = env->userId();
-    std::erase_if(state.videos, [&user](const dev::Json& v) { return v.value("owner_id", "") == user; });
-    std::erase_if(state.folders, [&user](const auto& f) { return f.ownerId == user; });
-    for (const FolderSeed& seed : folders) {
-      dev::LibraryState::Folder folder;
-      folder.id = seed.id.toStdString();
-      folder.ownerId = user;
-      folder.parentId = seed.parent.toStdString();
-      folder.title = seed.title.toStdString();
-      folder.createdAt = dev::DevService::nowIso();
-      state.folders.push_back(folder);
-    }
-    for (const VideoSeed& seed : videos) {
-      QString ref = seed.ref;
-      ref.replace(QStringLiteral("{S}"), sources);
-      state.videos.push_back(dev::Json{
-          {"id", seed.id.toStdString()},
-          {"owner_id", user},
-          {"folder_id", seed.folder.isEmpty() ? dev::Json(nullptr) : dev::Json(seed.folder.toStdString())},
-          {"type", seed.type.toStdString()},
-          {"storage_ref", QDir::toNativeSeparators(ref).toStdString()},
-          {"title", seed.title.toStdString()}});
-    }
-  }
-
   WorkspaceSyncResult analyze() {
     auto analysis = awaitTask(workspace.analyzeWorkspaceSync());
     return analysis.get();
@@ -206,7 +133,14 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
   void syncDataIsReadStrictly_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected");  // a summary, or "error: <part of the message>"
-    QTest::newRow("absent and null lists") << QByteArray(R"({"folders":null})") << "videos=0 folders=0";
+    QTest::newRow("empty lists") << QByteArray(R"({"videos":[],"folders":[]})") << "videos=0 folders=0";
+    // The plan sends files to the bin on this answer: an absent list is a
+    // malformed answer, never an empty library.
+    QTest::newRow("absent lists") << QByteArray(R"({})") << "error: \"videos\" is required";
+    QTest::newRow("null list") << QByteArray(R"({"videos":[],"folders":null})")
+                               << "error: \"folders\" is required";
+    QTest::newRow("wrapped answer") << QByteArray(R"({"data":{"videos":[],"folders":[]}})")
+                                    << "error: \"videos\" is required";
     QTest::newRow("ids of other kinds take their text form")
         << QByteArray(R"({"videos":[{"id":12,"title":null,"folder_id":7.0,"storage_ref":""}],)"
                       R"("folders":[{"id":7,"title":"Unit","parent_folder_id":3}]})")
@@ -218,9 +152,9 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
     QTest::newRow("element not an object") << QByteArray(R"({"videos":[{"id":"v1","storage_ref":""},1]})")
                                            << "error: \"videos\" must be a list of objects";
     QTest::newRow("folder title of the wrong kind")
-        << QByteArray(R"({"folders":[{"id":"f","title":5}]})") << "error: \"title\" must be text";
+        << QByteArray(R"({"videos":[],"folders":[{"id":"f","title":5}]})") << "error: \"title\" must be text";
     QTest::newRow("folder without title")
-        << QByteArray(R"({"folders":[{"id":"f"}]})") << "error: Missing required key \"title\"";
+        << QByteArray(R"({"videos":[],"folders":[{"id":"f"}]})") << "error: Missing required key \"title\"";
     QTest::newRow("video without id")
         << QByteArray(R"({"videos":[{"storage_ref":""}]})") << "error: \"id\" is required";
     QTest::newRow("list of the wrong kind") << QByteArray(R"({"videos":{}})") << "error: \"videos\" must be";

@@ -7,10 +7,36 @@
 
 #include "support/core/test_env.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+
+struct FolderSeed {
+  QString id;
+  QString title;
+  QString parent;  // "" at the top level
+  QString scope = QStringLiteral("local");
+};
+
+struct VideoSeed {
+  QString id;
+  QString title;
+  QString folder;  // "" at the top level
+  QString ref;     // "{S}" stands for the sources folder outside the workspace
+  QString type = QStringLiteral("local");
+};
+
+// Writes a file, making its directories; the path, or "" on failure.
+QString writeFile(const QString& path, const QByteArray& bytes = "video bytes");
+// "x/" makes an empty directory below `base`, anything else a file.
+void makeEntry(const QString& base, const QString& entry);
+// Every file and directory below `root` ("dir/" for a directory, also for a
+// link to one, which is not followed), sorted.
+QStringList entriesBelow(const QString& root);
 
 class WorkspaceFixture {
  protected:
@@ -18,6 +44,11 @@ class WorkspaceFixture {
   void setUp(const QString& rootName);
   void tearDown();
   static void setWorkspace(const QString& path);
+
+  // The signed-in learner's library on the service is replaced by these.
+  void seedLibrary(const QList<FolderSeed>& folders, const QList<VideoSeed>& videos);
+  // The storage reference the service holds for a video ("/" separators).
+  std::optional<QString> storageRefOnService(const QString& videoId);
 
   std::unique_ptr<TestEnv> env;
   QString root;
