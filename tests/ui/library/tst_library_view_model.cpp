@@ -346,6 +346,26 @@ class TestLibraryViewModel : public QObject {
     QVERIFY(f.topLevelIds().contains(QStringLiteral("demo-f03")));
   }
 
+  // A cut made while a paste runs is the user's newer choice: the paste
+  // clears only the item it moved.
+  void aCutDuringAPasteOutlivesIt() {
+    Fixture f;
+    QVERIFY(f.load());
+    auto& clipboard = MoveClipboardController::instance();
+    clipboard.cut(QStringLiteral("demo-f03"), QStringLiteral("library"), QStringLiteral("demo-f01"),
+                  QStringLiteral("Grammar"), MoveClipboardItemType::folder);
+    f.service().addFault(
+        {.method = "PUT", .pathRegex = "/api/v1/folders/demo-f03", .status = 0, .delayMs = 200});
+    auto paste = f.vm->_moveClipboardItemHere();
+    QVERIFY(f.vm->isPasting());
+    const TeacherFolder newer = f.vm->topLevelFolders().at(1);
+    f.vm->_cutFolder(newer);
+    QVERIFY(f.run(std::move(paste)).ok());
+    QCOMPARE(f.lastNotice(), QStringLiteral("Folder moved successfully"));
+    QVERIFY(clipboard.isCut(newer.id));
+    QVERIFY(!f.vm->isPasting());
+  }
+
   void failedPasteKeepsTheItemCut() {
     Fixture f;
     QVERIFY(f.load());
