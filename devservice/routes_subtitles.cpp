@@ -22,7 +22,17 @@ std::optional<std::vector<TranscriptState::Line>> parseCues(const std::string& t
   static const std::regex time(
       R"((\d{1,2}):(\d{2}):(\d{2})[,.](\d{3})\s*-->\s*(\d{1,2}):(\d{2}):(\d{2})[,.](\d{3}))");
   std::vector<TranscriptState::Line> lines;
-  std::istringstream in(text);
+  // CRLF and a lone CR (old Mac files) end a line as LF does.
+  std::string unified;
+  unified.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      unified += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      unified += '\n';
+    }
+  }
+  std::istringstream in(unified);
   std::string row;
   std::optional<TranscriptState::Line> cue;
   auto flush = [&] {
@@ -30,13 +40,15 @@ std::optional<std::vector<TranscriptState::Line>> parseCues(const std::string& t
     cue.reset();
   };
   while (std::getline(in, row)) {
-    if (!row.empty() && row.back() == '\r') row.pop_back();
     std::smatch m;
     if (std::regex_search(row, m, time)) {
       flush();
+      // Whole milliseconds first: 4,560 is then exactly 4560 / 1000.0.
       auto seconds = [&](int at) {
-        return std::stoi(m[at]) * 3600.0 + std::stoi(m[at + 1]) * 60.0 + std::stoi(m[at + 2]) +
-               std::stoi(m[at + 3]) / 1000.0;
+        const long long ms =
+            ((std::stoll(m[at]) * 60 + std::stoll(m[at + 1])) * 60 + std::stoll(m[at + 2])) * 1000 +
+            std::stoll(m[at + 3]);
+        return static_cast<double>(ms) / 1000.0;
       };
       cue = TranscriptState::Line{seconds(1), seconds(5), {}, {}};
     } else if (dev::trimmed(row).empty()) {

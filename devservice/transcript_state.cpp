@@ -240,34 +240,37 @@ Json& TranscriptState::addTranscript(DevService& service, const std::string& vid
                             {"tokens", tokens},
                             {"token_to_mwe", tokenToMwe}});
   }
-  auto& list = byVideo[videoId];
-  list.push_back(Json{{"id", id},
-                      {"video_id", videoId},
-                      {"language", language},
-                      {"format", "srt"},
-                      {"json_payload", Json{{"subtitles", subtitles}}},
-                      {"alignment_status", "completed"},
-                      {"created_at", now},
-                      {"updated_at", now},
-                      {"contexts", contexts}});
-  return list.back();
+  return store(videoId, Json{{"id", id},
+                             {"video_id", videoId},
+                             {"language", language},
+                             {"format", "srt"},
+                             {"json_payload", Json{{"subtitles", subtitles}}},
+                             {"alignment_status", "completed"},
+                             {"created_at", now},
+                             {"updated_at", now},
+                             {"contexts", contexts}});
 }
 
 Json& TranscriptState::addRawTranscript(DevService& service, const std::string& videoId,
                                         const std::string& language, const std::string& format,
                                         const std::string& text) {
   const std::string now = DevService::nowIso();
+  return store(videoId, Json{{"id", service.newId("sub")},
+                             {"video_id", videoId},
+                             {"language", language},
+                             {"format", format},
+                             {"json_payload", Json{{"raw", text}}},
+                             {"alignment_status", "pending"},
+                             {"created_at", now},
+                             {"updated_at", nullptr},
+                             {"contexts", Json::array()}});
+}
+
+Json& TranscriptState::store(const std::string& videoId, Json transcript) {
   auto& list = byVideo[videoId];
-  list.push_back(Json{{"id", service.newId("sub")},
-                      {"video_id", videoId},
-                      {"language", language},
-                      {"format", format},
-                      {"json_payload", Json{{"raw", text}}},
-                      {"alignment_status", "pending"},
-                      {"created_at", now},
-                      {"updated_at", nullptr},
-                      {"contexts", Json::array()}});
-  return list.back();
+  const Json& language = transcript["language"];
+  std::erase_if(list, [&language](const Json& old) { return old["language"] == language; });
+  return *list.insert(list.begin(), std::move(transcript));
 }
 
 std::optional<TranscriptState::ContextHit> TranscriptState::findContext(const std::string& contextId) const {

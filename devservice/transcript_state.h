@@ -29,6 +29,9 @@ struct TranscriptState {
 
   std::map<std::string, std::vector<Json>> byVideo;
 
+  // Both adders replace a transcript of the same language and list the new
+  // one first, where the player takes its lines from.
+
   // Builds a transcript with "subtitles" lines and a context (tokens and
   // multi-word expressions) per line, and stores it under the video.
   Json& addTranscript(DevService& service, const std::string& videoId, const std::string& language,
@@ -37,6 +40,7 @@ struct TranscriptState {
   Json& addRawTranscript(DevService& service, const std::string& videoId, const std::string& language,
                          const std::string& format, const std::string& text);
   std::optional<ContextHit> findContext(const std::string& contextId) const;
+  Json& store(const std::string& videoId, Json transcript);
 
   // A small rule-based analysis of one line: tokens with lemma, universal
   // part of speech, head and relation, and the multi-word expressions found.

@@ -344,6 +344,7 @@ std::unique_ptr<QObject> LibmpvPlayer::makeVideoOutput() {
 
 QCoro::Task<void> LibmpvPlayer::open(QString uri, QMap<QString, QString> httpHeaders) {
   if (!m_handle) co_return;
+  const QPointer<LibmpvPlayer> self(this);
   if (!httpHeaders.isEmpty()) {
     // Set before loadfile, as a list; the values are never logged.
     std::vector<QByteArray> lines;
@@ -364,6 +365,8 @@ QCoro::Task<void> LibmpvPlayer::open(QString uri, QMap<QString, QString> httpHea
     auto reply = expectReply(id, submitted);
     const int error = co_await reply;
     if (error < 0) throw VideoPlayerException(QStringLiteral("The request headers could not be set"));
+    // An answer posted just before the player was freed still resumes here.
+    if (!self) co_return;
   }
   m_lastErrorLog.clear();
   auto loading = command({QStringLiteral("loadfile"), uri});
@@ -386,8 +389,12 @@ QCoro::Task<void> LibmpvPlayer::setVolume(double percent) { return setDouble("vo
 QCoro::Task<void> LibmpvPlayer::setRate(double rate) { return setDouble("speed", rate); }
 
 QCoro::Task<void> LibmpvPlayer::setPlaylistModeNone() {
+  // The player may be freed while the first property is on its way (a back
+  // end reset, a second dispose).
+  const QPointer<LibmpvPlayer> self(this);
   auto file = setProperty(QStringLiteral("loop-file"), QStringLiteral("no"));
   co_await file;
+  if (!self) co_return;
   auto playlist = setProperty(QStringLiteral("loop-playlist"), QStringLiteral("no"));
   co_await playlist;
 }

@@ -6,6 +6,7 @@
 #include "core/base/process_wide.h"
 #include "core/config/app_config.h"
 #include "core/labels/label_service.h"
+#include "core/library/move_clipboard.h"
 #include "core/net/session_store.h"
 #include "core/routing/navigation_helper.h"
 
@@ -20,6 +21,13 @@ QCoro::Task<void> fetchLabelsFor(QString userId) {
   const LabelService labels;
   auto fetch = labels.fetchAndStoreLabels(userId);
   co_await fetch;
+}
+
+// The back history and the cut item name the account's own folders and
+// videos; the next account must see neither.
+void forgetAccountNavigation() {
+  NavigationHelper::clearHistory();
+  MoveClipboardController::instance().clear();
 }
 
 }  // namespace
@@ -41,7 +49,7 @@ void AuthProvider::onSessionStatusChanged() {
   m_isAuthenticated = false;
   m_isLoading = false;
   m_sessionMessage = QString::fromLatin1(kSessionExpiredMessage);
-  NavigationHelper::clearHistory();
+  forgetAccountNavigation();
   Q_EMIT changed();
 }
 
@@ -190,7 +198,7 @@ QCoro::Task<void> AuthProvider::logout() {
   m_user.reset();
   m_isAuthenticated = false;
   m_sessionMessage.reset();
-  NavigationHelper::clearHistory();
+  forgetAccountNavigation();
   Q_EMIT changed();
 }
 

@@ -63,6 +63,10 @@ void MoveClipboardController::clear() {
   Q_EMIT changed();
 }
 
+void MoveClipboardController::clearIfCut(MoveClipboardItemType type, const QString& id) {
+  if (m_item && m_item->type() == type && m_item->id() == id) clear();
+}
+
 bool MoveClipboardController::isCut(const QString& id) const { return m_item && m_item->id() == id; }
 
 bool MoveClipboardController::canMoveTo(std::optional<QString> targetFolderId) const {

@@ -63,6 +63,9 @@ class MoveClipboardController final : public QObject {
            MoveClipboardItemType type, std::optional<QSet<QString>> blockedFolderIds = std::nullopt);
   // Drops the held item and notifies; does nothing when none is held.
   void clear();
+  // Drops the held item only when it is this one: a paste that ends must
+  // not drop a newer cut made while it ran.
+  void clearIfCut(MoveClipboardItemType type, const QString& id);
   bool isCut(const QString& id) const;
   // Whether the held item may be pasted into the target (none: the top level).
   bool canMoveTo(std::optional<QString> targetFolderId) const;

@@ -33,21 +33,30 @@ Json decodeBody(const QByteArray& body) {
 
 namespace {
 
+// A name inside the quotes of a part's Content-Disposition, escaped as
+// browsers send form data: a quote would end the name and a CR or LF would
+// start a header of the sender's choosing.
+QString quotedHeaderName(QString name) {
+  name.replace(QLatin1Char('"'), QStringLiteral("%22"));
+  name.replace(QLatin1Char('\r'), QStringLiteral("%0D"));
+  name.replace(QLatin1Char('\n'), QStringLiteral("%0A"));
+  return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 QHttpMultiPart* buildMultipart(const FormData& form) {
   auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
   for (const auto& [name, value] : form.fields) {
     QHttpPart part;
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"").arg(name));
+                   QString(QStringLiteral("form-data; name=") + quotedHeaderName(name)));
     part.setBody(value.toUtf8());
     multi->append(part);
   }
   for (const auto& file : form.files) {
     QHttpPart part;
-    QString safeName = file.fileName;
-    safeName.replace(QLatin1Char('"'), QLatin1Char('_'));
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
+                   QString(QStringLiteral("form-data; name=") + quotedHeaderName(file.field) +
+                           QStringLiteral("; filename=") + quotedHeaderName(file.fileName)));
     // A part without a type of its own leaves it to the receiver.
     if (!file.contentType.isEmpty()) part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
     if (!file.filePath.isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -47,7 +48,10 @@ bool timeAt(const char16_t* p, double& seconds) {
       !digitsAt(p + 6, 2, secs) || (p[8] != u',' && p[8] != u'.') || !digitsAt(p + 9, 3, millis)) {
     return false;
   }
-  seconds = (hours * 3600 + minutes * 60 + secs) + millis / 1000.0;
+  // Whole milliseconds first: 4 + 560 / 1000.0 is 4.5600000000000005, past
+  // the 4560 / 1000.0 that a position of 4,560 ms reads as.
+  const qint64 ms = ((qint64{hours} * 60 + minutes) * 60 + secs) * 1000 + millis;
+  seconds = static_cast<double>(ms) / 1000.0;
   return true;
 }
 
@@ -69,6 +73,30 @@ std::optional<std::pair<double, double>> findTimes(QStringView line) {
     return std::pair{start, end};
   }
   return std::nullopt;
+}
+
+// CRLF and a lone CR (old Mac files) made LF, so that every later step sees
+// one kind of line end and no text keeps a carriage return.
+QString withLineFeeds(const QString& text) {
+  const qsizetype firstReturn = text.indexOf(u'\r');
+  if (firstReturn < 0) return text;
+  QString out(text.size(), Qt::Uninitialized);
+  const QChar* from = text.constData();
+  const QChar* const end = from + text.size();
+  QChar* to = out.data();
+  to = std::copy(from, from + firstReturn, to);
+  from += firstReturn;
+  while (from != end) {
+    if (*from != u'\r') {
+      *to++ = *from++;
+      continue;
+    }
+    *to++ = u'\n';
+    ++from;
+    if (from != end && *from == u'\n') ++from;
+  }
+  out.truncate(to - out.constData());
+  return out;
 }
 
 // Blocks of the text: the pieces between blank-line separators, a line feed,
@@ -99,7 +127,7 @@ void forEachBlock(QStringView text, Visit visit) {
 }
 
 // The number line is not read; the time line is the second; the text is
-// everything after it, trimmed (inner carriage returns stay).
+// everything after it, trimmed.
 std::optional<SubtitleLine> readCue(QStringView block) {
   const qsizetype firstFeed = block.indexOf(u'\n');
   if (firstFeed < 0) return std::nullopt;
@@ -179,7 +207,8 @@ QList<SubtitleLine> SubtitleService::parseSubtitleLines(Transcript& transcript,
 QList<SubtitleLine> SubtitleService::_parseSRT(const QString& text) {
   QList<SubtitleLine> lines;
   qint64 nextId = 1;
-  forEachBlock(trimmed(text), [&](QStringView rawBlock) {
+  const QString unified = withLineFeeds(text);
+  forEachBlock(trimmed(unified), [&](QStringView rawBlock) {
     try {
       const QStringView block = trimmed(rawBlock);
       if (block.isEmpty()) return;

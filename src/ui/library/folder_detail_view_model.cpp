@@ -238,7 +238,7 @@ QCoro::Task<void> FolderDetailViewModel::_moveClipboardItemHere() {
     Q_EMIT changed();
     throw;
   }
-  if (moved) clipboard.clear();
+  if (moved) MoveClipboardController::instance().clearIfCut(item.type(), item.id());
   m_moving = false;
   Q_EMIT changed();
 }

@@ -206,7 +206,7 @@ QCoro::Task<void> MyLibraryViewModel::_moveClipboardItemHere() {
   // screen is gone, and then nothing here matters any more.
   auto step = m_tasks.guarded(_moveFolder(id, std::nullopt));
   const bool moved = co_await step;
-  if (moved) clipboard.clear();
+  if (moved) MoveClipboardController::instance().clearIfCut(MoveClipboardItemType::folder, id);
   m_pasting = false;
   Q_EMIT changed();
 }

@@ -8,6 +8,7 @@
 #include "core/config/app_config.h"
 #include "core/config/languages.h"
 #include "core/labels/label_service.h"
+#include "core/library/move_clipboard.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "core/routing/navigation_helper.h"
@@ -189,22 +190,36 @@ class TestAuthProvider : public QObject {
     }
   }
 
-  // The next account must not go Back into the previous account's screens.
-  void signOutAndExpiryClearTheBackHistory() {
+  // The next account must neither go Back into the previous account's
+  // screens nor see its cut folder in the move banner.
+  void signOutAndExpiryForgetTheAccountsNavigation() {
     TestEnv env;
+    auto& clipboard = MoveClipboardController::instance();
+    QSignalSpy clipboardChanges(&clipboard, &MoveClipboardController::changed);
+    const auto cutAFolder = [&clipboard] {
+      clipboard.cut(QStringLiteral("f1"), QStringLiteral("library"), std::nullopt, QStringLiteral("Unit 1"),
+                    MoveClipboardItemType::folder);
+    };
     env.signIn();
     auto& auth = AuthProvider::instance();
     QVERIFY(awaitTask(auth.loadUser()).ok());
     NavigationHelper::resetForTesting({"/feed", "/library", "/folder/f1", "/video/v1"});
+    cutAFolder();
     QVERIFY(awaitTask(auth.logout()).ok());
     QVERIFY(NavigationHelper::history().isEmpty());
+    QVERIFY(!clipboard.item());
+    QCOMPARE(clipboardChanges.size(), 2);  // the cut and the clearing
 
     env.signIn();
     QVERIFY(awaitTask(auth.loadUser()).ok());
     NavigationHelper::resetForTesting({"/library", "/folder/f1"});
+    cutAFolder();
     SessionStatus::instance().markExpired();
     QVERIFY(!auth.isAuthenticated());
     QVERIFY(NavigationHelper::history().isEmpty());
+    QVERIFY(!clipboard.item());
+    QCOMPARE(clipboardChanges.size(), 4);
+    MoveClipboardController::resetForTesting();
   }
 
   void expiryAfterUnauthorizedAnswer() {

@@ -310,6 +310,38 @@ class TestApiClient : public QObject {
     QCOMPARE(r.query.find("folder_id")->second, std::string("f1"));
   }
 
+  // A picked file's name goes into the part's header as browsers send it:
+  // a quote, CR or LF is escaped and cannot end the name or add a header.
+  void fileNamesStayInsideTheirHeader_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("plain") << "clip één.srt"
+                           << "clip één.srt";
+    QTest::newRow("quote") << R"(say "hi".srt)"
+                           << "say %22hi%22.srt";
+    QTest::newRow("CR and LF")
+        << "a.srt\"\r\nContent-Type: text/x-injected\r\n\r\nb.srt"
+        << "a.srt%22%0D%0AContent-Type: text/x-injected%0D%0A%0D%0Ab.srt";
+    QTest::newRow("lone LF and CR") << "a\nb\rc.srt"
+                                    << "a%0Ab%0Dc.srt";
+  }
+  void fileNamesStayInsideTheirHeader() {
+    QFETCH(QString, name);
+    QFETCH(QString, received);
+    env->signIn();
+    FormData form;
+    form.files.append(FormFile{QStringLiteral("file"), name, {}, QByteArray("1\n"), QStringLiteral("text/plain")});
+    auto outcome = awaitTask(ApiClient::instance().postMultipart(QStringLiteral("/test/upload"), form));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+    const auto requests = env->service().requestsTo("POST", "/api/v1/test/upload");
+    QCOMPARE(requests.size(), std::size_t(1));
+    const auto& files = requests[0].files;
+    QCOMPARE(files.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(files.at("file").filename), received);
+    QCOMPARE(files.at("file").contentType, std::string("text/plain"));
+    QCOMPARE(files.at("file").content, std::string("1\n"));
+  }
+
   void endpointIdsStayInOneSegment_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");

@@ -114,6 +114,35 @@ class TestStudyEndpoints : public QObject {
     QCOMPARE(refused.errorAs<ApiException>()->statusCode(), std::optional<int>(422));
   }
 
+  // A new transcript of a language replaces the one held and is listed
+  // first, where the player reads; other languages stay behind it. The
+  // times of an old-Mac file (lone CR) are exact milliseconds.
+  void aNewTranscriptReplacesItsLanguage() {
+    const auto upload = [](const char* language, const QByteArray& srt) {
+      FormData form;
+      form.files << FormFile{"file", "clip.srt", {}, srt, "text/plain"};
+      const QueryParams query{{"video_id", "demo0006-video"}, {"language", language}, {"format", "SRT"}};
+      auto created = awaitTask(ApiClient::instance().postMultipart("/subtitles/upload", form, query));
+      return created.ok() ? created.get().data["id"] : Json();
+    };
+    const auto firstLine = [](const Json& transcript) {
+      return transcript["json_payload"]["subtitles"][0]["text"].get<std::string>();
+    };
+    const Json oldEnglish = upload("en", "1\n00:00:01,000 --> 00:00:02,000\nOld words\n");
+    const Json german = upload("de", "1\n00:00:01,000 --> 00:00:02,000\nAlte Worte\n");
+    const Json newEnglish = upload("en", "1\r00:00:04,560 --> 00:00:05,118\rNew words\r");
+    QVERIFY(oldEnglish.is_string() && german.is_string() && newEnglish.is_string());
+
+    const Json list = get("/subtitles/video/demo0006-video");
+    QCOMPARE(list.size(), size_t(2));
+    QCOMPARE(list[0]["id"], newEnglish);
+    QCOMPARE(firstLine(list[0]), std::string("New words"));
+    QCOMPARE(list[1]["id"], german);
+    const Json& line = list[0]["json_payload"]["subtitles"][0];
+    QVERIFY(line["start"].get<double>() == 4560 / 1000.0);
+    QVERIFY(line["end"].get<double>() == 5118 / 1000.0);
+  }
+
   // Saving a word gives a highlight whose "review" is the new flashcard; the
   // card is one of the user's cards from then on.
   void savingAWordMakesAFlashcard() {

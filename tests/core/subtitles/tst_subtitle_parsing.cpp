@@ -1,5 +1,6 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
+#include "core/subtitles/subtitle_line_lookup.h"
 #include "core/subtitles/subtitle_service.h"
 
 #include <QElapsedTimer>
@@ -148,11 +149,22 @@ class TestSubtitleParsing : public QObject {
     QTest::newRow("plain")
         << "1\n00:00:01,000 --> 00:00:02,500\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nWorld\n"
         << "1@1-2.5:Hello | 2@3-4:World";
-    QTest::newRow("BOM and CRLF, inner CR kept")
-        << QString(QChar(0xFEFF)) +
-               "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst line\r\nSecond line\r\n\r\n"
-               "2\r\n00:00:03,000 --> 00:00:04,000\r\nLast\r\n"
-        << "1@1-2:First line\\r\\nSecond line | 2@3-4:Last";
+    // CRLF and a lone CR are line ends: each file reads like its LF twin.
+    const QString twoCues =
+        "1\n00:00:01,000 --> 00:00:02,000\nFirst line\nSecond line\n\n2\n00:00:03,000 --> 00:00:04,000\nLast\n";
+    const QString twoCuesRead = "1@1-2:First line\\nSecond line | 2@3-4:Last";
+    QTest::newRow("LF") << twoCues << twoCuesRead;
+    QTest::newRow("BOM and CRLF") << QString(QChar(0xFEFF)) + QString(twoCues).replace("\n", "\r\n")
+                                  << twoCuesRead;
+    QTest::newRow("lone CR") << QString(twoCues).replace('\n', '\r') << twoCuesRead;
+    QTest::newRow("mixed line ends")
+        << "1\r00:00:01,000 --> 00:00:02,000\r\nFirst line\nSecond line\r\r\n2\n00:00:03,000 --> "
+           "00:00:04,000\r\nLast\r"
+        << twoCuesRead;
+    // A blank line of CRs only still separates cues.
+    QTest::newRow("CR blank line between LF cues")
+        << "1\n00:00:01,000 --> 00:00:02,000\nA\r\r2\n00:00:03,000 --> 00:00:04,000\nB"
+        << "1@1-2:A | 2@3-4:B";
     QTest::newRow("points instead of commas") << "1\n00:00:01.500 --> 00:00:03.000\nDot"
                                               << "1@1.5-3:Dot";
     QTest::newRow("no space around the arrow") << "1\n00:00:01,000-->00:00:02,000\nTight"
@@ -201,6 +213,34 @@ class TestSubtitleParsing : public QObject {
     LogCapture log;
     QCOMPARE(summary(parseRaw(srt)), expected);
     QCOMPARE(log.lines, QStringList());
+  }
+
+  // A time reads as its whole milliseconds over 1000, so a line is found at
+  // its own start and end, as a position of `ms / 1000.0` gives them.
+  void exactTimes_data() {
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<bool>("isStart");
+    for (int ms : {4560, 2720, 1128, 1118}) {
+      QTest::addRow("start %d", ms) << ms << true;
+      QTest::addRow("end %d", ms) << ms << false;
+    }
+    QTest::addRow("start of hours") << 3723004 << true;
+    QTest::addRow("end of hours") << 3723004 << false;
+  }
+  void exactTimes() {
+    QFETCH(int, ms);
+    QFETCH(bool, isStart);
+    const auto time = [](int t) {
+      return QString::asprintf("%02d:%02d:%02d,%03d", t / 3600000, t / 60000 % 60, t / 1000 % 60, t % 1000);
+    };
+    const int start = isStart ? ms : ms - 1000;
+    const int end = isStart ? ms + 1000 : ms;
+    const QList<SubtitleLine> lines = parseRaw("1\n" + time(start) + " --> " + time(end) + "\nLine");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].start == start / 1000.0, qPrintable(QString::number(lines[0].start, 'g', 17)));
+    QVERIFY2(lines[0].end == end / 1000.0, qPrintable(QString::number(lines[0].end, 'g', 17)));
+    QCOMPARE(findSubtitleIndexAt(lines, ms / 1000.0), qsizetype(0));
+    QCOMPARE(findSubtitleIndexAt(lines, (isStart ? ms - 1 : ms + 1) / 1000.0), qsizetype(-1));
   }
 
   // No input hangs or crashes the reader; anything not a cue is skipped.

@@ -396,6 +396,25 @@ class TestFolderDetailViewModel : public QObject {
     QVERIFY(!MoveClipboardController::instance().item());
   }
 
+  // A video cut here while a folder's paste runs stays cut when it ends.
+  void aCutDuringAPasteOutlivesIt() {
+    Fixture f;
+    QVERIFY(f.load());
+    QVERIFY(!f.vm->videos().isEmpty());
+    auto& clipboard = MoveClipboardController::instance();
+    clipboard.cut(QStringLiteral("demo-f05"), QStringLiteral("library"), std::nullopt,
+                  QStringLiteral("Listening practice"), MoveClipboardItemType::folder);
+    f.service().addFault({.method = "PUT", .pathRegex = ".*", .status = 0, .delayMs = 200});
+    QCoro::Task<void> paste = f.vm->_moveClipboardItemHere();
+    QVERIFY(f.vm->isMoving());
+    const Video newer = f.vm->videos().first();
+    f.vm->_cutVideo(newer);
+    QVERIFY(f.run(std::move(paste)).ok());
+    QCOMPARE(f.lastNotice(), QStringLiteral("Folder moved successfully"));
+    QVERIFY(clipboard.isCut(newer.id));
+    QVERIFY(clipboard.item()->type() == MoveClipboardItemType::video);
+  }
+
   void failedMoveKeepsTheClipboard() {
     Fixture f(QStringLiteral("demo-f02"));
     QVERIFY(f.load());

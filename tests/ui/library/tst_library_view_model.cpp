@@ -64,6 +64,13 @@ struct Fixture {
   std::unique_ptr<QSignalSpy> notices;
 };
 
+// "Grammar" cut on the screen of its folder "demo-f01".
+void cutGrammar() {
+  MoveClipboardController::instance().cut(QStringLiteral("demo-f03"), QStringLiteral("library"),
+                                          QStringLiteral("demo-f01"), QStringLiteral("Grammar"),
+                                          MoveClipboardItemType::folder);
+}
+
 dev::Json folderJson(const char* id, const dev::Json& parent) {
   dev::Json f{{"id", id}, {"title", std::string("F ") + id}, {"created_at", "2026-02-01T10:00:00Z"}};
   if (!parent.is_discarded()) f["parent_folder_id"] = parent;
@@ -326,8 +333,7 @@ class TestLibraryViewModel : public QObject {
     QVERIFY(f.load());
     const int reads = f.folderReads();
     auto& clipboard = MoveClipboardController::instance();
-    clipboard.cut(QStringLiteral("demo-f03"), QStringLiteral("library"), QStringLiteral("demo-f01"),
-                  QStringLiteral("Grammar"), MoveClipboardItemType::folder);
+    cutGrammar();
     QVERIFY(MyLibraryViewModel::canPasteAtTopLevel());
     f.service().addFault(
         {.method = "PUT", .pathRegex = "/api/v1/folders/demo-f03", .status = 0, .delayMs = 200});
@@ -346,12 +352,30 @@ class TestLibraryViewModel : public QObject {
     QVERIFY(f.topLevelIds().contains(QStringLiteral("demo-f03")));
   }
 
+  // A cut made while a paste runs is the user's newer choice: the paste
+  // clears only the item it moved.
+  void aCutDuringAPasteOutlivesIt() {
+    Fixture f;
+    QVERIFY(f.load());
+    auto& clipboard = MoveClipboardController::instance();
+    cutGrammar();
+    f.service().addFault(
+        {.method = "PUT", .pathRegex = "/api/v1/folders/demo-f03", .status = 0, .delayMs = 200});
+    auto paste = f.vm->_moveClipboardItemHere();
+    QVERIFY(f.vm->isPasting());
+    const TeacherFolder newer = f.vm->topLevelFolders().at(1);
+    f.vm->_cutFolder(newer);
+    QVERIFY(f.run(std::move(paste)).ok());
+    QCOMPARE(f.lastNotice(), QStringLiteral("Folder moved successfully"));
+    QVERIFY(clipboard.isCut(newer.id));
+    QVERIFY(!f.vm->isPasting());
+  }
+
   void failedPasteKeepsTheItemCut() {
     Fixture f;
     QVERIFY(f.load());
     auto& clipboard = MoveClipboardController::instance();
-    clipboard.cut(QStringLiteral("demo-f03"), QStringLiteral("library"), QStringLiteral("demo-f01"),
-                  QStringLiteral("Grammar"), MoveClipboardItemType::folder);
+    cutGrammar();
     f.service().addFault({.method = "PUT",
                           .pathRegex = "/api/v1/folders/demo-f03",
                           .status = 404,

@@ -179,6 +179,23 @@ class TestMpvPlayback : public QObject {
     QTRY_COMPARE(m_backend->mapSizes(), (std::array<std::size_t, 5>{0, 0, 0, 0, 0}));
   }
 
+  // A player freed while its operations wait for libmpv's answers: each
+  // ends quietly instead of reaching into the freed player (the second
+  // property of the playlist mode, the file load after the headers).
+  void playerFreedWhileItsOperationsWait() {
+    auto player = std::make_unique<LibmpvPlayer>(LibmpvConfig{QStringLiteral("null"), QStringLiteral("null")});
+    auto playlist = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(playlist, player->setPlaylistModeNone());
+    auto opening = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(opening, player->open(MediaFixtures::get().toneWav(),
+                                                     {{QStringLiteral("X-Test"), QStringLiteral("1")}}));
+    QVERIFY(!playlist->finished && !opening->finished);
+    player.reset();
+    QTRY_VERIFY(playlist->finished && opening->finished);
+    QVERIFY(playlist->ok());
+    QCOMPARE(LibmpvPlayer::liveHandleCount(), 0);
+  }
+
   void backEndDestroyedWithLivePlayers() {
     auto first = VideoPlayerController::file(MediaFixtures::get().colourClip());
     auto second = VideoPlayerController::file(MediaFixtures::get().toneWav());

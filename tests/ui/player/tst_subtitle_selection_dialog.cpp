@@ -5,6 +5,7 @@
 // buttons' states, and the player loading the new lines after the dialog.
 #include "core/media_tools/tool_runner.h"
 #include "core/player/video_player_backend.h"
+#include "core/subtitles/subtitle_service.h"
 #include "support/core/await.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/test_env.h"
@@ -12,6 +13,7 @@
 #include "support/ui/player_fixtures.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/glass_notification.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/player/subtitle_panel.h"
@@ -416,15 +418,25 @@ class TestSubtitleSelectionDialog : public QObject {
              QStringLiteral("SubtitleSelectionType.extracted"));
   }
 
-  void playerLoadsTheNewLines() {
+  // The first-load prompt and the header's replace action, end to end: the
+  // dialog uploads the picked file, the service stores it, the player loads
+  // the transcripts again and shows the new lines, not the old ones.
+  void playerShowsTheNewLines_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("first load") << false;
+    QTest::newRow("replace") << true;
+  }
+  void playerShowsTheNewLines() {
+    QFETCH(bool, replace);
     VideoPlayerBackend::resetForTesting();
     FakeVideoBackend& backend = FakeVideoBackend::install();
     VideoPlayerController::setPositionIntervalForTesting(0ms);
     backend.plainBehaviour = true;
     backend.initializeOnCreate = std::make_pair(Duration(60s), QSizeF(640, 360));
     data().addStreamVideo("v-new");
+    if (replace) data().addSrt("v-new", {{0.5, 2, "Old line"}, {3, 4, "Old second line"}});
     const QString srt = m_dir.filePath("new.srt");
-    writeBytes(srt, "1\n00:00:00,500 --> 00:00:02,000\nFresh line\n");
+    writeBytes(srt, "1\r\n00:00:00,500 --> 00:00:02,000\r\nFresh line\r\n");
     m_picker->file = PlatformFile::fromLocalPath(srt);
     VideoPlayerScreen::Options options;
     options.makeSurface = plainSurface;
@@ -432,6 +444,15 @@ class TestSubtitleSelectionDialog : public QObject {
     m_window->resize(700, 760);  // the compact layout
     auto* screen = new VideoPlayerScreen(QStringLiteral("v-new"), std::nullopt, options);
     m_window->setPage(screen);
+    const VideoPlayerViewModel& model = screen->viewModel();
+    if (replace) {
+      QTRY_VERIFY_WITH_TIMEOUT(model.subtitles().size() == 2, 10000);
+      QCOMPARE(model.subtitles().front().text, QStringLiteral("Old line"));
+      auto* action = screen->findChild<IconButton*>(QStringLiteral("subtitle_button"));
+      QVERIFY(action);
+      QCOMPARE(action->tooltipText(), QStringLiteral("Replace Subtitles"));
+      QTest::mouseClick(action, Qt::LeftButton);
+    }
     SubtitleSelectionDialog* dialog = nullptr;
     QVERIFY(spinUntil(
         [&] {
@@ -440,13 +461,18 @@ class TestSubtitleSelectionDialog : public QObject {
           return dialog != nullptr;
         },
         kWait));
-    QCOMPARE(button(dialog, "subtitle-selection-secondary")->text(), QStringLiteral("Skip"));
+    QCOMPARE(button(dialog, "subtitle-selection-secondary")->text(),
+             replace ? QStringLiteral("Cancel") : QStringLiteral("Skip"));
     QTest::mouseClick(button(dialog, "subtitle-selection-upload"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->viewModel().subtitles().size() == 1, 10000);
-    QCOMPARE(screen->viewModel().subtitles().front().text, QStringLiteral("Fresh line"));
+    QTRY_VERIFY_WITH_TIMEOUT(model.subtitles().size() == 1, 10000);
+    QCOMPARE(model.subtitles().front().text, QStringLiteral("Fresh line"));
+    QVERIFY(model.subtitles().front().start == 0.5);
     // The compact layout holds the panel in its slot.
     QTRY_VERIFY(screen->findChild<SubtitlePanel*>());
     QCOMPARE(m_env->service().requestsTo("GET", "/api/v1/subtitles/video/v-new").size(), std::size_t(2));
+    const auto held = awaitTask(SubtitleService().getVideoTranscripts(QStringLiteral("v-new")));
+    QVERIFY(held.ok());
+    QCOMPARE(held.get().size(), 1);
     m_window->setPage(new QWidget);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     VideoPlayerBackend::resetForTesting();

@@ -376,13 +376,9 @@ class TestVideoPlayerViewModel : public QObject {
       QTRY_COMPARE(rig.dialogs.size(), 1);
       QVERIFY(rig.vm->subtitles().isEmpty());
 
-      // Lines arrive with a later upload; the header then offers a replacement.
+      // Lines arrive with a later upload, which replaces the broken
+      // transcript; the header then offers a replacement.
       rig.addSrt("vid-b2", {{1, 2, "One"}});
-      {
-        auto guard = rig.service().lock();
-        auto& list = rig.service().module<dev::TranscriptState>().byVideo["vid-b2"];
-        list.erase(list.begin());
-      }
       rig.answers.push_back(SubtitleSelectionResult{SubtitleSelectionType::uploaded});
       auto replaced = awaitTask(rig.vm->_replaceSubtitles());
       QVERIFY(replaced.ok());
