@@ -8,6 +8,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/network_image.h"
+#include "ui/kit/window_capture.h"
 #include "ui/library/card_grid.h"
 #include "ui/library/folder_card.h"
 #include "ui/library/folder_detail_content.h"
@@ -18,7 +19,6 @@
 #include "ui/library/video_card.h"
 
 #include <QMenu>
-#include <QPainter>
 #include <QTest>
 
 #include <functional>
@@ -67,7 +67,8 @@ class FolderGallery : public QObject {
     return saveScreenshot(&window, name);
   }
 
-  // A card's menu is a window of its own: drawn into the picture where it opens.
+  // A card's menu is a window of its own, over the screen where it opens: the
+  // window system's picture of that area shows both.
   bool renderMenu(const QString& name, int cell) {
     auto env = TestEnv::signedIn();
     MoveClipboardController::resetForTesting();
@@ -92,12 +93,7 @@ class FolderGallery : public QObject {
     menu->popup(window.mapToGlobal(at));
     if (!QTest::qWaitForWindowExposed(menu) || !waitForPictures(&window)) return false;
     QTest::qWait(300);
-    QPixmap shot = window.grab();
-    {
-      QPainter painter(&shot);
-      painter.drawPixmap(at, menu->grab());
-    }
-    const bool saved = shot.save(galleryDir() + QLatin1Char('/') + name);
+    const bool saved = captureAsShown(&window).save(galleryDir() + QLatin1Char('/') + name);
     menu->close();
     delete menu;
     return saved;
