@@ -7,6 +7,7 @@
 #include "core/routing/router.h"
 #include "ui/app/my_app.h"
 #include "ui/kit/network_image.h"
+#include "ui/kit/window_capture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,7 +118,7 @@ class ScreenshotDriver : public QObject {
     m_step = Step::done;
     m_poll.stop();
     bool written = false;
-    if (m_window) written = m_window->grab().save(m_file, "PNG");
+    if (m_window) written = captureAsShown(m_window).save(m_file, "PNG");
     const QString at = m_app && m_app->router() ? m_app->router()->currentLocation() : QString();
     AppLogger::info(QStringLiteral("Screenshot"), Json{{"route", m_route.toStdString()},
                                                        {"shown", at.toStdString()},

@@ -17,8 +17,9 @@ void installSessionFromEnvironment();
 // QUORVANE_SCREENSHOT_ROUTE and QUORVANE_SCREENSHOT_FILE (and optionally
 // QUORVANE_SCREENSHOT_SIZE, WxH, the window's size): once the routed
 // pages show, go to the route, wait until nothing repaints and no shown
-// picture is still loading, write the window as a PNG and quit (exit code 0
-// when the file was written).
+// picture is still loading, write the window as the window system shows it
+// (captureAsShown) as a PNG and quit (exit code 0 when the file was
+// written).
 void startScreenshotFromEnvironment(QWidget* window, MyApp* app);
 
 // QUORVANE_STARTUP_PROBE=1 (bench/startup.sh): when the sign-in screen has

@@ -1,6 +1,7 @@
 #include "ui/library/card_grid.h"
 
 #include "ui/kit/progress_ring.h"
+#include "ui/library/move_drop_cell.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/responsive.h"
 
@@ -50,7 +51,7 @@ void CardGrid::setPadding(const QMargins& padding) {
 }
 
 void CardGrid::reset(int count) {
-  for (QWidget* cell : std::as_const(m_cells)) delete cell;
+  for (QWidget* cell : std::as_const(m_cells)) retire(cell);
   m_count = std::max(0, count);
   m_cells = QList<QWidget*>(m_count, nullptr);
   relayout();
@@ -91,9 +92,23 @@ int CardGrid::builtCount() const {
 
 void CardGrid::rebuildCell(int index) {
   if (!cellAt(index)) return;
-  delete m_cells[index];
+  retire(m_cells[index]);
   m_cells[index] = nullptr;
   buildVisible();
+}
+
+void CardGrid::retire(QWidget* cell) {
+  if (!cell) return;
+  // A reset can come while a cell handles an event (a drop onto it) or
+  // while it runs QDrag::exec's event loop; a deferred delete can still run
+  // inside that loop, so a dragged cell waits for its drag to end.
+  cell->hide();
+  auto* dragged = qobject_cast<MoveDropCell*>(cell);
+  if (dragged && dragged->isDragging()) {
+    connect(dragged, &MoveDropCell::dragFinished, dragged, &QObject::deleteLater);
+  } else {
+    cell->deleteLater();
+  }
 }
 
 void CardGrid::relayout() {

@@ -38,6 +38,8 @@ class CardGrid final : public QScrollArea {
   void setAspectRatio(double ratio);
   void setPadding(const QMargins& padding);
   // Drops every built cell; cells of the new count are built as they show.
+  // Dropped cells are hidden at once and deleted later, a dragged one once
+  // its drag has ended.
   void reset(int count);
   int count() const { return m_count; }
 
@@ -65,6 +67,7 @@ class CardGrid final : public QScrollArea {
  private:
   void relayout();
   void buildVisible();
+  void retire(QWidget* cell);
   void addPull(int delta);
   void endPull();
   void placeIndicator();

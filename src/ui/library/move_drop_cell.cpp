@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace {
 constexpr qreal kBorderWidth = 2;
@@ -164,9 +165,14 @@ void MoveDropCell::startDrag() {
   drag->setHotSpot(dragHotSpot(m_grabAt));
   m_dragging = true;
   applyOpacity();
+  // exec runs its own event loop: the answers handled meanwhile (the reload
+  // after a drop, a finished edit) can replace this cell or end its page.
+  const QPointer<MoveDropCell> self(this);
   drag->exec(Qt::MoveAction);
+  if (!self) return;
   m_dragging = false;
   applyOpacity();
+  Q_EMIT dragFinished();
 }
 
 void MoveDropCell::dragEnterEvent(QDragEnterEvent* event) {

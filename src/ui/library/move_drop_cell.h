@@ -54,6 +54,10 @@ class MoveDropCell final : public QWidget {
   // Where the pointer holds the raised copy for a grab at `grabAt`.
   QPoint dragHotSpot(const QPoint& grabAt) const;
 
+ Q_SIGNALS:
+  // The drag this cell started has ended and the cell is still there.
+  void dragFinished();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -285,14 +285,24 @@ bool VideoPlayerScreen::isForThisPage(QObject* watched) const {
 
 bool VideoPlayerScreen::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The release of a held Space goes to whichever window is active then:
+  // after a switch it never comes here.
+  if (type == QEvent::WindowDeactivate && watched == window()) m_spaceTaken = false;
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  QWidget* focused = QApplication::focusWidget();
   if (key->key() == Qt::Key_Space && m_spaceTaken &&
-      watched == (QApplication::focusWidget() ? QApplication::focusWidget() : window())) {
-    // The rest of a Space press the page took (repeats and the release):
-    // a focused button must not press itself with it.
-    if (type == QEvent::KeyRelease && !key->isAutoRepeat()) m_spaceTaken = false;
-    return true;
+      watched == (focused ? focused : QApplication::activeWindow())) {
+    if (!isForThisPage(watched)) {
+      // The page was left or the focus went elsewhere while Space was
+      // held: this Space is someone else's.
+      m_spaceTaken = false;
+    } else {
+      // The rest of a Space press the page took (repeats and the release):
+      // a focused button must not press itself with it.
+      if (type == QEvent::KeyRelease && !key->isAutoRepeat()) m_spaceTaken = false;
+      return true;
+    }
   }
   if (!isForThisPage(watched)) return QWidget::eventFilter(watched, event);
   if (handleKey(key)) return true;

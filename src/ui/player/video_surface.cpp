@@ -8,7 +8,6 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
-#include <QSurfaceFormat>
 
 #include <algorithm>
 #include <array>
@@ -42,11 +41,11 @@ VideoSurface::VideoSurface(QWidget* parent) : QOpenGLWidget(parent) {
   // Before the window first composes OpenGL content, so that the frames of
   // the video outputs are visible in this surface's context.
   gl_share::ensureContext();
-  // The bars around the picture show what lies beneath the surface.
-  QSurfaceFormat surfaceFormat = format();
-  surfaceFormat.setAlphaBufferSize(8);
-  setFormat(surfaceFormat);
-  setAttribute(Qt::WA_AlwaysStackOnTop);
+  // Composed in its place among the widgets, so that the views drawn over
+  // the video (controls, subtitle line, panels) show over the picture and
+  // take the pointer; stacked on top, it would cover every sibling. The bars
+  // are opaque black: nothing beneath the surface is meant to show through,
+  // and a translucent window would otherwise be see-through there.
   setAutoFillBackground(false);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
@@ -131,7 +130,7 @@ void VideoSurface::initializeGL() {
 void VideoSurface::releaseGl() { m_program.reset(); }
 
 void VideoSurface::paintGL() {
-  glClearColor(0, 0, 0, 0);
+  glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   if (!m_program || !m_output || !m_output->hasFrame()) return;
   const QSize frame = m_output->frameSize();

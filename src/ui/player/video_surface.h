@@ -1,9 +1,8 @@
 #pragma once
 
 // The picture of one video-player controller: the latest frame of its video
-// output, scaled to fit and centred over a transparent background. It has
-// no size of its own and no controls; the player's views lay it out and
-// draw over it.
+// output, scaled to fit and centred on black. It has no size of its own and
+// no controls; the player's views lay it out and draw over it.
 
 #include "core/player/video_player_controller.h"
 #include "media/mpv_video_output.h"

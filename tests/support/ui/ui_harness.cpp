@@ -2,6 +2,7 @@
 
 #include "support/core/await.h"
 #include "ui/kit/glass_notification.h"
+#include "ui/kit/window_capture.h"
 
 #include <QGraphicsEffect>
 #include <QTest>
@@ -53,7 +54,7 @@ QString galleryDir() {
 
 bool saveScreenshot(QWidget* widget, const QString& name) {
   const QString path = QDir(galleryDir()).filePath(name);
-  return widget->grab().save(path);
+  return captureAsShown(widget).save(path);
 }
 
 bool waitForOverlaysIdle(OverlayHost* host) {

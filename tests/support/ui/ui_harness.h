@@ -35,7 +35,8 @@ void applyKitTheme();
 // Where screenshots go: $QUORVANE_GALLERY_DIR, else "gallery" in the
 // working folder (the build folder under ctest).
 QString galleryDir();
-// Grabs the widget (with everything drawn over it) into galleryDir()/name.
+// Saves the widget as the window system shows it (captureAsShown) into
+// galleryDir()/name.
 bool saveScreenshot(QWidget* widget, const QString& name);
 
 // Waits until no modal route and no toast of the host is animating.

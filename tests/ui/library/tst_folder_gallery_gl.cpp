@@ -1,5 +1,7 @@
 // Renders the folder screen's states into PNG files (see galleryDir()) so
-// that the look can be checked by eye.
+// that the look can be checked by eye; and drags a card, which needs the X
+// server: there QDrag::exec runs an event loop of its own until the drag
+// ends (the offscreen platform's drag returns at once).
 
 #include "core/auth/auth_provider.h"
 #include "core/library/move_clipboard.h"
@@ -8,6 +10,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/network_image.h"
+#include "ui/kit/window_capture.h"
 #include "ui/library/card_grid.h"
 #include "ui/library/folder_card.h"
 #include "ui/library/folder_detail_content.h"
@@ -17,11 +20,15 @@
 #include "ui/library/move_drop_cell.h"
 #include "ui/library/video_card.h"
 
+#include <QApplication>
 #include <QMenu>
-#include <QPainter>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -42,6 +49,22 @@ bool waitForPictures(QWidget* window) {
   }
   return true;
 }
+
+// The demo account's folder screen in a 1280 x 800 window.
+struct ShownFolder {
+  explicit ShownFolder(const QString& folderId) : env(TestEnv::signedIn()) {
+    MoveClipboardController::resetForTesting();
+    AuthProvider::resetForTesting();
+    awaitTask(AuthProvider::instance().loadUser());
+    screen = new FolderDetailScreen(folderId, std::nullopt);
+    window.setPage(screen);
+  }
+  bool show() { return window.showAndWait() && loaded(screen); }
+
+  std::unique_ptr<TestEnv> env;
+  KitWindow window{QSize(1280, 800)};
+  FolderDetailScreen* screen = nullptr;
+};
 
 }  // namespace
 
@@ -67,17 +90,13 @@ class FolderGallery : public QObject {
     return saveScreenshot(&window, name);
   }
 
-  // A card's menu is a window of its own: drawn into the picture where it opens.
+  // A card's menu is a window of its own, over the screen where it opens: the
+  // window system's picture of that area shows both.
   bool renderMenu(const QString& name, int cell) {
-    auto env = TestEnv::signedIn();
-    MoveClipboardController::resetForTesting();
-    AuthProvider::resetForTesting();
-    awaitTask(AuthProvider::instance().loadUser());
-    KitWindow window(QSize(1280, 800));
-    auto* screen = new FolderDetailScreen(QStringLiteral("demo-f01"), std::nullopt);
-    window.setPage(screen);
-    if (!window.showAndWait() || !loaded(screen)) return false;
-    auto* card = qobject_cast<MoveDropCell*>(screen->grid()->cellAt(cell))->card();
+    ShownFolder shown(QStringLiteral("demo-f01"));
+    if (!shown.show()) return false;
+    KitWindow& window = shown.window;
+    auto* card = qobject_cast<MoveDropCell*>(shown.screen->grid()->cellAt(cell))->card();
     QMenu* menu = nullptr;
     QWidget* button = nullptr;
     if (auto* folder = qobject_cast<FolderCard*>(card)) {
@@ -92,12 +111,7 @@ class FolderGallery : public QObject {
     menu->popup(window.mapToGlobal(at));
     if (!QTest::qWaitForWindowExposed(menu) || !waitForPictures(&window)) return false;
     QTest::qWait(300);
-    QPixmap shot = window.grab();
-    {
-      QPainter painter(&shot);
-      painter.drawPixmap(at, menu->grab());
-    }
-    const bool saved = shot.save(galleryDir() + QLatin1Char('/') + name);
+    const bool saved = captureAsShown(&window).save(galleryDir() + QLatin1Char('/') + name);
     menu->close();
     delete menu;
     return saved;
@@ -169,6 +183,56 @@ class FolderGallery : public QObject {
   void folderMenus() {
     QVERIFY(renderMenu(QStringLiteral("folder-subfolder-menu.png"), 0));
     QVERIFY(renderMenu(QStringLiteral("folder-video-menu.png"), 1));
+  }
+
+  // A reload that applies while a card is dragged replaces every cell of
+  // the grid, the dragged one included.
+  void reloadDuringDrag() {
+    ShownFolder shown(QStringLiteral("demo-f01"));
+    QVERIFY(shown.show());
+    KitWindow& window = shown.window;
+    FolderDetailScreen* screen = shown.screen;
+    CardGrid* grid = screen->grid();
+    int index = -1;
+    for (int i = 0; i < grid->count() && index < 0; ++i) {
+      auto* cell = qobject_cast<MoveDropCell*>(grid->cellAt(i));
+      if (cell && cell->payload().startsWith(QLatin1String("video:"))) index = i;
+    }
+    QVERIFY(index >= 0);
+    QPointer<MoveDropCell> dragged = qobject_cast<MoveDropCell*>(grid->cellAt(index));
+    const QString payload = dragged->payload();
+    const int loads = screen->viewModel()->loadCounter();
+
+    // Inside the drag's loop: a reload applies, then Escape ends the drag.
+    bool wasDragging = false;
+    bool keptWhileDragging = false;
+    bool replaced = false;
+    QTimer::singleShot(200ms, this, [&] {
+      wasDragging = dragged && dragged->isDragging();
+      screen->viewModel()->loadFolderData();
+      replaced = spinUntil(
+          [&] { return screen->viewModel()->loadCounter() > loads && !screen->viewModel()->isLoading(); },
+          8s);
+      keptWhileDragging =
+          dragged && dragged->isDragging() && !dragged->isVisible() && grid->cellAt(index) != dragged;
+      QTest::keyPress(&window, Qt::Key_Escape);
+    });
+    QWidget* card = dragged->card();
+    const QPoint grab = card->rect().center();
+    QTest::mousePress(card, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(card, grab + QPoint(QApplication::startDragDistance() + 20, 0));
+    QVERIFY2(wasDragging, "the drag returned before the reload");
+    QVERIFY(replaced);
+    QVERIFY2(keptWhileDragging, "the dragged cell went while its drag ran");
+    // Gone once its drag has ended; the new cell of the item is whole.
+    QTRY_VERIFY(dragged.isNull());
+    auto* now = qobject_cast<MoveDropCell*>(grid->cellAt(index));
+    QVERIFY(now);
+    QCOMPARE(now->payload(), payload);
+    QVERIFY(now->isVisible());
+    QVERIFY(!now->isDragging());
+    QCOMPARE(now->drawnOpacity(), 1.0);
+    QTest::mouseRelease(&window, Qt::LeftButton);
   }
 };
 

@@ -15,6 +15,7 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_controller.h"
 #include "ui/kit/text_view.h"
+#include "ui/kit/window_capture.h"
 #include "ui/library/add_video_dialog.h"
 #include "ui/library/card_grid.h"
 #include "ui/library/collection_dialog_view_model.h"
@@ -402,8 +403,8 @@ class LibraryGallery : public QObject {
         }));
   }
 
-  // The options menu is a window of its own: drawn into the screen's picture
-  // where it opens.
+  // The options menu is a window of its own, over the screen where it opens:
+  // the window system's picture of that area shows both.
   void libraryCardMenu() {
     auto env = TestEnv::signedIn();
     AuthProvider::resetForTesting();
@@ -423,12 +424,7 @@ class LibraryGallery : public QObject {
     for (auto* image : images)
       QVERIFY(QTest::qWaitFor([image] { return image->state() != NetworkImage::State::loading; }));
     QTest::qWait(300);
-    QPixmap shot = window.grab();
-    {
-      QPainter painter(&shot);
-      painter.drawPixmap(at, menu->grab());
-    }
-    QVERIFY(shot.save(galleryDir() + QStringLiteral("/library-card-menu.png")));
+    QVERIFY(captureAsShown(&window).save(galleryDir() + QStringLiteral("/library-card-menu.png")));
     menu->close();
     delete menu;
   }

@@ -17,17 +17,23 @@
 #include "support/ui/player_fixtures.h"
 #include "support/ui/ui_harness.h"
 #include "ui/app/app_screens.h"
+#include "ui/kit/window_capture.h"
 #include "ui/player/shadowing_practice.h"
 #include "ui/player/subtitle_overlay.h"
 #include "ui/player/subtitle_selection_dialog.h"
+#include "ui/player/video_controls_overlay.h"
 #include "ui/player/video_player_screen.h"
 #include "ui/player/video_surface.h"
 #include "ui/shell/router_view.h"
 #include "ui/shell/window_control.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -44,6 +50,30 @@ QCoro::Task<std::optional<SubtitleSelectionResult>> skipDialog(QWidget*, Video, 
 bool hasPicture(VideoPlayerScreen* screen) {
   auto* surface = qobject_cast<VideoSurface*>(screen->surface());
   return surface && surface->output() && surface->output()->hasFrame();
+}
+
+int distance(QRgb a, QRgb b) {
+  return std::max(
+      {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+QString describe(QRgb pixel) { return QStringLiteral("#%1").arg(pixel & 0xffffff, 6, 16, QLatin1Char('0')); }
+
+// The point of the part, in window coordinates, that the widgets draw least
+// like the picture (its icon, thumb or letters).
+QPoint mostUnlike(const QImage& drawn, const QRect& part, QRgb picture) {
+  QPoint best = part.center();
+  int bestDistance = -1;
+  for (int y = part.top(); y <= part.bottom(); ++y) {
+    for (int x = part.left(); x <= part.right(); ++x) {
+      const int d = distance(drawn.pixel(x, y), picture);
+      if (d > bestDistance) {
+        bestDistance = d;
+        best = QPoint(x, y);
+      }
+    }
+  }
+  return best;
 }
 
 struct Gallery {
@@ -186,6 +216,64 @@ class TestVideoPlayerGl : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AuthProvider::resetForTesting();
     WindowControl::setInstance(nullptr);
+  }
+
+  // The page over a one-colour clip as the X server shows it: the play
+  // button, the seek bar and the shown line have the colours the widgets
+  // draw over the picture; the picture does not cover them.
+  void overlaysShowOverThePicture() {
+    // Below the 48-pixel title bar a stack of 960 x 720, 4:3 like the clip:
+    // the picture fills it to its edges.
+    Gallery g(QSize(960, 768));
+    g.data().addStreamVideo("vid-colour", MediaFixtures::get().colourClip());
+    g.data().addLines("vid-colour", {{0.0, 2.0, "Serendipity at the station", "ctx-c1"}});
+    QVERIFY(g.open(QStringLiteral("vid-colour")));
+    QVERIFY(g.ready());
+    auto* overlay = g.screen->findChild<SubtitleOverlay*>();
+    QVERIFY(overlay);
+    QTRY_VERIFY(!overlay->wordViews().isEmpty());
+    auto* controls = g.screen->findChild<VideoControlsOverlay*>();
+    QVERIFY(controls);
+    QTRY_VERIFY(controls->model()._controlsVisible);
+    QAbstractButton* play = nullptr;
+    for (auto* button : controls->findChildren<QAbstractButton*>()) {
+      if (button->isVisible() && button->accessibleName() == QLatin1String("Play")) play = button;
+    }
+    QVERIFY(play);
+    auto* seekBar = controls->findChild<QWidget*>(QStringLiteral("video_progress_bar"));
+    QVERIFY(seekBar);
+    QTest::qWait(450);  // the bar's fade-in and a repaint
+
+    const QRgb picture = qRgb(MediaFixtures::kClipRed, MediaFixtures::kClipGreen, MediaFixtures::kClipBlue);
+    const QImage drawn = g.window.grab().toImage();
+    const QImage shown = captureAsShown(&g.window).toImage();
+    QVERIFY(shown.save(QDir(galleryDir()).filePath(QStringLiteral("player-over-colour.png"))));
+    QWidget* surface = g.screen->surface();
+    const QRgb centre = shown.pixel(surface->mapTo(&g.window, surface->rect().center()));
+    QVERIFY2(distance(centre, picture) <= 24, qPrintable(describe(centre)));
+    // Where the fitted picture lies in the window.
+    const QSize frame = qobject_cast<VideoSurface*>(surface)->output()->frameSize().scaled(
+        surface->size(), Qt::KeepAspectRatio);
+    const QRect pictureArea(surface->mapTo(&g.window, QPoint((surface->width() - frame.width()) / 2,
+                                                             (surface->height() - frame.height()) / 2)),
+                            frame);
+
+    const QList<std::pair<const char*, QWidget*>> parts = {
+        {"play button", play}, {"seek bar", seekBar}, {"subtitle line", overlay->wordViews().first()}};
+    for (const auto& [name, part] : parts) {
+      const QRect area(part->mapTo(&g.window, QPoint(0, 0)), part->size());
+      QVERIFY2(pictureArea.contains(area), name);
+      const QPoint at = mostUnlike(drawn, area, picture);
+      const QRgb expected = drawn.pixel(at);
+      QVERIFY2(distance(expected, picture) >= 96, name);
+      const QRgb actual = shown.pixel(at);
+      QVERIFY2(distance(actual, expected) <= 24,
+               qPrintable(QStringLiteral("%1 at (%2, %3): shown %4, drawn %5")
+                              .arg(QLatin1String(name))
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(describe(actual), describe(expected))));
+    }
   }
 
   void gallery() {

@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -378,7 +379,9 @@ class TestVideoPlayerScreen : public QObject {
   }
 
   // Space: typed into the vocabulary panel's search field; a held Space
-  // toggles once; a focused header button does not take it.
+  // toggles once; a focused header button does not take it. A held Space is
+  // forgotten when its release cannot come here: another window became
+  // active, or the page was left while it was down.
   void spaceRules() {
     Rig rig(QSize(800, 700));
     rig.data().addLocalVideo("vid-k");
@@ -425,6 +428,39 @@ class TestVideoPlayerScreen : public QObject {
     rig.backend.clearCalls();
     rig.sendKey(rig.screen->focusElement(), QEvent::KeyPress, Qt::Key_Right, false, Qt::ControlModifier);
     QTRY_COMPARE(rig.calls("seekTo"), 1u);
+
+    rig.env->clock().advanceMSecs(400);
+    rig.sendKey(target, QEvent::KeyPress, Qt::Key_Space);
+    QTRY_COMPARE(rig.calls("play"), 1u);
+    {
+      QWidget other;
+      other.resize(200, 100);
+      other.show();
+      other.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    QVERIFY(rig.window.showAndWait());
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    rig.env->clock().advanceMSecs(400);
+    rig.sendKey(target, QEvent::KeyPress, Qt::Key_Space);
+    rig.sendKey(target, QEvent::KeyRelease, Qt::Key_Space);
+    QTRY_COMPARE(rig.calls("pause"), 1u);
+
+    rig.env->clock().advanceMSecs(400);
+    rig.sendKey(target, QEvent::KeyPress, Qt::Key_Space);
+    QTRY_COMPARE(rig.calls("play"), 2u);
+    auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &rig.window);
+    int clicks = 0;
+    connect(elsewhere, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    rig.screen->hide();
+    elsewhere->show();
+    elsewhere->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
+    rig.sendKey(elsewhere, QEvent::KeyPress, Qt::Key_Space);
+    rig.sendKey(elsewhere, QEvent::KeyRelease, Qt::Key_Space);
+    QCOMPARE(clicks, 1);
+    QCOMPARE(rig.calls("pause"), 1u);
   }
 
   // The controls' shadowing button: without a microphone it says so; with

@@ -1,5 +1,5 @@
 // The video surface over real libmpv output, under the X server: the frame
-// drawn aspect-fit over transparent bars, kept while the surface moves
+// drawn aspect-fit on opaque black bars, kept while the surface moves
 // inside its window, and one picture per controller.
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
@@ -74,13 +74,13 @@ class TestVideoSurfaceGl : public QObject {
     QTRY_COMPARE(LibmpvPlayer::liveHandleCount(), 0);
   }
 
-  void frameIsFittedAndCentredOverTransparentBars_data() {
+  void frameIsFittedAndCentredOnBlackBars_data() {
     QTest::addColumn<QSize>("box");
     QTest::addColumn<QPoint>("barPoint");
     QTest::newRow("wide") << QSize(480, 160) << QPoint(20, 80);
     QTest::newRow("tall") << QSize(160, 480) << QPoint(80, 20);
   }
-  void frameIsFittedAndCentredOverTransparentBars() {
+  void frameIsFittedAndCentredOnBlackBars() {
     QFETCH(QSize, box);
     QFETCH(QPoint, barPoint);
     QWidget window;
@@ -96,7 +96,7 @@ class TestVideoSurfaceGl : public QObject {
     QTRY_VERIFY(near(surface->grabFramebuffer().pixel(box.width() / 2, box.height() / 2),
                      MediaFixtures::kClipRed, MediaFixtures::kClipGreen, MediaFixtures::kClipBlue));
     const QImage image = surface->grabFramebuffer();
-    QVERIFY2(qAlpha(image.pixel(barPoint)) == 0, qPrintable(describe(image.pixel(barPoint))));
+    QVERIFY2(near(image.pixel(barPoint), 0, 0, 0, 0), qPrintable(describe(image.pixel(barPoint))));
     // The fitted picture spans the short side of the box.
     const bool wide = box.width() > box.height();
     const QPoint edge = wide ? QPoint(box.width() / 2, 2) : QPoint(2, box.height() / 2);
@@ -114,7 +114,7 @@ class TestVideoSurfaceGl : public QObject {
     for (const auto& [name, clip, box] : shots) {
       QWidget window;
       window.resize(box);
-      // A checked backdrop shows where the surface is transparent.
+      // A backdrop that would show wherever the surface let it through.
       window.setStyleSheet(
           QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #334, stop:1 #667);"));
       window.setAttribute(Qt::WA_StyledBackground);
@@ -131,7 +131,8 @@ class TestVideoSurfaceGl : public QObject {
         QTest::qWait(200);
         QVERIFY(!surface->output() || !surface->output()->hasFrame());
         const QImage image = surface->grabFramebuffer();
-        QCOMPARE(qAlpha(image.pixel(box.width() / 2, box.height() / 2)), 0);
+        const QRgb centre = image.pixel(box.width() / 2, box.height() / 2);
+        QVERIFY2(near(centre, 0, 0, 0, 0), qPrintable(describe(centre)));
       }
       QTest::qWait(50);
       QVERIFY(saveScreenshot(&window, name));
