@@ -7,6 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/src"
+export QUORVANE_CHECK_CACHE="$tree/cache"
 cat >"$tree/src/good.cpp" <<'CPP'
 #include <QString>
 #ifdef Q_OS_WIN
@@ -29,3 +30,12 @@ fi
 echo "$out"
 grep -qF "src/bad.cpp does not compile for Windows" <<<"$out"
 grep -qF "notDeclaredAnywhere" <<<"$out"
+# The good file's pass is remembered; the failure never is.
+if out="$("$root/scripts/check-windows" "$tree" 2>&1)"; then
+  echo "check-windows passed a planted Windows-only error on its second run" >&2
+  exit 1
+fi
+grep -qF "src/bad.cpp does not compile for Windows" <<<"$out"
+rm "$tree/src/bad.cpp"
+out="$("$root/scripts/check-windows" "$tree")"
+grep -qF "1 file(s) compile for Windows (1 unchanged since they passed)" <<<"$out" || { echo "$out" >&2; exit 1; }

@@ -217,7 +217,11 @@ QCoro::Task<std::optional<typename async_detail::SignalValueOf<Args...>::type>> 
     QObject::connect(&timer, &QTimer::timeout, &context, [state]() { state->finish(std::nullopt); });
     timer.start(timeout);
   }
-  co_await async_detail::SignalStateAwaiter<V>{state};
+  // A named awaiter: g++ 12 destroys a braced temporary of a co_await
+  // expression twice, which dropped the state's count by two and freed it
+  // while this frame still held it (scripts/check-coawait).
+  async_detail::SignalStateAwaiter<V> awaiter{state};
+  co_await awaiter;
   co_return state->value;
 }
 

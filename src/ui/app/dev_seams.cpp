@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -201,10 +203,18 @@ void traceStartup(const char* mark) {
   static const bool on = qEnvironmentVariable("QUORVANE_STARTUP_PROBE") == QLatin1String("1");
   if (!on) return;
   const long long start = qEnvironmentVariable("QUORVANE_PROBE_T0_NS").toLongLong();
+  long faults = -1;
+  double cpuMs = -1.0;
+#ifndef Q_OS_WIN
+  // The start-up bench runs on Linux; Windows has no getrusage, and the
+  // trace there gives the wall time alone.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  faults = usage.ru_minflt;
+  cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+#endif
   std::printf("trace %s %.1f faults %ld cpu %.1f\n", mark, start > 0 ? double(wallClockNs() - start) / 1e6 : -1.0,
-              usage.ru_minflt, (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+              faults, cpuMs);
   std::fflush(stdout);
 }
 

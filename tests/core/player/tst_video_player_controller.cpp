@@ -56,8 +56,10 @@ class TestVideoPlayerController : public QObject {
     QVERIFY(first->textureId() != second->textureId());
 
     // A new back end (a test's reset) is init-ed again by its first controller.
+    // Installing it deletes the first, so its settings are copied before.
+    const auto onCreate = backend.initializeOnCreate;
     auto& next = FakeVideoBackend::install();
-    next.initializeOnCreate = backend.initializeOnCreate;
+    next.initializeOnCreate = onCreate;
     auto third = VideoPlayerController::file(QStringLiteral("/tmp/c.mp4"));
     QVERIFY(awaitTask(third->initialize()).ok());
     QCOMPARE(next.methodNames().count(QStringLiteral("init")), 1);
