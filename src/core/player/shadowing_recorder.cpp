@@ -3,7 +3,6 @@
 #include "core/base/logger.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 ShadowingRecorder::ShadowingRecorder() : _recorder(AudioRecorder::create()) {}
@@ -32,7 +31,8 @@ QCoro::Task<bool> ShadowingRecorder::ensurePermission() {
 
 QCoro::Task<void> ShadowingRecorder::start(QString path) {
   if (m_isRecording) stopNow();
-  if (QFileInfo::exists(path)) QFile::remove(path);
+  // An older take of the same name stays until the new one is written: the
+  // recorder's file replaces it on commit, so a take that fails loses nothing.
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder)) throw RecordingError(QStringLiteral("Cannot create the folder ") + folder);
   _recorder->start(_config(), path);

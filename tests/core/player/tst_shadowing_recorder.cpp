@@ -82,7 +82,11 @@ class TestShadowingRecorder : public QObject {
     QVERIFY(!awaitTask(recorder.stop()).get());
     QVERIFY(awaitTask(recorder.start(path)).ok());
     QVERIFY(recorder.isRecording());
-    QVERIFY2(!QFile::exists(path), "the old file of that name is gone before the take");
+    {
+      QFile kept(path);
+      QVERIFY(kept.open(QIODevice::ReadOnly));
+      QCOMPARE(kept.readAll(), QByteArray("old take"));  // replaced only once the new take is written
+    }
     const auto file = awaitTask(recorder.stop());
     QCOMPARE(file.get(), std::optional<QString>(path));
     QVERIFY(!recorder.isRecording());
