@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/library/move_clipboard.h"
+#include "core/library/teacher_folder.h"
 #include "core/library/video_service.h"
 #include "core/media_tools/tool_runner.h"
 #include "support/core/await.h"
