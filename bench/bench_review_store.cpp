@@ -1,6 +1,7 @@
 // The offline review store with a large state: load 10,000 cards and 500
 // pending grades, grade one card, persist. This is what every grade does
 // before the practice page shows its feedback.
+#include "core/base/json.h"
 #include "core/platform/clock.h"
 #include "core/platform/key_value_store.h"
 #include "core/review/review_local_store.h"

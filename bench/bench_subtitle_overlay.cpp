@@ -4,6 +4,7 @@
 // 2,000 lines of 8 to 14 words with tokens and expressions (lookup, token
 // cache, grouping, layout and one paint). A frame at 60 Hz lasts 16.7 ms;
 // the target is under 1 ms for each.
+#include "core/base/json.h"
 #include "core/player/video_player_backend.h"
 #include "support/core/await.h"
 #include "support/core/fake_video_backend.h"

@@ -5,6 +5,7 @@
 //   overlay_frames_probe FILE with|without
 
 #include "core/base/async.h"
+#include "core/base/json.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
 #include "media/libmpv_player.h"

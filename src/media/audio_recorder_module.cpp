@@ -1,5 +1,6 @@
 #include "media/audio_recorder_module.h"
 
+#include "core/base/json.h"
 #include "core/platform/audio_recorder.h"
 
 #include <QCoreApplication>

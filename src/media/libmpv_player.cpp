@@ -1,6 +1,7 @@
 #include "media/libmpv_player.h"
 
 #include "core/base/async.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/base/worker_thread.h"
 #include "core/player/player_positions.h"

@@ -1,5 +1,6 @@
 #include "media/mpv_video_player.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "media/libmpv_player.h"
 #include "media/mpv_subtitles.h"

@@ -1,5 +1,6 @@
 #include "core/ai_cards/ai_suggested_card.h"
 
+#include "core/base/json.h"
 #include "core/base/lenient_json.h"
 
 namespace {

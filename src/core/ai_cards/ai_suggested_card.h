@@ -3,7 +3,7 @@
 // Cards proposed by an external AI client, waiting for the learner's decision,
 // and the connection links through which such clients reach the service.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QDateTime>
 #include <QString>

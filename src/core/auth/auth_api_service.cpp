@@ -1,6 +1,7 @@
 #include "core/auth/auth_api_service.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/config/api_endpoints.h"
 #include "core/config/app_config.h"
 #include "core/net/http_transport.h"

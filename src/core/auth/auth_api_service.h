@@ -6,7 +6,7 @@
 // AuthFlowException whose detail is the text to show.
 
 #include "core/auth/auth_flow.h"
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "core/auth/auth_flow.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 
 #include <cmath>
 #include <limits>

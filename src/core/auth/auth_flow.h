@@ -3,7 +3,7 @@
 // One answer of the service's step-by-step authentication flow, and the
 // operations (with their inputs) that the client may send next.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 
 #include "core/base/async.h"
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/base/process_wide.h"
 #include "core/config/app_config.h"
@@ -133,6 +134,10 @@ QCoro::Task<void> AuthProvider::_loadLabels() {
 
 QCoro::Task<AuthFlowState> AuthProvider::startAuthFlow(bool isRegistration) {
   return m_service.startAuthFlow(isRegistration);
+}
+
+QCoro::Task<AuthFlowState> AuthProvider::advanceAuthFlow(AuthFlowState state, QString operation) {
+  return advanceAuthFlow(std::move(state), std::move(operation), Json::object());
 }
 
 QCoro::Task<AuthFlowState> AuthProvider::advanceAuthFlow(AuthFlowState state, QString operation, Json data) {

@@ -7,6 +7,7 @@
 #include "core/auth/auth_flow.h"
 #include "core/auth/auth_service.h"
 #include "core/auth/user.h"
+#include "core/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QMetaObject>
@@ -56,8 +57,9 @@ class AuthProvider : public QObject {
   // Tells whether the user was replaced.
   QCoro::Task<bool> refreshUser();
   QCoro::Task<AuthFlowState> startAuthFlow(bool isRegistration);
-  QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation,
-                                             Json data = Json::object());
+  // Without data it sends an empty object.
+  QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation);
+  QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation, Json data);
   QCoro::Task<bool> completeAuthentication(CompletionProfile profile = {});
   QCoro::Task<void> logout();
   QCoro::Task<void> updateLanguagePreferences(QString studyLanguage, QString translationLanguage);

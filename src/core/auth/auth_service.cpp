@@ -1,6 +1,7 @@
 #include "core/auth/auth_service.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"

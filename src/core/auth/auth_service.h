@@ -7,6 +7,7 @@
 #include "core/auth/auth_api_service.h"
 #include "core/auth/auth_flow.h"
 #include "core/auth/user.h"
+#include "core/base/json_fwd.h"
 #include "core/net/session_store.h"
 
 #include <QCoroTask>

@@ -1,6 +1,7 @@
 #include "core/auth/user.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 // The signed-in account as the service describes it.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QString>
 

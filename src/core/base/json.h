@@ -3,6 +3,8 @@
 // JSON values for every record exchanged with the service or stored locally.
 // ordered_json keeps key order end to end and tells 3 from 3.0.
 
+#include "core/base/json_fwd.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -12,8 +14,6 @@
 #include <QStringList>
 
 #include <optional>
-
-using Json = nlohmann::ordered_json;
 
 namespace json {
 

@@ -1,5 +1,7 @@
 #include "core/base/lenient_json.h"
 
+#include "core/base/json.h"
+
 #include <cmath>
 #include <limits>
 

@@ -5,7 +5,7 @@
 // or oddly typed fields still yields a usable record. Null and absent values
 // read as none.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QDateTime>
 #include <QString>

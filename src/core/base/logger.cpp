@@ -1,6 +1,7 @@
 #include "core/base/logger.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -150,6 +151,16 @@ void AppLogger::setSinkForTesting(Sink s) {
   sink() = std::move(s);
 }
 
+void AppLogger::debug(const QString& message) { _log(LogLevel::debug, message, Json(), {}, {}); }
+void AppLogger::info(const QString& message) { _log(LogLevel::info, message, Json(), {}, {}); }
+void AppLogger::warning(const QString& message) { _log(LogLevel::warning, message, Json(), {}, {}); }
+void AppLogger::error(const QString& message, const std::optional<QString>& error,
+                      const std::optional<QString>& stackTrace) {
+  _log(LogLevel::error, message, Json(), error, stackTrace);
+}
+void AppLogger::error(const QString& message, const std::exception& error) {
+  _log(LogLevel::error, message, Json(), exceptionText(error), {});
+}
 void AppLogger::debug(const QString& message, const Json& data) {
   _log(LogLevel::debug, message, data, {}, {});
 }

@@ -4,10 +4,11 @@
 // to Qt's message log. Never pass a token, password, one-time code or
 // connection link here: log that one exists, not its value.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -15,12 +16,20 @@ enum class LogLevel { debug, info, warning, error };
 
 class AppLogger {
  public:
-  static void debug(const QString& message, const Json& data = Json());
-  static void info(const QString& message, const Json& data = Json());
-  static void warning(const QString& message, const Json& data = Json());
+  // Overloads rather than a default `data = Json()`, which would need the whole
+  // JSON library in every file that logs.
+  static void debug(const QString& message);
+  static void debug(const QString& message, const Json& data);
+  static void info(const QString& message);
+  static void info(const QString& message, const Json& data);
+  static void warning(const QString& message);
+  static void warning(const QString& message, const Json& data);
   static void error(const QString& message, const std::optional<QString>& error = std::nullopt,
-                    const std::optional<QString>& stackTrace = std::nullopt, const Json& data = Json());
-  static void error(const QString& message, const std::exception& error, const Json& data = Json());
+                    const std::optional<QString>& stackTrace = std::nullopt);
+  static void error(const QString& message, const std::optional<QString>& error,
+                    const std::optional<QString>& stackTrace, const Json& data);
+  static void error(const QString& message, const std::exception& error);
+  static void error(const QString& message, const std::exception& error, const Json& data);
 
   // The whole line as it is written, for a given time stamp text.
   static QString formatLine(LogLevel level, const QString& message, const Json& data,

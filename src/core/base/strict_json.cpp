@@ -1,6 +1,7 @@
 #include "core/base/strict_json.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // Integer and real are told apart from the JSON value itself: 3 is an
 // integer, 3.0 is not.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "core/decks/deck.h"
 
+#include "core/base/json.h"
 #include "core/base/lenient_json.h"
 
 #include <algorithm>

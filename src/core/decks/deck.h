@@ -3,7 +3,7 @@
 // Decks and the labels that feed them, read leniently from the service:
 // every field has a default, and only a mistyped flag fails a read.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 #include "core/labels/label.h"
 #include "core/review/review.h"
 

@@ -1,5 +1,6 @@
 #include "core/labels/label.h"
 
+#include "core/base/json.h"
 #include "core/base/lenient_json.h"
 
 LabelHint LabelHint::fromJson(const Json& json) {

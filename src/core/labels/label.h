@@ -3,7 +3,7 @@
 // One label: the category a word is saved under, with the colour it is shown
 // in. A label may feed several decks.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "core/labels/label_service.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"

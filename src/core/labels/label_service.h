@@ -5,7 +5,7 @@
 // changes of the settings screen. Holds nothing but the shared ApiClient.
 
 #include "core/base/exceptions.h"
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 #include "core/labels/label.h"
 
 #include <QCoroTask>

@@ -1,6 +1,7 @@
 #include "core/library/move_clipboard.h"
 
 #include "core/base/process_wide.h"
+#include "core/library/teacher_folder.h"
 
 #include <utility>
 

@@ -4,8 +4,6 @@
 // the folders a cut folder may not enter. "" and no value name the same
 // place, the top level, everywhere here.
 
-#include "core/library/teacher_folder.h"
-
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -13,6 +11,7 @@
 
 #include <optional>
 
+struct TeacherFolder;
 template <typename T>
 class ProcessWide;
 

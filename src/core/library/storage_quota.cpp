@@ -1,5 +1,6 @@
 #include "core/library/storage_quota.h"
 
+#include "core/base/json.h"
 #include "core/base/strict_json.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 // The user's video storage use as the service computes it.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "core/library/teacher_folder.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/strict_json.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/library/teacher_folder_service.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_workspace.h"

@@ -1,6 +1,7 @@
 #include "core/library/video.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/base/strict_json.h"
 #include "core/config/api_endpoints.h"

@@ -5,7 +5,7 @@
 // other a direct http(s) storage reference without a token, or else the
 // service's stream, which needs the bearer token.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -9,7 +9,7 @@
 // cause. The workspace steps never fail an operation (they only warn), and
 // uploadTeacherVideo wraps nothing.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 #include "core/library/video.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #include "core/media_tools/media_input.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 // Shared steps of the media operations.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QString>
 

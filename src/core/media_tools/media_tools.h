@@ -7,7 +7,7 @@
 // regular file, named by its absolute path, so that no text can read as an
 // option or a protocol.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QList>

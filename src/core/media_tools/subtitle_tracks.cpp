@@ -1,6 +1,7 @@
 // Subtitle tracks of a video: finding them with ffprobe and extracting one
 // as text with ffmpeg.
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/media_tools/media_input.h"
 #include "core/media_tools/media_tools.h"
 #include "core/media_tools/tool_runner.h"

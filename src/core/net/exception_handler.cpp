@@ -1,6 +1,7 @@
 #include "core/net/exception_handler.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 
 #include <typeinfo>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/base/json.h"
-
 #include <QByteArray>
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "core/net/http_transport.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>

@@ -5,7 +5,7 @@
 // build on it; it raises TransportError for every failure, including answers
 // outside 200..299, and never maps errors itself.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,5 +1,6 @@
 #include "core/platform/key_value_store.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/base/process_wide.h"
 

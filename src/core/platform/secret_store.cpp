@@ -1,6 +1,7 @@
 #include "core/platform/secret_store.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/base/process_wide.h"
 

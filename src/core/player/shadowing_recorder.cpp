@@ -1,5 +1,6 @@
 #include "core/player/shadowing_recorder.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 
 #include <QDir>

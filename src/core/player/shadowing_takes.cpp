@@ -1,5 +1,6 @@
 #include "core/player/shadowing_takes.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/platform/audio_recorder.h"
 

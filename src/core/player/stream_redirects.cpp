@@ -1,5 +1,6 @@
 #include "core/player/stream_redirects.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/player/video_player_types.h"
 

@@ -1,6 +1,7 @@
 #include "core/player/video_player_controller.h"
 
 #include "core/base/async.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/player/stream_redirects.h"
 #include "core/player/video_player_backend.h"

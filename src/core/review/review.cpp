@@ -1,6 +1,7 @@
 #include "core/review/review.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/lenient_json.h"
 
 #include <algorithm>

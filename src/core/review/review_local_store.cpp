@@ -1,5 +1,6 @@
 #include "core/review/review_local_store.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/platform/clock.h"
 #include "core/platform/key_value_store.h"

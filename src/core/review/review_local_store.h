@@ -8,6 +8,7 @@
 // user's reviews for good nor strands the grades still waiting.
 
 #include "core/base/exceptions.h"
+#include "core/base/json_fwd.h"
 #include "core/review/review.h"
 
 #include <QByteArray>

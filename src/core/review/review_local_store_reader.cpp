@@ -1,5 +1,7 @@
 #include "core/review/review_local_store_reader.h"
 
+#include "core/base/json.h"
+
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>

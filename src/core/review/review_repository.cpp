@@ -2,6 +2,7 @@
 
 #include "core/base/client_event_id.h"
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/base/process_wide.h"
 #include "core/platform/clock.h"

@@ -8,6 +8,7 @@
 // lock and the one-sync-per-user rule hold across screens.
 
 #include "core/base/async.h"
+#include "core/base/json_fwd.h"
 #include "core/review/leitner_scheduler.h"
 #include "core/review/review.h"
 #include "core/review/review_local_store.h"

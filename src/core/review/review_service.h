@@ -6,6 +6,7 @@
 // other failure becomes a NetworkException "Failed to <action>: <error>".
 
 #include "core/base/exceptions.h"
+#include "core/base/json_fwd.h"
 #include "core/review/review.h"
 
 #include <QCoroTask>

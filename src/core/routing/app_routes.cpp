@@ -1,5 +1,6 @@
 #include "core/routing/app_routes.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/routing/navigation_helper.h"
 

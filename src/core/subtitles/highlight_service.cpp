@@ -1,5 +1,6 @@
 #include "core/subtitles/highlight_service.h"
 
+#include "core/base/json.h"
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
 #include "core/subtitles/service_failure.h"

@@ -4,7 +4,7 @@
 // subtitle lines. Holds nothing but the shared ApiClient; each screen or
 // panel creates its own.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QList>

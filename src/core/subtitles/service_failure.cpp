@@ -1,6 +1,7 @@
 #include "core/subtitles/service_failure.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 
 #include <memory>
@@ -14,6 +15,11 @@ std::shared_ptr<const std::exception> keepCause(const std::exception& error) {
 }
 
 }  // namespace
+
+void raiseServiceFailure(const std::exception_ptr& failure, const QString& logMessage,
+                         const QString& messagePrefix) {
+  raiseServiceFailure(failure, logMessage, messagePrefix, Json());
+}
 
 void raiseServiceFailure(const std::exception_ptr& failure, const QString& logMessage,
                          const QString& messagePrefix, const Json& data) {

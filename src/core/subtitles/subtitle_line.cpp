@@ -1,5 +1,6 @@
 #include "core/subtitles/subtitle_line.h"
 
+#include "core/base/json.h"
 #include "core/base/strict_json.h"
 
 #include <charconv>

@@ -1,5 +1,6 @@
 #include "core/subtitles/transcript.h"
 
+#include "core/base/json.h"
 #include "core/base/strict_json.h"
 
 Transcript Transcript::fromJson(const Json& json) {

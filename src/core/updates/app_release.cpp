@@ -1,6 +1,7 @@
 #include "core/updates/app_release.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 
 #include <QRegularExpression>
 #include <QUrl>

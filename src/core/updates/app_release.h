@@ -3,7 +3,7 @@
 // The update manifest that the service publishes, as the application reads
 // it, and the offer made from it to the running application.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QMap>
 #include <QString>

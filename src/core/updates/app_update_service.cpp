@@ -2,6 +2,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/file_sha256.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/base/worker_thread.h"
 #include "core/config/app_config.h"

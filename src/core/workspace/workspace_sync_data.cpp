@@ -1,6 +1,7 @@
 #include "core/workspace/workspace_sync_data.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/strict_json.h"
 
 namespace workspace_sync_data {

@@ -5,7 +5,7 @@
 // not an object, or a value of the wrong kind, fails the whole read, so a
 // plan is never made from half of the library.
 
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "core/workspace/workspace_sync_planner.h"
 
+#include "core/base/json.h"
 #include "core/workspace/workspace_naming.h"
 
 #include <QDir>

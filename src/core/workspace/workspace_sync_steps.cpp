@@ -1,5 +1,6 @@
 #include "core/workspace/workspace_sync_steps.h"
 
+#include "core/base/json.h"
 #include "core/platform/fs_path.h"
 #include "core/platform/recycle_bin.h"
 #include "core/workspace/workspace_naming.h"

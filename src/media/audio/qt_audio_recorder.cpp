@@ -1,5 +1,6 @@
 #include "media/audio/qt_audio_recorder.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 
 #include <QAudioSource>

@@ -1,5 +1,6 @@
 #include "media/audio/wav_writer.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 
 #include <QtEndian>

@@ -1,5 +1,6 @@
 #include "ui/app/dev_seams.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "core/net/session_store.h"

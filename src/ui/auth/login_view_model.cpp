@@ -1,6 +1,7 @@
 #include "ui/auth/login_view_model.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "ui/kit/text_controller.h"
 
@@ -51,6 +52,8 @@ void LoginViewModel::afterChange() {
 // ------------------------------------------------------------------ the flow
 
 void LoginViewModel::startFlow() { m_tasks.launch(_startFlow(), QStringLiteral("Starting the flow")); }
+
+void LoginViewModel::run(const QString& operation) { run(operation, Json::object()); }
 
 void LoginViewModel::run(const QString& operation, Json data) {
   m_tasks.launch(_run(operation, std::move(data)), QStringLiteral("Sending ") + operation);

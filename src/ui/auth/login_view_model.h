@@ -10,7 +10,7 @@
 #include "core/auth/auth_flow.h"
 #include "core/auth/auth_provider.h"
 #include "core/base/async.h"
-#include "core/base/json.h"
+#include "core/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -86,8 +86,10 @@ class LoginViewModel final : public QObject {
 
   // (Re)starts the flow from its first step.
   void startFlow();
-  // Sends `operation` unless another one is running.
-  void run(const QString& operation, Json data = Json::object());
+  // Sends `operation` unless another one is running; without data it sends
+  // an empty object.
+  void run(const QString& operation);
+  void run(const QString& operation, Json data);
   void submitIdentifier();
   // The password is not sent here: the registration automation answers the
   // service with it when it asks for one.

@@ -1,6 +1,7 @@
 #include "ui/library/folder_detail_content.h"
 
 #include "core/library/move_clipboard.h"
+#include "core/library/teacher_folder.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/styled_button.h"

@@ -1,6 +1,7 @@
 #include "ui/library/library_content.h"
 
 #include "core/library/move_clipboard.h"
+#include "core/library/teacher_folder.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"

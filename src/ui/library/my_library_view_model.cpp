@@ -2,6 +2,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/library/move_clipboard.h"
+#include "core/library/teacher_folder.h"
 #include "core/media_tools/tool_runner.h"
 #include "ui/library/report_move.h"
 

@@ -4,6 +4,7 @@
 // position shows, which token and expression each displayed word carries,
 // how the words group, how each group is marked, hover and word taps.
 
+#include "core/base/json.h"
 #include "core/player/video_player_controller.h"
 #include "core/subtitles/subtitle_line.h"
 #include "core/subtitles/subtitle_settings_service.h"

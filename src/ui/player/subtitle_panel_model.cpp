@@ -1,5 +1,6 @@
 #include "ui/player/subtitle_panel_model.h"
 
+#include "core/base/json.h"
 #include "core/player/player_positions.h"
 #include "core/subtitles/subtitle_highlight_mapper.h"
 #include "core/subtitles/subtitle_line_lookup.h"

@@ -5,6 +5,7 @@
 // colour and look, the pointer's group, the tree toggle and word taps.
 
 #include "core/base/async.h"
+#include "core/base/json_fwd.h"
 #include "core/labels/label_service.h"
 #include "core/player/video_player_controller.h"
 #include "core/subtitles/subtitle_line.h"

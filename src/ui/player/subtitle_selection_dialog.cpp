@@ -1,5 +1,6 @@
 #include "ui/player/subtitle_selection_dialog.h"
 
+#include "core/base/json.h"
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/hover_click_widget.h"

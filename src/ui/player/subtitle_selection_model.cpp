@@ -1,6 +1,7 @@
 #include "ui/player/subtitle_selection_model.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/media_tools/media_tools.h"
 #include "core/media_tools/tool_runner.h"
 #include "ui/pickers/file_picker.h"

@@ -1,6 +1,7 @@
 #include "ui/player/video_player_view_model.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "core/labels/label_service.h"

@@ -1,5 +1,6 @@
 #include "ui/player/video_surface.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"

@@ -1,5 +1,6 @@
 #include "ui/shell/router_view.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "ui/theme/app_assets.h"
 
+#include "core/base/json.h"
 #include "core/base/logger.h"
 
 #include <QCache>

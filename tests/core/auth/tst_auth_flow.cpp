@@ -6,6 +6,7 @@
 #include "core/auth/auth_flow.h"
 #include "core/auth/auth_service.h"
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/config/app_config.h"
 #include "core/net/session_store.h"
 #include "support/core/await.h"

@@ -5,6 +5,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/auth/user.h"
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/config/app_config.h"
 #include "core/config/languages.h"
 #include "core/labels/label_service.h"

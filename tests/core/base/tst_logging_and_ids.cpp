@@ -1,5 +1,6 @@
 #include "core/base/client_event_id.h"
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "core/net/exception_handler.h"

@@ -1,4 +1,5 @@
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/strict_json.h"
 
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/decks/deck.h"
 #include "core/decks/deck_service.h"
 #include "core/labels/label_service.h"

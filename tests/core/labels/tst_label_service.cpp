@@ -1,4 +1,5 @@
 // The label cache and the label changes against the development service.
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/labels/label_service.h"
 #include "core/platform/key_value_store.h"

@@ -1,4 +1,5 @@
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_workspace.h"

@@ -1,4 +1,5 @@
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/config/app_config.h"
 #include "core/library/library_workspace.h"
 #include "core/library/storage_quota.h"

@@ -1,3 +1,4 @@
+#include "core/base/json.h"
 #include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder.h"
 

@@ -1,3 +1,4 @@
+#include "core/base/json.h"
 #include "core/media_tools/media_tools.h"
 #include "core/media_tools/tool_runner.h"
 #include "support/core/await.h"

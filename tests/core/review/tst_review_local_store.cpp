@@ -1,6 +1,7 @@
 // The offline review state: its key, its frame, damaged elements and damaged
 // frames, and writes that do not persist.
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/platform/clock.h"
 #include "core/platform/key_value_store.h"

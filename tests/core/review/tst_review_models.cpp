@@ -1,6 +1,7 @@
 // Reading and writing the flashcard records: lenient reads of what the
 // service sends, strict reads of the grade records this client writes.
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/review/review.h"
 
 #include <QTest>

@@ -2,6 +2,7 @@
 // grading, ordered sync under the per-user lock, joined syncs, refusals set
 // aside with their rollback, deferral, user switches and merging.
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/net/api_client.h"
 #include "core/review/review_repository.h"

@@ -1,6 +1,7 @@
 // The review calls against the development service: requests as sent, and
 // which failures pass unchanged and which are wrapped.
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/net/api_client.h"
 #include "core/review/review_service.h"

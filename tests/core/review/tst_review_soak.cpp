@@ -7,6 +7,7 @@
 // owner's token; and every local card agrees with the service's.
 //
 // The seed is printed; QUORVANE_SOAK_SEED replays a run.
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"

@@ -3,6 +3,7 @@
 // other text (older or hand-edited states), and must refuse what the general
 // reader refuses.
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/review/review_local_store.h"
 #include "core/review/review_local_store_reader.h"
 

@@ -2,6 +2,7 @@
 // endpoints answer in the shapes the player, the word panel and the practice
 // page read.
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/net/api_client.h"
 #include "core/net/http_transport.h"
 #include "core/net/session_store.h"

@@ -1,4 +1,5 @@
 #include "core/base/file_sha256.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "core/platform/process_launcher.h"

@@ -6,6 +6,7 @@
 // with their contexts, a workspace that resolves to a fixed file, and a
 // one-shot timer that the test fires against the settable clock.
 
+#include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/platform/clock.h"
 #include "dev_service.h"

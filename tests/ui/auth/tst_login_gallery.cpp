@@ -1,6 +1,7 @@
 // Renders the sign-in page in each of its states into PNG files (see
 // galleryDir()) so that the look can be checked by eye.
 #include "auth_flow_state.h"
+#include "core/base/json.h"
 #include "core/config/app_config.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"

@@ -2,6 +2,7 @@
 // authentication flow, as a user clicks and types through it.
 #include "auth_flow_state.h"
 #include "core/auth/auth_provider.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
 #include "support/core/await.h"

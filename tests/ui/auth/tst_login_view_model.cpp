@@ -3,6 +3,7 @@
 // shows, and that it stops quietly when it is destroyed mid-request.
 #include "auth_flow_state.h"
 #include "core/auth/auth_provider.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"

@@ -3,6 +3,7 @@
 // counts, the breadcrumb, drops, cuts and pastes, and the requests and
 // follow-ups of the item operations.
 #include "core/library/move_clipboard.h"
+#include "core/library/teacher_folder.h"
 #include "core/media_tools/tool_runner.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"

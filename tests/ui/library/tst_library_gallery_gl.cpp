@@ -4,6 +4,7 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/library/move_clipboard.h"
+#include "core/library/teacher_folder.h"
 #include "core/library/teacher_folder_service.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"

@@ -1,8 +1,10 @@
 // The library screen's view-model without widgets, against the development
 // service: the two reads of a load, the counts, failures, the bodies of the
 // folder actions with the reloads they cause, pastes and drops.
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/library/move_clipboard.h"
+#include "core/library/teacher_folder.h"
 #include "core/library/video_service.h"
 #include "core/media_tools/tool_runner.h"
 #include "support/core/await.h"

@@ -4,6 +4,7 @@
 // recording factory in place of the word-lookup views), and the lazy grid.
 #include "core/auth/auth_provider.h"
 #include "core/library/move_clipboard.h"
+#include "core/library/teacher_folder.h"
 #include "core/net/api_client.h"
 #include "core/routing/router.h"
 #include "library_scenarios.h"

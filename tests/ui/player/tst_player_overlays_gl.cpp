@@ -1,5 +1,6 @@
 // The two overlays over a real video surface under the X server: one real
 // hover over an expression with its tooltip, and the gallery of both views.
+#include "core/base/json.h"
 #include "core/labels/label_service.h"
 #include "core/platform/key_value_store.h"
 #include "core/player/video_player_backend.h"

@@ -1,5 +1,6 @@
 // The subtitle overlay's logic with the fake back end driving the position:
 // which line shows, the 100 ms rule, tokens, groups, marks, tooltips, taps.
+#include "core/base/json.h"
 #include "core/player/video_player_backend.h"
 #include "support/core/await.h"
 #include "support/core/fake_video_backend.h"

@@ -1,6 +1,7 @@
 // The subtitle panel under a real video surface and the add-subtitles
 // dialog, under the X server: a real pointer over an expression and a
 // pause that keeps the tree shown, and the gallery of both views.
+#include "core/base/json.h"
 #include "core/labels/label_service.h"
 #include "core/media_tools/tool_runner.h"
 #include "core/platform/key_value_store.h"

@@ -1,6 +1,7 @@
 // The subtitle panel's state with the fake back end driving the position:
 // which line shows, words and their tokens, marks and colours, pointing,
 // the tree toggle and word taps.
+#include "core/base/json.h"
 #include "core/labels/label_service.h"
 #include "core/platform/key_value_store.h"
 #include "core/player/video_player_backend.h"

@@ -4,6 +4,7 @@
 // which header, the start time, every failure of the video road, the
 // add-subtitles dialog, contexts onto lines, the marks, the two time
 // guards, the line jumps and seeks, the word-tap road and disposal.
+#include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/player/video_player_backend.h"
 #include "core/subtitles/highlight_service.h"
