@@ -19,7 +19,7 @@ namespace {
 constexpr int kCues = 2000;
 
 QString timeText(int ms) {
-  char buf[16];
+  char buf[32];  // room for any int, which g++ checks for under the sanitizers
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d,%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
                 ms % 1000);
   return QString::fromLatin1(buf);

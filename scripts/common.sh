@@ -15,18 +15,24 @@ ensure_deps() {
 # With QUORVANE_PHASE_LOG set, each phase_end appends "NAME CPU WALL" (seconds;
 # CPU is user + system of every child finished during the phase) to that file.
 # bench/ci.sh reads it.
-_phase_cpu() { times | tail -1 | awk '{
-  split($1, u, "m"); split($2, s, "m"); sub("s", "", u[2]); sub("s", "", s[2]);
-  printf "%.2f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'; }
-_PHASE_CPU="$(_phase_cpu)"
+# `times` must run in this shell (in a command substitution it would report a
+# subshell's children, none), so it writes to a file that awk then reads.
+_phase_cpu() {
+  times >"$QUORVANE_PHASE_LOG.times"
+  _PHASE_NOW="$(tail -1 "$QUORVANE_PHASE_LOG.times" | awk '{
+    split($1, u, "m"); split($2, s, "m"); sub("s", "", u[2]); sub("s", "", s[2]);
+    printf "%.2f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')"
+}
+_PHASE_CPU=0
 _PHASE_WALL="$(date +%s.%N)"
 phase_end() {
   [ -n "${QUORVANE_PHASE_LOG:-}" ] || return 0
-  local cpu wall
-  cpu="$(_phase_cpu)"; wall="$(date +%s.%N)"
-  awk -v n="$1" -v c0="$_PHASE_CPU" -v c1="$cpu" -v w0="$_PHASE_WALL" -v w1="$wall" \
+  local wall
+  _phase_cpu
+  wall="$(date +%s.%N)"
+  awk -v n="$1" -v c0="$_PHASE_CPU" -v c1="$_PHASE_NOW" -v w0="$_PHASE_WALL" -v w1="$wall" \
     'BEGIN { printf "%s %.1f %.1f\n", n, c1 - c0, w1 - w0 }' >>"$QUORVANE_PHASE_LOG"
-  _PHASE_CPU="$cpu"; _PHASE_WALL="$wall"
+  _PHASE_CPU="$_PHASE_NOW"; _PHASE_WALL="$wall"
 }
 
 # One configuration for every script (warnings are errors), so that running

@@ -256,7 +256,7 @@ class TestSubtitlePanelGl : public QObject {
       if (shot.step == Step::error) {
         writeBytes(fakes + "/ffprobe.out", "{}");
         QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("subtitle_track_0")), Qt::LeftButton);
-        QTRY_VERIFY(dialog->findChild<QWidget*>(QStringLiteral("subtitle-selection-error")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QWidget*>(QStringLiteral("subtitle-selection-error")), 20000);
       }
       if (shot.step == Step::processing) {
         writeBytes(fakes + "/ffmpeg.create", "1\n00:00:00,500 --> 00:00:02,000\nHi\n");

@@ -226,7 +226,9 @@ class TestVideoPlayerGl : public QObject {
     // the picture fills it to its edges.
     Gallery g(QSize(960, 768));
     g.data().addStreamVideo("vid-colour", MediaFixtures::get().colourClip());
-    g.data().addLines("vid-colour", {{0.0, 2.0, "Serendipity at the station", "ctx-c1"}});
+    // One line over the whole clip: a slow machine may play on while the
+    // test looks, and the line must still be shown.
+    g.data().addLines("vid-colour", {{0.0, 3600.0, "Serendipity at the station", "ctx-c1"}});
     QVERIFY(g.open(QStringLiteral("vid-colour")));
     QVERIFY(g.ready());
     auto* overlay = g.screen->findChild<SubtitleOverlay*>();
@@ -258,6 +260,7 @@ class TestVideoPlayerGl : public QObject {
                                                              (surface->height() - frame.height()) / 2)),
                             frame);
 
+    QVERIFY(!overlay->wordViews().isEmpty());
     const QList<std::pair<const char*, QWidget*>> parts = {
         {"play button", play}, {"seek bar", seekBar}, {"subtitle line", overlay->wordViews().first()}};
     for (const auto& [name, part] : parts) {
