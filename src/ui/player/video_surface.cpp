@@ -52,6 +52,10 @@ VideoSurface::VideoSurface(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 VideoSurface::~VideoSurface() {
+  // QOpenGLWidget's own destructor destroys the context after this one has
+  // run; the release below is then done, and the handler must not run on a
+  // half-destroyed surface.
+  disconnect(m_contextDestroyed);
   disconnect(m_controllerChanged);
   disconnect(m_frameReady);
   disconnect(m_released);
@@ -108,7 +112,8 @@ void VideoSurface::initializeGL() {
   initializeOpenGLFunctions();
   // Made with each context: a move to another window brings a new context,
   // and the old objects go with the old one.
-  connect(
+  disconnect(m_contextDestroyed);
+  m_contextDestroyed = connect(
       context(), &QOpenGLContext::aboutToBeDestroyed, this,
       [this]() {
         makeCurrent();

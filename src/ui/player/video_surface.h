@@ -48,5 +48,6 @@ class VideoSurface final : public QOpenGLWidget, protected QOpenGLFunctions {
   QMetaObject::Connection m_controllerChanged;
   QMetaObject::Connection m_frameReady;
   QMetaObject::Connection m_released;
+  QMetaObject::Connection m_contextDestroyed;
   std::unique_ptr<QOpenGLShaderProgram> m_program;
 };

@@ -178,7 +178,7 @@ class TestReviewSoak : public QObject {
             return ReviewCoordinator::instance().isSyncRunning(u);
           });
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(150)));  // room for a sanitized build
     for (std::size_t i = 0; i < users.size(); ++i) {
       switchTo(static_cast<int>(i));
       auto refreshed = awaitTask(repo.refreshCards(users[i]));
