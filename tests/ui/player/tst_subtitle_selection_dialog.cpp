@@ -332,7 +332,7 @@ class TestSubtitleSelectionDialog : public QObject {
     // The SSA track is stored as ASS under "subtitle.ass"; the dialog shows
     // its processing view on the way.
     m_env->service().addFault(
-        dev::Fault{.method = "POST", .pathRegex = kUpload, .status = 0, .delayMs = 400, .times = 1});
+        dev::Fault{.method = "POST", .pathRegex = kUpload, .status = 0, .delayMs = 2000, .times = 1});
     QTest::mouseClick(dialog->findChild<QWidget*>("subtitle_track_1"), Qt::LeftButton);
     QTRY_VERIFY(has(dialog, "subtitle-selection-processing"));
     QCOMPARE(dialog->params().width, 520.0);
