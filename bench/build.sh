@@ -23,10 +23,7 @@ start=$(date +%s.%N)
   times >"$work/times"
 )
 end=$(date +%s.%N)
-cpu=$(tail -1 "$work/times" | awk '{
-  split($1, u, "m"); split($2, s, "m");
-  sub("s", "", u[2]); sub("s", "", s[2]);
-  printf "%.1f", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) / 60 }')
+cpu=$(awk -v s="$(times_seconds "$work/times")" 'BEGIN { printf "%.1f", s / 60 }')
 size=$(du -sm "$work/build" | awk '{printf "%.2f", $1 / 1024}')
 printf 'jobs %s\nwall %.0f s\ncpu %s min (user + system)\nbuild folder %s GB\n' \
   "$jobs" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$cpu" "$size"

@@ -17,9 +17,7 @@ trap 'rm -rf "$work"' EXIT
 export CCACHE_DIR="$work/ccache" QUORVANE_CHECK_CACHE="$work/checks" QUORVANE_JOBS="$jobs" CI=true
 unset QUORVANE_BUILD_DIR
 
-minutes() { awk '{
-  split($1, u, "m"); split($2, s, "m"); sub("s", "", u[2]); sub("s", "", s[2]);
-  printf "%.1f", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) / 60 }'; }
+minutes() { awk -v s="$(times_seconds "$1")" 'BEGIN { printf "%.1f", s / 60 }'; }
 
 run() {
   local name="$1" clone="$work/$1"
@@ -33,7 +31,7 @@ run() {
   )
   end=$(date +%s.%N)
   printf '%s run: %s CPU-minutes, %.0f s wall (jobs %s)\n' "$name" \
-    "$(tail -1 "$work/$name.times" | minutes)" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$jobs"
+    "$(minutes "$work/$name.times")" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$jobs"
   awk '{ printf "  %-14s %6.1f CPU-min %6.0f s wall\n", $1, $2 / 60, $3 }' "$work/$name.phases"
   rm -rf "$clone"
 }

@@ -15,13 +15,18 @@ ensure_deps() {
 # With QUORVANE_PHASE_LOG set, each phase_end appends "NAME CPU WALL" (seconds;
 # CPU is user + system of every child finished during the phase) to that file.
 # bench/ci.sh reads it.
-# `times` must run in this shell (in a command substitution it would report a
-# subshell's children, none), so it writes to a file that awk then reads.
+# Seconds of user + system time of every finished child, from a file that
+# `times` wrote (its last line: "1m2.5s 0m3.1s").
+# `times` must run in the caller's shell (in a command substitution it would
+# report a subshell's children, none), so it writes to a file read here.
+times_seconds() {
+  tail -1 "$1" | awk '{
+    split($1, u, "m"); split($2, s, "m"); sub("s", "", u[2]); sub("s", "", s[2]);
+    printf "%.2f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+}
 _phase_cpu() {
   times >"$QUORVANE_PHASE_LOG.times"
-  _PHASE_NOW="$(tail -1 "$QUORVANE_PHASE_LOG.times" | awk '{
-    split($1, u, "m"); split($2, s, "m"); sub("s", "", u[2]); sub("s", "", s[2]);
-    printf "%.2f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')"
+  _PHASE_NOW="$(times_seconds "$QUORVANE_PHASE_LOG.times")"
 }
 _PHASE_CPU=0
 _PHASE_WALL="$(date +%s.%N)"
