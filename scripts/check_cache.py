@@ -15,10 +15,20 @@ runs at once never see half an entry.
 import hashlib
 import json
 import os
+import re
 import subprocess
 import tempfile
 
 FORMAT = "quorvane-check-pass-1"
+
+
+def jobs():
+    """How many checks run at once: QUORVANE_JOBS, as for the build, so that
+    a run asked to share the machine does not take every core here."""
+    try:
+        return max(1, int(os.environ.get("QUORVANE_JOBS", "")))
+    except ValueError:
+        return os.cpu_count() or 2
 
 
 def cache_dir(kind):
@@ -87,3 +97,49 @@ def record_pass(kind, k):
     except OSError:
         # A cache that cannot be written only costs the next run its time.
         pass
+
+
+BATCH_TARGETS = ("quorvane_core", "quorvane_media", "quorvane_ui")
+BATCH_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
+
+
+def unity_batches(build):
+    """The src/ libraries' unity batches in the build's compile commands:
+    {batch path: (compile entry, [its source files])}; empty without a unity
+    build. Checking a batch parses the headers its files share once."""
+    try:
+        with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+            entries = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    batches = {}
+    for e in entries:
+        path = os.path.realpath(e["file"])
+        folder = os.path.dirname(path)
+        if os.path.dirname(folder) != os.path.join(os.path.realpath(build), "unity") \
+                or os.path.basename(folder) not in BATCH_TARGETS:
+            continue
+        try:
+            with open(path, encoding="utf-8") as f:
+                sources = [os.path.realpath(os.path.join(folder, n)) for n in BATCH_INCLUDE.findall(f.read())]
+        except OSError:
+            continue
+        batches[path] = (e, sources)
+    return batches
+
+
+def changed_files(root):
+    """The .cpp files the branch changed against main, committed or not (on
+    main itself: what is not committed yet)."""
+    def git(*args):
+        return subprocess.run(["git", *args], cwd=root, text=True, capture_output=True, check=True).stdout
+    base = "HEAD"
+    try:
+        base = git("merge-base", "HEAD", "main").strip() or "HEAD"
+    except subprocess.CalledProcessError:
+        pass
+    try:
+        names = git("diff", "--name-only", base).split() + git("ls-files", "--others", "--exclude-standard").split()
+    except (OSError, subprocess.CalledProcessError):
+        return []  # not a clone: nothing is known to have changed
+    return [os.path.join(root, n) for n in names if n.endswith(".cpp")]

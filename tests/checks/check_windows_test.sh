@@ -38,4 +38,31 @@ fi
 grep -qF "src/bad.cpp does not compile for Windows" <<<"$out"
 rm "$tree/src/bad.cpp"
 out="$("$root/scripts/check-windows" "$tree")"
-grep -qF "1 file(s) compile for Windows (1 unchanged since they passed)" <<<"$out" || { echo "$out" >&2; exit 1; }
+grep -qF "1 file(s) compile for Windows; 1 unit(s), 1 unchanged since they passed" <<<"$out" || { echo "$out" >&2; exit 1; }
+
+# In CI the files of a unity batch are compiled together, as the build
+# compiles them; a file outside every batch is still compiled on its own.
+build="$tree/build"
+mkdir -p "$build/unity/quorvane_core"
+cat >"$tree/src/second.cpp" <<'CPP'
+#include <QString>
+#ifdef Q_OS_WIN
+int secondWindowsOnly() { return alsoNotDeclared(); }
+#endif
+CPP
+cat >"$tree/src/alone.cpp" <<'CPP'
+int alone() { return 1; }
+CPP
+printf '#include "%s"\n#include "%s"\n' "$tree/src/good.cpp" "$tree/src/second.cpp" \
+  >"$build/unity/quorvane_core/src_core_0.cpp"
+printf '[{"directory": "%s", "file": "%s", "command": "c++ -c x"}]\n' "$build" \
+  "$build/unity/quorvane_core/src_core_0.cpp" >"$build/compile_commands.json"
+if out="$("$root/scripts/check-windows" --batches "$build" "$tree" 2>&1)"; then
+  echo "check-windows passed a planted error inside a unity batch" >&2
+  exit 1
+fi
+grep -qF "unity/quorvane_core/src_core_0.cpp does not compile for Windows" <<<"$out" || { echo "$out" >&2; exit 1; }
+grep -qF "alsoNotDeclared" <<<"$out"
+sed -i 's/alsoNotDeclared()/1/' "$tree/src/second.cpp"
+out="$("$root/scripts/check-windows" --batches "$build" "$tree")"
+grep -qF "3 file(s) compile for Windows; 2 unit(s), 1 unchanged since they passed" <<<"$out" || { echo "$out" >&2; exit 1; }
