@@ -66,8 +66,9 @@ AlertDialog::AlertDialog(Params params, QWidget* parent) : QWidget(parent), m_pa
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_params.content->setAutoFillBackground(false);
     m_scroll->setWidget(m_params.content);
+    // setWidget turns the fill on; the dialog's surface must show through.
+    m_params.content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
   }
 

@@ -121,12 +121,13 @@ SuggestedCardsView::SuggestedCardsView(SuggestedCardsViewArgs args, QWidget* par
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* content = new QWidget;
-  content->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   auto* column = paddedColumn(content);
   column->addWidget(heading(QStringLiteral("AI suggestions")));
   for (QWidget* trailing : m_args.trailing) column->addWidget(trailing);
   column->addStretch(1);
   scroll->setWidget(content);
+  // setWidget turns the fill on; the page's background must show through.
+  content->setAutoFillBackground(false);
   outer->addWidget(scroll);
 }
