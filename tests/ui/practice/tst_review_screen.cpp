@@ -4,6 +4,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/review/review_repository.h"
 #include "practice_scenarios.h"
+#include "review_state.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
@@ -212,12 +213,26 @@ class TestReviewScreen : public QObject {
   }
 
   void thePagerOffersOnlyThePagesThatExist() {
-    Fixture f(QSize(1280, 800), "practice-many");
+    Fixture f;
+    {
+      // 45 past grades: three pages of 20.
+      auto guard = f.env->service().lock();
+      auto& history = f.env->service().module<dev::ReviewState>().forUser(f.env->userId()).history;
+      for (int i = 0; i < 45; ++i) {
+        history.push_back(dev::Json{{"id", "grade_" + std::to_string(i)},
+                                    {"word_ref", "word"},
+                                    {"result", "remembered"},
+                                    {"before_box", 1},
+                                    {"after_box", 2},
+                                    {"reviewed_at", dev::DevService::nowIso()}});
+      }
+    }
+    f.vm()->launch(f.vm()->_loadInsights(1), QStringLiteral("first page"));
     QVERIFY(f.settled());
+    QVERIFY(spinUntil([&] { return f.vm()->historyPage() && f.vm()->historyPage()->totalPages == 3; }, kWait));
     ReviewInsightsViewArgs first = f.screen->insightsArgs();
     QCOMPARE(first.historyPage->page, 1);
     const int last = first.historyPage->totalPages;
-    QVERIFY(last > 2);
     QVERIFY(!first.onPreviousPage);
     QVERIFY(first.onNextPage);
     first.onNextPage();
