@@ -77,6 +77,8 @@ DevService::DevService(std::optional<TlsFiles> tls) {
 DevService::~DevService() { stop(); }
 
 int DevService::start(int port, const std::string& host) {
+  // Already listening: a second start changes nothing.
+  if (m_thread.joinable()) return m_port;
   m_host = host;
   if (port == 0) {
     m_port = m_server->bind_to_any_port(host);

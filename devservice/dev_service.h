@@ -100,7 +100,10 @@ class DevService {
   DevService& operator=(const DevService&) = delete;
 
   // Starts serving on loopback; port 0 picks a free one. Returns the port.
+  // After stop() it serves again (on the same port when given it), with
+  // every module's state kept: that is how tests take the service offline.
   int start(int port = 0, const std::string& host = "127.0.0.1");
+  // Stops listening; connections are refused until the next start().
   void stop();
   int port() const { return m_port; }
   std::string baseUrl() const;  // http(s)://127.0.0.1:PORT (no path)

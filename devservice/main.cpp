@@ -2,12 +2,14 @@
 // and for trying the application by hand.
 #include "dev_service.h"
 #include "library_scenarios.h"
+#include "practice_scenarios.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -48,19 +50,20 @@ int main(int argc, char** argv) {
       scenario = next();
     else {
       std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
-                   " [--token-file PATH [--token-account EMAIL]] [--scenario library-empty|library-many|folder-many]\n";
+                   " [--token-file PATH [--token-account EMAIL]] [--scenario library-empty|library-many|folder-many|practice-empty|practice-many]\n";
       return 2;
     }
   }
   dev::DevService service;
   if (!demoPassword.empty()) service.setDemoPassword(demoPassword);
   // A scenario changes the demo data, so it implies --demo.
-  if (!scenario.empty() && !dev::isLibraryScenario(scenario)) {
+  if (!scenario.empty() && !dev::isLibraryScenario(scenario) && !dev::isPracticeScenario(scenario)) {
     std::cerr << "unknown scenario " << scenario << "\n";
     return 2;
   }
   if (demo || !scenario.empty()) service.seedDemo();
-  if (!scenario.empty()) dev::applyLibraryScenario(service, scenario);
+  if (!scenario.empty() && !dev::applyLibraryScenario(service, scenario))
+    dev::applyPracticeScenario(service, scenario);
   const int bound = service.start(port, host);
   if (bound <= 0) {
     std::cerr << "could not listen on port " << port << "\n";
@@ -80,6 +83,24 @@ int main(int argc, char** argv) {
   if (!portFile.empty()) {
     std::ofstream(portFile) << bound << std::flush;
   }
+  // "offline" on standard input stops listening (connections are refused)
+  // and "online" listens again on the same port; the state stays in memory.
+  // The end of the input changes nothing.
+  std::thread console([&service, bound, host] {
+    std::string line;
+    while (!g_stop && std::getline(std::cin, line)) {
+      if (line == "offline") {
+        service.stop();
+        std::cout << "Development service offline" << std::endl;
+      } else if (line == "online") {
+        if (service.start(bound, host) > 0)
+          std::cout << "Development service listening on " << service.baseUrl() << std::endl;
+        else
+          std::cerr << "could not listen on port " << bound << " again" << std::endl;
+      }
+    }
+  });
+  console.detach();
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -2,6 +2,7 @@
 // for the learner, and the links themselves. Accepting a card makes it a
 // flashcard in the deck the client suggested (created when missing).
 #include <httplib.h>
+#include "ai_card_state.h"
 #include "deck_state.h"
 #include "dev_service.h"
 #include "request_fields.h"
@@ -11,37 +12,13 @@
 #include <random>
 #include <sstream>
 
+using dev::AiCardState;
 using dev::DevService;
 using dev::Json;
 
 namespace {
 
 constexpr const char* kFallbackDeckName = "AI suggestions";
-
-struct AiCardState {
-  struct Card {
-    std::string userId;
-    Json json;  // the card as the service answers it
-  };
-  struct Link {
-    std::string id;
-    std::string userId;
-    std::string label;
-    std::string secret;
-    std::string createdAt;
-    std::optional<std::string> lastUsedAt;
-    std::optional<std::string> revokedAt;
-  };
-  std::vector<Card> cards;
-  std::vector<Link> links;
-
-  Card* find(const std::string& userId, const std::string& id) {
-    for (auto& c : cards) {
-      if (c.userId == userId && c.json.value("id", std::string()) == id) return &c;
-    }
-    return nullptr;
-  }
-};
 
 std::string randomSecret() {
   static std::mt19937_64 rng{std::random_device{}()};

@@ -130,3 +130,15 @@ QCoro::Task<bool> awaitWithin(SharedTask<void> task, std::chrono::milliseconds l
   const bool inTime = co_await settled;
   co_return inTime;
 }
+
+QCoro::Task<void> whenAll(std::vector<QCoro::Task<void>> tasks) {
+  std::exception_ptr first;
+  for (QCoro::Task<void>& task : tasks) {
+    try {
+      co_await task;
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}

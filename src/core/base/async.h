@@ -225,6 +225,28 @@ QCoro::Task<std::optional<typename async_detail::SignalValueOf<Args...>::type>> 
   co_return state->value;
 }
 
+// Awaits every task (each already running: QCoro tasks start when called),
+// then rethrows the first failure in the list's order, so that one failure
+// fails the whole while the other answers are still consumed. Without a
+// failure, gives the values in the list's order.
+template <typename T>
+QCoro::Task<std::vector<T>> whenAll(std::vector<QCoro::Task<T>> tasks) {
+  std::vector<T> values;
+  values.reserve(tasks.size());
+  std::exception_ptr first;
+  for (QCoro::Task<T>& task : tasks) {
+    try {
+      values.push_back(co_await task);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+  co_return values;
+}
+
+QCoro::Task<void> whenAll(std::vector<QCoro::Task<void>> tasks);
+
 // Waits for the given time on the event loop.
 QCoro::Task<void> delay(std::chrono::milliseconds duration);
 

@@ -48,6 +48,22 @@ quint32 LabelService::_hexToColor(const QString& text) {
   return hex.size() == 6 ? (0xFF000000u | value) : value;
 }
 
+quint32 deckLabelColor(const QString& text) {
+  QString hex = text;
+  const qsizetype hash = hex.indexOf(QLatin1Char('#'));
+  if (hash >= 0) hex.remove(hash, 1);
+  if (hex.isEmpty() || hex.size() > 16) return LabelService::kDefaultColor;
+  // Digits only: a sign, "0x" or spaces would read as a number elsewhere.
+  const bool allHex = std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  });
+  if (!allHex) return LabelService::kDefaultColor;
+  bool ok = false;
+  const qulonglong value = hex.toULongLong(&ok, 16);
+  if (!ok) return LabelService::kDefaultColor;
+  return 0xFF000000u | static_cast<quint32>(value & 0xFFFFFFu);
+}
+
 QCoro::Task<Json> LabelService::getLabels(bool forceRefresh) const {
   try {
     if (forceRefresh || !KeyValueStore::instance().contains(labelsKey())) {

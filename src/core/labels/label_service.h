@@ -66,3 +66,10 @@ class LabelService {
   // "#RRGGBB" or "#AARRGGBB" (every "#" removed); anything else the accent blue.
   static quint32 _hexToColor(const QString& text);
 };
+
+// A label's colour as the practice decks and the settings' decks and labels
+// tab draw it (0xAARRGGBB, always opaque): the text without its first "#"
+// read as one to sixteen hexadecimal digits, of which the lowest 24 bits are
+// red, green and blue; anything else the accent blue. Unlike _hexToColor, an
+// eight-digit text loses its alpha byte and other lengths are read too.
+quint32 deckLabelColor(const QString& text);

@@ -598,6 +598,10 @@ ReviewHistoryEvent ReviewHistoryEvent::fromJson(const Json& json) {
 }
 
 ReviewHistoryPage ReviewHistoryPage::fromJson(const Json& json) {
+  // A page without its list of events is no page: shown as one, it would
+  // read as an empty history.
+  const Json* items = json.is_object() ? json::find(json, "items") : nullptr;
+  if (!items || !items->is_array()) throw FormatError(QStringLiteral("Review history page is missing items"));
   ReviewHistoryPage p;
   for (const Json* item : lenient::mapList(json, "items")) p.items << ReviewHistoryEvent::fromJson(*item);
   p.page = toInt(lenient::asInt(json, "page"), 1);

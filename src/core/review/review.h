@@ -181,5 +181,6 @@ struct ReviewHistoryPage {
   QList<ReviewHistoryEvent> items;
   int page = 1;
   int totalPages = 0;
+  // Throws FormatError when "items" is not a list.
   static ReviewHistoryPage fromJson(const Json& json);
 };

@@ -7,6 +7,7 @@
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/my_library_screen.h"
 #include "ui/player/video_player_screen.h"
+#include "ui/practice/review_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 
 namespace {
@@ -32,7 +33,7 @@ AppScreens appScreens() {
   s.teacherDashboard = [] { return placeholder("Creator Studio"); };
   s.teacherProfile = [](const QString&) { return placeholder("Teacher"); };
   s.teacherContent = [](const TeacherContentArgs&) { return placeholder("Collections"); };
-  s.review = [] { return placeholder("Practice"); };
+  s.review = []() -> QObject* { return new ReviewScreen; };
   s.suggestedCards = [] { return placeholder("AI suggestions"); };
   s.labelSettings = [](int) { return placeholder("Settings"); };
   s.admin = [] { return placeholder("Admin"); };

@@ -4,6 +4,7 @@
 #include "core/workspace/workspace_library_bridge.h"
 #include "media/audio_recorder_module.h"
 #include "media/mpv_video_player.h"
+#include "ui/app/app_practice_views.h"
 #include "ui/app/dev_seams.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/after_frame.h"
@@ -15,6 +16,7 @@
 
 AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+  PracticeEmbeddedViews::install(std::make_unique<AppPracticeViews>());
   MpvVideoPlayer::initializeEngine();
   MpvVideoPlayer::registerWith();
   AudioRecorderModule::registerWith();

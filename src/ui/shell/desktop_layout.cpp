@@ -284,6 +284,12 @@ void TitleBar::relayout() {
   m_centre->raise();
 }
 
+bool TitleBar::event(QEvent* event) {
+  // A centre view whose natural size changed (a tab badge) is placed again.
+  if (event->type() == QEvent::LayoutRequest) relayout();
+  return QWidget::event(event);
+}
+
 void TitleBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   relayout();

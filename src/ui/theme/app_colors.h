@@ -38,6 +38,15 @@ inline QColor black() { return rgb(0xFF000000); }
 // White at 10 %: outlines, dividers and the borders of the kit.
 inline QColor hairline() { return withOpacity(white(), 0.10); }
 
+// Material roles of the dark scheme that the practice screens name.
+inline QColor tertiaryContainer() { return rgb(0xFF2E2A4F); }
+inline QColor errorContainer() { return rgb(0xFF3B1D24); }
+inline QColor onErrorContainer() { return rgb(0xFFF2B8B5); }
+inline QColor primaryContainer() { return rgb(0xFF312E81); }
+inline QColor disabled() { return mutedText(); }
+// White at 4 %: the faint fill of unselected chips and empty tiles.
+inline QColor faintSurface() { return withOpacity(white(), 0.04); }
+
 // The player's vocabulary panels (side panel, compact area, full-screen sheet).
 inline QColor playerPanel() { return rgb(0xFF0A0D14); }
 

@@ -14,6 +14,8 @@ namespace MaterialColors {
 inline QColor blueAccent() { return QColor::fromRgb(0xFF448AFF); }
 inline QColor blueAccent100() { return QColor::fromRgb(0xFF82B1FF); }
 inline QColor grey() { return QColor::fromRgb(0xFF9E9E9E); }
+inline QColor grey400() { return QColor::fromRgb(0xFFBDBDBD); }
+inline QColor grey600() { return QColor::fromRgb(0xFF757575); }
 inline QColor orange() { return QColor::fromRgb(0xFFFF9800); }
 inline QColor red() { return QColor::fromRgb(0xFFF44336); }
 

@@ -1,6 +1,7 @@
 #include "core/base/async.h"
 #include "support/core/await.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +26,12 @@ QCoro::Task<int> valueAfter(int value, int ms) {
 QCoro::Task<int> failAfter(int ms) {
   co_await delay(std::chrono::milliseconds(ms));
   throw FormatError(QStringLiteral("broken"));
+}
+
+QCoro::Task<int> recordedAfter(int value, int ms, std::vector<int>* finished) {
+  co_await delay(std::chrono::milliseconds(ms));
+  finished->push_back(value);
+  co_return value;
 }
 
 QCoro::Task<int> awaitShared(SharedTask<int> shared) { co_return co_await shared; }
@@ -134,6 +141,29 @@ class TestAsync : public QObject {
     SharedTask<int> other(valueAfter(2, 15));
     auto result = awaitTask(awaitShared(other));
     QCOMPARE(result.get(), 2);
+  }
+
+  void whenAllKeepsOrderAndWaitsForEveryTaskBeforeFailing() {
+    // All run at once: three delays of 60 ms end well before 180 ms.
+    std::vector<QCoro::Task<int>> tasks;
+    tasks.push_back(valueAfter(1, 60));
+    tasks.push_back(valueAfter(2, 20));
+    tasks.push_back(valueAfter(3, 40));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto all = awaitTask(whenAll(std::move(tasks)));
+    QCOMPARE(all.get(), (std::vector<int>{1, 2, 3}));
+    QVERIFY(elapsed.elapsed() < 170);
+
+    // The first failure in list order wins, after the slower task ended too.
+    std::vector<int> finished;
+    std::vector<QCoro::Task<int>> failing;
+    failing.push_back(failAfter(10));
+    failing.push_back(recordedAfter(7, 80, &finished));
+    const auto failed = awaitTask(whenAll(std::move(failing)));
+    QVERIFY(failed.failed());
+    QCOMPARE(failed.errorText(), QStringLiteral("broken"));
+    QCOMPARE(finished, std::vector<int>{7});
   }
 
   void awaitSignalGivesValueOrTimesOut() {

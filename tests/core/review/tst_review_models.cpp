@@ -331,6 +331,9 @@ class TestReviewModels : public QObject {
     QCOMPARE(page.items[1].beforeBox, 1);
     QCOMPARE(page.items[1].reviewedAt.toMSecsSinceEpoch(), 0);
     QVERIFY(!page.items[1].remembered());
+    for (const char* text : {R"({"page": 1})", R"({"items": {}})", "[]"}) {
+      QVERIFY_THROWS_EXCEPTION(FormatError, ReviewHistoryPage::fromJson(j(text)));
+    }
   }
 };
 

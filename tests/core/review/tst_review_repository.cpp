@@ -121,6 +121,30 @@ class TestReviewRepository : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void gradesSurviveTheServiceGoingOfflineAndOnline() {
+    // The service keeps its state in memory across a stop and a start on
+    // the same port: a grade sent before is there after, and a grade given
+    // while it was offline waits and is sent once it is back.
+    World w;
+    const ReviewCard card = w.serviceCardLoaded(dev::Json{{"bucket", 1}});
+    w.sync();
+    w.grade(card, true);
+    QVERIFY(w.idle());
+    const int port = w.service().port();
+    w.service().stop();
+    auto cached = awaitTask(w.repo.getCachedCards(w.user));
+    w.grade(findCard(cached.get(), card.id), true);
+    w.sync();
+    QVERIFY(w.idle());
+    QCOMPARE(serviceCard(w.service(), w.userStd(), card.id).value("bucket", 0), 2);
+    QCOMPARE(w.service().start(port), port);
+    w.sync();
+    const dev::Json stored = serviceCard(w.service(), w.userStd(), card.id);
+    QCOMPARE(stored.value("bucket", 0), 3);
+    QCOMPARE(stored.value("state_version", 0), 2);
+  }
+
+
   void init() {
     ApiClient::resetForTesting();
     ReviewCoordinator::resetForTesting();

@@ -39,6 +39,9 @@ class TestReviewService : public QObject {
                                << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << -300;
     QTest::newRow("UTC-04:00 in summer")
         << QByteArray("America/New_York") << QDateTime(QDate(2026, 7, 10), QTime(12, 0), Qt::UTC) << -240;
+    QTest::newRow("UTC") << QByteArray("UTC") << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << 0;
+    QTest::newRow("UTC+05:45") << QByteArray("Asia/Kathmandu")
+                               << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << 345;
     QTest::newRow("UTC-09:30") << QByteArray("Pacific/Marquesas")
                                << QDateTime(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC) << -570;
   }

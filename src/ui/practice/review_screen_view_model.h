@@ -1,0 +1,180 @@
+#pragma once
+
+// The state and the loads of the practice page ("/review"), without
+// widgets: the cards by Leitner box (shown from the offline state first,
+// then refreshed), the labels, the decks merged with the offline cards, the
+// statistics and one page of history, the selected deck of the Today tab,
+// each section's error and loading flag, the saving flag of a flashcard
+// change, the number of refused grades and of pending AI suggestions, and
+// the tab shown. Every applied result emits changed() once; notices go out
+// through noticeRequested().
+//
+// Each section (cards, decks, insights, labels, pending count) applies only
+// its newest load: an older load that answers later changes nothing, though
+// it still runs to its end (the repository finishes its work).
+
+#include "core/ai_cards/ai_card_service.h"
+#include "core/base/async.h"
+#include "core/base/json.h"
+#include "core/decks/deck.h"
+#include "core/decks/deck_service.h"
+#include "core/labels/label_service.h"
+#include "core/practice/practice_cards.h"
+#include "core/review/review.h"
+#include "core/review/review_repository.h"
+#include "core/review/review_service.h"
+#include "core/subtitles/highlight_service.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+class Clock;
+
+// The page's three tabs: which one is shown. Changed by a tap on the strip,
+// the keyboard or code; everything that shows a tab follows indexChanged.
+class PracticeTabController final : public QObject {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PracticeTabController)
+
+ public:
+  static constexpr int kLength = 3;
+
+  explicit PracticeTabController(QObject* parent = nullptr) : QObject(parent) {}
+  int index() const { return m_index; }
+  int length() const { return kLength; }
+  // Out-of-range indexes are ignored.
+  void animateTo(int index);
+
+ Q_SIGNALS:
+  void indexChanged(int index);
+
+ private:
+  int m_index = 0;
+};
+
+class ReviewScreenViewModel final : public QObject {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ReviewScreenViewModel)
+
+ public:
+  static constexpr const char* kCardsError = "Could not refresh practice items.";
+  static constexpr const char* kDecksError = "Could not load decks.";
+  static constexpr const char* kInsightsError = "Could not load review insights.";
+
+  // `clock` and `zone`: the statistics' time zone offset and "due now"
+  // (process clock and system zone by default).
+  explicit ReviewScreenViewModel(const Clock* clock = nullptr, std::optional<QTimeZone> zone = std::nullopt,
+                                 QObject* parent = nullptr);
+  ~ReviewScreenViewModel() override;
+
+  // Starts the five loads in their order, none awaited.
+  void start();
+
+  PracticeTabController* _tabController() const { return m_tabs; }
+
+  QList<ReviewCard> _allCards() const { return m_cards._allCards(); }
+  int _getTotalReviews() const { return m_cards._getTotalReviews(); }
+  void _setCards(const QList<ReviewCard>& cards) { m_cards._setCards(cards); }
+  const practice::CardBoxes& cardBoxes() const { return m_cards; }
+  // The manual cards of _allCards, in that order.
+  QList<ReviewCard> manualCards() const;
+
+  // Label id -> label object, in the label cache's order.
+  const Json& labels() const { return m_labels; }
+  const QList<DeckDetail>& decks() const { return m_decks; }
+  const std::optional<ReviewStats>& stats() const { return m_stats; }
+  const std::optional<ReviewHistoryPage>& historyPage() const { return m_historyPage; }
+  // The history page shown, 1 when none is.
+  int shownHistoryPage() const { return m_historyPage ? m_historyPage->page : 1; }
+  const std::optional<QString>& selectedDeckId() const { return m_selectedDeckId; }
+  void setSelectedDeckId(std::optional<QString> deckId);
+
+  const std::optional<QString>& cardsError() const { return m_cardsError; }
+  const std::optional<QString>& decksError() const { return m_decksError; }
+  const std::optional<QString>& insightsError() const { return m_insightsError; }
+  bool isCardsLoading() const { return m_cardsLoading; }
+  bool isDecksLoading() const { return m_decksLoading; }
+  bool isInsightsLoading() const { return m_insightsLoading; }
+  bool isSaving() const { return m_saving; }
+  void setSaving(bool saving);
+  int failedEventCount() const { return m_failedEventCount; }
+  int pendingAiCount() const { return m_pendingAiCount; }
+
+  // The loads. Each completes when its work is done; one replaced by a newer
+  // load of its section completes without applying anything.
+  QCoro::Task<void> _loadAllReviews();
+  QCoro::Task<void> _loadLabels();
+  QCoro::Task<void> _loadDecks();
+  QCoro::Task<void> _loadInsights(int page = 1);
+  QCoro::Task<void> _loadPendingAiCards();
+  // All five at once (the history page shown); completes when all have.
+  QCoro::Task<void> _refreshDashboard();
+  // Cards and insights at once; completes when both have.
+  QCoro::Task<void> _refreshTodayTab();
+  // The suggestions view's count: a drop reloads the cards and the decks.
+  void _onAiPendingChanged(int count);
+  void _showDashboardError(const QString& message);
+
+  // Runs a task of the page for as long as the page lives.
+  void launch(QCoro::Task<void> task, const QString& what) { m_tasks.launch(std::move(task), what); }
+
+  // The services made with the page, for the operations of the page.
+  const ReviewRepository& repository() const { return m_repository; }
+  const ReviewService& reviewService() const { return m_service; }
+  DeckService& deckService() { return m_deckService; }
+  const LabelService& labelService() const { return m_labelService; }
+  const HighlightService& highlightService() const { return m_highlightService; }
+  AICardService& aiCardService() { return m_aiCardService; }
+  QDateTime now() const;
+
+ Q_SIGNALS:
+  void changed();
+  // A notice for the page to show (info, 3 seconds).
+  void noticeRequested(const QString& message);
+
+ private:
+  QCoro::Task<void> loadAllReviews();
+  QCoro::Task<void> loadLabels();
+  QCoro::Task<void> loadDecks();
+  QCoro::Task<void> loadInsights(int page);
+  QCoro::Task<void> loadPendingAiCards();
+  void applyDecks(QList<DeckDetail> decks);
+
+  const Clock* m_clock;
+  ReviewRepository m_repository;
+  ReviewService m_service;
+  DeckService m_deckService;
+  LabelService m_labelService;
+  HighlightService m_highlightService;
+  AICardService m_aiCardService;
+  PracticeTabController* m_tabs;
+
+  practice::CardBoxes m_cards;
+  Json m_labels = Json::object();
+  QList<DeckDetail> m_decks;
+  std::optional<ReviewStats> m_stats;
+  std::optional<ReviewHistoryPage> m_historyPage;
+  std::optional<QString> m_selectedDeckId;
+  std::optional<QString> m_cardsError;
+  std::optional<QString> m_decksError;
+  std::optional<QString> m_insightsError;
+  bool m_cardsLoading = true;
+  bool m_decksLoading = true;
+  bool m_insightsLoading = true;
+  bool m_saving = false;
+  int m_failedEventCount = 0;
+  int m_pendingAiCount = 0;
+
+  // One scope per section: a load replaces only the loads of its section.
+  TaskScope m_cardsLoads{QStringLiteral("ReviewScreen cards")};
+  TaskScope m_decksLoads{QStringLiteral("ReviewScreen decks")};
+  TaskScope m_insightsLoads{QStringLiteral("ReviewScreen insights")};
+  TaskScope m_labelsLoads{QStringLiteral("ReviewScreen labels")};
+  TaskScope m_pendingLoads{QStringLiteral("ReviewScreen pending count")};
+  TaskScope m_tasks{QStringLiteral("ReviewScreen")};
+};
