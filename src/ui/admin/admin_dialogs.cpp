@@ -20,7 +20,7 @@ QComboBox* unitBox() {
   for (QuotaUnit unit : {QuotaUnit::gib, QuotaUnit::mb, QuotaUnit::bytes}) {
     box->addItem(quotaUnitLabel(unit), static_cast<int>(unit));
   }
-  box->setFixedHeight(48);
+  box->setFixedSize(104, 56);
   box->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3;"
                                     " border-radius: 12px; padding: 0 12px; }")
                          .arg(AppColors::deepSurface().name(), AppColors::white().name(),
