@@ -96,9 +96,19 @@ std::int64_t LibraryState::quotaOf(const std::string& userId) const {
   return it == quotas.end() ? kDefaultQuotaBytes : it->second;
 }
 
-Json LibraryState::quotaJson(const std::string& userId) const {
+std::map<std::string, std::int64_t> LibraryState::usedBytesByOwner() const {
+  std::map<std::string, std::int64_t> used;
+  for (const auto& video : videos) {
+    const Json size = video.value("file_size_bytes", Json(nullptr));
+    if (size.is_number()) used[video.value("owner_id", std::string())] += size.get<std::int64_t>();
+  }
+  return used;
+}
+
+Json LibraryState::quotaJson(const std::string& userId) const { return quotaJson(userId, usedBytes(userId)); }
+
+Json LibraryState::quotaJson(const std::string& userId, std::int64_t used) const {
   const std::int64_t quota = quotaOf(userId);
-  const std::int64_t used = usedBytes(userId);
   const double percent =
       quota > 0 ? std::round(static_cast<double>(used) * 10000.0 / static_cast<double>(quota)) / 100.0
                 : (used > 0 ? 100.0 : 0.0);

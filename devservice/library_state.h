@@ -69,8 +69,11 @@ struct LibraryState {
   Json* videoVisibleTo(const std::string& videoId, const std::string& viewerId);
   std::int64_t usedBytes(const std::string& userId) const;
   std::int64_t quotaOf(const std::string& userId) const;
+  // The bytes of every owner's videos, in one pass (a list of thousands of accounts).
+  std::map<std::string, std::int64_t> usedBytesByOwner() const;
   // The account's quota as GET /videos/quota/me answers it.
   Json quotaJson(const std::string& userId) const;
+  Json quotaJson(const std::string& userId, std::int64_t used) const;
 
   // Decoded image bytes when they are a JPEG or PNG image; stores them and
   // gives the relative address they are served at.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 using dev::DevService;
@@ -50,7 +51,7 @@ void adminRoute(DevService& service, const std::string& method, const std::strin
                     });
 }
 
-Json accountJson(DevService& service, dev::User& user) {
+Json accountJson(DevService& service, dev::User& user, std::optional<std::int64_t> used = std::nullopt) {
   const auto& usage = service.module<dev::AiUsageState>().usage;
   const auto found = usage.find(user.id);
   const dev::AiUsageState::Usage u = found == usage.end() ? dev::AiUsageState::Usage{} : found->second;
@@ -58,7 +59,8 @@ Json accountJson(DevService& service, dev::User& user) {
               {"email", user.email},
               {"username", user.profile.value("username", Json())},
               {"role", user.profile.value("role", Json())},
-              {"video_quota", service.module<LibraryState>().quotaJson(user.id)},
+              {"video_quota", used ? service.module<LibraryState>().quotaJson(user.id, *used)
+                                   : service.module<LibraryState>().quotaJson(user.id)},
               {"ai_usage",
                {{"request_count", u.requests},
                 {"input_tokens", u.inputTokens},
@@ -112,8 +114,12 @@ void decide(Json* item, const char* what, bool approve, const httplib::Request& 
 void installReads(DevService& service) {
   adminRoute(service, "GET", "/admin/users", "", [&service](const httplib::Request&, httplib::Response& res,
                                                             const std::string&) {
+    const auto used = service.module<LibraryState>().usedBytesByOwner();
     Json list = Json::array();
-    for (dev::User* user : service.users()) list.push_back(accountJson(service, *user));
+    for (dev::User* user : service.users()) {
+      const auto found = used.find(user->id);
+      list.push_back(accountJson(service, *user, found == used.end() ? 0 : found->second));
+    }
     // Uncompressed (the charset keeps cpp-httplib from packing it): brotli
     // took seconds over 10,000 accounts.
     res.status = 200;

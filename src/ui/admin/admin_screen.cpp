@@ -228,6 +228,7 @@ void AdminScreen::setCurrentTab(int tab) {
   if (!m_tabs || tab < 0 || tab >= kTabCount) return;
   m_tabs->setCurrentIndex(tab);
   for (int i = 0; i < kTabCount; ++i) m_tabViews[static_cast<size_t>(i)]->button->setCurrent(i == tab);
+  sync();
 }
 
 QString AdminScreen::tabState(int tab) const {
@@ -274,6 +275,12 @@ void AdminScreen::syncTab(int tab, bool loading, const std::optional<QString>& f
   }
   if (empty) {
     view->stack->setCurrentIndex(2);
+    return;
+  }
+  // A tab out of sight is filled when it is shown: measuring hundreds of
+  // moderation cards would delay the tab the administrator is looking at.
+  if (tab != currentTab()) {
+    view->stack->setCurrentWidget(view->list);
     return;
   }
   if (!view->filled || view->shownVersion != version) {
