@@ -228,6 +228,14 @@ User& DevService::addUser(const std::string& email, const std::string& password,
   return m_users.back();
 }
 
+std::vector<User*> DevService::users() {
+  std::lock_guard guard(m_mutex);
+  std::vector<User*> out;
+  out.reserve(m_users.size());
+  for (auto& user : m_users) out.push_back(&user);
+  return out;
+}
+
 User* DevService::findUserByEmail(const std::string& email) {
   std::lock_guard guard(m_mutex);
   for (auto& u : m_users) {

@@ -135,6 +135,8 @@ class DevService {
   User* findUserByEmail(const std::string& email);
   User* findUserById(const std::string& id);
   User* findUserByUsername(const std::string& username);
+  // Every account, in the order they were added.
+  std::vector<User*> users();
   std::string issueToken(const std::string& userId);
   void revokeToken(const std::string& token);
   // The user of the request's bearer token; otherwise answers 401 and gives nullptr.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace dev {
@@ -62,6 +63,13 @@ std::vector<const Json*> LibraryState::videosIn(const std::string& folderId) con
   return out;
 }
 
+Json* LibraryState::findVideo(const std::string& id) {
+  for (auto& video : videos) {
+    if (video.value("id", std::string()) == id) return &video;
+  }
+  return nullptr;
+}
+
 Json* LibraryState::videoVisibleTo(const std::string& videoId, const std::string& viewerId) {
   for (auto& video : videos) {
     if (video.value("id", std::string()) != videoId) continue;
@@ -81,6 +89,33 @@ std::int64_t LibraryState::usedBytes(const std::string& userId) const {
     if (size.is_number()) used += size.get<std::int64_t>();
   }
   return used;
+}
+
+std::int64_t LibraryState::quotaOf(const std::string& userId) const {
+  auto it = quotas.find(userId);
+  return it == quotas.end() ? kDefaultQuotaBytes : it->second;
+}
+
+std::map<std::string, std::int64_t> LibraryState::usedBytesByOwner() const {
+  std::map<std::string, std::int64_t> used;
+  for (const auto& video : videos) {
+    const Json size = video.value("file_size_bytes", Json(nullptr));
+    if (size.is_number()) used[video.value("owner_id", std::string())] += size.get<std::int64_t>();
+  }
+  return used;
+}
+
+Json LibraryState::quotaJson(const std::string& userId) const { return quotaJson(userId, usedBytes(userId)); }
+
+Json LibraryState::quotaJson(const std::string& userId, std::int64_t used) const {
+  const std::int64_t quota = quotaOf(userId);
+  const double percent =
+      quota > 0 ? std::round(static_cast<double>(used) * 10000.0 / static_cast<double>(quota)) / 100.0
+                : (used > 0 ? 100.0 : 0.0);
+  return Json{{"used_bytes", used},
+              {"quota_bytes", quota},
+              {"remaining_bytes", std::max<std::int64_t>(0, quota - used)},
+              {"percent_used", percent}};
 }
 
 LibraryState::Counts LibraryState::counts() const {

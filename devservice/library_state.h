@@ -41,6 +41,7 @@ struct LibraryState {
   std::vector<Folder> folders;  // creation order
   std::vector<Json> videos;     // the service's video objects, "owner_id" and "folder_id" included
   std::map<std::string, Thumbnail> thumbnails;  // by file name
+  std::map<std::string, std::int64_t> quotas;   // by user id, set by an administrator
   long nextThumbnail = 1;
   long nextVideo = 1;
 
@@ -63,9 +64,16 @@ struct LibraryState {
   // Whether `viewerId` may read the folder at all.
   bool isVisibleTo(const Folder& folder, const std::string& viewerId) const;
   std::vector<const Json*> videosIn(const std::string& folderId) const;
+  Json* findVideo(const std::string& id);
   // The video when `viewerId` owns it or may read the folder it is in.
   Json* videoVisibleTo(const std::string& videoId, const std::string& viewerId);
   std::int64_t usedBytes(const std::string& userId) const;
+  std::int64_t quotaOf(const std::string& userId) const;
+  // The bytes of every owner's videos, in one pass (a list of thousands of accounts).
+  std::map<std::string, std::int64_t> usedBytesByOwner() const;
+  // The account's quota as GET /videos/quota/me answers it.
+  Json quotaJson(const std::string& userId) const;
+  Json quotaJson(const std::string& userId, std::int64_t used) const;
 
   // Decoded image bytes when they are a JPEG or PNG image; stores them and
   // gives the relative address they are served at.

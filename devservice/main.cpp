@@ -1,6 +1,7 @@
 // quorvane-devservice: the development service as a program, for scripts/run
 // and for trying the application by hand.
 #include "dev_service.h"
+#include "admin_scenarios.h"
 #include "library_scenarios.h"
 #include "practice_scenarios.h"
 
@@ -50,20 +51,23 @@ int main(int argc, char** argv) {
       scenario = next();
     else {
       std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
-                   " [--token-file PATH [--token-account EMAIL]] [--scenario library-empty|library-many|folder-many|practice-empty|practice-many]\n";
+                   " [--token-file PATH [--token-account EMAIL]]"
+                   " [--scenario library-empty|library-many|folder-many|practice-empty|practice-many|admin-empty|admin-many]\n";
       return 2;
     }
   }
   dev::DevService service;
   if (!demoPassword.empty()) service.setDemoPassword(demoPassword);
   // A scenario changes the demo data, so it implies --demo.
-  if (!scenario.empty() && !dev::isLibraryScenario(scenario) && !dev::isPracticeScenario(scenario)) {
+  if (!scenario.empty() && !dev::isLibraryScenario(scenario) && !dev::isPracticeScenario(scenario) &&
+      !dev::isAdminScenario(scenario)) {
     std::cerr << "unknown scenario " << scenario << "\n";
     return 2;
   }
   if (demo || !scenario.empty()) service.seedDemo();
-  if (!scenario.empty() && !dev::applyLibraryScenario(service, scenario))
-    dev::applyPracticeScenario(service, scenario);
+  if (dev::isLibraryScenario(scenario)) dev::applyLibraryScenario(service, scenario);
+  if (dev::isPracticeScenario(scenario)) dev::applyPracticeScenario(service, scenario);
+  if (dev::isAdminScenario(scenario)) dev::applyAdminScenario(service, scenario);
   const int bound = service.start(port, host);
   if (bound <= 0) {
     std::cerr << "could not listen on port " << port << "\n";

@@ -52,4 +52,16 @@ std::string queryParam(const httplib::Request& req, const char* key) {
   return req.has_param(key) ? req.get_param_value(key) : std::string();
 }
 
+std::optional<std::string> rawSegment(const httplib::Request& req, const std::string& prefix,
+                                      const std::string& suffix) {
+  const std::string target = req.target.substr(0, req.target.find('?'));
+  if (target.size() < prefix.size() + suffix.size() || target.rfind(prefix, 0) != 0 ||
+      target.compare(target.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return std::nullopt;
+  }
+  const std::string segment = target.substr(prefix.size(), target.size() - prefix.size() - suffix.size());
+  if (segment.empty() || segment.find('/') != std::string::npos) return std::nullopt;
+  return httplib::detail::decode_url(segment, false);
+}
+
 }  // namespace dev

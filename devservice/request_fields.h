@@ -29,6 +29,12 @@ bool readText(const Json& body, const char* key, TextField& out, httplib::Respon
 bool readTextList(const Json& body, const char* key, std::vector<std::string>& out, httplib::Response& res,
                   bool required = true);
 
+// The one encoded path segment between `prefix` and `suffix` in the request
+// target as sent, decoded; nullopt when the target holds more segments there.
+// The decoded path would let an id holding "/" look like further segments.
+std::optional<std::string> rawSegment(const httplib::Request& req, const std::string& prefix,
+                                      const std::string& suffix = std::string());
+
 // Query parameter, or empty when absent.
 std::string queryParam(const httplib::Request& req, const char* key);
 

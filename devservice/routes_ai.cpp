@@ -2,6 +2,7 @@
 // (written here by a deterministic stand-in, or imported from an external AI
 // chat), the learner's like or dislike of one, usage counts and Ask-AI.
 #include <httplib.h>
+#include "ai_usage_state.h"
 #include "demo_lexicon.h"
 #include "dev_service.h"
 #include "request_fields.h"
@@ -22,14 +23,7 @@ struct AiState {
     Json details;                        // without "id" and "feedback"
     Json feedback;                       // "like", "dislike" or null
   };
-  struct Usage {
-    long requests = 0;
-    long inputTokens = 0;
-    long outputTokens = 0;
-    long cacheHits = 0;
-  };
   std::vector<Result> results;
-  std::map<std::string, Usage> usage;
 
   Result* find(const std::string& userId, const std::string& textKey,
                const std::optional<std::string>& context) {
@@ -167,8 +161,8 @@ std::string markdownAnswer(const std::string& question, const std::string& categ
          "*\n\nA short answer: practise a little every day, and **review** your cards.";
 }
 
-AiState::Usage& usageOf(DevService& service, const std::string& userId) {
-  return service.module<AiState>().usage[userId];
+dev::AiUsageState::Usage& usageOf(DevService& service, const std::string& userId) {
+  return service.module<dev::AiUsageState>().usage[userId];
 }
 
 }  // namespace
@@ -288,5 +282,5 @@ DEVSERVICE_SEED(ai) {
   if (!demo) return;
   auto& usage = usageOf(service, demo->id);
   if (usage.requests > 0) return;
-  usage = AiState::Usage{42, 6100, 12845, 7};
+  usage = dev::AiUsageState::Usage{42, 6100, 12845, 7};
 }

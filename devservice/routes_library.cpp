@@ -334,16 +334,7 @@ DEVSERVICE_ROUTES(library) {
     auto g = service.lock();
     auto* user = service.requireUser(req, res);
     if (!user) return;
-    const auto& state = service.module<LibraryState>();
-    const std::int64_t quota = LibraryState::kDefaultQuotaBytes;
-    const std::int64_t used = state.usedBytes(user->id);
-    const double percent =
-        std::round(static_cast<double>(used) * 10000.0 / static_cast<double>(quota)) / 100.0;
-    DevService::sendJson(res, 200,
-                         Json{{"used_bytes", used},
-                              {"quota_bytes", quota},
-                              {"remaining_bytes", std::max<std::int64_t>(0, quota - used)},
-                              {"percent_used", percent}});
+    DevService::sendJson(res, 200, service.module<LibraryState>().quotaJson(user->id));
   });
 
   // Stored thumbnails, served without a token like any image address.

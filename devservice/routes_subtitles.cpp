@@ -62,16 +62,6 @@ std::optional<std::vector<TranscriptState::Line>> parseCues(const std::string& t
   return lines;
 }
 
-// The one encoded path segment after `prefix` in the request target, decoded;
-// nullopt when the target holds more segments.
-std::optional<std::string> rawSegmentAfter(const httplib::Request& req, const std::string& prefix) {
-  const std::string target = req.target.substr(0, req.target.find('?'));
-  if (target.rfind(prefix, 0) != 0) return std::nullopt;
-  const std::string segment = target.substr(prefix.size());
-  if (segment.empty() || segment.find('/') != std::string::npos) return std::nullopt;
-  return httplib::detail::decode_url(segment, false);
-}
-
 std::string lowerFormat(std::string format) {
   for (auto& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return format == "webvtt" ? "vtt" : format;
@@ -90,7 +80,7 @@ DEVSERVICE_ROUTES(subtitles) {
   service.userRoute("GET", R"(/subtitles/video/(.+))",
                     [&service](const httplib::Request& req, httplib::Response& res, dev::User&) {
                       const std::optional<std::string> videoId =
-                          rawSegmentAfter(req, "/api/v1/subtitles/video/");
+                          dev::rawSegment(req, "/api/v1/subtitles/video/");
                       if (!videoId) return DevService::sendDetail(res, 404, "Not Found");
                       const auto& byVideo = service.module<TranscriptState>().byVideo;
                       auto it = byVideo.find(*videoId);

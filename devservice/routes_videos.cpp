@@ -22,12 +22,7 @@ namespace video_routes {
 
 constexpr std::size_t kMaxLessonBytes = 50u * 1024 * 1024;
 
-Json* findVideo(LibraryState& state, const std::string& id) {
-  for (auto& video : state.videos) {
-    if (video.value("id", std::string()) == id) return &video;
-  }
-  return nullptr;
-}
+Json* findVideo(LibraryState& state, const std::string& id) { return state.findVideo(id); }
 
 Json* findOwnedVideo(LibraryState& state, const std::string& userId, const std::string& id) {
   Json* video = findVideo(state, id);
@@ -218,7 +213,13 @@ DEVSERVICE_ROUTES(videos) {
 
   service.userRoute("GET", R"(/videos/([^/]+))",
                     [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
-                      Json* video = service.module<LibraryState>().videoVisibleTo(req.matches[1], user.id);
+                      auto& state = service.module<LibraryState>();
+                      Json* video = state.videoVisibleTo(req.matches[1], user.id);
+                      // An administrator reviews a submission before anyone else may see it.
+                      if (!video && user.profile.value("role", std::string()) == "admin") {
+                        video = state.findVideo(req.matches[1]);
+                        if (video && video->value("moderation_status", std::string()) != "pending") video = nullptr;
+                      }
                       if (!video) return DevService::sendDetail(res, 404, "Video not found");
                       DevService::sendJson(res, 200, *video);
                     });

@@ -1,6 +1,7 @@
 #include "ui/app/app_screens.h"
 
 #include "core/auth/auth_provider.h"
+#include "ui/admin/admin_screen.h"
 #include "ui/app/not_found_screen.h"
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
@@ -36,7 +37,7 @@ AppScreens appScreens() {
   s.review = []() -> QObject* { return new ReviewScreen; };
   s.suggestedCards = [] { return placeholder("AI suggestions"); };
   s.labelSettings = [](int) { return placeholder("Settings"); };
-  s.admin = [] { return placeholder("Admin"); };
+  s.admin = []() -> QObject* { return new AdminScreen; };
   s.shell = [](QObject* child, const QString& location) -> QObject* {
     return new MainNavigationShell(qobject_cast<QWidget*>(child), location);
   };
