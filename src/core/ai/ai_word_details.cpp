@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QStringView>
 
 #include <algorithm>
 #include <array>
@@ -83,8 +84,7 @@ bool isExpressionType(const QString& type) {
 // Decodes without building anything nested deeper than kMaxAiJsonDepth:
 // copying, writing and destroying JSON values recurse, so a pasted text of
 // 100,000 "[" would otherwise overflow the stack.
-Json decodeCandidate(const QString& candidate) {
-  const QByteArray utf8 = candidate.toUtf8();
+Json decodeCandidate(QStringView candidate) {
   bool tooDeep = false;
   const Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
     if (event != Json::parse_event_t::object_start && event != Json::parse_event_t::array_start) return true;
@@ -94,10 +94,13 @@ Json decodeCandidate(const QString& candidate) {
   };
   Json value;
   try {
-    value = Json::parse(utf8.constBegin(), utf8.constEnd(), limitDepth);
+    // Read from the UTF-16 text itself (the reader converts as it goes), so
+    // a long answer is not copied once more into a UTF-8 buffer.
+    const auto* begin = reinterpret_cast<const char16_t*>(candidate.utf16());
+    value = Json::parse(begin, begin + candidate.size(), limitDepth);
   } catch (const Json::parse_error& error) {
     if (tooDeep) fail("AI response is nested too deeply");
-    failSyntax(utf8, error.byte);
+    failSyntax(candidate.toUtf8(), error.byte);
   }
   if (tooDeep) fail("AI response is nested too deeply");
   return value;
@@ -107,30 +110,29 @@ Json decodeCandidate(const QString& candidate) {
 // text is searched once by the expression; the white space around the inner
 // text is left to the trim rather than to the expression, whose nested
 // runs of white space would make a long blank run cost quadratic time.
-std::optional<QString> fencedBlock(const QString& text) {
+std::optional<QStringView> fencedBlock(const QString& text) {
   static const QRegularExpression kFence(QStringLiteral("```(?:json)?([\\s\\S]*?)```"),
                                          QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch match = kFence.match(text);
   if (!match.hasMatch()) return std::nullopt;
-  return match.capturedView(1).trimmed().toString();
+  return QStringView(text).mid(match.capturedStart(1), match.capturedLength(1)).trimmed();
 }
 
-}  // namespace
-
-Json validateAiWordDetails(const Json& value) {
+// The checks on a value the caller hands over; the returned object is that
+// value, so a decoded answer is not copied once more.
+Json validateOwned(Json value) {
   if (!value.is_object()) fail("AI response must be a JSON object");
-  Json copy = value;
 
-  _requireString(copy, "detected_term");
-  if (!isExpressionType(_requireString(copy, "expression_type"))) fail("Invalid AI expression type");
+  _requireString(value, "detected_term");
+  if (!isExpressionType(_requireString(value, "expression_type"))) fail("Invalid AI expression type");
 
-  const Json definition = _requireMap(copy, "definition");
+  const Json definition = _requireMap(value, "definition");
   _requireString(definition, "text");
   _requireStringList(definition, "bold_terms");
   _requireString(definition, "meaning_in_context");
   _requireStringList(definition, "meaning_in_context_bold_terms");
 
-  const Json translation = _requireMap(copy, "translation");
+  const Json translation = _requireMap(value, "translation");
   _requireString(translation, "word");
   _requireStringList(translation, "word_bold_terms");
   const Json sentence = _requireMap(translation, "sentence");
@@ -139,29 +141,36 @@ Json validateAiWordDetails(const Json& value) {
   _requireString(sentence, "translation");
   _requireStringList(sentence, "translation_bold_terms");
 
-  const Json* examples = member(copy, "examples");
+  const Json* examples = member(value, "examples");
   if (!examples || !examples->is_array() || examples->size() != 3)
     fail("AI response must contain exactly 3 examples");
   for (const Json& example : *examples) _validateExample(example);
-  return copy;
+  return value;
+}
+
+}  // namespace
+
+Json validateAiWordDetails(const Json& value) {
+  if (!value.is_object()) fail("AI response must be a JSON object");
+  return validateOwned(value);
 }
 
 Json parseAiWordDetails(const QString& text) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) fail("The copied AI response is empty");
 
-  QString candidate;
-  if (std::optional<QString> block = fencedBlock(trimmed)) {
-    candidate = std::move(*block);
+  QStringView candidate;
+  if (std::optional<QStringView> block = fencedBlock(trimmed)) {
+    candidate = *block;
   } else {
     const qsizetype open = trimmed.indexOf(QLatin1Char('{'));
     const qsizetype close = trimmed.lastIndexOf(QLatin1Char('}'));
     if (open < 0 || close < open) fail("Copied text does not contain a JSON object");
-    candidate = trimmed.mid(open, close - open + 1);
+    candidate = QStringView(trimmed).mid(open, close - open + 1);
   }
 
   try {
-    return validateAiWordDetails(decodeCandidate(candidate));
+    return validateOwned(decodeCandidate(candidate));
   } catch (const FormatException&) {
     throw;
   } catch (...) {
