@@ -22,8 +22,8 @@ QString providerName(AiChatProvider provider);
 std::optional<AiChatProvider> providerFromName(const QString& name, const QList<AiChatProvider>& candidates);
 
 inline const QList<AiChatProvider>& allAiChatProviders() {
-  static const QList<AiChatProvider> all{AiChatProvider::chatGpt, AiChatProvider::gemini, AiChatProvider::claude,
-                                         AiChatProvider::quorvane};
+  static const QList<AiChatProvider> all{AiChatProvider::chatGpt, AiChatProvider::gemini,
+                                         AiChatProvider::claude, AiChatProvider::quorvane};
   return all;
 }
 

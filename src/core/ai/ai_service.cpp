@@ -31,8 +31,8 @@ QCoro::Task<Json> AiService::getWordDetails(QString text, QString videoId, std::
                                             std::optional<QString> subtitleId) const {
   std::exception_ptr failure;
   try {
-    auto request =
-        ApiClient::instance().post(QStringLiteral("/ai/word-details"), termBody(text, videoId, context, subtitleId));
+    auto request = ApiClient::instance().post(QStringLiteral("/ai/word-details"),
+                                              termBody(text, videoId, context, subtitleId));
     const ApiResponse response = co_await request;
     co_return validateAiWordDetails(response.data);
   } catch (...) {
@@ -111,8 +111,8 @@ QCoro::Task<AiUsageSummary> AiService::getUsage() const {
 QCoro::Task<Json> AiService::ask(QString text, QString category) const {
   std::exception_ptr failure;
   try {
-    auto request = ApiClient::instance().post(QStringLiteral("/ai/ask"),
-                                              Json{{"text", json::toStd(text)}, {"category", json::toStd(category)}});
+    auto request = ApiClient::instance().post(
+        QStringLiteral("/ai/ask"), Json{{"text", json::toStd(text)}, {"category", json::toStd(category)}});
     const ApiResponse response = co_await request;
     const Json* markdown = json::find(response.data, "answer_markdown");
     if (!markdown || !markdown->is_string() || json::toQ(markdown->get<std::string>()).trimmed().isEmpty())
@@ -121,6 +121,6 @@ QCoro::Task<Json> AiService::ask(QString text, QString category) const {
   } catch (...) {
     failure = std::current_exception();
   }
-  raiseServiceFailure(failure, QStringLiteral("AiService: Failed to ask AI"), QStringLiteral("Failed to ask AI: "),
-                      textData(text));
+  raiseServiceFailure(failure, QStringLiteral("AiService: Failed to ask AI"),
+                      QStringLiteral("Failed to ask AI: "), textData(text));
 }

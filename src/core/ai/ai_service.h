@@ -20,7 +20,8 @@ class AiService {
  public:
   // POST "/ai/word-details": the validated answer, with the service's "id"
   // and "feedback".
-  QCoro::Task<Json> getWordDetails(QString text, QString videoId, std::optional<QString> context = std::nullopt,
+  QCoro::Task<Json> getWordDetails(QString text, QString videoId,
+                                   std::optional<QString> context = std::nullopt,
                                    std::optional<QString> subtitleId = std::nullopt) const;
   // GET "/ai/word-details": the stored answer object as it came (not
   // validated), or none when the service holds none (404).

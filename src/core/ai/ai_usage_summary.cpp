@@ -8,8 +8,9 @@
 AiUsageSummary AiUsageSummary::fromJson(const Json& json) {
   // Every count is checked, though only one is kept: an answer of the wrong
   // shape fails the read instead of showing a made-up zero.
-  static constexpr std::array kCounts{"request_count",       "input_tokens",     "output_tokens", "total_tokens",
-                                      "cached_input_tokens", "reasoning_tokens", "cache_hits"};
+  static constexpr std::array kCounts{"request_count", "input_tokens",        "output_tokens",
+                                      "total_tokens",  "cached_input_tokens", "reasoning_tokens",
+                                      "cache_hits"};
   const Json& object = json::expectObject(json, "the AI usage");
   for (const char* key : kCounts) strict::wholePart(object, key);
   AiUsageSummary summary;

@@ -47,7 +47,8 @@ const Call& call(const QString& name) {
          return jsonResult(s.getWordDetails("break the ice", "v1", kSentence, QString("s1")));
        }},
       {"stored", [](const AiService& s) { return storedResult(s.getStoredWordDetails("ice")); }},
-      {"stored in a line", [](const AiService& s) { return storedResult(s.getStoredWordDetails("ice", kSentence)); }},
+      {"stored in a line",
+       [](const AiService& s) { return storedResult(s.getStoredWordDetails("ice", kSentence)); }},
       {"import",
        [](const AiService& s) {
          return jsonResult(s.saveExternalWordDetails("ice", "v1", "Gemini", validWordDetails()));
@@ -59,7 +60,8 @@ const Call& call(const QString& name) {
        }},
       {"feedback", [](const AiService& s) { return s.setFeedback("r1", "like"); }},
       {"usage", [](const AiService& s) { return usageResult(s.getUsage()); }},
-      {"ask", [](const AiService& s) { return jsonResult(s.ask("When is the present perfect used?", "grammar")); }},
+      {"ask",
+       [](const AiService& s) { return jsonResult(s.ask("When is the present perfect used?", "grammar")); }},
   };
   return calls.at(name);
 }
@@ -71,11 +73,14 @@ QString outcomeText(const Outcome<QString>& outcome) {
   if (outcome.ok()) return outcome.get();
   if (auto http = outcome.errorAs<HttpException>())
     return QStringLiteral("HttpException %1").arg(http->statusCode().value_or(0));
-  if (auto network = outcome.errorAs<NetworkException>()) return QStringLiteral("NetworkException: ") + network->message();
+  if (auto network = outcome.errorAs<NetworkException>())
+    return QStringLiteral("NetworkException: ") + network->message();
   return QStringLiteral("other: ") + outcome.errorText();
 }
 
-QString compact(const QString& jsonText) { return QString::fromStdString(Json::parse(jsonText.toStdString()).dump()); }
+QString compact(const QString& jsonText) {
+  return QString::fromStdString(Json::parse(jsonText.toStdString()).dump());
+}
 
 }  // namespace
 
@@ -103,24 +108,55 @@ class TestAiService : public QObject {
     const std::string details = validWordDetails().dump();
     const QString sentence = QString::fromStdString(Json(kSentence.toStdString()).dump());
 
-    QTest::newRow("details") << "details" << "POST" << "/ai/word-details" << ""
+    QTest::newRow("details") << "details"
+                             << "POST"
+                             << "/ai/word-details"
+                             << ""
                              << R"({"text":"break the ice","video_id":"v1"})";
     QTest::newRow("details in a line")
-        << "details in a line" << "POST" << "/ai/word-details" << ""
+        << "details in a line"
+        << "POST"
+        << "/ai/word-details"
+        << ""
         << R"({"text":"break the ice","context":)" + sentence + R"(,"video_id":"v1","subtitle_id":"s1"})";
-    QTest::newRow("stored") << "stored" << "GET" << "/ai/word-details" << "text=ice" << "";
-    QTest::newRow("stored in a line") << "stored in a line" << "GET" << "/ai/word-details"
-                                      << "context=" + kSentence + "&text=ice" << "";
-    QTest::newRow("import") << "import" << "POST" << "/ai/word-details/import" << ""
+    QTest::newRow("stored") << "stored"
+                            << "GET"
+                            << "/ai/word-details"
+                            << "text=ice"
+                            << "";
+    QTest::newRow("stored in a line") << "stored in a line"
+                                      << "GET"
+                                      << "/ai/word-details"
+                                      << "context=" + kSentence + "&text=ice"
+                                      << "";
+    QTest::newRow("import") << "import"
+                            << "POST"
+                            << "/ai/word-details/import"
+                            << ""
                             << R"({"text":"ice","video_id":"v1","provider":"Gemini","details":)" +
                                    QString::fromStdString(details) + "}";
-    QTest::newRow("import in a line") << "import in a line" << "POST" << "/ai/word-details/import" << ""
-                                      << R"({"text":"ice","context":)" + sentence +
-                                             R"(,"video_id":"v1","subtitle_id":"s1","provider":"Claude","details":)" +
-                                             QString::fromStdString(details) + "}";
-    QTest::newRow("feedback") << "feedback" << "PUT" << "/ai/results/r1/feedback" << "" << R"({"rating":"like"})";
-    QTest::newRow("usage") << "usage" << "GET" << "/ai/usage" << "" << "";
-    QTest::newRow("ask") << "ask" << "POST" << "/ai/ask" << ""
+    QTest::newRow("import in a line")
+        << "import in a line"
+        << "POST"
+        << "/ai/word-details/import"
+        << ""
+        << R"({"text":"ice","context":)" + sentence +
+               R"(,"video_id":"v1","subtitle_id":"s1","provider":"Claude","details":)" +
+               QString::fromStdString(details) + "}";
+    QTest::newRow("feedback") << "feedback"
+                              << "PUT"
+                              << "/ai/results/r1/feedback"
+                              << ""
+                              << R"({"rating":"like"})";
+    QTest::newRow("usage") << "usage"
+                           << "GET"
+                           << "/ai/usage"
+                           << ""
+                           << "";
+    QTest::newRow("ask") << "ask"
+                         << "POST"
+                         << "/ai/ask"
+                         << ""
                          << R"({"text":"When is the present perfect used?","category":"grammar"})";
   }
 
@@ -159,9 +195,9 @@ class TestAiService : public QObject {
     QCOMPARE(awaitTask(ai.setFeedback(id, "dislike")).get(), QString("dislike"));
     QVERIFY((*awaitTask(ai.getStoredWordDetails("break the ice", kSentence)).get())["feedback"] == "dislike");
 
-    const Json imported =
-        awaitTask(ai.saveExternalWordDetails("ice", "v1", displayName(AiChatProvider::gemini), validWordDetails()))
-            .get();
+    const Json imported = awaitTask(ai.saveExternalWordDetails(
+                                        "ice", "v1", displayName(AiChatProvider::gemini), validWordDetails()))
+                              .get();
     QVERIFY(imported["id"].is_string() && imported["id"] != details["id"]);
 
     QVERIFY(awaitTask(ai.getUsage()).get().outputTokens() > 12845);
@@ -181,66 +217,91 @@ class TestAiService : public QObject {
     badExample["examples"][1] = "x";
     const QString schemaBreak = QString::fromStdString(badExample.dump());
 
-    QTest::newRow("stored 404") << "stored" << 404 << R"({"detail":"No stored word details"})" << "none" << "";
-    QTest::newRow("stored 500") << "stored" << 500 << "{}" << "HttpException 500" << "";
-    QTest::newRow("stored not validated") << "stored" << 200 << R"({"x":1})" << R"({"x":1})" << "";
-    QTest::newRow("stored a list")
-        << "stored" << 200 << "[]"
-        << "NetworkException: Failed to fetch stored AI word details: Expected a JSON object for the stored AI "
-           "word details, got array"
-        << "AiService: Failed to fetch stored word details\n📦 Data: text: ice\n❌ Error: Expected a JSON object "
-           "for the stored AI word details, got array";
+    QTest::newRow("stored 404") << "stored" << 404 << R"({"detail":"No stored word details"})"
+                                << "none"
+                                << "";
+    QTest::newRow("stored 500") << "stored" << 500 << "{}"
+                                << "HttpException 500"
+                                << "";
+    QTest::newRow("stored not validated") << "stored" << 200 << R"({"x":1})"
+                                          << R"({"x":1})"
+                                          << "";
+    QTest::newRow("stored a list") << "stored" << 200 << "[]"
+                                   << "NetworkException: Failed to fetch stored AI word details: Expected a "
+                                      "JSON object for the stored AI "
+                                      "word details, got array"
+                                   << "AiService: Failed to fetch stored word details\n📦 Data: text: "
+                                      "ice\n❌ Error: Expected a JSON object "
+                                      "for the stored AI word details, got array";
     QTest::newRow("details break the schema")
         << "details in a line" << 200 << schemaBreak
         << "NetworkException: Failed to get AI word details: FormatException: Invalid AI example"
         << "AiService: Failed to get word details\n📦 Data: text: break the ice\n❌ Error: FormatException: "
            "Invalid AI example";
-    QTest::newRow("details cut off") << "details" << 200 << schemaBreak.left(schemaBreak.size() / 2)
-                                     << "NetworkException: Failed to get AI word details: FormatException: AI "
-                                        "response must be a JSON object"
-                                     << "";
-    QTest::newRow("details 404 passes") << "details" << 404 << "{}" << "HttpException 404" << "";
-    QTest::newRow("import 422 passes") << "import" << 422 << R"({"detail":"no"})" << "HttpException 422" << "";
-    QTest::newRow("import a text") << "import" << 200 << R"("saved")"
-                                   << "NetworkException: Failed to save AI word details: Expected a JSON object "
-                                      "for the saved AI word details, got string"
-                                   << "AiService: Failed to save external word details\n📦 Data: text: ice\n❌ "
-                                      "Error: Expected a JSON object for the saved AI word details, got string";
-    QTest::newRow("feedback") << "feedback" << 200 << R"({"rating":"like"})" << "like" << "";
+    QTest::newRow("details cut off")
+        << "details" << 200 << schemaBreak.left(schemaBreak.size() / 2)
+        << "NetworkException: Failed to get AI word details: FormatException: AI "
+           "response must be a JSON object"
+        << "";
+    QTest::newRow("details 404 passes") << "details" << 404 << "{}"
+                                        << "HttpException 404"
+                                        << "";
+    QTest::newRow("import 422 passes") << "import" << 422 << R"({"detail":"no"})"
+                                       << "HttpException 422"
+                                       << "";
+    QTest::newRow("import a text")
+        << "import" << 200 << R"("saved")"
+        << "NetworkException: Failed to save AI word details: Expected a JSON object "
+           "for the saved AI word details, got string"
+        << "AiService: Failed to save external word details\n📦 Data: text: ice\n❌ "
+           "Error: Expected a JSON object for the saved AI word details, got string";
+    QTest::newRow("feedback") << "feedback" << 200 << R"({"rating":"like"})"
+                              << "like"
+                              << "";
     QTest::newRow("feedback without rating")
         << "feedback" << 200 << R"({"id":"r1"})"
         << "NetworkException: Failed to report AI feedback: Missing required key \"rating\""
         << "AiService: Failed to report feedback\n📦 Data: resultId: r1\n  rating: like\n❌ Error: Missing "
            "required key \"rating\"";
-    QTest::newRow("feedback 401 passes") << "feedback" << 401 << "{}" << "HttpException 401" << "";
+    QTest::newRow("feedback 401 passes") << "feedback" << 401 << "{}"
+                                         << "HttpException 401"
+                                         << "";
     QTest::newRow("usage a real count") << "usage" << 200 << R"({"output_tokens":12.9,"cache_hits":null})"
-                                        << "12" << "";
-    QTest::newRow("usage nothing") << "usage" << 200 << "{}" << "0" << "";
+                                        << "12"
+                                        << "";
+    QTest::newRow("usage nothing") << "usage" << 200 << "{}"
+                                   << "0"
+                                   << "";
     QTest::newRow("usage beyond 64 bits") << "usage" << 200 << R"({"output_tokens":1e30})"
-                                          << "9223372036854775807" << "";
+                                          << "9223372036854775807"
+                                          << "";
     QTest::newRow("usage a text count")
         << "usage" << 200 << R"({"output_tokens":5,"cache_hits":"3"})"
         << "NetworkException: Failed to get AI usage: \"cache_hits\" must be a number, got string"
         << "AiService: Failed to get AI usage\n❌ Error: \"cache_hits\" must be a number, got string";
-    QTest::newRow("usage empty body") << "usage" << 200 << ""
-                                      << "NetworkException: Failed to get AI usage: Expected a JSON object for the "
-                                         "AI usage, got null"
-                                      << "";
+    QTest::newRow("usage empty body")
+        << "usage" << 200 << ""
+        << "NetworkException: Failed to get AI usage: Expected a JSON object for the "
+           "AI usage, got null"
+        << "";
     QTest::newRow("ask without markdown")
         << "ask" << 200 << R"({"id":"a1"})"
         << "NetworkException: Failed to ask AI: FormatException: Invalid Ask AI response"
         << "AiService: Failed to ask AI\n📦 Data: text: When is the present perfect used?\n❌ Error: "
            "FormatException: Invalid Ask AI response";
-    QTest::newRow("ask blank markdown") << "ask" << 200 << R"({"answer_markdown":" \n "})"
-                                        << "NetworkException: Failed to ask AI: FormatException: Invalid Ask AI "
-                                           "response"
-                                        << "";
-    QTest::newRow("ask markdown a number") << "ask" << 200 << R"({"answer_markdown":5})"
-                                           << "NetworkException: Failed to ask AI: FormatException: Invalid Ask "
-                                              "AI response"
-                                           << "";
+    QTest::newRow("ask blank markdown")
+        << "ask" << 200 << R"({"answer_markdown":" \n "})"
+        << "NetworkException: Failed to ask AI: FormatException: Invalid Ask AI "
+           "response"
+        << "";
+    QTest::newRow("ask markdown a number")
+        << "ask" << 200 << R"({"answer_markdown":5})"
+        << "NetworkException: Failed to ask AI: FormatException: Invalid Ask "
+           "AI response"
+        << "";
     QTest::newRow("ask") << "ask" << 200 << R"({"answer_markdown":"**yes**","extra":[1]})"
-                         << R"({"answer_markdown":"**yes**","extra":[1]})" << "";
+                         << R"({"answer_markdown":"**yes**","extra":[1]})"
+                         << "";
   }
 
   void outcomes() {
@@ -249,7 +310,8 @@ class TestAiService : public QObject {
     QFETCH(QString, answer);
     QFETCH(QString, expected);
     QFETCH(QString, log);
-    env->service().addFault(dev::Fault{"", "/api/v1/ai/.*", status, answer.toStdString(), "application/json", 0, 1});
+    env->service().addFault(
+        dev::Fault{"", "/api/v1/ai/.*", status, answer.toStdString(), "application/json", 0, 1});
     LogCapture capture;
     const QString outcome = outcomeText(awaitTask(call(name)(AiService())));
     QCOMPARE(outcome, expected);
@@ -271,13 +333,34 @@ class TestAiService : public QObject {
     QTest::addColumn<QString>("external");
     QTest::addColumn<QString>("provider");
     QTest::addColumn<QString>("externalProvider");
-    QTest::newRow("nothing stored") << "-" << "-" << "chatGpt" << "chatGpt";
-    QTest::newRow("a display name") << "ChatGPT" << "Gemini" << "chatGpt" << "chatGpt";
-    QTest::newRow("claude") << "claude" << "claude" << "claude" << "claude";
-    QTest::newRow("own AI is not external") << "quorvane" << "quorvane" << "quorvane" << "chatGpt";
-    QTest::newRow("gemini") << "gemini" << "-" << "gemini" << "chatGpt";
-    QTest::newRow("chatGpt") << "chatGpt" << "chatGpt" << "chatGpt" << "chatGpt";
-    QTest::newRow("case differs") << "Claude" << "GEMINI" << "chatGpt" << "chatGpt";
+    QTest::newRow("nothing stored") << "-"
+                                    << "-"
+                                    << "chatGpt"
+                                    << "chatGpt";
+    QTest::newRow("a display name") << "ChatGPT"
+                                    << "Gemini"
+                                    << "chatGpt"
+                                    << "chatGpt";
+    QTest::newRow("claude") << "claude"
+                            << "claude"
+                            << "claude"
+                            << "claude";
+    QTest::newRow("own AI is not external") << "quorvane"
+                                            << "quorvane"
+                                            << "quorvane"
+                                            << "chatGpt";
+    QTest::newRow("gemini") << "gemini"
+                            << "-"
+                            << "gemini"
+                            << "chatGpt";
+    QTest::newRow("chatGpt") << "chatGpt"
+                             << "chatGpt"
+                             << "chatGpt"
+                             << "chatGpt";
+    QTest::newRow("case differs") << "Claude"
+                                  << "GEMINI"
+                                  << "chatGpt"
+                                  << "chatGpt";
   }
 
   void providerPreferences() {

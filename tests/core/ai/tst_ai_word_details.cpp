@@ -51,39 +51,52 @@ class TestAiWordDetails : public QObject {
     const QString valid = validText();
     const QString object = QString::fromStdString(validWordDetails().dump());
 
-    QTest::newRow("blanks") << " \n\t  " << "The copied AI response is empty";
+    QTest::newRow("blanks") << " \n\t  "
+                            << "The copied AI response is empty";
     QTest::newRow("closing brace before opening") << "SECRET } x {"
                                                   << "Copied text does not contain a JSON object";
-    QTest::newRow("no brace") << "SECRET words only" << "Copied text does not contain a JSON object";
+    QTest::newRow("no brace") << "SECRET words only"
+                              << "Copied text does not contain a JSON object";
     QTest::newRow("two fences, JSON in upper case")
-        << "Here:\n```JSON\n" + valid + "\n```\nand also\n```json\n{\"SECRET\": 1}\n```" << "ok";
-    QTest::newRow("fence without a language") << "```\n" + valid + "```" << "ok";
+        << "Here:\n```JSON\n" + valid + "\n```\nand also\n```json\n{\"SECRET\": 1}\n```"
+        << "ok";
+    QTest::newRow("fence without a language") << "```\n" + valid + "```"
+                                              << "ok";
     QTest::newRow("prose before and after a bare object")
-        << "Sure! Here it is: " + valid + "\nHope that helps." << "ok";
-    QTest::newRow("a brace in the prose after the object")
-        << valid + "\nSECRET {smile}" << "Invalid JSON at line 51, column 1";
+        << "Sure! Here it is: " + valid + "\nHope that helps."
+        << "ok";
+    QTest::newRow("a brace in the prose after the object") << valid + "\nSECRET {smile}"
+                                                           << "Invalid JSON at line 51, column 1";
     QTest::newRow("unclosed fence falls back to braces") << "```json\n" + valid << "ok";
     QTest::newRow("prose inside the fence") << "```json\nSECRET here: " + object + "\n```"
                                             << "Invalid JSON at line 1, column 1";
     QTest::newRow("syntax error on a later line") << "```json\n{\n  \"a\": 1,\n  SECRET\n}\n```"
                                                   << "Invalid JSON at line 3, column 3";
-    QTest::newRow("column counts characters") << "{\"یخ\": SECRET}" << "Invalid JSON at line 1, column 8";
-    QTest::newRow("fence holding a number") << "```\n42\n```" << "AI response must be a JSON object";
-    QTest::newRow("fenced list") << "```json\n[" + object + "]\n```" << "AI response must be a JSON object";
-    QTest::newRow("64 levels decode") << "```" + nested(64) + "```" << "AI response must be a JSON object";
-    QTest::newRow("65 levels refused") << "```" + nested(65) + "```" << "AI response is nested too deeply";
+    QTest::newRow("column counts characters") << "{\"یخ\": SECRET}"
+                                              << "Invalid JSON at line 1, column 8";
+    QTest::newRow("fence holding a number") << "```\n42\n```"
+                                            << "AI response must be a JSON object";
+    QTest::newRow("fenced list") << "```json\n[" + object + "]\n```"
+                                 << "AI response must be a JSON object";
+    QTest::newRow("64 levels decode") << "```" + nested(64) + "```"
+                                      << "AI response must be a JSON object";
+    QTest::newRow("65 levels refused") << "```" + nested(65) + "```"
+                                       << "AI response is nested too deeply";
     QTest::newRow("100,000 open lists") << "{\"SECRET\": " + QString(100000, '[') + "}"
                                         << "AI response is nested too deeply";
     QTest::newRow("number beyond a double") << "{\"detected_term\": 1e400, \"SECRET\": 1}"
                                             << "Copied text is not valid AI word details";
     QTest::newRow("NUL character") << QString("{\"SECRET\": ") + QChar(0) + "}"
                                    << "Invalid JSON at line 1, column 12";
-    QTest::newRow("binary junk") << QString::fromLatin1("\x01\x02{\x7f\xfeSECRET}\x03") << "Invalid JSON at line 1, column 2";
+    QTest::newRow("binary junk") << QString::fromLatin1("\x01\x02{\x7f\xfeSECRET}\x03")
+                                 << "Invalid JSON at line 1, column 2";
     QTest::newRow("ten thousand backquotes") << QString(10000, '`') << "Invalid JSON at line 1, column 1";
-    QTest::newRow("a megabyte of prose") << QString(1 << 20, 'a') + " SECRET" << "Copied text does not contain a JSON object";
-    QTest::newRow("a megabyte of blanks in an open fence")
-        << "```SECRET" + QString(1 << 20, ' ') + "x" << "Copied text does not contain a JSON object";
-    QTest::newRow("schema break") << "{\"detected_term\": \"SECRET\"}" << "Invalid AI field: expression_type";
+    QTest::newRow("a megabyte of prose") << QString(1 << 20, 'a') + " SECRET"
+                                         << "Copied text does not contain a JSON object";
+    QTest::newRow("a megabyte of blanks in an open fence") << "```SECRET" + QString(1 << 20, ' ') + "x"
+                                                           << "Copied text does not contain a JSON object";
+    QTest::newRow("schema break") << "{\"detected_term\": \"SECRET\"}"
+                                  << "Invalid AI field: expression_type";
   }
 
   void parse() {
@@ -104,7 +117,8 @@ class TestAiWordDetails : public QObject {
     const QString text = "```json\n" + QString::fromStdString(answer.dump()) + "\n```\n```json\n{}\n```";
     QVERIFY(parseAiWordDetails(text) == answer);
 
-    const QString duplicated = "{\"detected_term\": \"first\", " + QString::fromStdString(answer.dump()).mid(1);
+    const QString duplicated =
+        "{\"detected_term\": \"first\", " + QString::fromStdString(answer.dump()).mid(1);
     QVERIFY(parseAiWordDetails(duplicated)["detected_term"] == "break the ice");
   }
 
@@ -115,9 +129,11 @@ class TestAiWordDetails : public QObject {
     const QString example = QString::fromStdString(validWordDetails()["examples"][0].dump());
     const char* three = "AI response must contain exactly 3 examples";
 
-    QTest::newRow("valid") << "[]" << "ok";
+    QTest::newRow("valid") << "[]"
+                           << "ok";
     QTest::newRow("two examples") << R"([{"op":"remove","path":"/examples/2"}])" << three;
-    QTest::newRow("four examples") << R"([{"op":"add","path":"/examples/-","value":)" + example + "}]" << three;
+    QTest::newRow("four examples") << R"([{"op":"add","path":"/examples/-","value":)" + example + "}]"
+                                   << three;
     QTest::newRow("examples missing") << R"([{"op":"remove","path":"/examples"}])" << three;
     QTest::newRow("examples an object") << R"([{"op":"replace","path":"/examples","value":{}}])" << three;
     QTest::newRow("an example as text") << R"([{"op":"replace","path":"/examples/1","value":"x"}])"
@@ -146,7 +162,8 @@ class TestAiWordDetails : public QObject {
                                      << "Invalid AI field: sentence";
     QTest::newRow("sentence english missing") << R"([{"op":"remove","path":"/translation/sentence/english"}])"
                                               << "Invalid AI field: english";
-    QTest::newRow("empty strings pass") << R"([{"op":"replace","path":"/detected_term","value":""}])" << "ok";
+    QTest::newRow("empty strings pass") << R"([{"op":"replace","path":"/detected_term","value":""}])"
+                                        << "ok";
   }
 
   void schema() {
@@ -159,7 +176,8 @@ class TestAiWordDetails : public QObject {
   void schemaTopLevel() {
     QCOMPARE(outcomeOf([] { validateAiWordDetails(Json::array({validWordDetails()})); }),
              QString("AI response must be a JSON object"));
-    QCOMPARE(outcomeOf([] { validateAiWordDetails(Json("text")); }), QString("AI response must be a JSON object"));
+    QCOMPARE(outcomeOf([] { validateAiWordDetails(Json("text")); }),
+             QString("AI response must be a JSON object"));
     Json answer = validWordDetails();
     answer["id"] = "r7";
     answer["feedback"] = "like";

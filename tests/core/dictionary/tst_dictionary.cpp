@@ -12,7 +12,9 @@
 
 namespace {
 
-QString shown(const std::optional<QString>& value) { return value ? "'" + *value + "'" : QStringLiteral("none"); }
+QString shown(const std::optional<QString>& value) {
+  return value ? "'" + *value + "'" : QStringLiteral("none");
+}
 
 // A result as one line of text, so that tables compare whole records.
 QString describe(const DictionaryLookupResult& result) {
@@ -64,12 +66,26 @@ class TestDictionary : public QObject {
     QTest::addColumn<QString>("canonical");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("query");
-    QTest::newRow("word alone") << "ice" << "-" << "-" << "word=ice";
-    QTest::newRow("blank word still sent") << " " << "-" << "-" << "word= ";
-    QTest::newRow("blank canonical form") << "broke" << "   " << "" << "word=broke";
-    QTest::newRow("untrimmed canonical form")
-        << "broke" << " look up " << "idiom" << "canonical_word= look up &expression_type=idiom&word=broke";
-    QTest::newRow("characters of a URL") << "a+b&c#d" << "x=y?" << "-" << "canonical_word=x=y?&word=a+b&c#d";
+    QTest::newRow("word alone") << "ice"
+                                << "-"
+                                << "-"
+                                << "word=ice";
+    QTest::newRow("blank word still sent") << " "
+                                           << "-"
+                                           << "-"
+                                           << "word= ";
+    QTest::newRow("blank canonical form") << "broke"
+                                          << "   "
+                                          << ""
+                                          << "word=broke";
+    QTest::newRow("untrimmed canonical form") << "broke"
+                                              << " look up "
+                                              << "idiom"
+                                              << "canonical_word= look up &expression_type=idiom&word=broke";
+    QTest::newRow("characters of a URL") << "a+b&c#d"
+                                         << "x=y?"
+                                         << "-"
+                                         << "canonical_word=x=y?&word=a+b&c#d";
   }
 
   void query() {
@@ -77,12 +93,15 @@ class TestDictionary : public QObject {
     QFETCH(QString, canonical);
     QFETCH(QString, type);
     QFETCH(QString, query);
-    const auto optional = [](const QString& v) { return v == "-" ? std::nullopt : std::optional<QString>(v); };
+    const auto optional = [](const QString& v) {
+      return v == "-" ? std::nullopt : std::optional<QString>(v);
+    };
     env->service().clearRequests();
     QVERIFY(awaitTask(DictionaryService().lookup(word, optional(canonical), optional(type))).finished);
     const auto sent = env->service().requests();
     QCOMPARE(sent.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(sent[0].method + " " + sent[0].path), QString("GET /api/v1/dictionary/lookup"));
+    QCOMPARE(QString::fromStdString(sent[0].method + " " + sent[0].path),
+             QString("GET /api/v1/dictionary/lookup"));
     QCOMPARE(queryText(sent[0]), query);
   }
 
@@ -112,24 +131,31 @@ class TestDictionary : public QObject {
     QTest::addColumn<QString>("expected");
     const QString failed = "Failed to look up word in dictionary: ";
 
-    QTest::newRow("not found") << 200 << R"({"found":false,"word":"x"})" << "none";
-    QTest::newRow("no found") << 200 << R"({"pos_entries":[]})" << "none";
-    QTest::newRow("found as text") << 200 << R"({"found":"true"})" << "none";
-    QTest::newRow("found as 1") << 200 << R"({"found":1})" << "none";
+    QTest::newRow("not found") << 200 << R"({"found":false,"word":"x"})"
+                               << "none";
+    QTest::newRow("no found") << 200 << R"({"pos_entries":[]})"
+                              << "none";
+    QTest::newRow("found as text") << 200 << R"({"found":"true"})"
+                                   << "none";
+    QTest::newRow("found as 1") << 200 << R"({"found":1})"
+                                << "none";
     QTest::newRow("a list") << 200 << "[]"
                             << failed + "Expected a JSON object for the dictionary lookup, got array";
     QTest::newRow("cut off") << 200 << "{\"found\":true,\"pos_en"
                              << failed + "Expected a JSON object for the dictionary lookup, got string";
-    QTest::newRow("404 passes") << 404 << R"({"detail":"x"})" << "HttpException 404";
-    QTest::newRow("500 passes") << 500 << "{}" << "HttpException 500";
+    QTest::newRow("404 passes") << 404 << R"({"detail":"x"})"
+                                << "HttpException 404";
+    QTest::newRow("500 passes") << 500 << "{}"
+                                << "HttpException 500";
     QTest::newRow("bare entry") << 200 << R"({"found":true})"
                                 << "source=wiktionary matched=none type=none fallback=no";
     QTest::newRow("other source, exact") << 200
                                          << R"({"found":true,"source":"Wiktionary","matched_term":"ice",)"
                                             R"("match_type":"exact","word":"ice","requested_term":"ice"})"
                                          << "source=Wiktionary matched='ice' type='exact' fallback=no";
-    QTest::newRow("lemma fallback") << 200 << R"({"found":true,"source":null,"matched_term":"go","match_type":"lemma"})"
-                                    << "source=wiktionary matched='go' type='lemma' fallback=yes";
+    QTest::newRow("lemma fallback")
+        << 200 << R"({"found":true,"source":null,"matched_term":"go","match_type":"lemma"})"
+        << "source=wiktionary matched='go' type='lemma' fallback=yes";
     QTest::newRow("type without term") << 200 << R"({"found":true,"match_type":"lemma"})"
                                        << "source=wiktionary matched=none type='lemma' fallback=no";
     QTest::newRow("term without type") << 200 << R"({"found":true,"matched_term":"go"})"
