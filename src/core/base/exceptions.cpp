@@ -42,6 +42,8 @@ QString HttpException::_getDefaultMessage(int statusCode) {
 }
 
 QString exceptionText(const std::exception& error) {
+  if (auto* format = dynamic_cast<const FormatException*>(&error))
+    return QStringLiteral("FormatException: ") + format->message();
   if (auto* app = dynamic_cast<const AppException*>(&error)) return app->message();
   return QString::fromUtf8(error.what());
 }

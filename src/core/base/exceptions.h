@@ -81,6 +81,15 @@ class FormatError : public AppException {
   using AppException::AppException;
 };
 
+// A value that fails one of the fixed checks of a pasted or received answer
+// (the AI word details). message() is the bare message, which screens show;
+// its text form (exceptionText) is "FormatException: " + the message, which
+// is what a wrapping NetworkException carries after its prefix.
+class FormatException : public FormatError {
+ public:
+  using FormatError::FormatError;
+};
+
 // A failure of the authentication flow; its text is the detail to show.
 class AuthFlowException : public AppException {
  public:

@@ -3,7 +3,7 @@
 #include "core/base/json.h"
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
-#include "core/subtitles/service_failure.h"
+#include "core/net/service_failure.h"
 
 #include <exception>
 

@@ -5,7 +5,7 @@
 #include "core/base/logger.h"
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
-#include "core/subtitles/service_failure.h"
+#include "core/net/service_failure.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "core/subtitles/service_failure.h"
+#include "core/net/service_failure.h"
 
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
@@ -9,6 +9,9 @@
 namespace {
 
 std::shared_ptr<const std::exception> keepCause(const std::exception& error) {
+  // Copied as its own type, so the cause keeps its text form.
+  if (const auto* format = dynamic_cast<const FormatException*>(&error))
+    return std::make_shared<FormatException>(*format);
   if (const auto* format = dynamic_cast<const FormatError*>(&error))
     return std::make_shared<FormatError>(*format);
   return std::make_shared<AppException>(exceptionText(error));

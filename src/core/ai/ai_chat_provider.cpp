@@ -1,0 +1,71 @@
+#include "core/ai/ai_chat_provider.h"
+
+#include "core/base/exceptions.h"
+#include "core/platform/key_value_store.h"
+
+QString displayName(AiChatProvider provider) {
+  switch (provider) {
+    case AiChatProvider::chatGpt:
+      return QStringLiteral("ChatGPT");
+    case AiChatProvider::gemini:
+      return QStringLiteral("Gemini");
+    case AiChatProvider::claude:
+      return QStringLiteral("Claude");
+    case AiChatProvider::quorvane:
+      return QStringLiteral("Internal AI");
+  }
+  return QStringLiteral("ChatGPT");
+}
+
+bool isExternal(AiChatProvider provider) { return provider != AiChatProvider::quorvane; }
+
+QString providerName(AiChatProvider provider) {
+  switch (provider) {
+    case AiChatProvider::chatGpt:
+      return QStringLiteral("chatGpt");
+    case AiChatProvider::gemini:
+      return QStringLiteral("gemini");
+    case AiChatProvider::claude:
+      return QStringLiteral("claude");
+    case AiChatProvider::quorvane:
+      return QStringLiteral("quorvane");
+  }
+  return QStringLiteral("chatGpt");
+}
+
+std::optional<AiChatProvider> providerFromName(const QString& name, const QList<AiChatProvider>& candidates) {
+  for (AiChatProvider provider : candidates) {
+    if (providerName(provider) == name) return provider;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+AiChatProvider storedProvider(const char* key, const QList<AiChatProvider>& candidates) {
+  const std::optional<QString> stored = KeyValueStore::instance().getString(QLatin1String(key));
+  if (!stored) return AiChatProvider::chatGpt;
+  return providerFromName(*stored, candidates).value_or(AiChatProvider::chatGpt);
+}
+
+void write(const char* key, AiChatProvider provider) {
+  if (!KeyValueStore::instance().trySetString(QLatin1String(key), providerName(provider)))
+    throw AppException(QStringLiteral("Could not save the AI provider choice"));
+}
+
+}  // namespace
+
+QCoro::Task<AiChatProvider> AiChatSettingsService::getProvider() const {
+  co_return storedProvider(kProviderKey, allAiChatProviders());
+}
+
+QCoro::Task<AiChatProvider> AiChatSettingsService::getExternalProvider() const {
+  co_return storedProvider(kExternalProviderKey,
+                           {AiChatProvider::chatGpt, AiChatProvider::gemini, AiChatProvider::claude});
+}
+
+QCoro::Task<void> AiChatSettingsService::setProvider(AiChatProvider provider) const {
+  write(kProviderKey, provider);
+  if (isExternal(provider)) write(kExternalProviderKey, provider);
+  co_return;
+}
