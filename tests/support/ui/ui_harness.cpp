@@ -57,6 +57,16 @@ bool saveScreenshot(QWidget* widget, const QString& name) {
   return captureAsShown(widget).save(path);
 }
 
+bool clickWhenShown(QWidget* root, const QString& name) {
+  QWidget* target = nullptr;
+  const bool shown = spinUntil([&] {
+    target = root->findChild<QWidget*>(name);
+    return target && target->isVisible() && !target->size().isEmpty();
+  });
+  if (shown) QTest::mouseClick(target, Qt::LeftButton);
+  return shown;
+}
+
 bool waitForOverlaysIdle(OverlayHost* host) {
   return spinUntil([host] {
     for (ModalRoute* route : host->modalRoutes()) {

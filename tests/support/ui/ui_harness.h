@@ -41,3 +41,8 @@ bool saveScreenshot(QWidget* widget, const QString& name);
 
 // Waits until no modal route and no toast of the host is animating.
 bool waitForOverlaysIdle(OverlayHost* host);
+
+// Clicks the middle of root's child called name once it is shown and laid
+// out. A view rebuilt on a change holds new children that have no size until
+// its layout runs, and a click at the middle of one would miss it.
+bool clickWhenShown(QWidget* root, const QString& name);

@@ -255,7 +255,7 @@ class TestSubtitlePanelGl : public QObject {
       if (shot.step != Step::detecting) QTRY_VERIFY_WITH_TIMEOUT(!dialog->model().isDetecting(), 10000);
       if (shot.step == Step::error) {
         writeBytes(fakes + "/ffprobe.out", "{}");
-        QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("subtitle_track_0")), Qt::LeftButton);
+        QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_0")));
         QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QWidget*>(QStringLiteral("subtitle-selection-error")), 20000);
       }
       if (shot.step == Step::processing) {
@@ -265,8 +265,10 @@ class TestSubtitlePanelGl : public QObject {
                                            .status = 503,
                                            .delayMs = 3000,
                                            .times = 1});
-        QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("subtitle_track_0")), Qt::LeftButton);
-        QTRY_VERIFY(dialog->model().isProcessing());
+        QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_0")));
+        // The extraction runs a tool first, which a loaded machine can take
+        // seconds to start; the upload's delay then holds the state.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->model().isProcessing(), 20000);
       }
       QVERIFY(waitForOverlaysIdle(window.host()));
       QTest::qWait(200);

@@ -146,12 +146,6 @@ class TestSubtitleSelectionDialog : public QObject {
     auto* widget = dialog->findChild<QWidget*>(name);
     return widget && widget->isVisible() && !widget->size().isEmpty();
   }
-  // Every refresh builds a new view, so a card is waited for after each one.
-  static bool clickCard(QWidget* dialog, const QString& name) {
-    if (!spinUntil([&] { return clickable(dialog, name); }, kWait)) return false;
-    QTest::mouseClick(dialog->findChild<QWidget*>(name), Qt::LeftButton);
-    return true;
-  }
   static StyledButton* button(SubtitleSelectionDialog* dialog, const char* key) {
     return dialog->actionButton(QString::fromLatin1(key));
   }
@@ -266,7 +260,7 @@ class TestSubtitleSelectionDialog : public QObject {
       QCOMPARE(text(dialog, "subtitle_track_0_title"), c.title);
       QCOMPARE(text(dialog, "subtitle_track_0_language"), c.languageLine);
       QCOMPARE(text(dialog, "subtitle_track_0_codec"), QStringLiteral("Codec: subrip"));
-      QVERIFY(clickCard(dialog, "subtitle_track_0"));
+      QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_0")));
       QVERIFY(closed());
       QCOMPARE(m_outcome->result->type, SubtitleSelectionType::extracted);
       const auto uploads = m_env->service().requestsTo("POST", kUpload);
@@ -296,7 +290,7 @@ class TestSubtitleSelectionDialog : public QObject {
     QCOMPARE(text(dialog, "subtitle_track_0_title"), QStringLiteral("ger"));
     QCOMPARE(text(dialog, "subtitle_track_1_title"), QStringLiteral("<b>Signs</b>"));  // plain text
     QVERIFY(!has(dialog, "subtitle_track_1_language"));
-    QVERIFY(clickCard(dialog, "subtitle_track_0"));
+    QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_0")));
     QTest::qWait(50);
     QVERIFY(!dialog->model().isExtracting());  // not tappable
     QVERIFY(m_env->service().requestsTo("POST", kUpload).empty());
@@ -304,7 +298,7 @@ class TestSubtitleSelectionDialog : public QObject {
     // The file goes away: the error box, kept through an upload, cleared
     // when the next extraction starts.
     QFile::remove(file);
-    QVERIFY(clickCard(dialog, "subtitle_track_1"));
+    QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_1")));
     QTRY_COMPARE(text(dialog, "subtitle-selection-error-text"),
                  QStringLiteral("Exception: Video file not found"));
     QVERIFY(g_console.contains("Error extracting subtitle: Exception: Video file not found"));
@@ -325,7 +319,7 @@ class TestSubtitleSelectionDialog : public QObject {
     // While extracting, the cards show spinners and both buttons are off.
     writeBytes(m_fakes + "/ffmpeg.hang", "");
     ToolRunner::setTimeLimitForTesting(3s);
-    QVERIFY(clickCard(dialog, "subtitle_track_1"));
+    QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_1")));
     QTRY_VERIFY(dialog->model().isExtracting());
     QVERIFY(!has(dialog, "subtitle-selection-error"));
     QVERIFY(!button(dialog, "subtitle-selection-upload")->isEnabled());
@@ -339,7 +333,7 @@ class TestSubtitleSelectionDialog : public QObject {
     // its processing view on the way.
     m_env->service().addFault(
         dev::Fault{.method = "POST", .pathRegex = kUpload, .status = 0, .delayMs = 2000, .times = 1});
-    QVERIFY(clickCard(dialog, "subtitle_track_1"));
+    QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_1")));
     // A two-core CI machine running other tests can take seconds to start
     // the extraction tool; the upload's delay keeps the view up once it is.
     QTRY_VERIFY_WITH_TIMEOUT(has(dialog, "subtitle-selection-processing"), 20000);

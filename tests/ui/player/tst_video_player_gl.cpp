@@ -28,6 +28,7 @@
 #include "ui/shell/window_control.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -247,8 +248,23 @@ class TestVideoPlayerGl : public QObject {
     QTest::qWait(450);  // the bar's fade-in and a repaint
 
     const QRgb picture = qRgb(MediaFixtures::kClipRed, MediaFixtures::kClipGreen, MediaFixtures::kClipBlue);
-    const QImage drawn = g.window.grab().toImage();
-    const QImage shown = captureAsShown(&g.window).toImage();
+    // The clip plays on, so its subtitle line can change while the window is
+    // captured, and the old line's words leave the window. Capture again
+    // until the words found before are still shown after.
+    QImage drawn;
+    QImage shown;
+    QList<std::pair<const char*, QPointer<QWidget>>> parts;
+    const auto stillShown = [&] {
+      return std::all_of(parts.begin(), parts.end(),
+                         [&](const auto& part) { return part.second && g.window.isAncestorOf(part.second); });
+    };
+    for (int attempt = 0; attempt < 5 && (parts.isEmpty() || !stillShown()); ++attempt) {
+      QTRY_VERIFY(!overlay->wordViews().isEmpty());
+      parts = {{"play button", play}, {"seek bar", seekBar}, {"subtitle line", overlay->wordViews().first()}};
+      drawn = g.window.grab().toImage();
+      shown = captureAsShown(&g.window).toImage();
+    }
+    QVERIFY(stillShown());
     QVERIFY(shown.save(QDir(galleryDir()).filePath(QStringLiteral("player-over-colour.png"))));
     QWidget* surface = g.screen->surface();
     const QRgb centre = shown.pixel(surface->mapTo(&g.window, surface->rect().center()));
@@ -260,9 +276,6 @@ class TestVideoPlayerGl : public QObject {
                                                              (surface->height() - frame.height()) / 2)),
                             frame);
 
-    QVERIFY(!overlay->wordViews().isEmpty());
-    const QList<std::pair<const char*, QWidget*>> parts = {
-        {"play button", play}, {"seek bar", seekBar}, {"subtitle line", overlay->wordViews().first()}};
     for (const auto& [name, part] : parts) {
       const QRect area(part->mapTo(&g.window, QPoint(0, 0)), part->size());
       QVERIFY2(pictureArea.contains(area), name);
