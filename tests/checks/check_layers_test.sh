@@ -8,23 +8,27 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/scripts" "$tree/src/core/base" "$tree/src/core/review" "$tree/src/core/decks" \
-  "$tree/src/ui/kit" "$tree/src/ui/shell" "$tree/src/ui/auth"
-echo "decks: review" >"$tree/scripts/layers.conf"
-touch "$tree/src/core/review/review.h" "$tree/src/ui/shell/shell.h" "$tree/src/ui/kit/button.h"
+  "$tree/src/ui/kit" "$tree/src/ui/shell" "$tree/src/ui/auth" "$tree/src/ui/library" "$tree/src/ui/community"
+printf 'decks: review\nui/community: library\n' >"$tree/scripts/layers.conf"
+touch "$tree/src/core/review/review.h" "$tree/src/ui/shell/shell.h" "$tree/src/ui/kit/button.h" \
+  "$tree/src/ui/library/grid.h" "$tree/src/ui/community/feed.h"
 printf '#include "core/review/review.h"\n' >"$tree/src/core/decks/deck.h"   # declared: allowed
 printf '#include "ui/kit/button.h"\n' >"$tree/src/ui/auth/page.h"          # allowed
+printf '#include "ui/library/grid.h"\n' >"$tree/src/ui/community/feed.cpp"  # declared: allowed
 "$root/scripts/check-layers" "$tree"
 
 printf '#include "core/review/review.h"\n' >"$tree/src/core/base/json.h"
 printf '#include "ui/shell/shell.h"\n' >"$tree/src/ui/kit/dialog.h"
 printf '#include "core/decks/deck.h"\n' >"$tree/src/core/review/review.cpp"
 printf '#include "ui/kit/button.h"\n' >"$tree/src/core/review/service.cpp"
+printf '#include "ui/community/feed.h"\n' >"$tree/src/ui/library/screen.cpp"  # not declared
 if out="$("$root/scripts/check-layers" "$tree")"; then
   echo "check-layers passed a tree with forbidden includes" >&2
   exit 1
 fi
 echo "$out"
 for expected in "src/core/base/json.h:1" "src/ui/kit/dialog.h:1" "src/core/review/review.cpp:1" \
-  "src/core/review/service.cpp:1" "4 forbidden include(s)"; do
+  "src/core/review/service.cpp:1" "src/ui/library/screen.cpp:1: includes ui/community/feed.h: ui/library does not declare ui/community" \
+  "5 forbidden include(s)"; do
   grep -qF "$expected" <<<"$out" || { echo "missing: $expected" >&2; exit 1; }
 done
