@@ -133,6 +133,19 @@ std::optional<qint64> integer(const Json& object, const char* key) {
   return integerValue(*value);
 }
 
+QStringList textList(const Json& object, const char* key) {
+  const Json* value = present(object, key);
+  if (!value) return {};
+  if (!value->is_array()) wrongKind(key, "a list of texts", *value);
+  QStringList out;
+  out.reserve(qsizetype(value->size()));
+  for (const auto& element : *value) {
+    if (!element.is_string()) wrongKind(key, "a list of texts", element);
+    out << json::toQ(element.get<std::string>());
+  }
+  return out;
+}
+
 const Json* object(const Json& parent, const char* key) {
   const Json* value = present(parent, key);
   if (value && !value->is_object()) wrongKind(key, "an object", *value);

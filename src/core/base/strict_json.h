@@ -11,6 +11,7 @@
 #include "core/base/json_fwd.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -48,6 +49,9 @@ std::optional<qint64> wholePart(const Json& object, const char* key);
 qint64 wholePart(const Json& object, const char* key, qint64 fallback);
 // integer: the value must be a JSON integer.
 std::optional<qint64> integer(const Json& object, const char* key);
+// list of texts: a JSON array whose every element is a string; absent or
+// null is an empty list.
+QStringList textList(const Json& object, const char* key);
 // The value must be a JSON object.
 const Json* object(const Json& parent, const char* key);
 // The value must be a list whose every element is a JSON object.

@@ -2,20 +2,15 @@
 
 #include "core/base/json.h"
 #include "core/base/strict_json.h"
+#include "core/library/video.h"
 
 namespace {
 
 // Keys that the post does not keep, whose kind must still be right.
 void checkUnkeptKeys(const Json& object) {
   strict::number(object, "clip_end");
-  for (const char* key : {"tags", "hashtags"}) {
-    const Json* list = strict::present(object, key);
-    if (!list) continue;
-    if (!list->is_array()) strict::wrongKind(key, "a list of texts", *list);
-    for (const Json& item : *list) {
-      if (!item.is_string()) strict::wrongKind(key, "a list of texts", item);
-    }
-  }
+  strict::textList(object, "tags");
+  strict::textList(object, "hashtags");
   strict::text(object, "cefr_level");
   strict::text(object, "author_avatar_url");
 }
@@ -42,3 +37,5 @@ Post Post::fromJson(const Json& object) {
   checkUnkeptKeys(object);
   return post;
 }
+
+std::optional<QString> Post::fullThumbnailUrl() const { return fullServerUrl(thumbnailUrl); }

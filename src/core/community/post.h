@@ -1,7 +1,7 @@
 #pragma once
 
-// A feed post of a teacher's lesson, as the feed and the moderation queue
-// read it. Times and ids are kept as the service's text.
+// A feed post of a teacher's lesson, as the feed, the lesson posting dialog
+// and the moderation queue read it. Times and ids are kept as the service's text.
 
 #include "core/base/json_fwd.h"
 
@@ -28,4 +28,8 @@ struct Post {
   // Throws FormatError when a key holds a value of the wrong kind, also one
   // of the keys that are read only to be checked.
   static Post fromJson(const Json& object);
+
+  // None for no or an empty thumbnail; an "http" address as it is; else
+  // on the service's server.
+  std::optional<QString> fullThumbnailUrl() const;
 };

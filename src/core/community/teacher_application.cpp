@@ -2,6 +2,7 @@
 
 #include "core/base/json.h"
 #include "core/base/strict_json.h"
+#include "core/community/teacher_profile.h"
 
 TeacherApplication TeacherApplication::fromJson(const Json& object) {
   json::expectObject(object, "a teacher application");
@@ -17,7 +18,4 @@ TeacherApplication TeacherApplication::fromJson(const Json& object) {
   return application;
 }
 
-QString TeacherApplication::displayName() const {
-  const QString name = fullName.value_or(QString()).trimmed();
-  return name.isEmpty() ? username : name;
-}
+QString TeacherApplication::displayName() const { return displayNameOf(fullName, username); }

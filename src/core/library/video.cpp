@@ -84,7 +84,10 @@ QCoro::Task<std::optional<QString>> Video::getResolvedFilePath() const {
 std::optional<QString> fullServerUrl(const std::optional<QString>& url) {
   if (!url || url->isEmpty()) return std::nullopt;
   if (url->startsWith(QLatin1String("http"))) return url;
-  return AppConfig::serverBaseUrl() + *url;
+  // Appended as it stands, "uploads/x.jpg" would name another host
+  // ("https://serveruploads/..."): a relative address is joined with one "/".
+  if (url->startsWith(QLatin1Char('/'))) return AppConfig::serverBaseUrl() + *url;
+  return AppConfig::serverBaseUrl() + QLatin1Char('/') + *url;
 }
 
 std::optional<QString> Video::fullThumbnailUrl() const { return fullServerUrl(thumbnailUrl); }

@@ -40,5 +40,5 @@ struct Video {
 };
 
 // A thumbnail or avatar address: absolute when it begins with "http", else
-// the server base URL followed directly by the relative text.
+// the server base URL and the relative text joined by exactly one "/".
 std::optional<QString> fullServerUrl(const std::optional<QString>& url);

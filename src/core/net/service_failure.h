@@ -1,9 +1,9 @@
 #pragma once
 
-// The failure style of the subtitle, highlight, AI and dictionary calls: an
-// ApiException passes unchanged; anything else is logged as an error and
-// raised as a NetworkException "<prefix><its text>" with the failure as its
-// cause.
+// The failure style of the subtitle, highlight, AI, dictionary and
+// membership calls: an ApiException passes unchanged; anything else is
+// logged as an error and raised as a NetworkException "<prefix><its text>"
+// with the failure as its cause.
 
 #include "core/base/json_fwd.h"
 

@@ -1,12 +1,18 @@
 #include "core/routing/app_routes.h"
 
+#include "core/base/decimal_text.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/routing/navigation_helper.h"
 
+#include <QUrl>
+
 #include <cmath>
 
 namespace {
+// The router decodes parameters, so an id with "/", "?" or "#" arrives whole.
+QString locationSegment(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+
 using Build = std::function<QObject*(const RouteState&)>;
 
 RouteDefinition route(const char* pattern, bool inLayout, PageTransition transition, Build build) {
@@ -40,6 +46,16 @@ bool hasRole(const AuthSnapshot& auth, std::initializer_list<const char*> roles)
 }  // namespace
 
 namespace AppRoutes {
+
+QString videoLocation(const QString& videoId, std::optional<double> start) {
+  QString location = QStringLiteral("/video/") + locationSegment(videoId);
+  if (start) location += QStringLiteral("?t=") + decimalText(*start);
+  return location;
+}
+
+QString teacherLocation(const QString& teacherId) {
+  return QStringLiteral("/teacher/") + locationSegment(teacherId);
+}
 
 std::optional<double> startSeconds(const RouteState& state) {
   const std::optional<QString> text = state.query(QStringLiteral("t"));

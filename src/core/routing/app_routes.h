@@ -66,6 +66,12 @@ void install(Router& router, const AppScreens& screens, std::function<AuthSnapsh
 // The redirect rules, in their order; records the location in the history.
 std::optional<QString> redirect(const RouteState& state, const AuthSnapshot& auth);
 
+// The player's location for a video: "/video/" and the id as one encoded
+// segment, then "?t=" and decimalText of the start when there is one.
+QString videoLocation(const QString& videoId, std::optional<double> start = std::nullopt);
+// A teacher's profile: "/teacher/" and the id as one encoded segment.
+QString teacherLocation(const QString& teacherId);
+
 // The player's start time: "t" read as a real number; none when it is absent
 // or is not a finite number.
 std::optional<double> startSeconds(const RouteState& state);

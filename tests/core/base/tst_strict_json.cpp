@@ -1,10 +1,13 @@
+#include "core/base/decimal_text.h"
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/strict_json.h"
 
 #include <QTest>
 
+#include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,7 @@ Read reader(const QString& kind) {
   if (kind == "number") return [](const Json& o) { return shown(strict::number(o, "k")); };
   if (kind == "integer") return [](const Json& o) { return shown(strict::integer(o, "k")); };
   if (kind == "wholePart") return [](const Json& o) { return shown(strict::wholePart(o, "k")); };
+  if (kind == "textList") return [](const Json& o) { return strict::textList(o, "k").join(QLatin1Char('|')); };
   return [](const Json& o) {
     return strict::objectList(o, "k") ? QStringLiteral("list") : QStringLiteral("<none>");
   };
@@ -90,6 +94,11 @@ class TestStrictJson : public QObject {
         {"whole part: -1.9", "wholePart", R"({"k":-1.9})", "-1"},
         {"whole part: huge real clamped", "wholePart", R"({"k":1e300})", "9223372036854775807"},
         {"whole part: text refused", "wholePart", R"({"k":"1"})", "!a number"},
+        {"text list: texts", "textList", R"({"k":["a","b"]})", "a|b"},
+        {"text list: absent", "textList", R"({})", ""},
+        {"text list: null", "textList", R"({"k":null})", ""},
+        {"text list: a number element refused", "textList", R"({"k":["a",1]})", "!a list of texts, got number"},
+        {"text list: a text refused", "textList", R"({"k":"a"})", "!a list of texts, got string"},
         {"object list: objects", "objectList", R"({"k":[{},{}]})", "list"},
         {"object list: an object refused", "objectList", R"({"k":{"a":1}})", "!a list of objects"},
         {"object list: element refused", "objectList", R"({"k":[{},1]})", "!a list of objects"},
@@ -114,6 +123,16 @@ class TestStrictJson : public QObject {
           (expected.startsWith('!') && e.message().contains(expected.mid(1)) ? expected.mid(1) : e.message());
     }
     QCOMPARE(got, expected);
+  }
+
+  // The player's "t" and the practice figures: shortest exact, no exponent,
+  // ".0" after a whole number.
+  void decimalTextForms() {
+    const QList<std::pair<double, const char*>> cases = {
+        {0.0, "0.0"},       {12.0, "12.0"},   {12.5, "12.5"},         {75.5, "75.5"},
+        {0.1, "0.1"},       {-3.25, "-3.25"}, {1e21, "1000000000000000000000.0"},
+        {1e-7, "0.0000001"}, {std::nan(""), "nan"}};
+    for (const auto& [value, text] : cases) QCOMPARE(decimalText(value), QString::fromLatin1(text));
   }
 
   void defaultsApplyOnlyToAbsentOrNull() {

@@ -166,8 +166,8 @@ class TestLibraryModels : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("rooted") << R"({"thumbnail_url":"/t.jpg"})"
                             << "https://srv.test/t.jpg";
-    QTest::newRow("relative: no separator added") << R"({"thumbnail_url":"t.jpg"})"
-                                                  << "https://srv.testt.jpg";
+    QTest::newRow("relative: joined with one slash") << R"({"thumbnail_url":"t.jpg"})"
+                                                     << "https://srv.test/t.jpg";
     QTest::newRow("absolute") << "{\"thumbnail_url\":\"http:\\/\\/img.test/t.jpg\"}"
                               << "http://img.test/t.jpg";
     QTest::newRow("empty") << R"({"thumbnail_url":""})"

@@ -216,6 +216,39 @@ class TestNavigation : public QObject {
     QCOMPARE(NavigationHelper::history().last(), Router::pathOf(app.router.currentLocation()));
   }
 
+  // The locations the cards push: ids from the service stay one segment
+  // (never another route, never a query) and the start reads back exactly.
+  void builtLocationsReachTheirScreenWhole_data() {
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("built");
+    QTest::newRow("video, no start") << AppRoutes::videoLocation("v1") << "/video/v1"
+                                     << "Video v1 <none>";
+    QTest::newRow("video, start 0") << AppRoutes::videoLocation("v1", 0.0) << "/video/v1?t=0.0"
+                                    << "Video v1 0";
+    QTest::newRow("video, start 12") << AppRoutes::videoLocation("v1", 12.0) << "/video/v1?t=12.0"
+                                     << "Video v1 12";
+    QTest::newRow("video, start 75.5") << AppRoutes::videoLocation("v1", 75.5) << "/video/v1?t=75.5"
+                                       << "Video v1 75.5";
+    QTest::newRow("video, negative start written as it is")
+        << AppRoutes::videoLocation("v1", -4.0) << "/video/v1?t=-4.0" << "Video v1 -4";
+    QTest::newRow("video id with / ? #") << AppRoutes::videoLocation("a/b?t=9#x", 1.5)
+                                         << "/video/a%2Fb%3Ft%3D9%23x?t=1.5" << "Video a/b?t=9#x 1.5";
+    QTest::newRow("teacher") << AppRoutes::teacherLocation("user_teacher2") << "/teacher/user_teacher2"
+                             << "Profile user_teacher2";
+    QTest::newRow("teacher id naming a collection page")
+        << AppRoutes::teacherLocation("x/folders/y") << "/teacher/x%2Ffolders%2Fy" << "Profile x/folders/y";
+  }
+  void builtLocationsReachTheirScreenWhole() {
+    QFETCH(QString, location);
+    QFETCH(QString, written);
+    QFETCH(QString, built);
+    QCOMPARE(location, written);
+    App app(signedIn("learner"));
+    app.router.go(location);
+    QCOMPARE(app.built(), built);
+  }
+
   void layoutShellGetsThePath() {
     App app(signedIn("learner"));
     app.router.go(QStringLiteral("/video/v1?t=3"));

@@ -1,0 +1,25 @@
+#pragma once
+
+// The feed's posts over the one ApiClient. Holds nothing; every failure
+// passes unchanged and unlogged: the ApiException family, or the
+// FormatError of an answer of the wrong shape.
+
+#include "core/community/post.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class PostService {
+ public:
+  static constexpr int kPageSize = 50;
+
+  // The first page of the user's feed, in the service's order.
+  QCoro::Task<QList<Post>> getPosts();
+  QCoro::Task<void> setLiked(QString postId, bool liked);
+  QCoro::Task<void> setSaved(QString postId, bool saved);
+  // "body" is sent only when given and not empty.
+  QCoro::Task<Post> createPost(QString videoId, QString title, std::optional<QString> body = std::nullopt);
+};
