@@ -46,7 +46,8 @@ std::set<std::string> LibraryState::subtreeIds(const std::string& id) const {
 }
 
 bool LibraryState::isLockedFor(const Folder& folder, const std::string& viewerId) const {
-  return folder.scope == "creator" && folder.visibility == "subscribers" && folder.ownerId != viewerId;
+  return folder.scope == "creator" && folder.visibility == "subscribers" && folder.ownerId != viewerId &&
+         !(isMember && isMember(folder.ownerId, viewerId));
 }
 
 bool LibraryState::isVisibleTo(const Folder& folder, const std::string& viewerId) const {
@@ -76,7 +77,7 @@ Json* LibraryState::videoVisibleTo(const std::string& videoId, const std::string
     if (video.value("owner_id", std::string()) == viewerId) return &video;
     const Json folderId = video.value("folder_id", Json(nullptr));
     const Folder* folder = folderId.is_string() ? find(folderId.get<std::string>()) : nullptr;
-    return folder && isVisibleTo(*folder, viewerId) ? &video : nullptr;
+    return folder && isVisibleTo(*folder, viewerId) && !isLockedFor(*folder, viewerId) ? &video : nullptr;
   }
   return nullptr;
 }

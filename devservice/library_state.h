@@ -8,6 +8,7 @@
 #include "dev_service.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,6 +43,9 @@ struct LibraryState {
   std::vector<Json> videos;     // the service's video objects, "owner_id" and "folder_id" included
   std::map<std::string, Thumbnail> thumbnails;  // by file name
   std::map<std::string, std::int64_t> quotas;   // by user id, set by an administrator
+  // Whether the viewer is an accepted member of the teacher (set by the
+  // community routes); a member sees the teacher's member-only collections.
+  std::function<bool(const std::string& teacherId, const std::string& viewerId)> isMember;
   long nextThumbnail = 1;
   long nextVideo = 1;
 
@@ -65,7 +69,8 @@ struct LibraryState {
   bool isVisibleTo(const Folder& folder, const std::string& viewerId) const;
   std::vector<const Json*> videosIn(const std::string& folderId) const;
   Json* findVideo(const std::string& id);
-  // The video when `viewerId` owns it or may read the folder it is in.
+  // The video when `viewerId` owns it or may read the folder it is in and
+  // that folder is not locked for them.
   Json* videoVisibleTo(const std::string& videoId, const std::string& viewerId);
   std::int64_t usedBytes(const std::string& userId) const;
   std::int64_t quotaOf(const std::string& userId) const;

@@ -1,7 +1,8 @@
 // quorvane-devservice: the development service as a program, for scripts/run
 // and for trying the application by hand.
-#include "dev_service.h"
 #include "admin_scenarios.h"
+#include "community_state.h"
+#include "dev_service.h"
 #include "library_scenarios.h"
 #include "practice_scenarios.h"
 
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     else {
       std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
                    " [--token-file PATH [--token-account EMAIL]]"
-                   " [--scenario library-empty|library-many|folder-many|practice-empty|practice-many|admin-empty|admin-many]\n";
+                   " [--scenario library-empty|library-many|folder-many|practice-empty|practice-many|admin-empty|admin-many"
+                   "|community-many]\n";
       return 2;
     }
   }
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
   if (!demoPassword.empty()) service.setDemoPassword(demoPassword);
   // A scenario changes the demo data, so it implies --demo.
   if (!scenario.empty() && !dev::isLibraryScenario(scenario) && !dev::isPracticeScenario(scenario) &&
-      !dev::isAdminScenario(scenario)) {
+      !dev::isAdminScenario(scenario) && !dev::isCommunityScenario(scenario)) {
     std::cerr << "unknown scenario " << scenario << "\n";
     return 2;
   }
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
   if (dev::isLibraryScenario(scenario)) dev::applyLibraryScenario(service, scenario);
   if (dev::isPracticeScenario(scenario)) dev::applyPracticeScenario(service, scenario);
   if (dev::isAdminScenario(scenario)) dev::applyAdminScenario(service, scenario);
+  if (dev::isCommunityScenario(scenario)) dev::applyCommunityScenario(service, scenario);
   const int bound = service.start(port, host);
   if (bound <= 0) {
     std::cerr << "could not listen on port " << port << "\n";

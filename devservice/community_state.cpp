@@ -1,0 +1,131 @@
+#include "community_state.h"
+
+#include <cstdio>
+
+namespace dev {
+
+// A named namespace: the unity batches join this file with others that have helpers of these names.
+namespace community_json {
+
+Json nullableText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json jsonTexts(const std::vector<std::string>& texts) {
+  Json list = Json::array();
+  for (const auto& text : texts) list.push_back(text);
+  return list;
+}
+
+}  // namespace community_json
+
+bool CommunityState::isAcceptedMember(const std::string& teacherId, const std::string& learnerId) const {
+  for (const auto& m : memberships) {
+    if (m.followeeId == teacherId && m.followerId == learnerId && m.status == "accepted") return true;
+  }
+  return false;
+}
+
+CommunityState::Membership* CommunityState::activeMembership(const std::string& learnerId,
+                                                             const std::string& teacherId) {
+  for (auto& m : memberships) {
+    if (m.followerId == learnerId && m.followeeId == teacherId && (m.status == "pending" || m.status == "accepted"))
+      return &m;
+  }
+  return nullptr;
+}
+
+CommunityState::Membership* CommunityState::findMembership(const std::string& id) {
+  for (auto& m : memberships) {
+    if (m.id == id) return &m;
+  }
+  return nullptr;
+}
+
+CommunityState::Post* CommunityState::findPost(const std::string& id) {
+  for (auto& post : posts) {
+    if (post.id == id) return &post;
+  }
+  return nullptr;
+}
+
+bool CommunityState::canSee(const Post& post, const std::string& viewerId) const {
+  if (post.authorId == viewerId) return true;
+  return post.status == "approved" && isAcceptedMember(post.authorId, viewerId);
+}
+
+Json CommunityState::postJson(DevService& service, const Post& post, const std::string& viewerId) const {
+  const User* author = service.findUserById(post.authorId);
+  Json username = nullptr, name = nullptr, avatar = nullptr;
+  if (author) {
+    const Json& p = author->profile;
+    username = p.value("username", Json(nullptr));
+    name = p.value("first_name", std::string()) + " " + p.value("last_name", std::string());
+    avatar = p.value("avatar_url", Json(nullptr));
+  }
+  const auto liked = likes.find(post.id);
+  const auto saved = saves.find(post.id);
+  Json json = Json::object();
+  json["id"] = post.id;
+  json["author_id"] = post.authorId;
+  json["video_id"] = post.videoId;
+  json["clip_start"] = post.clipStart ? Json(*post.clipStart) : Json(nullptr);
+  json["clip_end"] = nullptr;
+  json["title"] = post.title;
+  json["body"] = community_json::nullableText(post.body);
+  json["tags"] = community_json::jsonTexts(post.tags);
+  json["hashtags"] = community_json::jsonTexts(post.hashtags);
+  json["cefr_level"] = nullptr;
+  json["like_count"] = liked == likes.end() ? 0 : liked->second.size();
+  json["comment_count"] = post.commentCount;
+  json["is_liked"] = liked != likes.end() && liked->second.count(viewerId) > 0;
+  json["is_saved"] = saved != saves.end() && saved->second.count(viewerId) > 0;
+  json["author_username"] = username;
+  json["author_name"] = name;
+  json["author_avatar_url"] = avatar;
+  json["thumbnail_url"] = community_json::nullableText(post.thumbnailUrl);
+  json["moderation_status"] = post.status;
+  json["rejection_reason"] = community_json::nullableText(post.rejectionReason);
+  json["created_at"] = post.createdAt;
+  return json;
+}
+
+Json CommunityState::membershipJson(const Membership& membership) {
+  return Json{{"id", membership.id},
+              {"follower_id", membership.followerId},
+              {"followee_id", membership.followeeId},
+              {"status", membership.status},
+              {"created_at", membership.createdAt},
+              {"updated_at", community_json::nullableText(membership.updatedAt)}};
+}
+
+bool isCommunityScenario(const std::string& name) { return name == "community-many"; }
+
+bool applyCommunityScenario(DevService& service, const std::string& name) {
+  if (!isCommunityScenario(name)) return false;
+  auto g = service.lock();
+  auto& state = service.module<CommunityState>();
+  const User* teacher = service.findUserByEmail("teacher2@quorvane.test");
+  if (!teacher) return false;
+  constexpr int kManyPosts = 2000;
+  char text[96];
+  for (int i = 0; i < kManyPosts; ++i) {
+    CommunityState::Post post;
+    std::snprintf(text, sizeof text, "many-post-%04d", i + 1);
+    post.id = text;
+    post.authorId = teacher->id;
+    post.videoId = "t2-lesson-1";
+    post.clipStart = double(i % 90);
+    std::snprintf(text, sizeof text, "Lesson %d: a scene from everyday life", i + 1);
+    post.title = text;
+    post.body = "Watch the scene, then try the expressions in your own sentences.";
+    post.status = "approved";
+    // Older than the demo posts, so they come after them.
+    std::snprintf(text, sizeof text, "2025-%02d-%02dT%02d:%02d:00Z", 1 + i / 200 % 12, 1 + i / 8 % 25, i % 24,
+                  i % 60);
+    post.createdAt = text;
+    state.posts.push_back(std::move(post));
+  }
+  state.ignorePageSize = true;
+  return true;
+}
+
+}  // namespace dev
