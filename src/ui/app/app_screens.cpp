@@ -5,6 +5,7 @@
 #include "ui/app/not_found_screen.h"
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
+#include "ui/community/feed_screen.h"
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/my_library_screen.h"
 #include "ui/player/video_player_screen.h"
@@ -13,10 +14,6 @@
 
 namespace {
 QObject* placeholder(const char* title) { return new PlaceholderScreen(QString::fromLatin1(title)); }
-// The feed and the sign-in pages are where Back stops: they get no back button.
-QObject* placeholderWithoutBack(const char* title) {
-  return new PlaceholderScreen(QString::fromLatin1(title), /*showBackButton=*/false);
-}
 }  // namespace
 
 AppScreens appScreens() {
@@ -25,7 +22,7 @@ AppScreens appScreens() {
   s.videoPlayer = [](const VideoPlayerArgs& args) -> QObject* {
     return new VideoPlayerScreen(args.videoId, args.startSeconds);
   };
-  s.feed = [] { return placeholderWithoutBack("Home"); };
+  s.feed = []() -> QObject* { return new FeedScreen; };
   s.library = []() -> QObject* { return new MyLibraryScreen; };
   s.folderDetail = [](const FolderDetailArgs& args) -> QObject* {
     return new FolderDetailScreen(args.folderId, args.initialTitle);

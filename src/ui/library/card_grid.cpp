@@ -44,6 +44,21 @@ void CardGrid::setAspectRatio(double ratio) {
   relayout();
 }
 
+void CardGrid::setCellHeight(int height) {
+  m_cellHeight = std::max(0, height);
+  relayout();
+}
+
+void CardGrid::setSpacing(int spacing) {
+  m_spacing = std::max(0, spacing);
+  relayout();
+}
+
+void CardGrid::setPullEnabled(bool enabled) {
+  m_pullEnabled = enabled;
+  if (!enabled) endPull();
+}
+
 void CardGrid::setPadding(const QMargins& padding) {
   if (padding == m_padding) return;
   m_padding = padding;
@@ -62,23 +77,30 @@ int CardGrid::columnCount() const {
   return std::max(1, m_columnRule ? m_columnRule(width) : 1);
 }
 
-QSize CardGrid::cellSize() const {
+double CardGrid::columnWidth() const {
+  const int columns = columnCount();
   const int inner = std::max(0, viewport()->width() - m_padding.left() - m_padding.right());
-  const double w = double(inner) / columnCount();
-  return QSize(int(std::floor(w)), int(std::floor(w / m_ratio)));
+  return std::max(0.0, double(inner - m_spacing * (columns - 1)) / columns);
+}
+
+double CardGrid::rowHeight() const { return m_cellHeight > 0 ? m_cellHeight : columnWidth() / m_ratio; }
+
+QSize CardGrid::cellSize() const {
+  return QSize(int(std::floor(columnWidth())), int(std::floor(rowHeight())));
 }
 
 QRect CardGrid::cellRect(int index) const {
   const int columns = columnCount();
-  const int inner = std::max(0, viewport()->width() - m_padding.left() - m_padding.right());
-  const double w = double(inner) / columns;
-  const double h = w / m_ratio;
+  const double w = columnWidth();
+  const double h = rowHeight();
   const int row = index / columns;
   const int column = index % columns;
-  const int left = m_padding.left() + int(std::round(column * w));
-  const int right = m_padding.left() + int(std::round((column + 1) * w));
-  const int top = m_padding.top() + int(std::round(row * h));
-  const int bottom = m_padding.top() + int(std::round((row + 1) * h));
+  const double x = column * (w + m_spacing);
+  const double y = row * (h + m_spacing);
+  const int left = m_padding.left() + int(std::round(x));
+  const int right = m_padding.left() + int(std::round(x + w));
+  const int top = m_padding.top() + int(std::round(y));
+  const int bottom = m_padding.top() + int(std::round(y + h));
   return QRect(left, top, right - left, bottom - top);
 }
 
@@ -114,8 +136,8 @@ void CardGrid::retire(QWidget* cell) {
 void CardGrid::relayout() {
   const int columns = columnCount();
   const int rows = (m_count + columns - 1) / columns;
-  const double h = cellSize().width() / m_ratio;
-  const int height = m_padding.top() + int(std::round(rows * h)) + m_padding.bottom();
+  const double rowsHeight = rows > 0 ? rows * rowHeight() + (rows - 1) * m_spacing : 0.0;
+  const int height = m_padding.top() + int(std::round(rowsHeight)) + m_padding.bottom();
   m_content->resize(viewport()->width(), std::max(height, 0));
   for (int i = 0; i < m_cells.size(); ++i) {
     if (m_cells.at(i)) m_cells.at(i)->setGeometry(cellRect(i));
@@ -127,7 +149,7 @@ void CardGrid::relayout() {
 void CardGrid::buildVisible() {
   if (m_count == 0 || !m_builder || viewport()->width() <= 0) return;
   const int columns = columnCount();
-  const double h = std::max(1.0, cellSize().width() / m_ratio);
+  const double h = std::max(1.0, rowHeight() + m_spacing);
   const int top = verticalScrollBar()->value() - m_padding.top();
   // One row beyond each edge, so that a small scroll shows built cells.
   const int firstRow = std::max(0, int(std::floor(top / h)) - 1);
@@ -152,7 +174,7 @@ void CardGrid::resizeEvent(QResizeEvent* event) {
 
 void CardGrid::wheelEvent(QWheelEvent* event) {
   const int dy = event->angleDelta().y();
-  if (dy > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
+  if (m_pullEnabled && dy > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
     addPull(dy / 4);
     event->accept();
     return;
@@ -170,7 +192,7 @@ bool CardGrid::viewportEvent(QEvent* event) {
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (m_dragY && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
+      if (m_pullEnabled && m_dragY && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
         const int y = int(mouse->position().y());
         if (y > *m_dragY) addPull(y - *m_dragY);
         m_dragY = y;

@@ -4,11 +4,12 @@
 // the teacher screens): a scrolling grid whose cells are built only as they
 // come into view and kept afterwards, so that thousands of items open at
 // once and scrolling builds nothing twice. Cells have a fixed aspect ratio
-// and no spacing; the column count follows a rule of the caller.
+// or a fixed height, and a spacing between columns and rows (none unless
+// set); the column count follows a rule of the caller.
 //
 // Refresh: a pull at the top of the grid (the wheel, or a drag of its
 // empty space, past the top) shows the refresh indicator and, once pulled
-// far enough, emits refreshRequested().
+// far enough, emits refreshRequested(). A grid without pull scrolls only.
 
 #include <QMargins>
 #include <QScrollArea>
@@ -36,6 +37,12 @@ class CardGrid final : public QScrollArea {
   void setColumnRule(ColumnRule rule);
   // Width to height.
   void setAspectRatio(double ratio);
+  // Every cell this high, whatever its width; 0 goes back to the ratio.
+  void setCellHeight(int height);
+  // Space between columns and between rows.
+  void setSpacing(int spacing);
+  void setPullEnabled(bool enabled);
+  bool isPullEnabled() const { return m_pullEnabled; }
   void setPadding(const QMargins& padding);
   // Drops every built cell; cells of the new count are built as they show.
   // Dropped cells are hidden at once and deleted later, a dragged one once
@@ -71,10 +78,15 @@ class CardGrid final : public QScrollArea {
   void addPull(int delta);
   void endPull();
   void placeIndicator();
+  double columnWidth() const;
+  double rowHeight() const;
 
   CellBuilder m_builder;
   ColumnRule m_columnRule;
   double m_ratio = 1.2;
+  int m_cellHeight = 0;
+  int m_spacing = 0;
+  bool m_pullEnabled = true;
   QMargins m_padding;
   int m_count = 0;
   QWidget* m_content;

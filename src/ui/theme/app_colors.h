@@ -53,4 +53,12 @@ inline QColor playerPanel() { return rgb(0xFF0A0D14); }
 // The red of a running microphone take (shadowing practice).
 inline QColor recording() { return rgb(0xFFE53935); }
 
+// The material accents that mark states in the community screens.
+inline QColor redAccent() { return rgb(0xFFFF5252); }
+inline QColor orangeAccent() { return rgb(0xFFFFAB40); }
+inline QColor blueAccent() { return rgb(0xFF448AFF); }
+// The gradient behind a lesson post's picture, top to bottom.
+inline QColor postMediaTop() { return rgb(0xFF343B55); }
+inline QColor postMediaBottom() { return rgb(0xFF171A25); }
+
 }  // namespace AppColors

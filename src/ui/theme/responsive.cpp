@@ -19,3 +19,9 @@ int gridColumnCount(double width) {
   const double columns = std::floor(width / 200.0);
   return static_cast<int>(std::clamp(columns, 2.0, 10.0));
 }
+
+int columnCountForMaxWidth(double width, double maxColumnWidth, double gap) {
+  if (!(width > 0.0) || !(maxColumnWidth > 0.0)) return 1;  // also NaN
+  const double columns = std::ceil((width + gap) / (maxColumnWidth + gap));
+  return static_cast<int>(std::clamp(columns, 1.0, 1000.0));
+}

@@ -16,3 +16,8 @@ double dialogWidth(double windowWidth, double requestedWidth);
 
 // Columns of a card grid: width / 200 rounded down, kept within 2 to 10.
 int gridColumnCount(double width);
+
+// Columns of a grid whose columns may be at most `maxColumnWidth` wide with
+// `gap` between them: the smallest count that fits, at least 1
+// (ceil((width + gap) / (maxColumnWidth + gap))).
+int columnCountForMaxWidth(double width, double maxColumnWidth, double gap);

@@ -298,7 +298,8 @@ class TestFolderService : public QObject {
     for (const auto& f : hits.items) ids << f.id;
     QCOMPARE(ids, QStringList({"teacher-c01", "teacher-c05"}));
     QCOMPARE(hits.total, 2);
-    QCOMPARE(awaitTask(folders.discoverCollections()).get().total, 2);
+    // The second demo teacher's public collection too.
+    QCOMPARE(awaitTask(folders.discoverCollections()).get().total, 3);
 
     const auto quota = awaitTask(QuotaService().getMyVideoQuota()).get();
     QCOMPARE(quota.usedBytes,

@@ -7,6 +7,7 @@
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "core/review/review_local_store.h"
+#include "core/routing/nav_sections.h"
 #include "core/routing/navigation_helper.h"
 #include "core/routing/router.h"
 #include "support/core/await.h"
@@ -16,6 +17,7 @@
 #include "ui/app/my_app.h"
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
+#include "ui/community/feed_screen.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/hover_click_widget.h"
@@ -26,6 +28,7 @@
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
 #include "ui/shell/router_view.h"
+#include "ui/shell/section_breadcrumb.h"
 #include "ui/updates/app_update_dialog.h"
 #include "update_feed.h"
 
@@ -159,8 +162,6 @@ class TestAppStartup : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("inShell");
     QTest::addColumn<bool>("backButton");
-    QTest::newRow("feed") << "/feed"
-                          << "Home" << true << false;
     QTest::newRow("discover") << "/teachers"
                               << "Discover" << true << true;
     QTest::newRow("suggested cards") << "/review/suggested"
@@ -187,6 +188,23 @@ class TestAppStartup : public QObject {
     QCOMPARE(page->frame()->titleBar()->findChild<QWidget*>(QStringLiteral("title-bar-back")) != nullptr,
              backButton);
     QCOMPARE(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()) != nullptr, inShell);
+  }
+
+  // Home: the feed in the shell, with the Home breadcrumb and no back button.
+  void theFeedRouteShowsTheFeedScreen() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(QStringLiteral("/feed"));
+    QTRY_VERIFY(qobject_cast<FeedScreen*>(app.root->routerView()->currentPage()));
+    auto* feed = qobject_cast<FeedScreen*>(app.root->routerView()->currentPage());
+    auto* crumb = feed->frame()->titleBar()->findChild<SectionBreadcrumb*>();
+    QVERIFY(crumb);
+    QCOMPARE(crumb->section(), NavSections::home());
+    QVERIFY(crumb->crumbItems().isEmpty());
+    QVERIFY(!feed->frame()->titleBar()->findChild<QWidget*>(QStringLiteral("title-bar-back")));
+    QVERIFY(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
   }
 
   void theLibraryRouteShowsTheLibraryScreen() {
