@@ -27,7 +27,8 @@ bool CommunityState::isAcceptedMember(const std::string& teacherId, const std::s
 CommunityState::Membership* CommunityState::activeMembership(const std::string& learnerId,
                                                              const std::string& teacherId) {
   for (auto& m : memberships) {
-    if (m.followerId == learnerId && m.followeeId == teacherId && (m.status == "pending" || m.status == "accepted"))
+    if (m.followerId == learnerId && m.followeeId == teacherId &&
+        (m.status == "pending" || m.status == "accepted"))
       return &m;
   }
   return nullptr;

@@ -41,7 +41,7 @@ struct CommunityState {
     std::optional<std::string> updatedAt;
   };
 
-  std::vector<Post> posts;  // creation order
+  std::vector<Post> posts;                             // creation order
   std::map<std::string, std::set<std::string>> likes;  // post id -> user ids
   std::map<std::string, std::set<std::string>> saves;
   std::vector<Membership> memberships;

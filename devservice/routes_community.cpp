@@ -36,7 +36,8 @@ long queryNumber(const httplib::Request& req, const char* key, long fallback) {
   }
 }
 
-void listPosts(DevService& service, const dev::User& user, const httplib::Request& req, httplib::Response& res) {
+void listPosts(DevService& service, const dev::User& user, const httplib::Request& req,
+               httplib::Response& res) {
   auto& state = service.module<CommunityState>();
   const long page = queryNumber(req, "page", 1);
   const long pageSize = queryNumber(req, "page_size", 20);
@@ -58,8 +59,9 @@ void listPosts(DevService& service, const dev::User& user, const httplib::Reques
   }
   res.status = 200;
   // Uncompressed, as the other large lists: thousands of posts in one answer.
-  res.set_content(Json{{"items", items}, {"total", visible.size()}, {"page", page}, {"page_size", pageSize}}.dump(),
-                  "application/json; charset=utf-8");
+  res.set_content(
+      Json{{"items", items}, {"total", visible.size()}, {"page", page}, {"page_size", pageSize}}.dump(),
+      "application/json; charset=utf-8");
 }
 
 void createPost(DevService& service, const dev::User& user, const Json& body, httplib::Response& res) {
@@ -71,7 +73,8 @@ void createPost(DevService& service, const dev::User& user, const Json& body, ht
       !dev::readTextList(body, "hashtags", hashtags, res, false)) {
     return;
   }
-  if (!title.value || dev::trimmed(*title.value).empty()) return DevService::sendDetail(res, 422, "Title is required");
+  if (!title.value || dev::trimmed(*title.value).empty())
+    return DevService::sendDetail(res, 422, "Title is required");
   const auto& videos = service.module<LibraryState>().videos;
   const bool ownVideo = videoId.value && std::any_of(videos.begin(), videos.end(), [&](const Json& v) {
                           return v.value("id", std::string()) == *videoId.value &&
@@ -142,7 +145,8 @@ void requestMembership(DevService& service, const dev::User& user, const Json& b
   if (!dev::readText(body, "teacher_id", teacherId, res)) return;
   const dev::User* teacher = teacherId.value ? service.findUserById(*teacherId.value) : nullptr;
   if (!teacher || !isTeacher(*teacher)) return DevService::sendDetail(res, 404, "Teacher not found");
-  if (teacher->id == user.id) return DevService::sendDetail(res, 422, "You cannot request your own membership");
+  if (teacher->id == user.id)
+    return DevService::sendDetail(res, 422, "You cannot request your own membership");
   auto& state = service.module<CommunityState>();
   if (state.activeMembership(user.id, teacher->id))
     return DevService::sendDetail(res, 409, "Membership already requested");
@@ -155,7 +159,8 @@ void requestMembership(DevService& service, const dev::User& user, const Json& b
   DevService::sendJson(res, 201, CommunityState::membershipJson(membership));
 }
 
-void listRequests(DevService& service, const dev::User& user, const httplib::Request& req, httplib::Response& res) {
+void listRequests(DevService& service, const dev::User& user, const httplib::Request& req,
+                  httplib::Response& res) {
   const std::string status = dev::queryParam(req, "status");
   Json list = Json::array();
   for (const auto& m : service.module<CommunityState>().memberships) {
@@ -163,14 +168,15 @@ void listRequests(DevService& service, const dev::User& user, const httplib::Req
     const dev::User* learner = service.findUserById(m.followerId);
     if (!learner) continue;
     const Json& p = learner->profile;
-    list.push_back(Json{{"id", learner->id},
-                        {"username", p.value("username", std::string())},
-                        {"full_name", p.value("first_name", std::string()) + " " + p.value("last_name", std::string())},
-                        {"avatar_url", p.value("avatar_url", Json(nullptr))},
-                        {"bio", p.value("bio", Json(nullptr))},
-                        {"subscription_id", m.id},
-                        {"subscription_status", m.status},
-                        {"subscription_created_at", m.createdAt}});
+    list.push_back(
+        Json{{"id", learner->id},
+             {"username", p.value("username", std::string())},
+             {"full_name", p.value("first_name", std::string()) + " " + p.value("last_name", std::string())},
+             {"avatar_url", p.value("avatar_url", Json(nullptr))},
+             {"bio", p.value("bio", Json(nullptr))},
+             {"subscription_id", m.id},
+             {"subscription_status", m.status},
+             {"subscription_created_at", m.createdAt}});
   }
   DevService::sendJson(res, 200, list);
 }
@@ -189,12 +195,14 @@ void decide(DevService& service, const dev::User& user, const httplib::Request& 
 
 DEVSERVICE_ROUTES(community) {
   using namespace community_routes;
-  service.module<LibraryState>().isMember = [&service](const std::string& teacherId, const std::string& viewerId) {
+  service.module<LibraryState>().isMember = [&service](const std::string& teacherId,
+                                                       const std::string& viewerId) {
     return service.module<CommunityState>().isAcceptedMember(teacherId, viewerId);
   };
-  service.userRoute("GET", "/posts", [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
-    listPosts(service, user, req, res);
-  });
+  service.userRoute("GET", "/posts",
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
+                      listPosts(service, user, req, res);
+                    });
   service.userRoute("POST", "/posts", dev::Body::object,
                     [&service](const httplib::Request&, httplib::Response& res, dev::User& user, Json& body) {
                       createPost(service, user, body, res);

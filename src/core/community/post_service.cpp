@@ -7,9 +7,8 @@
 
 QCoro::Task<QList<Post>> PostService::getPosts() {
   auto request = ApiClient::instance().get(
-      QStringLiteral("/posts"),
-      QueryParams{{QStringLiteral("page"), QStringLiteral("1")},
-                  {QStringLiteral("page_size"), QString::number(kPageSize)}});
+      QStringLiteral("/posts"), QueryParams{{QStringLiteral("page"), QStringLiteral("1")},
+                                            {QStringLiteral("page_size"), QString::number(kPageSize)}});
   const ApiResponse response = co_await request;
   const Json& page = json::expectObject(response.data, "the feed");
   QList<Post> posts;

@@ -50,8 +50,9 @@ QCoro::Task<void> SubscriptionService::cancelSubscription(QString subscriptionId
 QCoro::Task<QList<SubscriberInfo>> SubscriptionService::getMySubscribers() {
   std::exception_ptr failure;
   try {
-    auto request = ApiClient::instance().get(QStringLiteral("/subscriptions/my-subscribers"),
-                                             QueryParams{{QStringLiteral("status"), QStringLiteral("pending")}});
+    auto request =
+        ApiClient::instance().get(QStringLiteral("/subscriptions/my-subscribers"),
+                                  QueryParams{{QStringLiteral("status"), QStringLiteral("pending")}});
     const ApiResponse response = co_await request;
     QList<SubscriberInfo> subscribers;
     for (const Json& item : json::expectList(response.data, "the membership requests")) {

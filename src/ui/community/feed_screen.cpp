@@ -32,7 +32,8 @@ FeedScreen::FeedScreen(QWidget* parent) : QWidget(parent), m_vm(new FeedViewMode
   m_grid->refreshIndicator()->setStrokeWidth(2.5);
   m_grid->setCellBuilder([this](int index) { return _buildPostCard(index); });
   connect(m_grid, &CardGrid::refreshRequested, m_vm, &FeedViewModel::loadPosts);
-  for (QWidget* page : {m_loading, m_failure, m_empty, static_cast<QWidget*>(m_grid)}) m_stack->addWidget(page);
+  for (QWidget* page : {m_loading, m_failure, m_empty, static_cast<QWidget*>(m_grid)})
+    m_stack->addWidget(page);
 
   DesktopLayoutParams params;
   params.body = m_stack;
@@ -128,8 +129,7 @@ void FeedScreen::_buildBody() {
 void FeedScreen::applyLayout() {
   const bool wide = isWide();
   if (wide) {
-    m_grid->setColumnRule(
-        [](int width) { return columnCountForMaxWidth(width, kMaxColumnWidth, kGridGap); });
+    m_grid->setColumnRule([](int width) { return columnCountForMaxWidth(width, kMaxColumnWidth, kGridGap); });
     m_grid->setSpacing(kGridGap);
     m_grid->setPadding(mainNavigationScrollPadding(this, QMargins(kGridGap, kGridGap, kGridGap, kGridGap)));
     m_grid->setPullEnabled(false);

@@ -24,9 +24,13 @@ QCoro::Task<void> FeedViewModel::_loadPosts() {
   Q_EMIT changed();
 }
 
-void FeedViewModel::toggleLike(const Post& post) { m_tasks.launch(_toggleLike(post), QStringLiteral("like")); }
+void FeedViewModel::toggleLike(const Post& post) {
+  m_tasks.launch(_toggleLike(post), QStringLiteral("like"));
+}
 
-void FeedViewModel::toggleSave(const Post& post) { m_tasks.launch(_toggleSave(post), QStringLiteral("save")); }
+void FeedViewModel::toggleSave(const Post& post) {
+  m_tasks.launch(_toggleSave(post), QStringLiteral("save"));
+}
 
 QCoro::Task<void> FeedViewModel::_toggleLike(Post post) {
   try {
@@ -55,7 +59,9 @@ void FeedViewModel::openPost(const Post& post) { Q_EMIT navigationRequested(post
 
 void FeedViewModel::openAuthor(const Post& post) { Q_EMIT navigationRequested(authorLocation(post)); }
 
-QString FeedViewModel::postLocation(const Post& post) { return AppRoutes::videoLocation(post.videoId, post.clipStart); }
+QString FeedViewModel::postLocation(const Post& post) {
+  return AppRoutes::videoLocation(post.videoId, post.clipStart);
+}
 
 QString FeedViewModel::authorLocation(const Post& post) { return AppRoutes::teacherLocation(post.authorId); }
 

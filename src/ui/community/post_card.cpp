@@ -152,7 +152,10 @@ class AuthorLink final : public HoverClickWidget {
 }  // namespace
 
 ActionButton::ActionButton(QString icon, QString label, QColor color, QWidget* parent)
-    : HoverClickWidget(parent), m_icon(std::move(icon)), m_label(std::move(label)), m_color(std::move(color)) {
+    : HoverClickWidget(parent),
+      m_icon(std::move(icon)),
+      m_label(std::move(label)),
+      m_color(std::move(color)) {
   ensureCommunityIcons();
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(m_label);
@@ -227,7 +230,8 @@ QWidget* PostCard::buildText() {
     m_pill = new ModerationPill(*label, color);
     column->addWidget(m_pill, 0, Qt::AlignLeft);
   }
-  m_title = new TextView(post.title, TextStyles::titleMedium().withSize(16).bold().withColor(AppColors::white()));
+  m_title =
+      new TextView(post.title, TextStyles::titleMedium().withSize(16).bold().withColor(AppColors::white()));
   m_title->setObjectName(QStringLiteral("post-title"));
   m_title->setMaxLines(2);
   column->addWidget(m_title);
@@ -287,7 +291,8 @@ void PostCard::mousePressEvent(QMouseEvent* event) {
 }
 
 void PostCard::mouseReleaseEvent(QMouseEvent* event) {
-  const bool tapped = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool tapped =
+      m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   m_pressed = false;
   if (tapped && m_params.onOpen) m_params.onOpen();
 }

@@ -35,7 +35,8 @@ Read reader(const QString& kind) {
   if (kind == "number") return [](const Json& o) { return shown(strict::number(o, "k")); };
   if (kind == "integer") return [](const Json& o) { return shown(strict::integer(o, "k")); };
   if (kind == "wholePart") return [](const Json& o) { return shown(strict::wholePart(o, "k")); };
-  if (kind == "textList") return [](const Json& o) { return strict::textList(o, "k").join(QLatin1Char('|')); };
+  if (kind == "textList")
+    return [](const Json& o) { return strict::textList(o, "k").join(QLatin1Char('|')); };
   return [](const Json& o) {
     return strict::objectList(o, "k") ? QStringLiteral("list") : QStringLiteral("<none>");
   };
@@ -97,7 +98,8 @@ class TestStrictJson : public QObject {
         {"text list: texts", "textList", R"({"k":["a","b"]})", "a|b"},
         {"text list: absent", "textList", R"({})", ""},
         {"text list: null", "textList", R"({"k":null})", ""},
-        {"text list: a number element refused", "textList", R"({"k":["a",1]})", "!a list of texts, got number"},
+        {"text list: a number element refused", "textList", R"({"k":["a",1]})",
+         "!a list of texts, got number"},
         {"text list: a text refused", "textList", R"({"k":"a"})", "!a list of texts, got string"},
         {"object list: objects", "objectList", R"({"k":[{},{}]})", "list"},
         {"object list: an object refused", "objectList", R"({"k":{"a":1}})", "!a list of objects"},
@@ -128,10 +130,15 @@ class TestStrictJson : public QObject {
   // The player's "t" and the practice figures: shortest exact, no exponent,
   // ".0" after a whole number.
   void decimalTextForms() {
-    const QList<std::pair<double, const char*>> cases = {
-        {0.0, "0.0"},       {12.0, "12.0"},   {12.5, "12.5"},         {75.5, "75.5"},
-        {0.1, "0.1"},       {-3.25, "-3.25"}, {1e21, "1000000000000000000000.0"},
-        {1e-7, "0.0000001"}, {std::nan(""), "nan"}};
+    const QList<std::pair<double, const char*>> cases = {{0.0, "0.0"},
+                                                         {12.0, "12.0"},
+                                                         {12.5, "12.5"},
+                                                         {75.5, "75.5"},
+                                                         {0.1, "0.1"},
+                                                         {-3.25, "-3.25"},
+                                                         {1e21, "1000000000000000000000.0"},
+                                                         {1e-7, "0.0000001"},
+                                                         {std::nan(""), "nan"}};
     for (const auto& [value, text] : cases) QCOMPARE(decimalText(value), QString::fromLatin1(text));
   }
 

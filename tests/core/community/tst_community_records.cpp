@@ -59,13 +59,14 @@ QString readAs(const QString& record, const Json& object) {
   try {
     if (record == "post") return postSummary(Post::fromJson(object));
     if (record == "profile") return profileSummary(TeacherProfile::fromJson(object));
-    if (record == "subscription") return QString::fromStdString(Subscription::fromJson(object).toJson().dump());
+    if (record == "subscription")
+      return QString::fromStdString(Subscription::fromJson(object).toJson().dump());
     if (record == "subscriber") {
       const SubscriberInfo s = SubscriberInfo::fromJson(object);
       return QStringList{s.username, shown(s.fullName), s.subscriptionId}.join(QLatin1Char('|'));
     }
     const TeacherApplication a = TeacherApplication::fromJson(object);
-    return QStringList{a.userId,       a.username,          a.email,          shown(a.fullName),
+    return QStringList{a.userId,           a.username,        a.email,           shown(a.fullName),
                        shown(a.instagram), shown(a.telegram), shown(a.whatsapp), shown(a.otherContacts)}
         .join(QLatin1Char('|'));
   } catch (const FormatError& e) {
@@ -124,7 +125,8 @@ class TestCommunityRecords : public QObject {
          "!\"hashtags\" must be a list of texts, got object"},
         {"post: clip end text", "post", R"({"id":"p","clip_end":"9"})",
          "!\"clip_end\" must be a number, got string"},
-        {"post: level a number", "post", R"({"id":"p","cefr_level":2})", "!\"cefr_level\" must be text, got number"},
+        {"post: level a number", "post", R"({"id":"p","cefr_level":2})",
+         "!\"cefr_level\" must be text, got number"},
         {"post: avatar a flag", "post", R"({"id":"p","author_avatar_url":false})",
          "!\"author_avatar_url\" must be text, got boolean"},
         {"profile: full", "profile",
@@ -163,8 +165,9 @@ class TestCommunityRecords : public QObject {
          QStringLiteral("{%1}").arg(QString(kSubscriber).replace(R"("bio":"hi")", R"("bio":1)")),
          "!\"bio\" must be text, got number"},
         {"subscriber: checked status null", "subscriber",
-         QStringLiteral("{%1}").arg(QString(kSubscriber).replace(R"("subscription_status":"pending")",
-                                                                 R"("subscription_status":null)")),
+         QStringLiteral("{%1}").arg(
+             QString(kSubscriber)
+                 .replace(R"("subscription_status":"pending")", R"("subscription_status":null)")),
          "!\"subscription_status\" must be text, got null"},
         {"subscriber: no request time", "subscriber",
          QStringLiteral("{%1}").arg(
@@ -216,12 +219,16 @@ class TestCommunityRecords : public QObject {
   void postThumbnailAddress_data() {
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("rooted path") << R"({"id":"p","thumbnail_url":"/x.jpg"})" << "https://srv.test/x.jpg";
+    QTest::newRow("rooted path") << R"({"id":"p","thumbnail_url":"/x.jpg"})"
+                                 << "https://srv.test/x.jpg";
     QTest::newRow("relative path stays on the host") << R"({"id":"p","thumbnail_url":"x.jpg"})"
                                                      << "https://srv.test/x.jpg";
-    QTest::newRow("absolute") << R"({"id":"p","thumbnail_url":"https://h/x.jpg"})" << "https://h/x.jpg";
-    QTest::newRow("empty") << R"({"id":"p","thumbnail_url":""})" << "<none>";
-    QTest::newRow("absent") << R"({"id":"p"})" << "<none>";
+    QTest::newRow("absolute") << R"({"id":"p","thumbnail_url":"https://h/x.jpg"})"
+                              << "https://h/x.jpg";
+    QTest::newRow("empty") << R"({"id":"p","thumbnail_url":""})"
+                           << "<none>";
+    QTest::newRow("absent") << R"({"id":"p"})"
+                            << "<none>";
   }
   void postThumbnailAddress() {
     QFETCH(QString, object);

@@ -29,7 +29,8 @@ QStringList wire(const dev::DevService& service) {
   QStringList out;
   for (const auto& r : service.requests()) {
     out << QStringLiteral("%1 %2 ?%3 %4")
-               .arg(QString::fromStdString(r.method), QString::fromStdString(r.path), queryText(r), bodyText(r));
+               .arg(QString::fromStdString(r.method), QString::fromStdString(r.path), queryText(r),
+                    bodyText(r));
   }
   return out;
 }
@@ -96,9 +97,9 @@ class TestCommunityServices : public QObject {
     marked = awaitTask(posts.getPosts()).get().at(1);
     QVERIFY(!marked.isLiked && !marked.isSaved);
     QCOMPARE(wire(env->service()).mid(0, 2), (QStringList{"POST /api/v1/posts/post-mira-2/like ? -",
-                                                         "POST /api/v1/posts/post-mira-2/save ? -"}));
+                                                          "POST /api/v1/posts/post-mira-2/save ? -"}));
     QCOMPARE(wire(env->service()).mid(4, 2), (QStringList{"DELETE /api/v1/posts/post-mira-2/like ? -",
-                                                         "DELETE /api/v1/posts/post-mira-2/save ? -"}));
+                                                          "DELETE /api/v1/posts/post-mira-2/save ? -"}));
     // A post the learner cannot see.
     auto hidden = awaitTask(posts.setLiked("post-teacher-2", true));
     QVERIFY(hidden.errorAs<ApiException>());
@@ -132,9 +133,11 @@ class TestCommunityServices : public QObject {
     QCOMPARE(created.get().moderationStatus, std::optional<QString>("pending"));
     QCOMPARE(created.get().title, QStringLiteral("Greetings"));
     QVERIFY(awaitTask(PostService().createPost("teach001-lesson", "Two", QStringLiteral("Body"))).ok());
-    QCOMPARE(wire(env->service()),
-             (QStringList{R"(POST /api/v1/posts ? {"video_id":"teach001-lesson","title":"Greetings","tags":[],"hashtags":[]})",
-                          R"(POST /api/v1/posts ? {"video_id":"teach001-lesson","title":"Two","body":"Body","tags":[],"hashtags":[]})"}));
+    QCOMPARE(
+        wire(env->service()),
+        (QStringList{
+            R"(POST /api/v1/posts ? {"video_id":"teach001-lesson","title":"Greetings","tags":[],"hashtags":[]})",
+            R"(POST /api/v1/posts ? {"video_id":"teach001-lesson","title":"Two","body":"Body","tags":[],"hashtags":[]})"}));
     // A video of someone else.
     auto refused = awaitTask(PostService().createPost("mira001-lesson", "Not mine"));
     QCOMPARE(refused.errorAs<ApiException>()->statusCode(), std::optional<int>(422));
@@ -145,8 +148,10 @@ class TestCommunityServices : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("items null") << 200 << R"({"items":null})" << "posts: 0";
-    QTest::newRow("items absent") << 200 << R"({"total":0})" << "posts: 0";
+    QTest::newRow("items null") << 200 << R"({"items":null})"
+                                << "posts: 0";
+    QTest::newRow("items absent") << 200 << R"({"total":0})"
+                                  << "posts: 0";
     QTest::newRow("like count 3.0") << 200 << R"({"items":[{"id":"p","like_count":3.0}]})"
                                     << "format: \"like_count\" must be an integer, got number";
     QTest::newRow("an item that is a number") << 200 << R"({"items":[{"id":"p"},4]})"
@@ -157,14 +162,16 @@ class TestCommunityServices : public QObject {
                                      << "format: \"items\" must be a list of objects, got object";
     QTest::newRow("answer a list") << 200 << R"([])"
                                    << "format: Expected a JSON object for the feed, got array";
-    QTest::newRow("server error") << 500 << R"({"detail":"boom"})" << "api 500: boom";
+    QTest::newRow("server error") << 500 << R"({"detail":"boom"})"
+                                  << "api 500: boom";
   }
   void feedFailuresPassUnchanged() {
     QFETCH(int, status);
     QFETCH(QString, body);
     QFETCH(QString, expected);
     LogCapture log;
-    env->service().addFault(dev::Fault{"GET", "/api/v1/posts", status, body.toStdString(), "application/json", 0, 1});
+    env->service().addFault(
+        dev::Fault{"GET", "/api/v1/posts", status, body.toStdString(), "application/json", 0, 1});
     const auto outcome = awaitTask(PostService().getPosts());
     QString got;
     if (outcome.ok())
@@ -229,32 +236,42 @@ class TestCommunityServices : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("logged");
     QTest::newRow("subscribers answered {}")
-        << "subscribers" << "/api/v1/subscriptions/my-subscribers" << 200 << "{}"
+        << "subscribers"
+        << "/api/v1/subscriptions/my-subscribers" << 200 << "{}"
         << "network: Failed to get subscribers: Expected a JSON list for the membership requests, got object"
         << "SubscriptionService: Failed to get subscribers";
     QTest::newRow("subscribers, an element not an object")
-        << "subscribers" << "/api/v1/subscriptions/my-subscribers" << 200 << "[3]"
+        << "subscribers"
+        << "/api/v1/subscriptions/my-subscribers" << 200 << "[3]"
         << "network: Failed to get subscribers: Expected a JSON object for a membership request, got number"
         << "SubscriptionService: Failed to get subscribers";
     QTest::newRow("request without created_at")
-        << "request" << "/api/v1/subscriptions/request" << 200
+        << "request"
+        << "/api/v1/subscriptions/request" << 200
         << R"({"id":"s","follower_id":"u","followee_id":"t","status":"pending"})"
         << "network: Failed to request subscription: Missing required key \"created_at\""
         << "SubscriptionService: Failed to request subscription\n📦 Data: teacher_id: user_teacher";
-    QTest::newRow("teacher answered []") << "teacher" << "/api/v1/subscriptions/teachers/user_teacher2" << 200
-                                         << "[]"
+    QTest::newRow("teacher answered []") << "teacher"
+                                         << "/api/v1/subscriptions/teachers/user_teacher2" << 200 << "[]"
                                          << "format: Expected a JSON object for a teacher profile, got array"
                                          << "";
     QTest::newRow("teacher, count as text")
-        << "teacher" << "/api/v1/subscriptions/teachers/user_teacher2" << 200
-        << R"({"id":"t","subscriber_count":"3"})"
-        << "format: \"subscriber_count\" must be a number, got string" << "";
-    QTest::newRow("cancel 500") << "cancel" << "/api/v1/subscriptions/sub-demo-mira" << 500
-                                << R"({"detail":"boom"})" << "api 500: boom" << "";
-    QTest::newRow("approve 401") << "approve" << "/api/v1/subscriptions/sub-1/approve" << 401
-                                 << R"({"detail":"expired"})" << "api 401: expired" << "";
-    QTest::newRow("reject 500") << "reject" << "/api/v1/subscriptions/sub-1/reject" << 500
-                                << R"({"detail":"boom"})" << "api 500: boom" << "";
+        << "teacher"
+        << "/api/v1/subscriptions/teachers/user_teacher2" << 200 << R"({"id":"t","subscriber_count":"3"})"
+        << "format: \"subscriber_count\" must be a number, got string"
+        << "";
+    QTest::newRow("cancel 500") << "cancel"
+                                << "/api/v1/subscriptions/sub-demo-mira" << 500 << R"({"detail":"boom"})"
+                                << "api 500: boom"
+                                << "";
+    QTest::newRow("approve 401") << "approve"
+                                 << "/api/v1/subscriptions/sub-1/approve" << 401 << R"({"detail":"expired"})"
+                                 << "api 401: expired"
+                                 << "";
+    QTest::newRow("reject 500") << "reject"
+                                << "/api/v1/subscriptions/sub-1/reject" << 500 << R"({"detail":"boom"})"
+                                << "api 500: boom"
+                                << "";
   }
   void membershipFailures() {
     QFETCH(QString, call);

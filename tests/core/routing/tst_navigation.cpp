@@ -231,13 +231,16 @@ class TestNavigation : public QObject {
     QTest::newRow("video, start 75.5") << AppRoutes::videoLocation("v1", 75.5) << "/video/v1?t=75.5"
                                        << "Video v1 75.5";
     QTest::newRow("video, negative start written as it is")
-        << AppRoutes::videoLocation("v1", -4.0) << "/video/v1?t=-4.0" << "Video v1 -4";
-    QTest::newRow("video id with / ? #") << AppRoutes::videoLocation("a/b?t=9#x", 1.5)
-                                         << "/video/a%2Fb%3Ft%3D9%23x?t=1.5" << "Video a/b?t=9#x 1.5";
+        << AppRoutes::videoLocation("v1", -4.0) << "/video/v1?t=-4.0"
+        << "Video v1 -4";
+    QTest::newRow("video id with / ? #")
+        << AppRoutes::videoLocation("a/b?t=9#x", 1.5) << "/video/a%2Fb%3Ft%3D9%23x?t=1.5"
+        << "Video a/b?t=9#x 1.5";
     QTest::newRow("teacher") << AppRoutes::teacherLocation("user_teacher2") << "/teacher/user_teacher2"
                              << "Profile user_teacher2";
     QTest::newRow("teacher id naming a collection page")
-        << AppRoutes::teacherLocation("x/folders/y") << "/teacher/x%2Ffolders%2Fy" << "Profile x/folders/y";
+        << AppRoutes::teacherLocation("x/folders/y") << "/teacher/x%2Ffolders%2Fy"
+        << "Profile x/folders/y";
   }
   void builtLocationsReachTheirScreenWhole() {
     QFETCH(QString, location);

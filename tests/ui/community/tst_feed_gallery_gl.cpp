@@ -58,15 +58,17 @@ class FeedGallery : public QObject {
     QVERIFY(render(QStringLiteral("feed-list.png"), QSize(800, 800)));
     QVERIFY(render(QStringLiteral("feed-moderation.png"), QSize(1280, 800), dev::DevService::teacherEmail()));
     QVERIFY(render(QStringLiteral("feed-empty.png"), QSize(1280, 800), "admin@quorvane.test"));
-    QVERIFY(render(QStringLiteral("feed-loading.png"), QSize(1280, 800), dev::DevService::demoEmail(),
-                   [](dev::DevService& service) {
-                     service.addFault(dev::Fault{"GET", "/api/v1/posts", 0, "", "application/json", 3000, 1});
-                   },
-                   false));
+    QVERIFY(render(
+        QStringLiteral("feed-loading.png"), QSize(1280, 800), dev::DevService::demoEmail(),
+        [](dev::DevService& service) {
+          service.addFault(dev::Fault{"GET", "/api/v1/posts", 0, "", "application/json", 3000, 1});
+        },
+        false));
     QVERIFY(render(QStringLiteral("feed-failed.png"), QSize(1280, 800), dev::DevService::demoEmail(),
                    [](dev::DevService& service) {
-                     service.addFault(dev::Fault{"GET", "/api/v1/posts", 500, R"({"detail":"The feed is resting"})",
-                                                 "application/json", 0, 1});
+                     service.addFault(dev::Fault{"GET", "/api/v1/posts", 500,
+                                                 R"({"detail":"The feed is resting"})", "application/json", 0,
+                                                 1});
                    }));
     // Every picture fails or is missing: the gradient and the badge.
     QVERIFY(render(QStringLiteral("feed-no-thumbnail.png"), QSize(1280, 800), dev::DevService::demoEmail(),
@@ -84,8 +86,12 @@ class FeedGallery : public QObject {
                      for (int i = 0; i < 2000; ++i) longText += "lesson words ";
                      posts[0].title = "<i>Not italic</i> " + longText;
                      posts[0].body = longText;
-                     posts[1].title = "درس امروز: سفارش قهوه در کافه‌ای شلوغ با جمله‌های کوتاه و روشن برای تمرین";
-                     posts[1].body = "این درس را دو بار ببینید و جمله‌ها را با صدای بلند تکرار کنید.";
+                     posts[1].title =
+                         "درس امروز: سفارش قهوه در کافه‌ای شلوغ با جمله‌های کوتاه و روشن برای "
+                         "تمرین";
+                     posts[1].body =
+                         "این درس را دو بار ببینید و جمله‌ها را با صدای بلند تکرار "
+                         "کنید.";
                    }));
   }
 };

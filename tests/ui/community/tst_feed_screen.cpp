@@ -23,7 +23,8 @@ namespace {
 constexpr int kWait = 8000;
 
 struct Shown {
-  explicit Shown(QSize size, const std::string& email = dev::DevService::demoEmail()) : env(TestEnv::signedIn()) {
+  explicit Shown(QSize size, const std::string& email = dev::DevService::demoEmail())
+      : env(TestEnv::signedIn()) {
     if (email != dev::DevService::demoEmail()) env->signIn(email);
     window = std::make_unique<KitWindow>(size);
   }
@@ -53,8 +54,9 @@ class TestFeedScreen : public QObject {
   void columnsForAMaximumWidth() {
     const QList<std::tuple<double, double, double, int>> cases = {
         {1232, 260, 24, 5}, {1000, 260, 24, 4}, {260, 260, 24, 1}, {261, 260, 24, 2},
-        {544, 260, 24, 2},  {545, 260, 24, 3}, {0, 260, 24, 1},   {100, 300, 24, 1}};
-    for (const auto& [width, max, gap, columns] : cases) QCOMPARE(columnCountForMaxWidth(width, max, gap), columns);
+        {544, 260, 24, 2},  {545, 260, 24, 3},  {0, 260, 24, 1},   {100, 300, 24, 1}};
+    for (const auto& [width, max, gap, columns] : cases)
+      QCOMPARE(columnCountForMaxWidth(width, max, gap), columns);
   }
 
   // 801 wide: the grid without pull, cells exactly 420 high with 24 between.
@@ -91,7 +93,8 @@ class TestFeedScreen : public QObject {
     QWheelEvent wheel(QPointF(8, 8), grid->viewport()->mapToGlobal(QPointF(8, 8)), QPoint(), QPoint(0, 480),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(grid->viewport(), &wheel);
-    QTRY_COMPARE_WITH_TIMEOUT(shown.env->service().requestsTo("GET", "/api/v1/posts").size(), size_t(1), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.env->service().requestsTo("GET", "/api/v1/posts").size(), size_t(1),
+                              kWait);
     QTRY_COMPARE_WITH_TIMEOUT(shown.screen->bodyState(), QStringLiteral("list"), kWait);
   }
 
@@ -115,7 +118,8 @@ class TestFeedScreen : public QObject {
 
   // The teacher sees their own posts under review and sent back, marked.
   void moderationMarks() {
-    QCOMPARE(PostCard::moderationLabel(QStringLiteral("rejected")), std::optional<QString>("Changes required"));
+    QCOMPARE(PostCard::moderationLabel(QStringLiteral("rejected")),
+             std::optional<QString>("Changes required"));
     QCOMPARE(PostCard::moderationLabel(QStringLiteral("pending")),
              std::optional<QString>("Under review - visible only to you"));
     QCOMPARE(PostCard::moderationLabel(QStringLiteral("approved")), std::nullopt);
@@ -126,7 +130,8 @@ class TestFeedScreen : public QObject {
     QStringList marks;
     for (int i = 0; i < 3; ++i)
       marks << shown.card(i)->post().id + QLatin1Char(':') +
-                   (shown.card(i)->moderationPill() ? shown.card(i)->moderationPill()->accessibleName() : QString());
+                   (shown.card(i)->moderationPill() ? shown.card(i)->moderationPill()->accessibleName()
+                                                    : QString());
     QCOMPARE(marks, (QStringList{"post-teacher-2:Under review - visible only to you",
                                  "post-teacher-3:Changes required", "post-teacher-1:"}));
   }
@@ -146,8 +151,8 @@ class TestFeedScreen : public QObject {
     QVERIFY(first->titleView()->text().startsWith(QStringLiteral("<b>Bold?</b> xxx")));
     QVERIFY(first->titleView()->displayedText().endsWith(QChar(0x2026)));
     QVERIFY(first->thumbnailView());
-    QVERIFY(!shown.card(1)->thumbnailView());   // no thumbnail: the gradient and the badge
-    QVERIFY(!shown.card(2)->bodyView());        // an empty body: no body line
+    QVERIFY(!shown.card(1)->thumbnailView());  // no thumbnail: the gradient and the badge
+    QVERIFY(!shown.card(2)->bodyView());       // an empty body: no body line
     QCOMPARE(first->authorLink()->accessibleName(), QStringLiteral("Mira Okafor"));
 
     QSignalSpy pushed(shown.screen->viewModel(), &FeedViewModel::navigationRequested);

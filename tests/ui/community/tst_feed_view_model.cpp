@@ -103,7 +103,8 @@ class TestFeedViewModel : public QObject {
     vm.loadPosts();
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm), kWait);
     // Slow, and with an older state of the feed (empty).
-    env->service().addFault(dev::Fault{"GET", "/api/v1/posts", 200, R"({"items":[]})", "application/json", 1500, 1});
+    env->service().addFault(
+        dev::Fault{"GET", "/api/v1/posts", 200, R"({"items":[]})", "application/json", 1500, 1});
     vm.loadPosts();
     QTest::qWait(100);
     {
@@ -123,8 +124,8 @@ class TestFeedViewModel : public QObject {
   }
 
   void failedLoadShowsNoPostsAndTryAgainLoads() {
-    env->service().addFault(dev::Fault{"GET", "/api/v1/posts", 200, R"({"items":[{"id":"p","like_count":3.0}]})",
-                                       "application/json", 0, 1});
+    env->service().addFault(dev::Fault{
+        "GET", "/api/v1/posts", 200, R"({"items":[{"id":"p","like_count":3.0}]})", "application/json", 0, 1});
     FeedViewModel vm;
     vm.loadPosts();
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm), kWait);
@@ -143,22 +144,40 @@ class TestFeedViewModel : public QObject {
     QTest::addColumn<QString>("author");
     QTest::addColumn<QString>("label");
     QTest::newRow("no clip start") << R"({"id":"p","video_id":"v1","author_id":"t1","author_name":"Mira"})"
-                                   << "/video/v1" << "/teacher/t1" << "Mira";
+                                   << "/video/v1"
+                                   << "/teacher/t1"
+                                   << "Mira";
     QTest::newRow("start 0") << R"({"id":"p","video_id":"v1","clip_start":0,"author_username":"mira"})"
-                             << "/video/v1?t=0.0" << "/teacher/" << "mira";
-    QTest::newRow("start 12") << R"({"id":"p","video_id":"v1","clip_start":12})" << "/video/v1?t=12.0"
-                              << "/teacher/" << "Creator";
-    QTest::newRow("start 12.5") << R"({"id":"p","video_id":"v1","clip_start":12.5})" << "/video/v1?t=12.5"
-                                << "/teacher/" << "Creator";
-    QTest::newRow("start 75.5") << R"({"id":"p","video_id":"v1","clip_start":75.5})" << "/video/v1?t=75.5"
-                                << "/teacher/" << "Creator";
+                             << "/video/v1?t=0.0"
+                             << "/teacher/"
+                             << "mira";
+    QTest::newRow("start 12") << R"({"id":"p","video_id":"v1","clip_start":12})"
+                              << "/video/v1?t=12.0"
+                              << "/teacher/"
+                              << "Creator";
+    QTest::newRow("start 12.5") << R"({"id":"p","video_id":"v1","clip_start":12.5})"
+                                << "/video/v1?t=12.5"
+                                << "/teacher/"
+                                << "Creator";
+    QTest::newRow("start 75.5") << R"({"id":"p","video_id":"v1","clip_start":75.5})"
+                                << "/video/v1?t=75.5"
+                                << "/teacher/"
+                                << "Creator";
     QTest::newRow("ids with / ? #")
         << R"({"id":"p","video_id":"a/b?t=1#c","author_id":"x/folders/y","author_name":"A"})"
-        << "/video/a%2Fb%3Ft%3D1%23c" << "/teacher/x%2Ffolders%2Fy" << "A";
-    QTest::newRow("blank author name") << R"({"id":"p","video_id":"v","author_name":"  ","author_username":"u"})"
-                                       << "/video/v" << "/teacher/" << "u";
-    QTest::newRow("blank name and username") << R"({"id":"p","video_id":"v","author_name":"","author_username":" "})"
-                                             << "/video/v" << "/teacher/" << "Creator";
+        << "/video/a%2Fb%3Ft%3D1%23c"
+        << "/teacher/x%2Ffolders%2Fy"
+        << "A";
+    QTest::newRow("blank author name")
+        << R"({"id":"p","video_id":"v","author_name":"  ","author_username":"u"})"
+        << "/video/v"
+        << "/teacher/"
+        << "u";
+    QTest::newRow("blank name and username")
+        << R"({"id":"p","video_id":"v","author_name":"","author_username":" "})"
+        << "/video/v"
+        << "/teacher/"
+        << "Creator";
   }
   void locations() {
     QFETCH(QString, post);
