@@ -58,7 +58,8 @@ bool runFfmpeg(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The demo clip of an id, generated once; empty when ffmpeg is missing.
+// The demo clip of an id, generated once; empty when ffmpeg is missing. The
+// tone runs as long as the picture of the clip's source.
 std::string demoClipFor(VideoStreamState& state, const std::string& id) {
   auto clip = state.demoClips.find(id);
   if (clip == state.demoClips.end()) return {};
@@ -71,7 +72,7 @@ std::string demoClipFor(VideoStreamState& state, const std::string& id) {
   const std::string out = state.demoFolder + "/" + id + ".mp4";
   const bool made = runFfmpeg(
       {"-hide_banner", "-loglevel",  "error",     "-y",       "-f",       "lavfi",
-       "-i",           clip->second, "-f",        "lavfi",    "-i",       "sine=frequency=330:duration=8",
+       "-i",           clip->second, "-f",        "lavfi",    "-i",       "sine=frequency=330",
        "-c:v",         "libx264",    "-preset",   "veryfast", "-pix_fmt", "yuv420p",
        "-c:a",         "aac",        "-shortest", out});
   if (!made) {
