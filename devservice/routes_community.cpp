@@ -269,7 +269,7 @@ void addLesson(LibraryState& library, dev::VideoStreamState& streams, const std:
                                 {"folder_id", folder},
                                 {"type", "uploaded"},
                                 {"storage_ref", ""},
-                                {"duration", 90.0},
+                                {"duration", 80.0},
                                 {"title", title},
                                 {"description", nullptr},
                                 {"tags", nullptr},
@@ -339,16 +339,17 @@ DEVSERVICE_SEED(teachers_community) {
   addCollection(library, teacher2.id, "mira-c01", "City Life in English", "public");
   addCollection(library, teacher2.id, "mira-c02", "Members: Listening Drills", "subscribers");
   addLesson(library, streams, teacher2.id, "mira001-lesson", "mira-c01", "Ordering coffee",
-            "testsrc2=s=480x270:r=25:d=90");
+            "testsrc2=s=320x180:r=5:d=80");
   addLesson(library, streams, teacher2.id, "mira002-lesson", "mira-c01", "Asking for directions",
-            "smptebars=s=480x270:r=25:d=90");
+            "smptebars=s=320x180:r=5:d=80");
   addLesson(library, streams, teacher2.id, "mira003-lesson", "mira-c02", "Linking sounds",
-            "testsrc=s=480x270:r=25:d=90");
+            "testsrc=s=320x180:r=5:d=80");
   addLesson(library, streams, teacher2.id, "mira004-lesson", "mira-c02", "Weak forms",
-            "rgbtestsrc=s=480x270:r=25:d=90");
-  // Long enough for the posts' clip starts (up to 75.5 s).
+            "rgbtestsrc=s=320x180:r=5:d=80");
+  // Long enough for the posts' clip starts (up to 75.5 s), and small and
+  // slow-moving so that the service makes them quickly on first request.
   for (const char* lesson : {"teach001-lesson", "teach002-lesson", "teach003-lesson"})
-    streams.demoClips[lesson] = "testsrc2=s=480x270:r=25:d=90";
+    streams.demoClips[lesson] = "testsrc2=s=320x180:r=5:d=80";
 
   const std::optional<std::string> picture =
       library.storeThumbnail(QByteArray::fromBase64(QByteArray(kAmberPng)).toStdString());

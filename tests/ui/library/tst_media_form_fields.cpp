@@ -190,7 +190,7 @@ class TestMediaFormFields : public QObject {
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("rooted path") << "/t/1.jpg" << base + "/t/1.jpg";
-    QTest::newRow("appended as it stands") << "t/1.jpg" << base + "t/1.jpg";
+    QTest::newRow("relative path joined with one slash") << "t/1.jpg" << base + "/t/1.jpg";
     QTest::newRow("https") << "https://cdn.example/a.jpg"
                            << "https://cdn.example/a.jpg";
     QTest::newRow("http") << "http://cdn.example/a.jpg"
