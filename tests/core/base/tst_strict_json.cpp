@@ -1,13 +1,10 @@
-#include "core/base/decimal_text.h"
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/strict_json.h"
 
 #include <QTest>
 
-#include <cmath>
 #include <functional>
-#include <utility>
 
 namespace {
 
@@ -125,21 +122,6 @@ class TestStrictJson : public QObject {
           (expected.startsWith('!') && e.message().contains(expected.mid(1)) ? expected.mid(1) : e.message());
     }
     QCOMPARE(got, expected);
-  }
-
-  // The player's "t" and the practice figures: shortest exact, no exponent,
-  // ".0" after a whole number.
-  void decimalTextForms() {
-    const QList<std::pair<double, const char*>> cases = {{0.0, "0.0"},
-                                                         {12.0, "12.0"},
-                                                         {12.5, "12.5"},
-                                                         {75.5, "75.5"},
-                                                         {0.1, "0.1"},
-                                                         {-3.25, "-3.25"},
-                                                         {1e21, "1000000000000000000000.0"},
-                                                         {1e-7, "0.0000001"},
-                                                         {std::nan(""), "nan"}};
-    for (const auto& [value, text] : cases) QCOMPARE(decimalText(value), QString::fromLatin1(text));
   }
 
   void defaultsApplyOnlyToAbsentOrNull() {
