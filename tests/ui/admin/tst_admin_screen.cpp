@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -58,10 +59,15 @@ struct Fixture {
   UserCard* userCard(const QString& username) {
     screen->setCurrentTab(2);
     LazyCardList* list = screen->list(2);
-    QCoreApplication::processEvents();
-    for (int i = 0; i < list->count(); ++i) {
-      auto* card = qobject_cast<UserCard*>(list->rowAt(i));
-      if (card && card->findChild<TextView*>(QStringLiteral("admin-user-name"))->text() == username) return card;
+    // Rows are built only near the view: look at the top, then further down
+    // (the demo accounts fill more than one window).
+    for (const int scroll : {list->verticalScrollBar()->minimum(), list->verticalScrollBar()->maximum()}) {
+      list->verticalScrollBar()->setValue(scroll);
+      QCoreApplication::processEvents();
+      for (int i = 0; i < list->count(); ++i) {
+        auto* card = qobject_cast<UserCard*>(list->rowAt(i));
+        if (card && card->findChild<TextView*>(QStringLiteral("admin-user-name"))->text() == username) return card;
+      }
     }
     return nullptr;
   }
