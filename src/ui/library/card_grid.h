@@ -6,9 +6,9 @@
 // once and scrolling builds nothing twice. Cells have a fixed aspect ratio
 // and no spacing; the column count follows a rule of the caller.
 //
-// Refresh: a pull at the top of the grid (the wheel, or a drag of its
-// empty space, past the top) shows the refresh indicator and, once pulled
-// far enough, emits refreshRequested().
+// Refresh: the kit's pull gesture (PullToRefresh) at the top of the grid
+// shows the refresh indicator and, once pulled far enough, emits
+// refreshRequested().
 
 #include <QMargins>
 #include <QScrollArea>
@@ -16,7 +16,7 @@
 #include <functional>
 
 class ProgressRing;
-class QTimer;
+class PullToRefresh;
 
 class CardGrid final : public QScrollArea {
   Q_OBJECT
@@ -26,9 +26,6 @@ class CardGrid final : public QScrollArea {
   using CellBuilder = std::function<QWidget*(int index)>;
   // Columns for a width (of the grid, or whatever the rule reads).
   using ColumnRule = std::function<int(int gridWidth)>;
-
-  // How far a pull past the top must go to refresh.
-  static constexpr int kPullDistance = 80;
 
   explicit CardGrid(QWidget* parent = nullptr);
 
@@ -53,24 +50,19 @@ class CardGrid final : public QScrollArea {
   void rebuildCell(int index);
 
   // 0 to 1 while a pull is under way.
-  qreal pullProgress() const { return m_pull / double(kPullDistance); }
-  ProgressRing* refreshIndicator() const { return m_indicator; }
+  qreal pullProgress() const;
+  ProgressRing* refreshIndicator() const;
 
  Q_SIGNALS:
   void refreshRequested();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
 
  private:
   void relayout();
   void buildVisible();
   void retire(QWidget* cell);
-  void addPull(int delta);
-  void endPull();
-  void placeIndicator();
 
   CellBuilder m_builder;
   ColumnRule m_columnRule;
@@ -79,8 +71,5 @@ class CardGrid final : public QScrollArea {
   int m_count = 0;
   QWidget* m_content;
   QList<QWidget*> m_cells;  // nullptr until built
-  ProgressRing* m_indicator;
-  QTimer* m_pullEnd;
-  int m_pull = 0;
-  std::optional<int> m_dragY;
+  PullToRefresh* m_pull;
 };

@@ -41,34 +41,6 @@ TextView* line(const QString& text) {
 
 }  // namespace
 
-ReviewTodayView::ReviewTodayView(QWidget* parent) : QWidget(parent), m_column(paddedColumn(this)) {
-  setObjectName(QStringLiteral("review-today-view"));
-}
-
-void ReviewTodayView::setArgs(ReviewTodayViewArgs args) {
-  m_args = std::move(args);
-  rebuild();
-}
-
-void ReviewTodayView::rebuild() {
-  clear(m_column);
-  if (m_args.errorMessage) {
-    m_column->addWidget(new InlineError(*m_args.errorMessage, [this] {
-      if (m_args.onRefresh) m_args.onRefresh();
-    }));
-  }
-  m_column->addWidget(heading(QStringLiteral("Today")));
-  m_column->addWidget(line(QString::number(m_args.cards.size()) + QStringLiteral(" practice cards, ") +
-                           QString::number(m_args.decks.size()) + QStringLiteral(" decks")));
-  if (m_args.failedEventCount > 0)
-    m_column->addWidget(line(QString::number(m_args.failedEventCount) + QStringLiteral(" refused grades")));
-  if (m_args.insights.stats)
-    m_column->addWidget(line(QStringLiteral("Reviewed today: ") + QString::number(m_args.insights.stats->reviewedToday)));
-  else if (m_args.insights.errorMessage)
-    m_column->addWidget(line(*m_args.insights.errorMessage));
-  m_column->addStretch(1);
-}
-
 ReviewDecksView::ReviewDecksView(QWidget* parent) : QWidget(parent), m_column(paddedColumn(this)) {
   setObjectName(QStringLiteral("review-decks-view"));
 }

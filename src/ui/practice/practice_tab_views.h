@@ -12,21 +12,6 @@
 
 class QVBoxLayout;
 
-class ReviewTodayView final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ReviewTodayView(QWidget* parent = nullptr);
-  void setArgs(ReviewTodayViewArgs args);
-  const ReviewTodayViewArgs& args() const { return m_args; }
-
- private:
-  void rebuild();
-
-  ReviewTodayViewArgs m_args;
-  QVBoxLayout* m_column;
-};
-
 class ReviewDecksView final : public QWidget {
   Q_OBJECT
 
