@@ -86,8 +86,7 @@ double activityBarHeight(int reviewed, int largest) {
 QString activityTooltip(const ReviewActivity& activity) {
   // The date as received: its own offset, never the local zone.
   const QDate date = activity.date.date();
-  const QString accuracy = std::isfinite(activity.accuracy) ? QString(practice::_formatPercent(activity.accuracy) + QLatin1Char('%'))
-                                                            : QStringLiteral("—");
+  const QString accuracy = percentText(activity.accuracy);
   return QStringLiteral("%1/%2: %3 reviewed, %4 accuracy")
       .arg(date.month())
       .arg(date.day())
