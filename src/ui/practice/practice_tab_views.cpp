@@ -41,34 +41,6 @@ TextView* line(const QString& text) {
 
 }  // namespace
 
-ReviewDecksView::ReviewDecksView(QWidget* parent) : QWidget(parent), m_column(paddedColumn(this)) {
-  setObjectName(QStringLiteral("review-decks-view"));
-}
-
-void ReviewDecksView::setArgs(ReviewDecksViewArgs args) {
-  m_args = std::move(args);
-  rebuild();
-}
-
-void ReviewDecksView::rebuild() {
-  clear(m_column);
-  m_column->addWidget(heading(QStringLiteral("Your decks")));
-  if (m_args.errorMessage) {
-    m_column->addWidget(new InlineError(*m_args.errorMessage, [this] {
-      if (m_args.onRefresh) m_args.onRefresh();
-    }));
-  }
-  if (m_args.decks.isEmpty() && !m_args.isLoading) {
-    m_column->addWidget(new EmptyState(QStringLiteral("outlined/style"), QStringLiteral("No decks yet"),
-                                       QStringLiteral("Create a deck, then add cards directly or connect label hints.")));
-  }
-  for (const DeckDetail& deck : m_args.decks) {
-    m_column->addWidget(line(deck.name + QStringLiteral(" · ") + QString::number(deck.total) +
-                             QStringLiteral(" cards · ") + QString::number(deck.due) + QStringLiteral(" due")));
-  }
-  m_column->addStretch(1);
-}
-
 ManualFlashcardsSection::ManualFlashcardsSection(QWidget* parent) : QWidget(parent), m_column(paddedColumn(this)) {
   setObjectName(QStringLiteral("manual-flashcards-section"));
 }

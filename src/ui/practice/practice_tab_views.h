@@ -12,21 +12,6 @@
 
 class QVBoxLayout;
 
-class ReviewDecksView final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ReviewDecksView(QWidget* parent = nullptr);
-  void setArgs(ReviewDecksViewArgs args);
-  const ReviewDecksViewArgs& args() const { return m_args; }
-
- private:
-  void rebuild();
-
-  ReviewDecksViewArgs m_args;
-  QVBoxLayout* m_column;
-};
-
 class ManualFlashcardsSection final : public QWidget {
   Q_OBJECT
 

@@ -33,13 +33,17 @@ TextView* greyText(const QString& text, const TextStyle& style = TextStyles::bod
   return view;
 }
 
-void paintCard(QWidget* widget) {
+}  // namespace
+
+void paintPracticeCard(QWidget* widget) {
   QPainter painter(widget);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(AppColors::hairline());
   painter.setBrush(AppColors::surface());
   painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
+
+namespace {
 
 class MetricTile final : public QWidget {
  public:
@@ -342,7 +346,7 @@ SectionCard::SectionCard(const QString& title, QWidget* content, QWidget* traili
   column->addWidget(content);
 }
 
-void SectionCard::paintEvent(QPaintEvent*) { paintCard(this); }
+void SectionCard::paintEvent(QPaintEvent*) { paintPracticeCard(this); }
 
 DistributionBar::DistributionBar(std::map<int, int> distribution, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("distribution-bar"));

@@ -13,6 +13,9 @@
 
 class QVBoxLayout;
 
+// The surface, hairline and corners of the practice tabs' cards.
+void paintPracticeCard(QWidget* widget);
+
 // A card with a bold title, an optional trailing view and the content 14 below.
 class SectionCard final : public QWidget {
   Q_OBJECT

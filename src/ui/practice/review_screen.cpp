@@ -6,6 +6,7 @@
 #include "ui/kit/progress_ring.h"
 #include "ui/practice/practice_icons.h"
 #include "ui/practice/practice_tab_views.h"
+#include "ui/practice/review_decks_view.h"
 #include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen_view_model.h"
 #include "ui/practice/saving_barrier.h"
