@@ -1,11 +1,8 @@
 #include "ui/practice/practice_tab_views.h"
 
 #include "ui/kit/text_view.h"
-#include "ui/practice/practice_states.h"
-#include "ui/theme/app_colors.h"
 #include "ui/theme/text_styles.h"
 
-#include <QLayoutItem>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -20,41 +17,13 @@ QVBoxLayout* paddedColumn(QWidget* view) {
   return column;
 }
 
-void clear(QVBoxLayout* column) {
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
-}
-
 TextView* heading(const QString& text) {
   auto* view = new TextView(text, TextStyles::titleLarge().bold().primary());
   view->setWordWrap(true);
   return view;
 }
 
-TextView* line(const QString& text) {
-  auto* view = new TextView(text, TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
-  view->setWordWrap(true);
-  return view;
-}
-
 }  // namespace
-
-ManualFlashcardsSection::ManualFlashcardsSection(QWidget* parent) : QWidget(parent), m_column(paddedColumn(this)) {
-  setObjectName(QStringLiteral("manual-flashcards-section"));
-}
-
-void ManualFlashcardsSection::setArgs(ManualFlashcardsSectionArgs args) {
-  m_args = std::move(args);
-  rebuild();
-}
-
-void ManualFlashcardsSection::rebuild() {
-  clear(m_column);
-  m_column->addWidget(heading(QStringLiteral("My flashcards")));
-  m_column->addWidget(line(QString::number(m_args.cards.size()) + QStringLiteral(" cards you created in the app.")));
-}
 
 SuggestedCardsView::SuggestedCardsView(SuggestedCardsViewArgs args, QWidget* parent)
     : QWidget(parent), m_args(std::move(args)) {

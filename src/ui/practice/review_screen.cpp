@@ -5,6 +5,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/practice/practice_icons.h"
+#include "ui/practice/manual_flashcards_section.h"
 #include "ui/practice/practice_tab_views.h"
 #include "ui/practice/review_decks_view.h"
 #include "ui/practice/review_today_view.h"
