@@ -111,7 +111,7 @@ ManualFlashcardsSection::ManualFlashcardsSection(QWidget* parent) : QWidget(pare
   m_titleRow->setSpacing(0);
   auto* title = new TextView(QStringLiteral("My flashcards"), TextStyles::titleMedium().bold().primary());
   title->setMaxLines(1);
-  m_titleRow->addWidget(title, 1);
+  m_titleRow->addWidget(title, 1, Qt::AlignVCenter);
   // Parented from the start: without cards it stands in no layout.
   m_search = new ExpandableSearchField({QStringLiteral("Search my flashcards"), false, false, 36, std::nullopt, true},
                                        m_header);
