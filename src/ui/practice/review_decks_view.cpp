@@ -11,6 +11,7 @@
 #include "ui/kit/text_view.h"
 #include "ui/practice/column_grid.h"
 #include "ui/practice/practice_icons.h"
+#include "ui/practice/practice_list.h"
 #include "ui/practice/practice_states.h"
 #include "ui/practice/review_decks_model.h"
 #include "ui/practice/review_insights_view.h"
@@ -20,7 +21,6 @@
 #include "ui/theme/text_styles.h"
 
 #include <QHBoxLayout>
-#include <QLayoutItem>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -30,16 +30,6 @@
 #include <utility>
 
 namespace {
-
-void clearColumn(QVBoxLayout* column) {
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-}
 
 // A number over its caption.
 QWidget* countLabel(int count, const QString& caption, const QString& name) {
@@ -175,12 +165,6 @@ ReviewDecksView::ReviewDecksView(QWidget* parent) : QWidget(parent) {
   centre->addWidget(ring, 0, Qt::AlignCenter);
   m_stack->addWidget(m_spinner);
 
-  m_scroll = new QScrollArea;
-  m_scroll->setObjectName(QStringLiteral("review-decks-view"));
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setSpacing(0);
@@ -189,9 +173,7 @@ ReviewDecksView::ReviewDecksView(QWidget* parent) : QWidget(parent) {
   m_body->setSpacing(0);
   column->addLayout(m_body);
   column->addStretch(1);
-  m_scroll->setWidget(content);
-  // setWidget turns the fill on; the page's background must show through.
-  content->setAutoFillBackground(false);
+  m_scroll = practiceScrollList(QStringLiteral("review-decks-view"), content);
   m_stack->addWidget(m_scroll);
   m_scroll->viewport()->installEventFilter(this);
 
@@ -264,7 +246,7 @@ void ReviewDecksView::setArgs(ReviewDecksViewArgs args) {
 }
 
 void ReviewDecksView::rebuildBody() {
-  clearColumn(m_body);
+  clearPracticeLayout(m_body);
   if (m_args.errorMessage) {
     m_body->addSpacing(16);
     m_body->addWidget(new InlineError(*m_args.errorMessage, [onRefresh = m_args.onRefresh] {

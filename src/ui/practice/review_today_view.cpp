@@ -6,6 +6,7 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/practice/practice_icons.h"
+#include "ui/practice/practice_list.h"
 #include "ui/practice/practice_states.h"
 #include "ui/practice/review_insights_view.h"
 #include "ui/practice/review_today_model.h"
@@ -19,7 +20,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLayoutItem>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -27,17 +27,6 @@
 #include <utility>
 
 namespace {
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
 
 TextView* caption(const QString& text) {
   auto* view = new TextView(text, TextStyles::bodySmall().withColor(AppColors::secondaryText()));
@@ -231,12 +220,6 @@ ReviewTodayView::ReviewTodayView(QWidget* parent) : QWidget(parent) {
   ensurePracticeIcons();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  m_scroll = new QScrollArea;
-  m_scroll->setObjectName(QStringLiteral("review-today-view"));
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 16, 16, 16);
@@ -267,8 +250,7 @@ ReviewTodayView::ReviewTodayView(QWidget* parent) : QWidget(parent) {
   m_bottom->setSpacing(12);
   column->addLayout(m_bottom);
   column->addStretch(1);
-  m_scroll->setWidget(content);
-  content->setAutoFillBackground(false);
+  m_scroll = practiceScrollList(QStringLiteral("review-today-view"), content);
   outer->addWidget(m_scroll);
   m_refresh = new PullToRefresh(m_scroll, QStringLiteral("review-today-refresh-indicator"));
   m_refresh->enableRefreshKey();
@@ -286,7 +268,7 @@ void ReviewTodayView::setArgs(ReviewTodayViewArgs args) {
 }
 
 void ReviewTodayView::rebuildTop() {
-  clearLayout(m_top);
+  clearPracticeLayout(m_top);
   const TodayModel model = TodayModel::derive(m_args.cards, m_args.decks, m_args.selectedDeckId);
   if (m_args.errorMessage) {
     m_top->addWidget(new InlineError(*m_args.errorMessage, [onRefresh = m_args.onRefresh] {
@@ -331,7 +313,7 @@ void ReviewTodayView::rebuildTop() {
 }
 
 void ReviewTodayView::rebuildBottom() {
-  clearLayout(m_bottom);
+  clearPracticeLayout(m_bottom);
   for (QWidget* section : ReviewInsightsView(m_args.insights).buildEmbeddedSections()) m_bottom->addWidget(section);
 }
 

@@ -27,6 +27,8 @@ DeckDetail deckOf(const QString& id, int due, bool system = false, std::optional
   return deck;
 }
 
+QCoro::Task<void> finished() { co_return; }
+
 struct Calls {
   QStringList log;
   int refreshes = 0;
@@ -43,7 +45,7 @@ ReviewDecksViewArgs argsFor(Calls& calls, QList<DeckDetail> decks) {
   args.onCreateFlashcard = [&calls] { calls.log << QStringLiteral("new card"); };
   args.onRefresh = [&calls]() -> QCoro::Task<void> {
     ++calls.refreshes;
-    return []() -> QCoro::Task<void> { co_return; }();
+    return finished();
   };
   return args;
 }

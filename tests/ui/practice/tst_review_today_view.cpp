@@ -36,6 +36,8 @@ QString textOf(QWidget* root, const char* name) {
   return view ? view->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
+QCoro::Task<void> finished() { co_return; }
+
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 }  // namespace
@@ -71,7 +73,7 @@ class TstReviewTodayView final : public QObject {
     args.onDeckSelected = [&calls](std::optional<QString> id) { calls.selected << id; };
     args.onRefresh = [&calls, gate]() -> QCoro::Task<void> {
       ++calls.refreshes;
-      return gate ? waitFor(gate) : []() -> QCoro::Task<void> { co_return; }();
+      return gate ? waitFor(gate) : finished();
     };
     args.insights.onRetry = [&calls] { ++calls.retries; };
     return args;
