@@ -15,6 +15,7 @@
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/practice/practice_tab_views.h"
+#include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
 

@@ -1,11 +1,8 @@
 #include "ui/practice/practice_tab_views.h"
 
 #include "ui/kit/text_view.h"
-#include "ui/practice/practice_states.h"
-#include "ui/theme/app_colors.h"
 #include "ui/theme/text_styles.h"
 
-#include <QLayoutItem>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -20,97 +17,13 @@ QVBoxLayout* paddedColumn(QWidget* view) {
   return column;
 }
 
-void clear(QVBoxLayout* column) {
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
-}
-
 TextView* heading(const QString& text) {
   auto* view = new TextView(text, TextStyles::titleLarge().bold().primary());
   view->setWordWrap(true);
   return view;
 }
 
-TextView* line(const QString& text) {
-  auto* view = new TextView(text, TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
-  view->setWordWrap(true);
-  return view;
-}
-
 }  // namespace
-
-ReviewTodayView::ReviewTodayView(QWidget* parent) : QWidget(parent), m_column(paddedColumn(this)) {
-  setObjectName(QStringLiteral("review-today-view"));
-}
-
-void ReviewTodayView::setArgs(ReviewTodayViewArgs args) {
-  m_args = std::move(args);
-  rebuild();
-}
-
-void ReviewTodayView::rebuild() {
-  clear(m_column);
-  if (m_args.errorMessage) {
-    m_column->addWidget(new InlineError(*m_args.errorMessage, [this] {
-      if (m_args.onRefresh) m_args.onRefresh();
-    }));
-  }
-  m_column->addWidget(heading(QStringLiteral("Today")));
-  m_column->addWidget(line(QString::number(m_args.cards.size()) + QStringLiteral(" practice cards, ") +
-                           QString::number(m_args.decks.size()) + QStringLiteral(" decks")));
-  if (m_args.failedEventCount > 0)
-    m_column->addWidget(line(QString::number(m_args.failedEventCount) + QStringLiteral(" refused grades")));
-  if (m_args.insights.stats)
-    m_column->addWidget(line(QStringLiteral("Reviewed today: ") + QString::number(m_args.insights.stats->reviewedToday)));
-  else if (m_args.insights.errorMessage)
-    m_column->addWidget(line(*m_args.insights.errorMessage));
-  m_column->addStretch(1);
-}
-
-ReviewDecksView::ReviewDecksView(QWidget* parent) : QWidget(parent), m_column(paddedColumn(this)) {
-  setObjectName(QStringLiteral("review-decks-view"));
-}
-
-void ReviewDecksView::setArgs(ReviewDecksViewArgs args) {
-  m_args = std::move(args);
-  rebuild();
-}
-
-void ReviewDecksView::rebuild() {
-  clear(m_column);
-  m_column->addWidget(heading(QStringLiteral("Your decks")));
-  if (m_args.errorMessage) {
-    m_column->addWidget(new InlineError(*m_args.errorMessage, [this] {
-      if (m_args.onRefresh) m_args.onRefresh();
-    }));
-  }
-  if (m_args.decks.isEmpty() && !m_args.isLoading) {
-    m_column->addWidget(new EmptyState(QStringLiteral("outlined/style"), QStringLiteral("No decks yet"),
-                                       QStringLiteral("Create a deck, then add cards directly or connect label hints.")));
-  }
-  for (const DeckDetail& deck : m_args.decks) {
-    m_column->addWidget(line(deck.name + QStringLiteral(" · ") + QString::number(deck.total) +
-                             QStringLiteral(" cards · ") + QString::number(deck.due) + QStringLiteral(" due")));
-  }
-  m_column->addStretch(1);
-}
-
-ManualFlashcardsSection::ManualFlashcardsSection(QWidget* parent) : QWidget(parent), m_column(paddedColumn(this)) {
-  setObjectName(QStringLiteral("manual-flashcards-section"));
-}
-
-void ManualFlashcardsSection::setArgs(ManualFlashcardsSectionArgs args) {
-  m_args = std::move(args);
-  rebuild();
-}
-
-void ManualFlashcardsSection::rebuild() {
-  clear(m_column);
-  m_column->addWidget(heading(QStringLiteral("My flashcards")));
-  m_column->addWidget(line(QString::number(m_args.cards.size()) + QStringLiteral(" cards you created in the app.")));
-}
 
 SuggestedCardsView::SuggestedCardsView(SuggestedCardsViewArgs args, QWidget* parent)
     : QWidget(parent), m_args(std::move(args)) {

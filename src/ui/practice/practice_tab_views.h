@@ -1,61 +1,12 @@
 #pragma once
 
-// The views of the practice page's tabs, as far as they stand: each takes
-// exactly what the page hands it (practice_view_args.h) and is given it
-// again on every change of the page. Until the Today, insights, decks,
-// suggestions and manual-card views are built, these show their inputs as
-// plain text and offer the actions that later views will offer.
+// The suggestions view of the Flashcards tab as far as it stands: it takes
+// exactly what the page hands it (practice_view_args.h) and, until it is
+// built, shows its heading above the views the page places under it.
 
 #include "ui/practice/practice_view_args.h"
 
 #include <QWidget>
-
-class QVBoxLayout;
-
-class ReviewTodayView final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ReviewTodayView(QWidget* parent = nullptr);
-  void setArgs(ReviewTodayViewArgs args);
-  const ReviewTodayViewArgs& args() const { return m_args; }
-
- private:
-  void rebuild();
-
-  ReviewTodayViewArgs m_args;
-  QVBoxLayout* m_column;
-};
-
-class ReviewDecksView final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ReviewDecksView(QWidget* parent = nullptr);
-  void setArgs(ReviewDecksViewArgs args);
-  const ReviewDecksViewArgs& args() const { return m_args; }
-
- private:
-  void rebuild();
-
-  ReviewDecksViewArgs m_args;
-  QVBoxLayout* m_column;
-};
-
-class ManualFlashcardsSection final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ManualFlashcardsSection(QWidget* parent = nullptr);
-  void setArgs(ManualFlashcardsSectionArgs args);
-  const ManualFlashcardsSectionArgs& args() const { return m_args; }
-
- private:
-  void rebuild();
-
-  ManualFlashcardsSectionArgs m_args;
-  QVBoxLayout* m_column;
-};
 
 // Loads its own suggestions once built; the page hands it its count
 // callback and the views shown below its list.

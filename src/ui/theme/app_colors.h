@@ -30,6 +30,9 @@ inline QColor schemeBackground() { return rgb(0xFF121212); }
 inline QColor secondaryText() { return rgb(0xFF9CA3AF); }  // grey
 inline QColor mutedText() { return rgb(0xFF6B7280); }
 inline QColor tooltipSurface() { return rgb(0xFF252932); }
+// The practice tabs' deck icon and their captions under counts.
+inline QColor deckBlue() { return rgb(0xFF2196F3); }
+inline QColor captionGrey() { return rgb(0xFF757575); }
 inline QColor logoStart() { return rgb(0xFF2196F3); }
 inline QColor logoEnd() { return rgb(0xFF9C27B0); }
 inline QColor white() { return rgb(0xFFFFFFFF); }

@@ -11,6 +11,7 @@
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/styled_button.h"
 #include "ui/practice/practice_tab_views.h"
+#include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
 #include "ui/practice/saving_barrier.h"
