@@ -102,6 +102,9 @@ void AiWordDetailsView::selectTab(int id) {
 void AiWordDetailsView::rebuild() {
   if (m_content) {
     m_layout->removeWidget(m_content);
+    // Later: a tab item of the old content may be the sender of this rebuild.
+    m_content->hide();
+    m_content->setParent(nullptr);
     m_content->deleteLater();
     m_content = nullptr;
   }
