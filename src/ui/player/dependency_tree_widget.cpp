@@ -321,9 +321,10 @@ QWidget* DependencyTreeWidget::_buildTreeLayout() {
   const int chipHeight = TreeChip::chipHeight(m_fontSize);
   for (qsizetype i = 0; i < m_tokens.size(); ++i) {
     QWidget* chip = _buildTokenWidget(m_tokens[i], content);
-    const double left = static_cast<double>(i) * geometry.slotWidth + margin;
-    chip->setGeometry(static_cast<int>(std::round(left)), 1,
-                      std::max(1, static_cast<int>(std::round(geometry.slotWidth - 2 * margin))), chipHeight);
+    const double slotLeft = static_cast<double>(i) * geometry.slotWidth;
+    const int left = static_cast<int>(std::round(slotLeft + margin));
+    const int right = static_cast<int>(std::round(slotLeft + geometry.slotWidth - margin));
+    chip->setGeometry(left, 1, std::max(1, right - left), chipHeight);
     m_chips.push_back(chip);
   }
   m_scroll = new QScrollArea;
