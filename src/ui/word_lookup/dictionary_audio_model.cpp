@@ -62,8 +62,10 @@ QCoro::Task<void> DictionaryAudioModel::open() {
     co_return;
   }
   m_loading = false;
-  m_playing = true;
   m_loaded = true;
+  // A short sound may have ended while the open finished.
+  const auto& value = player->value();
+  m_playing = value.isPlaying && !value.isCompleted;
   Q_EMIT changed();
 }
 

@@ -6,7 +6,11 @@
 
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
+#include "dev_service.h"
+#include "media/libmpv_player.h"
+#include "media/mpv_video_player.h"
 #include "support/core/fake_video_backend.h"
+#include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
@@ -162,6 +166,60 @@ class DictionaryAudioButtonTest : public QObject {
     QCOMPARE(rig.backend.aliveCount(), std::size_t(1));
     delete rig.button.data();
     QTRY_COMPARE(rig.backend.aliveCount(), std::size_t(0));
+  }
+
+  // The real player against the development service's pronunciation audio.
+  void libmpvAgainstTheService_data() {
+    QTest::addColumn<int>("status");  // of the fault; 0: none
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("plays") << 0 << "" << true;
+    QTest::newRow("404") << 404 << "{\"detail\":\"Not Found\"}" << false;
+    QTest::newRow("an HTML page") << 200 << "<!doctype html><html><body>Sign in</body></html>" << false;
+  }
+  void libmpvAgainstTheService() {
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(bool, plays);
+    TestEnv env(true, false);
+    MpvVideoPlayer::initializeEngine();
+    MpvVideoPlayer::registerWith(LibmpvPlayer::factory(LibmpvConfig{QStringLiteral("null"), QStringLiteral("null")}));
+    if (status) {
+      env.service().addFault(dev::Fault{.method = "GET", .pathRegex = "/media/pronunciation/.*", .status = status,
+                                        .body = body.toStdString(),
+                                        .contentType = status == 200 ? "text/html" : "application/json"});
+    }
+    // A slow answer shows the spinner meanwhile.
+    env.service().addFault(dev::Fault{.pathRegex = "/media/pronunciation/.*", .status = 0, .delayMs = 150, .times = 1});
+    KitWindow window{QSize(600, 400)};
+    auto* button = new DictionaryAudioButton(
+        QString::fromStdString(env.service().baseUrl()) + QStringLiteral("/media/pronunciation/tomato.wav"),
+        QStringLiteral("/təˈmɑː.təʊ/"));
+    window.setPage(button);
+    QVERIFY(window.showAndWait());
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    QVERIFY(button->spinner()->isVisible());
+    if (plays) {
+      // The tone is short: it may have ended by the time the open is done.
+      QTRY_VERIFY_WITH_TIMEOUT(button->model()->isLoaded(), 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(!button->model()->isPlaying(), 10000);
+      QVERIFY(!button->spinner()->isVisible());
+      QCOMPARE(button->button()->iconName(), QStringLiteral("filled/volume_up"));
+      QVERIFY(button->model()->player()->value().isCompleted);
+      // Pressed again it plays from the start, the same player.
+      VideoPlayerController* player = button->model()->player();
+      QTest::mouseClick(button->button(), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!player->value().isCompleted, 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(player->value().isCompleted, 10000);
+      QCOMPARE(button->model()->player(), player);
+      QVERIFY(toastText().isEmpty());
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(toastText(), kFailure, 10000);
+      QVERIFY(!button->model()->isLoaded());
+    }
+    delete button;
+    VideoPlayerBackend::resetForTesting();
+    QTRY_COMPARE(LibmpvPlayer::liveHandleCount(), 0);
   }
 
   void noEngineLeavesThePressDoingNothing() {
