@@ -2,6 +2,7 @@
 
 #include "ui/kit/icon_view.h"
 #include "ui/player/dependency_tree_rules.h"
+#include "ui/player/player_icons.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/material_colors.h"
 #include "ui/theme/text_styles.h"
@@ -245,6 +246,7 @@ DependencyTreeWidget::DependencyTreeWidget(const SubtitleLine& subtitle, std::fu
     : QWidget(parent), m_subtitle(subtitle), m_onTokenTap(std::move(onTokenTap)), m_fontSize(fontSize),
       m_tokens(sortedTreeTokens(subtitle)), m_waitTimer(new QTimer(this)), m_stayTimer(new QTimer(this)) {
   setObjectName(QStringLiteral("dependency_tree"));
+  ensurePlayerIcons();
   m_waitTimer->setSingleShot(true);
   m_stayTimer->setSingleShot(true);
   connect(m_waitTimer, &QTimer::timeout, this, &DependencyTreeWidget::showTooltip);

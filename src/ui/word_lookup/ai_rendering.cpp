@@ -2,6 +2,7 @@
 
 #include "core/base/json.h"
 #include "ui/kit/icon_view.h"
+#include "ui/word_lookup/word_lookup_icons.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ QPalette textPalette(QPalette palette, const QColor& color) {
 AiSectionCard::AiSectionCard(const QColor& accent, const QString& icon, const QString& title, QWidget* trailing,
                              QWidget* parent)
     : DecoratedBox(cardDecoration(accent), parent), m_title(title) {
+  ensureWordLookupIcons();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
   column->setSpacing(12);

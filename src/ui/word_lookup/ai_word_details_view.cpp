@@ -6,6 +6,7 @@
 #include "ui/kit/icon_view.h"
 #include "ui/word_lookup/ai_rendering.h"
 #include "ui/word_lookup/dictionary_definition_view.h"
+#include "ui/word_lookup/word_lookup_icons.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -71,6 +72,7 @@ const Json& valueAt(const Json& object, const char* key) {
 AiWordDetailsView::AiWordDetailsView(AiWordDetailsArgs args, QWidget* parent)
     : QWidget(parent), m_args(std::move(args)), m_layout(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("ai_word_details_view"));
+  ensureWordLookupIcons();
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
   rebuild();
