@@ -56,6 +56,8 @@ class TreeChip final : public QWidget {
     setObjectName(QStringLiteral("dependency_tree_token_%1").arg(token.tokenIndex));
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
+    m_fonts[0] = chipFont(fontSize, false);
+    m_fonts[1] = chipFont(fontSize, true);
     m_anim = new QVariantAnimation(this);
     m_anim->setDuration(DependencyTreeWidget::kStyleChangeMs);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -117,25 +119,47 @@ class TreeChip final : public QWidget {
     painter.setBrush(AppColors::withOpacity(m_color, 0.3 + 0.3 * t));
     painter.drawRoundedRect(box, kChipRadius, kChipRadius);
 
-    const QFont font = chipFont(m_fontSize, m_emphasised);
-    painter.setFont(font);
-    painter.setPen(m_color);
     const qreal padding = 0.15 * m_fontSize + t;
     const QRectF textBox = box.adjusted(padding, 0, -padding, 0);
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, std::max<qreal>(0, textBox.width()));
-    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    const Elided& text = elided(textBox.width());
+    painter.setFont(m_fonts[m_emphasised ? 1 : 0]);
+    painter.setPen(m_color);
+    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, text.text);
     if (m_pointed) {
-      const qreal width = metrics.horizontalAdvance(shown);
-      const qreal y = textBox.center().y() + metrics.ascent() / 2 + metrics.descent() / 2 + 1;
+      const qreal width = text.width;
+      const qreal y = textBox.center().y() + text.ascent / 2 + text.descent / 2 + 1;
       painter.setPen(QPen(m_color, 2));
       painter.drawLine(QPointF(textBox.center().x() - width / 2, y), QPointF(textBox.center().x() + width / 2, y));
     }
   }
 
  private:
+  // The text as drawn at a width, kept until the width or the weight changes.
+  struct Elided {
+    qreal forWidth = -1;
+    bool emphasised = false;
+    QString text;
+    qreal width = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+  };
+  const Elided& elided(qreal width) {
+    if (m_elided.forWidth != width || m_elided.emphasised != m_emphasised) {
+      const QFontMetricsF metrics(m_fonts[m_emphasised ? 1 : 0]);
+      m_elided.forWidth = width;
+      m_elided.emphasised = m_emphasised;
+      m_elided.text = metrics.elidedText(m_text, Qt::ElideRight, std::max<qreal>(0, width));
+      m_elided.width = metrics.horizontalAdvance(m_elided.text);
+      m_elided.ascent = metrics.ascent();
+      m_elided.descent = metrics.descent();
+    }
+    return m_elided;
+  }
+
   qint64 m_index;
   QString m_text;
+  QFont m_fonts[2];
+  Elided m_elided;
   QColor m_color;
   double m_fontSize;
   DependencyTreeWidget* m_tree;
@@ -233,6 +257,36 @@ class TreeTooltipBox final : public QWidget {
   QTextDocument m_body;
 };
 
+// A rounded fill behind its children; painted, not styled, so that the
+// strip stays cheap to build and to repaint.
+class FilledBox final : public QWidget {
+ public:
+  FilledBox(const QColor& color, qreal radius) : m_color(color), m_radius(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+  }
+
+ private:
+  QColor m_color;
+  qreal m_radius;
+};
+
+QLabel* plainLabel(const QString& text, const TextStyle& style, const QColor& color) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(style.font());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
 }  // namespace
 
 void DependencyTreeWidget::setTooltipTimesForTesting(std::chrono::milliseconds wait,
@@ -266,11 +320,7 @@ DependencyTreeWidget::DependencyTreeWidget(const SubtitleLine& subtitle, std::fu
   TextStyle titleStyle;
   titleStyle.size = 16;
   titleStyle.weight = 700;
-  auto* title = new QLabel(tr("Dependency Tree"));
-  title->setTextFormat(Qt::PlainText);
-  title->setFont(titleStyle.font());
-  title->setStyleSheet(QStringLiteral("color: white;"));
-  header->addWidget(title);
+  header->addWidget(plainLabel(tr("Dependency Tree"), titleStyle, AppColors::white()));
   header->addStretch(1);
   header->addWidget(_buildLegend());
   column->addLayout(header);
@@ -300,16 +350,12 @@ QWidget* DependencyTreeWidget::_buildLegendItem(const QColor& color, const QStri
   auto* row = new QHBoxLayout(item);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  auto* dot = new QLabel;
+  auto* dot = new FilledBox(color, 6);
   dot->setFixedSize(12, 12);
-  dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(color.name()));
-  row->addWidget(dot);
+  row->addWidget(dot, 0, Qt::AlignVCenter);
   TextStyle style;
   style.size = 10;
-  auto* label = new QLabel(tag);
-  label->setFont(style.font());
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(MaterialColors::grey400().name()));
-  row->addWidget(label);
+  row->addWidget(plainLabel(tag, style, MaterialColors::grey400()), 0, Qt::AlignVCenter);
   return item;
 }
 
@@ -336,15 +382,14 @@ QWidget* DependencyTreeWidget::_buildTreeLayout() {
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  m_scroll->setAutoFillBackground(false);
+  m_scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
   m_scroll->setFixedHeight(static_cast<int>(DependencyTreeGeometry::kRowHeight) +
                            m_scroll->horizontalScrollBar()->sizeHint().height());
   // The slightly lighter band under the chips.
-  auto* band = new QWidget;
+  auto* band = new FilledBox(stripFill(), 12);
   band->setObjectName(QStringLiteral("dependency_tree_band"));
-  band->setAttribute(Qt::WA_StyledBackground);
-  band->setStyleSheet(QStringLiteral("QWidget#dependency_tree_band { background: %1; border-radius: 12px; }")
-                          .arg(stripFill().name(QColor::HexArgb)));
   auto* inner = new QVBoxLayout(band);
   inner->setContentsMargins(8, 8, 8, 0);
   inner->addWidget(m_scroll);
