@@ -21,6 +21,11 @@ struct LexiconEntry {
   std::vector<std::string> antonyms;
   std::string etymology;
   std::string translation;  // in Persian, the demo learner's translation language
+  // How the pronunciation is offered: a WAV link (the default), a second
+  // pronunciation with its own link, only an ogg link, or only the IPA.
+  enum class Sounds { wav, two, oggOnly, ipaOnly };
+  Sounds sounds = Sounds::wav;
+  std::string secondIpa;  // Sounds::two
 };
 
 const std::vector<LexiconEntry>& demoLexicon();

@@ -22,14 +22,29 @@ std::string slug(const std::string& term) {
 }
 
 Json posEntry(const dev::LexiconEntry& e, const std::string& host) {
-  Json sound{{"ipa", e.ipa},
-             {"mp3_url", "http://" + host + "/media/pronunciation/" + slug(e.term) + ".wav"},
-             {"ogg_url", nullptr}};
+  const std::string base = "http://" + host + "/media/pronunciation/" + slug(e.term);
+  using Sounds = dev::LexiconEntry::Sounds;
+  Json sounds = Json::array();
+  switch (e.sounds) {
+    case Sounds::wav:
+      sounds.push_back(Json{{"ipa", e.ipa}, {"mp3_url", base + ".wav"}, {"ogg_url", nullptr}});
+      break;
+    case Sounds::two:
+      sounds.push_back(Json{{"ipa", e.ipa}, {"mp3_url", base + ".wav"}, {"ogg_url", nullptr}});
+      sounds.push_back(Json{{"ipa", e.secondIpa}, {"mp3_url", base + "_2.wav"}, {"ogg_url", nullptr}});
+      break;
+    case Sounds::oggOnly:
+      sounds.push_back(Json{{"ipa", e.ipa}, {"mp3_url", nullptr}, {"ogg_url", base + ".ogg"}});
+      break;
+    case Sounds::ipaOnly:
+      sounds.push_back(Json{{"ipa", e.ipa}});
+      break;
+  }
   return Json{{"pos", e.pos},
               {"senses", Json::array({Json{{"glosses", Json::array({e.gloss})},
                                            {"tags", e.tags},
                                            {"examples", Json::array({e.example})}}})},
-              {"sounds", Json::array({sound})},
+              {"sounds", sounds},
               {"etymology_text", e.etymology.empty() ? Json(nullptr) : Json(e.etymology)},
               {"synonyms", e.synonyms},
               {"antonyms", e.antonyms}};
@@ -93,7 +108,9 @@ DEVSERVICE_ROUTES(dictionary) {
                  {"pos_entries", Json::array({posEntry(*entry, req.get_header_value("Host"))})}});
       });
 
-  service.route("GET", R"(!/media/pronunciation/(\w+)\.wav)",
+  // The ".ogg" link carries the same generated tone (the players sniff the
+  // content): the service has no Vorbis encoder.
+  service.route("GET", R"(!/media/pronunciation/(\w+)\.(wav|ogg))",
                 [](const httplib::Request& req, httplib::Response& res) {
                   res.status = 200;
                   res.set_content(toneWav(req.matches[1]), "audio/wav");

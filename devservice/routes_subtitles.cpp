@@ -150,7 +150,12 @@ DEVSERVICE_SEED(demo_subtitles) {
   state.addTranscript(service, "demo0002-video", "en",
                       {{1.0, 4.0, "Nice to meet you. Let me break the ice with a story.", {}},
                        {4.5, 8.0, "We ran out of coffee on the first morning.", {}},
-                       {8.5, 12.0, "I really look forward to our next trip together.", {}}});
+                       {8.5, 12.0, "I really look forward to our next trip together.", {}},
+                       // A line too long for the dependency tree's strip: it scrolls.
+                       {13.0, 19.0,
+                        "When the long afternoon finally ended, the tired travellers, who had wandered for "
+                        "hours, sat down together near the quiet old station.",
+                        {}}});
   state.addRawTranscript(service, "demo0003-video", "en", "srt",
                          "1\n00:00:01,000 --> 00:00:03,500\nWelcome back to the channel.\n\n"
                          "2\n00:00:04,000 --> 00:00:07,000\nToday we look up words we do not know.\n");

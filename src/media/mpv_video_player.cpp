@@ -104,8 +104,17 @@ QCoro::Task<qint64> MpvVideoPlayer::create(DataSource dataSource) {
   co_await disabling;
   if (alive.expired()) throw StateError(QStringLiteral("The video player back end was closed"));
 
+  if (dataSource.audioOnly) {
+    // No video decoding at all, so a video file's picture costs nothing.
+    auto disablingVideo = player->setProperty(QStringLiteral("vid"), QStringLiteral("no"));
+    co_await disablingVideo;
+    if (alive.expired()) throw StateError(QStringLiteral("The video player back end was closed"));
+  }
+
   auto signal = std::make_shared<InitSignal>();
-  std::unique_ptr<QObject> output = player->makeVideoOutput();
+  signal->audioOnly = dataSource.audioOnly;
+  // A sound-only player has no picture: no render context, no GL.
+  std::unique_ptr<QObject> output = dataSource.audioOnly ? nullptr : player->makeVideoOutput();
   auto stream = std::make_shared<VideoEventStream>();
 
   const qint64 textureId = player->identity();
@@ -148,21 +157,23 @@ void MpvVideoPlayer::subscribe(qint64 textureId) {
   auto& list = subscriptions->second;
   auto state = std::make_shared<InitState>();
   const qint64 id = textureId;
+  const bool audioOnly = signal->second->audioOnly;
 
   list.push_back(p.duration.listen([this, id, state](const Duration& duration) {
     if (duration <= Duration{0}) return;
     state->duration = duration;
     trySendInitialized(id, *state);
   }));
-  list.push_back(p.videoParams.listen([this, id, state](const MpvVideoParams& params) {
+  list.push_back(p.videoParams.listen([this, id, state, audioOnly](const MpvVideoParams& params) {
+    if (audioOnly) return;
     state->width = params.displayWidth;
     state->height = params.displayHeight;
     if (params.displayWidth.value_or(0) > 0 && params.displayHeight.value_or(0) > 0) {
       trySendInitialized(id, *state);
     }
   }));
-  list.push_back(p.tracks.listen([this, id, state](const MpvTrackCounts& tracks) {
-    if (tracks.video == 0 && tracks.audio > 0) {
+  list.push_back(p.tracks.listen([this, id, state, audioOnly](const MpvTrackCounts& tracks) {
+    if ((audioOnly || tracks.video == 0) && tracks.audio > 0) {
       state->width = 0;
       state->height = 0;
       trySendInitialized(id, *state);
@@ -315,5 +326,6 @@ QCoro::Task<Duration> MpvVideoPlayer::getPosition(qint64 textureId) {
 QPointer<QObject> MpvVideoPlayer::buildView(qint64 textureId) {
   auto it = m_videoOutputs.find(textureId);
   if (it == m_videoOutputs.end()) throw StateError::playerNotFound(textureId);
+  // A sound-only player has no output: null.
   return QPointer<QObject>(it->second.get());
 }

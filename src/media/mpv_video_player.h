@@ -56,6 +56,9 @@ class MpvVideoPlayer final : public VideoPlayerBackend {
   // The one-shot initialisation signal of a player with the events it holds.
   struct InitSignal {
     bool completed = false;
+    // Initialised at 0 x 0 once it has sound and a duration, whatever video
+    // tracks the media holds.
+    bool audioOnly = false;
     std::deque<VideoEvent> held;
   };
 

@@ -85,6 +85,14 @@ std::unique_ptr<VideoPlayerController> VideoPlayerController::networkUrl(const Q
   return std::make_unique<VideoPlayerController>(std::move(source));
 }
 
+std::unique_ptr<VideoPlayerController> VideoPlayerController::audio(const QUrl& url) {
+  DataSource source;
+  source.sourceType = DataSourceType::network;
+  source.uri = url.toString(QUrl::FullyEncoded);
+  source.audioOnly = true;
+  return std::make_unique<VideoPlayerController>(std::move(source));
+}
+
 void VideoPlayerController::setPositionIntervalForTesting(milliseconds interval) {
   g_positionInterval = interval;
 }

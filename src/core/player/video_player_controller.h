@@ -53,6 +53,8 @@ class VideoPlayerController final : public QObject {
   // A network URL with the HTTP headers to send (only to the URL's own origin).
   static std::unique_ptr<VideoPlayerController> networkUrl(const QUrl& url,
                                                            QMap<QString, QString> httpHeaders = {});
+  // A network URL played for its sound alone, without headers.
+  static std::unique_ptr<VideoPlayerController> audio(const QUrl& url);
 
   // Completes on the back end's initialized event; fails with the error that
   // came first, or when nothing came within the start time-out. A controller

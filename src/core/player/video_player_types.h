@@ -22,6 +22,8 @@ struct DataSource {
   std::optional<QString> uri;
   QString asset;
   QMap<QString, QString> httpHeaders;
+  // Sound only: the back end makes no picture (no video output, no GL).
+  bool audioOnly = false;
 };
 
 struct DurationRange {

@@ -10,10 +10,13 @@
 #include "ui/kit/network_image.h"
 #include "ui/kit/window_capture.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QSize>
@@ -43,6 +46,8 @@ class ScreenshotDriver : public QObject {
  public:
   ScreenshotDriver(QWidget* window, MyApp* app, QString route, QString file)
       : QObject(app), m_window(window), m_app(app), m_route(std::move(route)), m_file(std::move(file)) {
+    // QUORVANE_SCREENSHOT_CLICKS: object names, one a line, pressed in turn.
+    m_clicks = qEnvironmentVariable("QUORVANE_SCREENSHOT_CLICKS").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qApp->installEventFilter(this);
     connect(app, &MyApp::routerShown, this, &ScreenshotDriver::onRouterShown);
     // Without a stored session the router is shown while the root view is
@@ -112,9 +117,41 @@ class ScreenshotDriver : public QObject {
         begin(Step::settlingOnRoute);
         return;
       case Step::settlingOnRoute:
-        if (settled()) finish(true);
+        if (!settled()) return;
+        if (m_clicks.isEmpty()) return finish(true);
+        if (!press(m_clicks.takeFirst())) return finish(false);
+        begin(Step::settlingOnRoute);
         return;
     }
+  }
+
+  // Presses the first shown widget (or triggers the first action) with
+  // that object name; false when there is none.
+  bool press(const QString& name) {
+    if (!m_window) return false;
+    for (QWidget* widget : m_window->findChildren<QWidget*>(name)) {
+      if (!widget->isVisible()) continue;
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->click();
+      } else {
+        const QPointF local = QRectF(widget->rect()).center();
+        const QPointF global = widget->mapToGlobal(local);
+        QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        const QPointer<QWidget> target(widget);
+        QCoreApplication::sendEvent(widget, &down);
+        if (target) QCoreApplication::sendEvent(target, &up);
+      }
+      AppLogger::info(QStringLiteral("Screenshot: pressed"), Json{{"name", name.toStdString()}});
+      return true;
+    }
+    for (QAction* action : m_window->findChildren<QAction*>(name)) {
+      action->trigger();
+      AppLogger::info(QStringLiteral("Screenshot: triggered"), Json{{"name", name.toStdString()}});
+      return true;
+    }
+    AppLogger::warning(QStringLiteral("Screenshot: nothing to press"), Json{{"name", name.toStdString()}});
+    return false;
   }
 
   void finish(bool reached) {
@@ -134,6 +171,7 @@ class ScreenshotDriver : public QObject {
   QPointer<MyApp> m_app;
   QString m_route;
   QString m_file;
+  QStringList m_clicks;
   Step m_step = Step::waitingForRouter;
   QTimer m_poll;
   QElapsedTimer m_overall;

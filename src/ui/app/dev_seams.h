@@ -17,7 +17,10 @@ void installSessionFromEnvironment();
 // QUORVANE_SCREENSHOT_ROUTE and QUORVANE_SCREENSHOT_FILE (and optionally
 // QUORVANE_SCREENSHOT_SIZE, WxH, the window's size): once the routed
 // pages show, go to the route, wait until nothing repaints and no shown
-// picture is still loading, write the window as the window system shows it
+// picture is still loading; then, for each object name in
+// QUORVANE_SCREENSHOT_CLICKS (one a line), press the first shown widget (or
+// trigger the action) of that name and settle again (a name not found fails
+// the shot); write the window as the window system shows it
 // (captureAsShown) as a PNG and quit (exit code 0 when the file was
 // written).
 void startScreenshotFromEnvironment(QWidget* window, MyApp* app);

@@ -6,7 +6,7 @@
 #include "ui/kit/icon_view.h"
 #include "ui/kit/modern_tooltip.h"
 #include "ui/kit/text_view.h"
-#include "ui/player/dependency_tree_stand_in.h"
+#include "ui/player/dependency_tree_widget.h"
 #include "ui/player/player_icons.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/material_colors.h"
@@ -303,7 +303,7 @@ void SubtitlePanel::rebuild() {
   column->addSpacing(16);
   if (m_model->showsTree()) {
     QPointer<SubtitlePanelModel> model(m_model.get());
-    auto* tree = new DependencyTreeStandIn(
+    auto* tree = new DependencyTreeWidget(
         *m_model->currentSubtitle(),
         [model](qint64 tokenIndex) {
           if (model) model->onTreeTokenTap(tokenIndex);

@@ -50,6 +50,9 @@ inline QColor disabled() { return mutedText(); }
 // White at 4 %: the faint fill of unselected chips and empty tiles.
 inline QColor faintSurface() { return withOpacity(white(), 0.04); }
 
+// The AI views: the muted green of translation text beside its bold terms.
+inline QColor translationMuted() { return rgb(0xFF86A093); }
+
 // The player's vocabulary panels (side panel, compact area, full-screen sheet).
 inline QColor playerPanel() { return rgb(0xFF0A0D14); }
 

@@ -13,6 +13,8 @@ namespace MaterialColors {
 
 inline QColor blueAccent() { return QColor::fromRgb(0xFF448AFF); }
 inline QColor blueAccent100() { return QColor::fromRgb(0xFF82B1FF); }
+inline QColor grey300() { return QColor::fromRgb(0xFFE0E0E0); }
+inline QColor tealAccent() { return QColor::fromRgb(0xFF64FFDA); }
 inline QColor grey() { return QColor::fromRgb(0xFF9E9E9E); }
 inline QColor grey400() { return QColor::fromRgb(0xFFBDBDBD); }
 inline QColor grey600() { return QColor::fromRgb(0xFF757575); }

@@ -7,6 +7,9 @@
 #include "media/mpv_video_player.h"
 #include "support/core/await.h"
 #include "support/core/media_fixtures.h"
+#include "support/core/test_env.h"
+
+#include "dev_service.h"
 
 #include <QFile>
 #include <QTest>
@@ -155,6 +158,34 @@ class TestMpvPlayback : public QObject {
     QTRY_VERIFY(controller->value().isPlaying);
     QVERIFY2(controller->value().position < Duration{1000000},
              qPrintable(QString::number(controller->value().position.count())));
+    QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  void soundOnlyPlayersPlayToTheEnd_data() {
+    QTest::addColumn<bool>("overHttp");
+    QTest::newRow("pronunciation WAV over http") << true;
+    QTest::newRow("video file") << false;
+  }
+  void soundOnlyPlayersPlayToTheEnd() {
+    QFETCH(bool, overHttp);
+    TestEnv env(true, false);
+    std::unique_ptr<VideoPlayerController> controller;
+    if (overHttp) {
+      controller = VideoPlayerController::audio(
+          QUrl(QString::fromStdString(env.service().baseUrl()) + QStringLiteral("/media/pronunciation/tomato.wav")));
+    } else {
+      DataSource source;
+      source.sourceType = DataSourceType::file;
+      source.uri = QUrl::fromLocalFile(MediaFixtures::get().colourClip()).toString();
+      source.audioOnly = true;
+      controller = std::make_unique<VideoPlayerController>(source);
+    }
+    QVERIFY(awaitTask(controller->initialize()).ok());
+    QCOMPARE(controller->value().size, QSizeF(0, 0));
+    QVERIFY(controller->value().duration > Duration{0});
+    QVERIFY(m_backend->buildView(controller->textureId()).isNull());
+    QVERIFY(awaitTask(controller->play()).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->value().isCompleted, 10000);
     QVERIFY(awaitTask(controller->dispose()).ok());
   }
 

@@ -250,6 +250,27 @@ class TestMpvVideoPlayer : public QObject {
     QCOMPARE(recorder.items, QStringList{"initialized 1500000 0x0"});
   }
 
+  void soundOnlySourceMakesNoPictureAndIgnoresVideoTracks() {
+    DataSource source = fileSource();
+    source.sourceType = DataSourceType::network;
+    source.uri = QStringLiteral("https://media.example/word.mp4");
+    source.audioOnly = true;
+    const qint64 id = create(source);
+    auto* player = m_made[0];
+    const QStringList expectedLog{"sid=no", "secondary-sid=no", "sub-auto=no", "vid=no",
+                                  "open https://media.example/word.mp4"};
+    QCOMPARE(player->log, expectedLog);
+    QVERIFY(m_backend->buildView(id).isNull());
+    Recorder recorder;
+    recorder.attach(m_backend->videoEventsFor(id));
+    // A video file's picture size never counts; its sound does.
+    player->videoParams.report(MpvVideoParams{64, 48});
+    player->reportDuration(Duration{900000});
+    QCOMPARE(recorder.items.size(), 0);
+    player->tracks.report(MpvTrackCounts{1, 1});
+    QCOMPARE(recorder.items, QStringList{"initialized 900000 0x0"});
+  }
+
   void eventsHeldUntilInitializedThenInOrder() {
     const qint64 id = create();
     auto* player = m_made[0];

@@ -15,6 +15,7 @@
 #include "support/ui/player_fixtures.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/modern_tooltip.h"
+#include "ui/player/dependency_tree_widget.h"
 #include "ui/player/subtitle_panel.h"
 #include "ui/player/subtitle_selection_dialog.h"
 #include "ui/player/subtitle_selection_model.h"
@@ -183,7 +184,14 @@ class TestSubtitlePanelGl : public QObject {
         // A pause keeps the panel and its tree.
         panel->setProperty("isPaused", true);
         QTRY_VERIFY(panel->findChild<QWidget*>(QStringLiteral("subtitle_panel_tap_badge")));
-        QVERIFY(panel->findChild<QWidget*>(QStringLiteral("dependency_tree")));
+        auto* tree = panel->findChild<DependencyTreeWidget*>(QStringLiteral("dependency_tree"));
+        QVERIFY(tree);
+        QCOMPARE(tree->tokens().size(), 12);
+        QCOMPARE(tree->fontSize(), double(panel->model().treeFontSize()));
+        // A tapped token points the panel's word at its position.
+        QTest::mouseClick(tree->chipOf(9), Qt::LeftButton);
+        QTRY_COMPARE(panel->model().hoveredWordIndex(), std::optional<qsizetype>(9));
+        QTest::mouseMove(&stage.window, QPoint(5, 5));
       }
       QTest::qWait(300);  // the looks' change
       QVERIFY(saveScreenshot(&stage.window, shot.name));

@@ -1,0 +1,90 @@
+#pragma once
+
+// The drawing pieces that every AI explanation shares (the stored details
+// view, the word panel, the practice page): the section card, the small
+// context label, the text style of a language, the bold-term lists and the
+// selectable text with its terms in bold. Outside text is only ever plain
+// text: bold runs are character formats, never markup, and nothing links.
+
+#include "core/base/json_fwd.h"
+#include "core/subtitles/text_highlight.h"
+#include "ui/kit/decorated_box.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/text_styles.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextEdit>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+// The accents of the AI sections.
+namespace AiAccents {
+inline QColor definition() { return AppColors::accent(); }         // purple
+inline QColor translation() { return AppColors::success(); }       // green
+inline QColor translationMuted() { return AppColors::translationMuted(); }
+inline QColor dictionary() { return AppColors::info(); }           // blue, also the labels
+inline QColor unavailable() { return AppColors::mutedText(); }     // grey
+}  // namespace AiAccents
+
+// A full-width box in the accent at 6 % with a 22 % border: a header row (the
+// icon and the bold title in the accent, then `trailing` at the far end) over
+// the content, which callers add to body().
+class AiSectionCard final : public DecoratedBox {
+  Q_OBJECT
+
+ public:
+  AiSectionCard(const QColor& accent, const QString& icon, const QString& title, QWidget* trailing = nullptr,
+                QWidget* parent = nullptr);
+  QVBoxLayout* body() const { return m_body; }
+  QString title() const { return m_title; }
+
+ private:
+  QVBoxLayout* m_body;
+  QString m_title;
+};
+
+// The small bold caption over a part of a section (11 points, spacing 0.4).
+QLabel* aiContextLabel(const QString& text, const QColor& color);
+
+// Plain text in a style, wrapping; italic on request.
+QLabel* aiPlainLabel(const QString& text, const TextStyle& style, bool italic = false);
+
+// The style for text in a language: Vazirmatn for "fa", "ar" and "ur".
+TextStyle aiLanguageTextStyle(const QString& languageCode, const TextStyle& base);
+
+// A value read as a string list (a list's items as text, trimmed, empties
+// dropped; anything else empty), else the fallback alone when not empty.
+QStringList _boldTerms(const Json& value, const std::optional<QString>& fallback = std::nullopt);
+
+// The ranges of all the terms in the text, sorted and merged where they
+// touch or overlap.
+QList<HighlightRange> aiBoldRanges(const QString& text, const QStringList& terms);
+
+// Selectable text with the terms in weight 700 and boldColor; the rest in the
+// base style, in nonBoldColor when given. Its height follows its width.
+class BoldTermsText final : public QTextEdit {
+  Q_OBJECT
+
+ public:
+  BoldTermsText(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
+                const TextStyle& style, const QColor& boldColor, const std::optional<QColor>& nonBoldColor,
+                bool italic = false, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fitHeight();
+};
+
+BoldTermsText* _textWithBoldTerms(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
+                                  const TextStyle& style, const QColor& boldColor = AppColors::white(),
+                                  const std::optional<QColor>& nonBoldColor = std::nullopt, bool italic = false);

@@ -1,0 +1,11 @@
+#include "ui/word_lookup/word_lookup_icons.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void initWordLookupIconResources() { Q_INIT_RESOURCE(word_lookup_icons); }
+
+void ensureWordLookupIcons() {
+  static const bool loaded = (initWordLookupIconResources(), true);
+  Q_UNUSED(loaded);
+}
