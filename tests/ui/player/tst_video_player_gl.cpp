@@ -238,19 +238,13 @@ class TestVideoPlayerGl : public QObject {
     auto* controls = g.screen->findChild<VideoControlsOverlay*>();
     QVERIFY(controls);
     QTRY_VERIFY(controls->model()._controlsVisible);
-    QAbstractButton* play = nullptr;
-    for (auto* button : controls->findChildren<QAbstractButton*>()) {
-      if (button->isVisible() && button->accessibleName() == QLatin1String("Play")) play = button;
-    }
-    QVERIFY(play);
-    auto* seekBar = controls->findChild<QWidget*>(QStringLiteral("video_progress_bar"));
-    QVERIFY(seekBar);
     QTest::qWait(450);  // the bar's fade-in and a repaint
 
     const QRgb picture = qRgb(MediaFixtures::kClipRed, MediaFixtures::kClipGreen, MediaFixtures::kClipBlue);
-    // The clip plays on, so its subtitle line can change while the window is
-    // captured, and the old line's words leave the window. Capture again
-    // until the words found before are still shown after.
+    // The clip plays on, so its subtitle line (and the controls with the
+    // playing state) can change while the window is captured, and what was
+    // measured leaves the window. Everything is found again before each
+    // capture, which is repeated until what was found is still shown after.
     QImage drawn;
     QImage shown;
     QList<std::pair<const char*, QPointer<QWidget>>> parts;
@@ -259,7 +253,17 @@ class TestVideoPlayerGl : public QObject {
                          [&](const auto& part) { return part.second && g.window.isAncestorOf(part.second); });
     };
     for (int attempt = 0; attempt < 5 && (parts.isEmpty() || !stillShown()); ++attempt) {
+      overlay = g.screen->findChild<SubtitleOverlay*>();
+      controls = g.screen->findChild<VideoControlsOverlay*>();
+      QVERIFY(overlay && controls);
       QTRY_VERIFY(!overlay->wordViews().isEmpty());
+      QAbstractButton* play = nullptr;
+      for (auto* button : controls->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->accessibleName() == QLatin1String("Play")) play = button;
+      }
+      QVERIFY(play);
+      auto* seekBar = controls->findChild<QWidget*>(QStringLiteral("video_progress_bar"));
+      QVERIFY(seekBar);
       parts = {{"play button", play}, {"seek bar", seekBar}, {"subtitle line", overlay->wordViews().first()}};
       drawn = g.window.grab().toImage();
       shown = captureAsShown(&g.window).toImage();
