@@ -1,9 +1,14 @@
 #include "ui/app/app_practice_views.h"
 
 #include "ui/player/video_surface.h"
+#include "ui/word_lookup/show_ask_ai.h"
 
 QWidget* AppPracticeViews::createVideoPicture(VideoPlayerController* controller) {
   auto* surface = new VideoSurface;
   surface->setController(controller);
   return surface;
+}
+
+QCoro::Task<void> AppPracticeViews::showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) {
+  return ::showAskAi(context, std::move(labelHeader), std::move(text));
 }
