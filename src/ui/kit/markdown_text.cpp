@@ -33,6 +33,7 @@ constexpr qreal kCellPaddingX = 10;
 constexpr qreal kCellPaddingY = 7;
 constexpr int kWeightExtraBold = 800;
 constexpr int kWeightMarker = 700;
+constexpr int kListItemProperty = QTextFormat::UserProperty + 2;
 
 // Made once per process, on first use.
 const QRegularExpression& _inlinePattern() {
@@ -278,32 +279,26 @@ class DocumentBuilder {
   // A table or frame opens after the block that holds the cursor.
   void ensureBlockBeforeTable() { m_fresh = false; }
 
+  // One block per item with a hanging indent: the marker sits in the first
+  // 20 points and a tab carries the text to the indent, where its wrapped
+  // lines continue. (A grid per list costs a table layout each.)
   void buildList(const MdBlock& block, qreal gap, qreal bottom, qreal inset) {
-    ensureBlockBeforeTable();
-    QTextTableFormat format = gridFormat(gap, bottom, inset);
-    format.setColumnWidthConstraints(
-        {QTextLength(QTextLength::FixedLength, kMarkerWidth), QTextLength(QTextLength::VariableLength, 0)});
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    QTextTable* table = m_cursor.insertTable(static_cast<int>(block.lines.size()), 2, format);
+    const QTextCharFormat markerFormat = m_look.strongFormat(m_look.baseFormat(), kWeightMarker);
     for (int row = 0; row < block.lines.size(); ++row) {
-      for (int column = 0; column < 2; ++column) {
-        QTextTableCell cell = table->cellAt(row, column);
-        QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-        cellFormat.setTopPadding(kListRowSpacing);
-        cellFormat.setBottomPadding(kListRowSpacing);
-        cell.setFormat(cellFormat);
-        QTextCursor at = cell.firstCursorPosition();
-        at.setBlockFormat(m_look.blockFormat());
-        if (column == 0) {
-          const QString marker = block.ordered ? QStringLiteral("%1.").arg(row + 1) : QStringLiteral("\u2022");
-          at.insertText(marker, m_look.strongFormat(m_look.baseFormat(), kWeightMarker));
-        } else {
-          insertSpans(at, _inlineSpans(block.lines.at(row), m_look.baseFormat(), m_look));
-        }
-      }
+      QTextBlockFormat format = m_look.blockFormat();
+      format.setTopMargin((row == 0 ? gap : 0) + kListRowSpacing);
+      format.setBottomMargin((row + 1 == block.lines.size() ? bottom : 0) + kListRowSpacing);
+      format.setLeftMargin(inset + kMarkerWidth);
+      format.setRightMargin(inset);
+      format.setTextIndent(-kMarkerWidth);
+      format.setTabPositions({QTextOption::Tab(kMarkerWidth, QTextOption::LeftTab)});
+      format.setProperty(kListItemProperty, true);
+      nextBlock(format);
+      const QString marker = block.ordered ? QStringLiteral("%1.").arg(row + 1) : QStringLiteral("\u2022");
+      m_cursor.insertText(marker, markerFormat);
+      m_cursor.insertText(QStringLiteral("\t"), m_look.baseFormat());
+      insertSpans(m_cursor, _inlineSpans(block.lines.at(row), m_look.baseFormat(), m_look));
     }
-    m_cursor = table->lastCursorPosition();
-    m_cursor.movePosition(QTextCursor::NextBlock);
   }
 
   void buildTable(const MdBlock& block, qreal gap, qreal bottom, qreal inset) {
@@ -451,7 +446,6 @@ MarkdownText::MarkdownText(const QString& data, const TextStyle& style, std::opt
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           &MarkdownText::fitHeight);
-  fitHeight();
 }
 
 QSize MarkdownText::sizeHint() const {

@@ -142,17 +142,15 @@ void TestMarkdownText::listsAndTables() {
   MarkdownText view(QStringLiteral("5. five\n9. nine\n\n|a|b|c|\n|:---:|---|---:|\n|1|2|3|4|\n|x|y|"), answerStyle(),
                     QColor(Qt::white));
   const QTextDocument* doc = view.document();
-  QTextTable* list = tableAt(doc, 0);
-  QVERIFY(list);
-  QCOMPARE(cellText(list, 0, 0), QStringLiteral("1."));
-  QCOMPARE(cellText(list, 1, 0), QStringLiteral("2."));
-  QCOMPARE(cellText(list, 1, 1), QStringLiteral("nine"));
-  QTextCursor marker = list->cellAt(0, 0).firstCursorPosition();
+  QTextBlock item = doc->begin();
+  QCOMPARE(item.text(), QStringLiteral("1.\tfive"));
+  QCOMPARE(item.next().text(), QStringLiteral("2.\tnine"));
+  QTextCursor marker(item);
   marker.movePosition(QTextCursor::NextCharacter);
   QCOMPARE(marker.charFormat().fontWeight(), 700);
   QCOMPARE(marker.charFormat().foreground().color(), QColor(Qt::white));
 
-  QTextTable* table = tableAt(doc, 1);
+  QTextTable* table = tableAt(doc, 0);
   QVERIFY(table);
   QCOMPARE(table->columns(), 3);
   QCOMPARE(table->rows(), 3);
