@@ -506,7 +506,8 @@ void MarkdownText::paintEvent(QPaintEvent* event) {
     const QRectF r = layout->blockBoundingRect(block);
     const QTextBlockFormat f = block.blockFormat();
     const qreal y = std::round(r.top() + f.topMargin() + (r.height() - f.topMargin() - f.bottomMargin()) / 2) + 0.5;
-    painter.drawLine(QPointF(r.left() + f.leftMargin(), y), QPointF(r.right() - f.rightMargin(), y));
+    // The block rectangle ends where its lines end: only the left margin is inside it.
+    painter.drawLine(QPointF(r.left() + f.leftMargin(), y), QPointF(r.right(), y));
   }
 }
 
