@@ -145,17 +145,29 @@ bool readTerm(const Json& body, std::string& text, std::optional<std::string>& c
   return true;
 }
 
+// Every block kind the client draws: outlined sections, a table with a
+// right-aligned column, a list numbered with ")", bullets, a rule, inline
+// code and a Persian phrase.
 std::string markdownAnswer(const std::string& question, const std::string& category) {
   if (category == "grammar") {
-    return "## Grammar note\n\nYou asked: *" + question +
-           "*\n\n- Look at the **verb form** first: tense and agreement.\n- Then check word order: subject, "
-           "verb, "
-           "object.\n\nExample: `She has lived here for years.`";
+    return "## Rule\n\nYou asked: *" + question +
+           "*. Use the **present perfect** for a past action that matters now.\n\n"
+           "## Structure / Formation\n\n"
+           "| Subject | Auxiliary | Participle | Uses |\n|:---|:---:|---|---:|\n"
+           "| I / you / we / they | have | lived | 128 |\n| he / she / it | has | lived | 64 |\n\n"
+           "1) Start with the subject.\n2) Add `have` or `has`.\n3) Finish with the past participle.\n\n"
+           "---\n\n## Common mistakes\n\n- *I have seen him yesterday* mixes a finished time with the "
+           "perfect.\n- In Persian the idea reads \"\u0627\u06cc\u0646\u062c\u0627 \u0632\u0646\u062f\u06af\u06cc "
+           "\u06a9\u0631\u062f\u0647\u200c\u0627\u0645\" (I have lived here).";
   }
   if (category == "vocabulary") {
-    return "## Vocabulary\n\nYou asked: *" + question +
-           "*\n\n1. Note the **core meaning**.\n2. Learn one collocation.\n3. Write your own example "
-           "sentence.";
+    return "## Meaning\n\nYou asked: *" + question +
+           "*. The **core meaning** is to stop trying; in Persian "
+           "\u062f\u0633\u062a \u06a9\u0634\u06cc\u062f\u0646.\n\n"
+           "## Examples\n\n| Sentence | Register | Frequency |\n|:---|---|---:|\n"
+           "| Don't give up now. | neutral | 92 |\n| She gave up smoking. | informal | 71 |\n\n"
+           "1) Note the core meaning.\n2) Learn one collocation: `give up hope`.\n3) Write your own example.\n\n"
+           "---\n\n### Synonyms & Antonyms\n\n- quit, abandon\n- persist, carry on";
   }
   return "You asked: *" + question +
          "*\n\nA short answer: practise a little every day, and **review** your cards.";

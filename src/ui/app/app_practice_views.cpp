@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
 #include "ui/player/video_surface.h"
+#include "ui/word_lookup/show_ask_ai.h"
 #include "ui/word_lookup/ai_word_details_view.h"
 
 QWidget* AppPracticeViews::createWordDetailsView(const WordDetailsViewArgs& args) {
@@ -28,4 +29,8 @@ QWidget* AppPracticeViews::createVideoPicture(VideoPlayerController* controller)
   auto* surface = new VideoSurface;
   surface->setController(controller);
   return surface;
+}
+
+QCoro::Task<void> AppPracticeViews::showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) {
+  return ::showAskAi(context, std::move(labelHeader), std::move(text));
 }

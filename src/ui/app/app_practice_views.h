@@ -1,8 +1,8 @@
 #pragma once
 
 // The practice screens' embedded views as the application has them now:
-// the video picture is the player's surface and the word details the
-// stored AI details view; the Ask-AI flow is still the stand-in.
+// the video picture is the player's surface, the word details the stored
+// AI details view and Ask AI the word-lookup feature's.
 
 #include "ui/practice/practice_embedded_views.h"
 
@@ -10,4 +10,5 @@ class AppPracticeViews final : public StandInPracticeViews {
  public:
   QWidget* createWordDetailsView(const WordDetailsViewArgs& args) override;
   QWidget* createVideoPicture(VideoPlayerController* controller) override;
+  QCoro::Task<void> showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) override;
 };

@@ -5,6 +5,8 @@
 // windows) and the card with the brand row, title, description, error box and
 // the step's own view.
 
+#include "ui/kit/cross_fade_switcher.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -14,28 +16,6 @@ class AppErrorContainer;
 class QScrollArea;
 class QVBoxLayout;
 class TextView;
-
-// Holds one view and cross-fades to the next over 300 ms.
-class CrossFadeSwitcher : public QWidget {
-  Q_OBJECT
-
- public:
-  static constexpr int kDurationMs = 300;
-
-  explicit CrossFadeSwitcher(QWidget* parent = nullptr);
-
-  QWidget* current() const { return m_current; }
-  // The old view is deleted once it has faded out.
-  void setCurrent(QWidget* view, bool animate = true);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QVBoxLayout* m_layout;
-  QPointer<QWidget> m_current;
-  QPointer<QWidget> m_leaving;
-};
 
 class AuthCard : public QWidget {
   Q_OBJECT
