@@ -3,8 +3,8 @@
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
 #include "ui/player/video_surface.h"
-#include "ui/word_lookup/show_ask_ai.h"
 #include "ui/word_lookup/ai_word_details_view.h"
+#include "ui/word_lookup/show_ask_ai.h"
 
 QWidget* AppPracticeViews::createWordDetailsView(const WordDetailsViewArgs& args) {
   AiWordDetailsArgs view{.details = args.details,
