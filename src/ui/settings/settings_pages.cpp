@@ -182,12 +182,12 @@ void StoragePage::refresh() {
     delete header;
   }
   if (whole) {
-    if (m_vm->isStorageLoading() || !m_vm->storageQuota()) {
-      body()->addWidget(centredSpinner(), 1);
-    } else {
+    if (!m_vm->isStorageLoading() && m_vm->storageFailure()) {
       body()->addWidget(failureColumn(QStringLiteral("Could not load storage usage: ") + *m_vm->storageFailure(),
                                       [this] { m_vm->reloadStorageQuota(); }, QStringLiteral("storage-failure")),
                         1);
+    } else {
+      body()->addWidget(centredSpinner(), 1);
     }
     return;
   }
