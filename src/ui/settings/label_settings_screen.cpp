@@ -159,6 +159,7 @@ QWidget* LabelSettingsScreen::_buildSettingsSidebar() {
   }
   column->addStretch();
   scroll->setWidget(list);
+  list->setAutoFillBackground(false);
   outer->addWidget(scroll);
   return m_sidebar;
 }
@@ -190,6 +191,7 @@ QWidget* LabelSettingsScreen::_buildMobileSettingsTabs() {
   }
   row->addStretch();
   m_chipScroll->setWidget(strip);
+  strip->setAutoFillBackground(false);
   outer->addWidget(m_chipScroll);
   return m_chips;
 }

@@ -84,7 +84,6 @@ SettingsScrollPage::SettingsScrollPage(std::optional<int> maxWidth, QWidget* par
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
   auto* canvas = new QWidget;
-  canvas->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(canvas);
   row->setContentsMargins(24, 24, 24, 24);
   auto* content = new QWidget;
@@ -96,6 +95,8 @@ SettingsScrollPage::SettingsScrollPage(std::optional<int> maxWidth, QWidget* par
   row->addWidget(content, maxWidth ? 100 : 1);
   if (maxWidth) row->addStretch();
   m_scroll->setWidget(canvas);
+  // setWidget fills the content's background; the cards sit on the page.
+  canvas->setAutoFillBackground(false);
   outer->addWidget(m_scroll);
   auto* bodyHolder = new QWidget;
   m_body = new QVBoxLayout(bodyHolder);
