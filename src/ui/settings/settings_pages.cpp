@@ -333,9 +333,10 @@ QWidget* AiPage::buildProviderCard() {
   m_internal->setObjectName(QStringLiteral("internal-ai-toggle"));
   m_internal->setAccessibleName(QStringLiteral("Internal AI"));
   connect(m_internal, &QAbstractButton::clicked, this, [this](bool on) {
-    // The switch shows what was stored: the next refresh sets it.
-    m_internal->setChecked(m_vm->askAiProvider() == AiChatProvider::quorvane);
     m_vm->setInternalAi(on);
+    // The switch shows what was stored: a refused write puts it back.
+    const bool stored = m_vm->askAiProvider() == AiChatProvider::quorvane;
+    if (m_internal->isChecked() != stored) m_internal->setChecked(stored);
   });
   row->addWidget(m_internal, 0, Qt::AlignVCenter);
   column->addLayout(row);

@@ -312,6 +312,8 @@ class TestLabelSettingsViewModel : public QObject {
     // The first load's decks answer last, and fail.
     f.fail("GET", "/decks.*", 500, R"({"detail":"Old answer"})", 400);
     f.vm->start();
+    // The held request must be the first load's before the second starts.
+    QVERIFY(spinUntil([&] { return f.count("GET", "/decks.*") == 1; }));
     f.vm->refreshLabels();
     QVERIFY(spinUntil([&] { return f.count("GET", "/decks.*") == 2; }));
     QVERIFY(spinUntil([&] { return !f.vm->isDecksAndLabelsLoading(); }));
