@@ -3,7 +3,9 @@
 // Named states of the demo learner's library, for looking at the library
 // screens and measuring them: "library-empty" (no folders, no videos) and
 // "library-many" (2,000 top-level folders, 5,000 videos among them) and
-// "folder-many" (the folder "many-root" with 200 subfolders and 1,800 videos).
+// "folder-many" (the folder "many-root" with 200 subfolders and 1,800 videos);
+// and of its storage: "settings-quota-full" (a quota of 0, nothing used) and
+// "settings-quota-high" (850 MiB used of 1 GiB).
 
 #include <string>
 

@@ -83,6 +83,7 @@ Json* LibraryState::videoVisibleTo(const std::string& videoId, const std::string
 }
 
 std::int64_t LibraryState::usedBytes(const std::string& userId) const {
+  if (auto it = usedOverrides.find(userId); it != usedOverrides.end()) return it->second;
   std::int64_t used = 0;
   for (const auto& video : videos) {
     if (video.value("owner_id", std::string()) != userId) continue;
@@ -103,6 +104,7 @@ std::map<std::string, std::int64_t> LibraryState::usedBytesByOwner() const {
     const Json size = video.value("file_size_bytes", Json(nullptr));
     if (size.is_number()) used[video.value("owner_id", std::string())] += size.get<std::int64_t>();
   }
+  for (const auto& [owner, bytes] : usedOverrides) used[owner] = bytes;
   return used;
 }
 
@@ -334,7 +336,8 @@ void addFolderMany(LibraryState& state, const std::string& userId) {
 }  // namespace scenarios
 
 bool isLibraryScenario(const std::string& name) {
-  return name == "library-empty" || name == "library-many" || name == "folder-many";
+  return name == "library-empty" || name == "library-many" || name == "folder-many" ||
+         name == "settings-quota-full" || name == "settings-quota-high";
 }
 
 bool applyLibraryScenario(DevService& service, const std::string& name) {
@@ -343,6 +346,18 @@ bool applyLibraryScenario(DevService& service, const std::string& name) {
   const User* demo = service.findUserByEmail(DevService::demoEmail());
   if (!demo) return false;
   auto& state = service.module<LibraryState>();
+  // The storage states keep the library and change only what is counted.
+  if (name == "settings-quota-full") {
+    state.quotas[demo->id] = 0;
+    state.usedOverrides[demo->id] = 0;
+    return true;
+  }
+  if (name == "settings-quota-high") {
+    constexpr std::int64_t kMiB = 1024 * 1024;
+    state.quotas[demo->id] = 1024 * kMiB;
+    state.usedOverrides[demo->id] = 850 * kMiB;
+    return true;
+  }
   scenarios::clearLibraryOf(state, demo->id);
   if (name == "library-many") scenarios::addMany(state, demo->id);
   if (name == "folder-many") scenarios::addFolderMany(state, demo->id);

@@ -46,6 +46,9 @@ struct LibraryState {
   // Whether the viewer is an accepted member of the teacher (set by the
   // community routes); a member sees the teacher's member-only collections.
   std::function<bool(const std::string& teacherId, const std::string& viewerId)> isMember;
+  // Bytes counted as used whatever the videos hold, by user id: the named
+  // states of the storage page.
+  std::map<std::string, std::int64_t> usedOverrides;
   long nextThumbnail = 1;
   long nextVideo = 1;
 

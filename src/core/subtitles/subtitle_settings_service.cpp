@@ -1,5 +1,6 @@
 #include "core/subtitles/subtitle_settings_service.h"
 
+#include "core/base/exceptions.h"
 #include "core/platform/key_value_store.h"
 
 QString subtitleFontSizeName(SubtitleFontSize size) {
@@ -44,6 +45,7 @@ QCoro::Task<SubtitleFontSize> SubtitleSettingsService::getFontSize() const {
 }
 
 QCoro::Task<void> SubtitleSettingsService::setFontSize(SubtitleFontSize size) const {
-  KeyValueStore::instance().setString(QLatin1String(kFontSizeKey), subtitleFontSizeName(size));
+  if (!KeyValueStore::instance().trySetString(QLatin1String(kFontSizeKey), subtitleFontSizeName(size)))
+    throw AppException(QStringLiteral("Could not save the subtitle size"));
   co_return;
 }

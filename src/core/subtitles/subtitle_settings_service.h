@@ -18,14 +18,14 @@ int subtitleFontPixelSize(SubtitleFontSize size);
 // "SubtitleFontSize.<name>".
 QString toString(SubtitleFontSize size);
 
-// Holds nothing; each call reaches the preference store anew. The store's
-// own failures pass through.
+// Holds nothing; each call reaches the preference store anew. A write the
+// store refuses fails the call.
 class SubtitleSettingsService {
  public:
   static constexpr const char* kFontSizeKey = "subtitle_font_size";
 
   // Medium when nothing usable is stored.
   QCoro::Task<SubtitleFontSize> getFontSize() const;
-  // Completes once the name is written.
+  // Completes once the name is written; throws AppException when refused.
   QCoro::Task<void> setFontSize(SubtitleFontSize size) const;
 };

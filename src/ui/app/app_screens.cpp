@@ -10,6 +10,7 @@
 #include "ui/library/my_library_screen.h"
 #include "ui/player/video_player_screen.h"
 #include "ui/practice/review_screen.h"
+#include "ui/settings/label_settings_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 
 namespace {
@@ -33,7 +34,7 @@ AppScreens appScreens() {
   s.teacherContent = [](const TeacherContentArgs&) { return placeholder("Collections"); };
   s.review = []() -> QObject* { return new ReviewScreen; };
   s.suggestedCards = [] { return placeholder("AI suggestions"); };
-  s.labelSettings = [](int) { return placeholder("Settings"); };
+  s.labelSettings = [](int initialTabIndex) -> QObject* { return new LabelSettingsScreen(initialTabIndex); };
   s.admin = []() -> QObject* { return new AdminScreen; };
   s.shell = [](QObject* child, const QString& location) -> QObject* {
     return new MainNavigationShell(qobject_cast<QWidget*>(child), location);

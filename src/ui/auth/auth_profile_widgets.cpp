@@ -1,85 +1,18 @@
 #include "ui/auth/auth_profile_widgets.h"
 
-#include "core/config/languages.h"
 #include "ui/auth/auth_icons.h"
-#include "ui/kit/icon_view.h"
 #include "ui/kit/text_view.h"
 #include "ui/theme/app_assets.h"
 #include "ui/theme/app_theme.h"
 
-#include <QEvent>
-#include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace {
 constexpr int kTileIconSpace = 40;
 constexpr int kTileCheckSpace = 44;
 constexpr int kTilePadding = 12;
 }  // namespace
-
-SupportedField::SupportedField(AppTextField* field, const QString& supportingText, QWidget* parent)
-    : QWidget(parent), m_field(field) {
-  ensureAuthIcons();
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  column->addWidget(field);
-  m_support = new TextView(supportingText, TextStyles::caption());
-  m_support->setContentsMargins(16, 0, 16, 0);
-  column->addWidget(m_support);
-}
-
-void SupportedField::refresh() { m_support->setVisible(m_field->shownError().isEmpty()); }
-
-LanguageDropdown::LanguageDropdown(const QString& label, const QString& supportingText, const QString& icon,
-                                   QWidget* parent)
-    : SupportedField(new AppTextField(AppTextField::Options{.label = label, .leadingIcon = icon}),
-                     supportingText, parent) {
-  QLineEdit* line = field()->lineEdit();
-  line->setReadOnly(true);
-  line->setCursor(Qt::PointingHandCursor);
-  line->installEventFilter(this);
-  field()->setTrailingWidget(new IconView(QStringLiteral("arrow_drop_down"), AppTheme::iconColor(), 24));
-}
-
-void LanguageDropdown::setValue(const QString& code) {
-  m_value = code;
-  field()->setText(languageOption(code).name);
-}
-
-void LanguageDropdown::choose(const QString& code) {
-  if (!m_choiceEnabled) return;
-  setValue(code);
-  Q_EMIT chosen(code);
-}
-
-void LanguageDropdown::openMenu() {
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("language-menu"));
-  for (const auto& option : languageOptions()) {
-    QAction* action = menu.addAction(option.name);
-    action->setData(option.code);
-    action->setCheckable(true);
-    action->setChecked(option.code == m_value);
-  }
-  menu.setMinimumWidth(field()->width());
-  if (QAction* picked = menu.exec(field()->mapToGlobal(QPoint(0, field()->box()->height())))) {
-    choose(picked->data().toString());
-  }
-}
-
-bool LanguageDropdown::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == field()->lineEdit() && field()->isEnabled()) {
-    if (AppForm::opensDropdown(event)) {
-      openMenu();
-      return true;
-    }
-  }
-  return SupportedField::eventFilter(watched, event);
-}
 
 CheckTile::CheckTile(const QString& title, const QString& subtitle, const QString& icon, QWidget* parent)
     : QAbstractButton(parent), m_icon(icon) {

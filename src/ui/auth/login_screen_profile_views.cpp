@@ -5,11 +5,21 @@
 
 #include "ui/auth/auth_buttons.h"
 #include "ui/auth/auth_fields.h"
+#include "core/config/languages.h"
 #include "ui/auth/auth_profile_widgets.h"
+#include "ui/kit/language_dropdown.h"
 #include "ui/kit/text_controller.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
+
+namespace {
+QList<DropdownEntry> languageEntries() {
+  QList<DropdownEntry> entries;
+  for (const auto& option : languageOptions()) entries.append({option.code, option.name});
+  return entries;
+}
+}  // namespace
 
 AppTextField* LoginScreen::nameField(const QString& label, TextController* controller, const QString& key,
                                      const QString& emptyMessage, bool decorated) {
@@ -73,11 +83,12 @@ void LoginScreen::_addProfileNames(QVBoxLayout* form) {
 void LoginScreen::_addLanguageChoice(QVBoxLayout* form) {
   auto* study =
       new LanguageDropdown(QStringLiteral("Study language"), QStringLiteral("The language you are learning"),
-                           QStringLiteral("school"));
+                           QStringLiteral("school"), languageEntries());
   study->setObjectName(QStringLiteral("registration-study-language"));
   auto* translation =
       new LanguageDropdown(QStringLiteral("Translation language"),
-                           QStringLiteral("Usually your native language"), QStringLiteral("translate"));
+                           QStringLiteral("Usually your native language"), QStringLiteral("translate"),
+                           languageEntries());
   translation->setObjectName(QStringLiteral("registration-translation-language"));
   // Each message names the other language: the fix is to change that one.
   study->field()->setValidator([this](const QString&) -> std::optional<QString> {

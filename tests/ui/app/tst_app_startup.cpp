@@ -25,6 +25,7 @@
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/folder_detail_view_model.h"
 #include "ui/library/my_library_screen.h"
+#include "ui/settings/label_settings_screen.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
 #include "ui/shell/router_view.h"
@@ -166,8 +167,6 @@ class TestAppStartup : public QObject {
                               << "Discover" << true << true;
     QTest::newRow("suggested cards") << "/review/suggested"
                                      << "AI suggestions" << true << true;
-    QTest::newRow("settings") << "/label-settings"
-                              << "Settings" << false << true;
   }
   void routedPagesAreFramed() {
     QFETCH(QString, location);
@@ -215,6 +214,17 @@ class TestAppStartup : public QObject {
     app.root->router()->go(QStringLiteral("/library"));
     QTRY_VERIFY(qobject_cast<MyLibraryScreen*>(app.root->routerView()->currentPage()));
     QVERIFY(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
+  }
+
+  // Settings fills the window under its own title bar, outside the shell.
+  void theSettingsRouteShowsTheSettingsScreen() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(QStringLiteral("/label-settings"));
+    QTRY_VERIFY(qobject_cast<LabelSettingsScreen*>(app.root->routerView()->currentPage()));
+    QVERIFY(!qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
   }
 
   // A folder's route builds its screen in the shell with the title handed over.

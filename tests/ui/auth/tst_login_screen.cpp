@@ -12,6 +12,7 @@
 #include "ui/auth/auth_fields.h"
 #include "ui/auth/auth_page.h"
 #include "ui/auth/auth_profile_widgets.h"
+#include "ui/kit/language_dropdown.h"
 #include "ui/auth/login_screen.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/hover_click_widget.h"
