@@ -80,7 +80,7 @@ class TestSubtitleCalls : public QObject {
                         QString::fromStdString(context["id"].get<std::string>()));
     }
     const QList<SubtitleLine> lines = SubtitleService::parseSubtitleLines(transcript, contextIds);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);  // the demo video has a long fourth line for the dependency tree
     QCOMPARE(lines[0].text, QString("Nice to meet you. Let me break the ice with a story."));
     QCOMPARE(lines[0].subtitleContextId, contextIds.value("0"));
     QCOMPARE(lines[0].subtitleId, transcript.id);
