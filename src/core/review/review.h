@@ -144,6 +144,7 @@ struct ReviewActivity {
   int reviewed = 0;
   double accuracy = 0.0;
   static ReviewActivity fromJson(const Json& json);
+  bool operator==(const ReviewActivity&) const = default;
 };
 
 struct ReviewProblemWord {
@@ -151,6 +152,7 @@ struct ReviewProblemWord {
   int forgotCount = 0;
   int reviewCount = 0;
   static ReviewProblemWord fromJson(const Json& json);
+  bool operator==(const ReviewProblemWord&) const = default;
 };
 
 struct ReviewStats {
@@ -165,6 +167,7 @@ struct ReviewStats {
   QList<ReviewActivity> recentActivity;
   QList<ReviewProblemWord> problemWords;
   static ReviewStats fromJson(const Json& json);
+  bool operator==(const ReviewStats&) const = default;
 };
 
 struct ReviewHistoryEvent {
@@ -175,6 +178,7 @@ struct ReviewHistoryEvent {
   QDateTime reviewedAt;
   bool remembered() const { return result == QLatin1String("remembered"); }
   static ReviewHistoryEvent fromJson(const Json& json);
+  bool operator==(const ReviewHistoryEvent&) const = default;
 };
 
 struct ReviewHistoryPage {
@@ -183,4 +187,5 @@ struct ReviewHistoryPage {
   int totalPages = 0;
   // Throws FormatError when "items" is not a list.
   static ReviewHistoryPage fromJson(const Json& json);
+  bool operator==(const ReviewHistoryPage&) const = default;
 };

@@ -27,6 +27,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -236,12 +237,27 @@ bool ReviewDecksView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// What a deck card shows: the page hands the decks in again on every change
+// of its cards, and the grid is built again only when one of these differs.
+bool sameCards(const QList<DeckDetail>& a, const QList<DeckDetail>& b) {
+  return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const DeckDetail& x, const DeckDetail& y) {
+    return x.id == y.id && x.name == y.name && x.description == y.description && x.isSystem == y.isSystem &&
+           x.labels == y.labels && x.total == y.total && x.due == y.due && x.boxDistribution == y.boxDistribution;
+  });
+}
+
+}  // namespace
+
 void ReviewDecksView::setArgs(ReviewDecksViewArgs args) {
+  const bool same = m_built && m_args.errorMessage == args.errorMessage && sameCards(m_args.decks, args.decks);
   m_args = std::move(args);
   m_scroll->widget()->layout()->setContentsMargins(mainNavigationScrollPadding(this, QMargins(16, 16, 16, 16)));
   const bool spinnerOnly = m_args.isLoading && m_args.decks.isEmpty();
   m_stack->setCurrentWidget(spinnerOnly ? m_spinner : static_cast<QWidget*>(m_scroll));
-  rebuildBody();
+  if (!same) rebuildBody();
+  m_built = true;
   arrangeHeader();
 }
 
@@ -249,8 +265,8 @@ void ReviewDecksView::rebuildBody() {
   clearPracticeLayout(m_body);
   if (m_args.errorMessage) {
     m_body->addSpacing(16);
-    m_body->addWidget(new InlineError(*m_args.errorMessage, [onRefresh = m_args.onRefresh] {
-      if (onRefresh) onRefresh();
+    m_body->addWidget(new InlineError(*m_args.errorMessage, [this] {
+      if (m_args.onRefresh) m_args.onRefresh();
     }));
   }
   m_body->addSpacing(20);
@@ -262,14 +278,22 @@ void ReviewDecksView::rebuildBody() {
   auto* grid = new ColumnGrid([](int width) { return decks::deckColumns(width); }, 16);
   grid->setObjectName(QStringLiteral("review-decks-grid"));
   for (const DeckDetail& deck : m_args.decks) {
-    const auto bound = [deck](const std::function<void(DeckDetail)>& callback) -> std::function<void()> {
-      return [callback, deck] {
-        if (callback) callback(deck);
-      };
+    // The page's callback and the deck as they are at the time of the tap.
+    const auto bound = [this, id = deck.id](std::function<void(DeckDetail)> ReviewDecksViewArgs::*callback) {
+      return std::function<void()>([this, id, callback] {
+        const auto& call = m_args.*callback;
+        for (const DeckDetail& current : m_args.decks) {
+          if (current.id == id) {
+            if (call) call(current);
+            return;
+          }
+        }
+      });
     };
-    grid->addCell(new DeckSummaryCard(deck, bound(m_args.onOpenDeck),
-                                      deck.due != 0 ? bound(m_args.onStartDeck) : std::function<void()>(),
-                                      bound(m_args.onEditDeck), bound(m_args.onDeleteDeck)));
+    grid->addCell(new DeckSummaryCard(deck, bound(&ReviewDecksViewArgs::onOpenDeck),
+                                      deck.due != 0 ? bound(&ReviewDecksViewArgs::onStartDeck) : std::function<void()>(),
+                                      bound(&ReviewDecksViewArgs::onEditDeck),
+                                      bound(&ReviewDecksViewArgs::onDeleteDeck)));
   }
   m_body->addWidget(grid);
 }

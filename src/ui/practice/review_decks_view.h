@@ -67,4 +67,5 @@ class ReviewDecksView final : public QWidget {
   PullToRefresh* m_refresh;
   QBoxLayout* m_header;
   QVBoxLayout* m_body;
+  bool m_built = false;
 };

@@ -97,7 +97,8 @@ QWidget* failedNotice(int count) {
 // The hero: one row from 780, else the buttons wrap beneath, right-aligned.
 class TodayHero final : public FilledCard {
  public:
-  TodayHero(const TodayModel& model, const ReviewTodayViewArgs& args) : FilledCard(AppColors::surface()) {
+  TodayHero(const TodayModel& model, std::function<void()> onCreate, std::function<void()> onStart)
+      : FilledCard(AppColors::surface()) {
     setObjectName(QStringLiteral("today-hero"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -108,14 +109,14 @@ class TodayHero final : public FilledCard {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new TextView(QStringLiteral("TODAY"), TextStyles::labelSmall().bold().withColor(AppColors::secondaryText())));
-    auto* due = new TextView(model.dueText(), TextStyles::headlineSmall().bold().primary());
-    due->setObjectName(QStringLiteral("today-due-count"));
-    due->setMaxLines(1);
-    texts->addWidget(due);
-    auto* scope = new TextView(model.scopeLine(), TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
-    scope->setObjectName(QStringLiteral("today-scope"));
-    scope->setMaxLines(1);
-    texts->addWidget(scope);
+    m_due = new TextView(model.dueText(), TextStyles::headlineSmall().bold().primary());
+    m_due->setObjectName(QStringLiteral("today-due-count"));
+    m_due->setMaxLines(1);
+    texts->addWidget(m_due);
+    m_scope = new TextView(model.scopeLine(), TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
+    m_scope->setObjectName(QStringLiteral("today-scope"));
+    m_scope->setMaxLines(1);
+    texts->addWidget(m_scope);
     m_row->addLayout(texts, 1);
     column->addLayout(m_row);
 
@@ -127,27 +128,24 @@ class TodayHero final : public FilledCard {
     create->setObjectName(QStringLiteral("create-manual-card-today"));
     create->setIconName(QStringLiteral("round/add_card"));
     create->setFixedWidth(200);
-    QObject::connect(create, &QAbstractButton::clicked, create, [onCreate = args.onCreateFlashcard] {
-      if (onCreate) onCreate();
-    });
-    auto* start = new StyledButton(AppTheme::primaryButtonStyle(), QStringLiteral("Start review"));
-    start->setObjectName(QStringLiteral("start-today-review"));
-    start->setIconName(QStringLiteral("round/play_arrow"));
-    start->setFixedWidth(200);
-    start->setEnabled(!model.dueCards.isEmpty());
-    QObject::connect(start, &QAbstractButton::clicked, start,
-                     [deck = model.selectedDeck, due = model.dueCards, onStart = args.onStartDeck,
-                      onReview = args.onReviewCards] {
-                       if (deck) {
-                         if (onStart) onStart(*deck);
-                       } else if (onReview) {
-                         onReview(due);
-                       }
-                     });
+    QObject::connect(create, &QAbstractButton::clicked, create, std::move(onCreate));
+    m_start = new StyledButton(AppTheme::primaryButtonStyle(), QStringLiteral("Start review"));
+    m_start->setObjectName(QStringLiteral("start-today-review"));
+    m_start->setIconName(QStringLiteral("round/play_arrow"));
+    m_start->setFixedWidth(200);
+    m_start->setEnabled(!model.dueCards.isEmpty());
+    QObject::connect(m_start, &QAbstractButton::clicked, m_start, std::move(onStart));
     flow->addWidget(create);
-    flow->addWidget(start);
+    flow->addWidget(m_start);
     m_column = column;
     arrange();
+  }
+
+  // The counts of a new update in place (a grade changes them every time).
+  void showCounts(const TodayModel& model) {
+    m_due->setText(model.dueText());
+    m_scope->setText(model.scopeLine());
+    m_start->setEnabled(!model.dueCards.isEmpty());
   }
 
  protected:
@@ -176,27 +174,32 @@ class TodayHero final : public FilledCard {
   QHBoxLayout* m_row;
   QVBoxLayout* m_column;
   QWidget* m_buttons;
+  TextView* m_due;
+  TextView* m_scope;
+  StyledButton* m_start;
   bool m_wide = false;
 };
 
-QWidget* deckFilter(const TodayModel& model, const ReviewTodayViewArgs& args) {
+// `chips` receives the "All cards" chip first, then one per deck in order.
+QWidget* deckFilter(const TodayModel& model, const ReviewTodayViewArgs& args,
+                    const std::function<void(std::optional<QString>)>& onSelected, QList<DeckChip*>& chips) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   column->addWidget(heading(QStringLiteral("Practice by deck")));
   column->addWidget(caption(QStringLiteral("Pick a deck to focus today's review on its cards.")));
-  auto* chips = new QWidget;
-  chips->setObjectName(QStringLiteral("today-deck-filter"));
-  auto* flow = new FlowLayout(chips, 8, 8);
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("today-deck-filter"));
+  auto* flow = new FlowLayout(row, 8, 8);
   flow->setContentsMargins(0, 6, 0, 0);
-  const auto onSelected = args.onDeckSelected;
   auto* all = new DeckChip(QStringLiteral("round/grid_view"), QStringLiteral("All cards"), model.allDue,
                            !args.selectedDeckId, [onSelected] {
                              if (onSelected) onSelected(std::nullopt);
                            });
   all->setObjectName(QStringLiteral("today-deck-chip-all"));
   flow->addWidget(all);
+  chips.push_back(all);
   for (const DeckDetail& deck : args.decks) {
     auto* chip = new DeckChip(QStringLiteral("round/style"), deck.name, deck.due, args.selectedDeckId == deck.id,
                               [onSelected, id = deck.id] {
@@ -204,8 +207,9 @@ QWidget* deckFilter(const TodayModel& model, const ReviewTodayViewArgs& args) {
                               });
     chip->setObjectName(QStringLiteral("today-deck-chip-") + deck.id);
     flow->addWidget(chip);
+    chips.push_back(chip);
   }
-  column->addWidget(chips);
+  column->addWidget(row);
   if (args.decks.isEmpty()) {
     auto* none = caption(QStringLiteral("No decks yet — create one from the Decks tab to focus your review."));
     none->setObjectName(QStringLiteral("today-no-decks"));
@@ -259,40 +263,57 @@ ReviewTodayView::ReviewTodayView(QWidget* parent) : QWidget(parent) {
   });
 }
 
+// What the widgets above the boxes show. A grade changes the cards on every
+// update of the page; the widgets are built again only when what they show
+// changes, and their actions read the view's current args and model.
+struct ReviewTodayView::TopKey {
+  std::optional<QString> errorMessage;
+  int failedEventCount = 0;
+  std::optional<QString> selectedDeckId;
+  QList<std::pair<QString, QString>> decks;  // id, name
+  bool hasCards = false;
+  bool deckSelected = false;
+  bool operator==(const TopKey&) const = default;
+};
+
+// What the insights show (the actions are read at the time of a tap).
+struct ReviewTodayView::BottomKey {
+  std::optional<ReviewStats> stats;
+  std::optional<ReviewHistoryPage> historyPage;
+  bool isLoading = false;
+  std::optional<QString> errorMessage;
+  bool hasPrevious = false;
+  bool hasNext = false;
+  bool operator==(const BottomKey&) const = default;
+};
+
+ReviewTodayView::~ReviewTodayView() = default;
+
 void ReviewTodayView::setArgs(ReviewTodayViewArgs args) {
   m_args = std::move(args);
   m_scroll->widget()->layout()->setContentsMargins(
       mainNavigationScrollPadding(this, QMargins(16, 16, 16, 16)));
   rebuildTop();
-  rebuildBottom();
+  const ReviewInsightsViewArgs& insights = m_args.insights;
+  BottomKey bottom{insights.stats,        insights.historyPage,           insights.isLoading,
+                   insights.errorMessage, bool(insights.onPreviousPage), bool(insights.onNextPage)};
+  if (!m_bottomKey || !(*m_bottomKey == bottom)) {
+    m_bottomKey = std::make_unique<BottomKey>(std::move(bottom));
+    rebuildBottom();
+  }
 }
 
 void ReviewTodayView::rebuildTop() {
-  clearPracticeLayout(m_top);
-  const TodayModel model = TodayModel::derive(m_args.cards, m_args.decks, m_args.selectedDeckId);
-  if (m_args.errorMessage) {
-    m_top->addWidget(new InlineError(*m_args.errorMessage, [onRefresh = m_args.onRefresh] {
-      if (onRefresh) onRefresh();
-    }));
-  }
-  if (m_args.failedEventCount > 0) m_top->addWidget(failedNotice(m_args.failedEventCount));
-  m_top->addWidget(new TodayHero(model, m_args));
-  m_top->addWidget(deckFilter(model, m_args));
-
-  const bool hasCards = !model.scopeCards.isEmpty();
-  m_boxesScroll->setVisible(hasCards);
-  if (m_boxesEmpty) {
-    m_boxesColumn->removeWidget(m_boxesEmpty);
-    m_boxesEmpty->deleteLater();
-    m_boxesEmpty = nullptr;
-  }
-  if (!hasCards) {
-    m_boxesEmpty = model.selectedDeck
-                       ? new EmptyState(QStringLiteral("round/style"), QStringLiteral("No cards in this deck yet"),
-                                        QStringLiteral("Add cards to this deck from the Decks tab."))
-                       : new EmptyState(QStringLiteral("round/menu_book"), QStringLiteral("No practice cards here"),
-                                        QStringLiteral("Create a flashcard here or highlight words while watching videos."));
-    m_boxesColumn->addWidget(m_boxesEmpty);
+  m_model = TodayModel::derive(m_args.cards, m_args.decks, m_args.selectedDeckId);
+  const TodayModel& model = m_model;
+  TopKey top{m_args.errorMessage, m_args.failedEventCount, m_args.selectedDeckId, {},
+             !model.scopeCards.isEmpty(), model.selectedDeck.has_value()};
+  for (const DeckDetail& deck : m_args.decks) top.decks.push_back({deck.id, deck.name});
+  if (!m_topKey || !(*m_topKey == top)) {
+    m_topKey = std::make_unique<TopKey>(std::move(top));
+    rebuildTopWidgets();
+  } else {
+    m_showCounts();
   }
   for (int box = 1; box <= 5; ++box) {
     std::function<void()> tap;
@@ -312,9 +333,75 @@ void ReviewTodayView::rebuildTop() {
   placeTiles();
 }
 
+void ReviewTodayView::rebuildTopWidgets() {
+  clearPracticeLayout(m_top);
+  const TodayModel& model = m_model;
+  if (m_args.errorMessage) {
+    m_top->addWidget(new InlineError(*m_args.errorMessage, [this] {
+      if (m_args.onRefresh) m_args.onRefresh();
+    }));
+  }
+  if (m_args.failedEventCount > 0) m_top->addWidget(failedNotice(m_args.failedEventCount));
+  auto* hero = new TodayHero(
+      model,
+      [this] {
+        if (m_args.onCreateFlashcard) m_args.onCreateFlashcard();
+      },
+      [this] {
+        if (m_model.selectedDeck) {
+          if (m_args.onStartDeck) m_args.onStartDeck(*m_model.selectedDeck);
+        } else if (m_args.onReviewCards) {
+          m_args.onReviewCards(m_model.dueCards);
+        }
+      });
+  m_top->addWidget(hero);
+  QList<DeckChip*> chips;
+  m_top->addWidget(deckFilter(
+      model, m_args,
+      [this](const std::optional<QString>& id) {
+        if (m_args.onDeckSelected) m_args.onDeckSelected(id);
+      },
+      chips));
+  m_showCounts = [this, hero, chips] {
+    hero->showCounts(m_model);
+    chips.first()->setCount(m_model.allDue);
+    for (qsizetype i = 1; i < chips.size(); ++i) chips[i]->setCount(m_args.decks.at(i - 1).due);
+  };
+
+  const bool hasCards = !model.scopeCards.isEmpty();
+  m_boxesScroll->setVisible(hasCards);
+  if (m_boxesEmpty) {
+    m_boxesColumn->removeWidget(m_boxesEmpty);
+    m_boxesEmpty->deleteLater();
+    m_boxesEmpty = nullptr;
+  }
+  if (!hasCards) {
+    m_boxesEmpty = model.selectedDeck
+                       ? new EmptyState(QStringLiteral("round/style"), QStringLiteral("No cards in this deck yet"),
+                                        QStringLiteral("Add cards to this deck from the Decks tab."))
+                       : new EmptyState(QStringLiteral("round/menu_book"), QStringLiteral("No practice cards here"),
+                                        QStringLiteral("Create a flashcard here or highlight words while watching videos."));
+    m_boxesColumn->addWidget(m_boxesEmpty);
+  }
+}
+
 void ReviewTodayView::rebuildBottom() {
   clearPracticeLayout(m_bottom);
-  for (QWidget* section : ReviewInsightsView(m_args.insights).buildEmbeddedSections()) m_bottom->addWidget(section);
+  ReviewInsightsViewArgs shown = m_args.insights;
+  shown.onRetry = [this] {
+    if (m_args.insights.onRetry) m_args.insights.onRetry();
+  };
+  if (shown.onPreviousPage) {
+    shown.onPreviousPage = [this] {
+      if (m_args.insights.onPreviousPage) m_args.insights.onPreviousPage();
+    };
+  }
+  if (shown.onNextPage) {
+    shown.onNextPage = [this] {
+      if (m_args.insights.onNextPage) m_args.insights.onNextPage();
+    };
+  }
+  for (QWidget* section : ReviewInsightsView(std::move(shown)).buildEmbeddedSections()) m_bottom->addWidget(section);
 }
 
 bool ReviewTodayView::eventFilter(QObject* watched, QEvent* event) {

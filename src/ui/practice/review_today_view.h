@@ -5,10 +5,13 @@
 // that a box's hover survives the page's rebuilds.
 
 #include "ui/practice/practice_view_args.h"
+#include "ui/practice/review_today_model.h"
 
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 class BoxTile;
 class PullToRefresh;
@@ -20,6 +23,7 @@ class ReviewTodayView final : public QWidget {
 
  public:
   explicit ReviewTodayView(QWidget* parent = nullptr);
+  ~ReviewTodayView() override;
   void setArgs(ReviewTodayViewArgs args);
   const ReviewTodayViewArgs& args() const { return m_args; }
   PullToRefresh* refresher() const { return m_refresh; }
@@ -29,11 +33,20 @@ class ReviewTodayView final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct TopKey;
+  struct BottomKey;
+
   void rebuildTop();
+  void rebuildTopWidgets();
   void rebuildBottom();
   void placeTiles();
 
   ReviewTodayViewArgs m_args;
+  TodayModel m_model;
+  std::unique_ptr<TopKey> m_topKey;
+  std::unique_ptr<BottomKey> m_bottomKey;
+  // Shows the current model's counts in the widgets above the boxes.
+  std::function<void()> m_showCounts;
   QScrollArea* m_scroll;
   PullToRefresh* m_refresh;
   QVBoxLayout* m_top;     // error, notice, hero, filter

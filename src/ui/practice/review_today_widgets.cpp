@@ -34,9 +34,20 @@ DeckChip::DeckChip(const QString& icon, const QString& label, int count, bool se
   setProperty("chipIcon", icon);
   setProperty("chipLabel", label);
   setCursor(Qt::PointingHandCursor);
+  fitWidth();
+}
+
+void DeckChip::setCount(int count) {
+  if (count == m_count) return;
+  m_count = count;
+  fitWidth();
+  update();
+}
+
+void DeckChip::fitWidth() {
   const QFontMetrics metrics(TextStyles::labelLarge().font());
-  int width = 14 + 15 + 6 + metrics.horizontalAdvance(label) + 14;
-  if (count > 0) width += 6 + std::max(20, metrics.horizontalAdvance(QString::number(count)) + 12);
+  int width = 14 + 15 + 6 + metrics.horizontalAdvance(property("chipLabel").toString()) + 14;
+  if (m_count > 0) width += 6 + std::max(20, metrics.horizontalAdvance(QString::number(m_count)) + 12);
   setFixedSize(std::min(width, 360), 34);
 }
 

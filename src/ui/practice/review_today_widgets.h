@@ -18,12 +18,15 @@ class DeckChip final : public QWidget {
  public:
   DeckChip(const QString& icon, const QString& label, int count, bool selected, std::function<void()> onTap);
   bool isSelected() const { return m_selected; }
+  void setCount(int count);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void fitWidth();
+
   bool m_selected;
   int m_count;
   std::function<void()> m_onTap;

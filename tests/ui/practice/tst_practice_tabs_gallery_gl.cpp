@@ -2,16 +2,23 @@
 // them (build/gallery, or $QUORVANE_GALLERY_DIR), taken as the window system
 // shows the window.
 #include "core/platform/clock.h"
+#include "support/core/await.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/expandable_search_field.h"
+#include "ui/kit/modern_tooltip.h"
+#include "ui/kit/pull_to_refresh.h"
 #include "ui/practice/manual_flashcards_section.h"
 #include "ui/practice/review_decks_view.h"
 #include "ui/practice/review_today_view.h"
+#include "ui/practice/review_today_widgets.h"
 
+#include <QCoroTimer>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 
@@ -130,6 +137,27 @@ QWidget* manualPage(KitWindow& window, ManualFlashcardsSection** section) {
 
 void rest() { QTest::qWait(250); }
 
+void scrollToEnd(QWidget* view) {
+  auto* list = view->findChild<QScrollArea*>(QStringLiteral("review-today-view"));
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  rest();
+}
+
+// The Today tab alone in a window, as the page shows it.
+struct TodayShot {
+  explicit TodayShot(const ReviewTodayViewArgs& args, QSize size = QSize(1280, 800)) : window(size) {
+    view = placed<ReviewTodayView>(window);
+    view->setArgs(args);
+  }
+  bool show() {
+    const bool shown = window.showAndWait();
+    rest();
+    return shown;
+  }
+  KitWindow window;
+  ReviewTodayView* view = nullptr;
+};
+
 }  // namespace
 
 class TstPracticeTabsGallery final : public QObject {
@@ -178,6 +206,100 @@ class TstPracticeTabsGallery final : public QObject {
     }
   }
 
+  void todayStates() {
+    {
+      ReviewTodayViewArgs args = todayArgs();
+      args.selectedDeckId = QStringLiteral("d1");
+      TodayShot shot(args);
+      QVERIFY(shot.show());
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("today-deck-selected.png")));
+    }
+    {
+      ReviewTodayViewArgs args = todayArgs();
+      args.failedEventCount = 1;
+      TodayShot shot(args);
+      QVERIFY(shot.show());
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("today-failed-notice.png")));
+    }
+    {
+      // Nothing cached and the service unreachable.
+      ReviewTodayViewArgs args;
+      args.errorMessage = QStringLiteral("Could not refresh practice items.");
+      args.insights.errorMessage = QStringLiteral("Could not load insights.");
+      TodayShot shot(args);
+      QVERIFY(shot.show());
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("today-error.png")));
+    }
+    {
+      TodayShot shot(todayArgs());
+      QVERIFY(shot.show());
+      BoxTile* tile = shot.view->boxTile(3);
+      QTest::mouseMove(tile, tile->rect().center());
+      QVERIFY(spinUntil([tile] { return tile->hovered(); }));
+      QTest::qWait(400);
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("today-box-hover.png")));
+    }
+    {
+      // The refresh indicator stays until the page's reload completes.
+      ReviewTodayViewArgs args = todayArgs();
+      auto finished = std::make_shared<bool>(false);
+      args.onRefresh = [finished]() -> QCoro::Task<void> {
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(1500);
+        co_await &wait;
+        *finished = true;
+      };
+      TodayShot shot(args);
+      QVERIFY(shot.show());
+      shot.view->refresher()->trigger();
+      rest();
+      QVERIFY(shot.view->refresher()->isRefreshing());
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("tab-refreshing.png")));
+      QVERIFY(spinUntil([finished] { return *finished; }));
+    }
+  }
+
+  void insightsStates() {
+    {
+      ReviewTodayViewArgs args = todayArgs();
+      args.insights = {};
+      args.insights.isLoading = true;
+      TodayShot shot(args);
+      QVERIFY(shot.show());
+      scrollToEnd(shot.view);
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("insights-loading.png")));
+    }
+    {
+      ReviewTodayViewArgs args = todayArgs();
+      args.insights = {};
+      args.insights.onRetry = [] {};
+      TodayShot shot(args);
+      QVERIFY(shot.show());
+      scrollToEnd(shot.view);
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("insights-unavailable.png")));
+    }
+    {
+      TodayShot shot(todayArgs(), QSize(560, 800));
+      QVERIFY(shot.show());
+      scrollToEnd(shot.view);
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("insights-narrow.png")));
+    }
+    {
+      TodayShot shot(todayArgs());
+      QVERIFY(shot.show());
+      scrollToEnd(shot.view);
+      auto* chart = shot.view->findChild<QWidget*>(QStringLiteral("insights-activity-chart"));
+      QVERIFY(chart);
+      // The tallest bar of the fortnight, the eleventh day.
+      const QPoint at(chart->width() * 21 / 28, chart->height() - 10);
+      QHelpEvent help(QEvent::ToolTip, at, chart->mapToGlobal(at));
+      QCoreApplication::sendEvent(chart, &help);
+      rest();
+      QVERIFY(saveScreenshot(&shot.window, QStringLiteral("insights-activity-tooltip.png")));
+    }
+  }
+
   void decksTab() {
     const QList<std::pair<QSize, QString>> shots = {{QSize(1280, 800), QStringLiteral("decks-three.png")},
                                                     {QSize(600, 800), QStringLiteral("decks-one.png")}};
@@ -197,6 +319,29 @@ class TstPracticeTabsGallery final : public QObject {
     QVERIFY(window.showAndWait());
     rest();
     QVERIFY(saveScreenshot(&window, QStringLiteral("decks-empty.png")));
+  }
+
+  void decksStates() {
+    {
+      KitWindow window;
+      auto* view = placed<ReviewDecksView>(window);
+      ReviewDecksViewArgs args = decksArgs(0);
+      args.isLoading = true;
+      view->setArgs(args);
+      QVERIFY(window.showAndWait());
+      rest();
+      QVERIFY(saveScreenshot(&window, QStringLiteral("decks-loading.png")));
+    }
+    KitWindow window(QSize(600, 520));
+    auto* view = placed<ReviewDecksView>(window);
+    view->setArgs(decksArgs(1));
+    QVERIFY(window.showAndWait());
+    rest();
+    auto* lock = view->findChild<QWidget*>(QStringLiteral("deck-system-lock-d0"));
+    QVERIFY(lock);
+    ModernTooltip::of(lock)->showNow();
+    rest();
+    QVERIFY(saveScreenshot(&window, QStringLiteral("deck-card-system.png")));
   }
 
   void manualSection() {

@@ -125,6 +125,35 @@ class TstReviewDecksView final : public QObject {
     QCOMPARE(calls.log, (QStringList{"edit d", "delete d"}));
   }
 
+  // The page hands the decks in again on every change of its cards; a card
+  // kept from before opens the deck as it is now.
+  void aKeptCardActsOnTheCurrentDeck() {
+    Calls calls;
+    ReviewDecksView view;
+    view.resize(1100, 900);
+    DeckDetail deck = deckOf("d", 2, false);
+    view.setArgs(argsFor(calls, {deck}));
+    auto* card = view.findChild<DeckSummaryCard*>(QStringLiteral("deck-d"));
+    ReviewCard added;
+    added.id = QStringLiteral("new");
+    deck.cards = {added};
+    QList<DeckDetail> opened;
+    ReviewDecksViewArgs args = argsFor(calls, {deck});
+    args.onOpenDeck = [&opened](DeckDetail d) { opened << d; };
+    view.setArgs(args);
+    settle();
+    QCOMPARE(view.findChild<DeckSummaryCard*>(QStringLiteral("deck-d")), card);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].cards.size(), 1);
+
+    // What a card shows changed: it is built again.
+    deck.due = 0;
+    view.setArgs(argsFor(calls, {deck}));
+    settle();
+    QVERIFY(!view.findChild<QAbstractButton*>(QStringLiteral("deck-review-d"))->isEnabled());
+  }
+
   void gridAndHeaderFollowTheWidth_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("columns");

@@ -148,6 +148,45 @@ class TstReviewTodayView final : public QObject {
     QCOMPARE(calls.selected, (QList<std::optional<QString>>{std::nullopt}));
   }
 
+  // A grade changes only counts: the widgets stay, show the new counts, and
+  // their actions hand over the cards as they are now.
+  void anUpdateOfCountsKeepsTheWidgetsCurrent() {
+    Calls calls;
+    ReviewTodayView view;
+    view.resize(900, 900);
+    QList<ReviewCard> cards = {card("a", 1, -10), card("b", 2, -10)};
+    ReviewTodayViewArgs args = argsFor(calls);
+    args.cards = cards;
+    args.decks = {verbs({cards[0]})};
+    view.setArgs(args);
+    auto* hero = view.findChild<QWidget*>(QStringLiteral("today-hero"));
+    auto* all = view.findChild<DeckChip*>(QStringLiteral("today-deck-chip-all"));
+
+    args.cards[0].bucket = 2;
+    args.cards[0].dueAt = kNow.addDays(3);
+    bool recorded = false;
+    args.onReviewCards = [&calls, &recorded](QList<ReviewCard> due) {
+      recorded = true;
+      calls.reviewed << due;
+    };
+    view.setArgs(args);
+    settle();
+    QCOMPARE(view.findChild<QWidget*>(QStringLiteral("today-hero")), hero);
+    QCOMPARE(view.findChild<DeckChip*>(QStringLiteral("today-deck-chip-all")), all);
+    QCOMPARE(textOf(&view, "today-due-count"), QStringLiteral("1 card due"));
+    view.findChild<QAbstractButton*>(QStringLiteral("start-today-review"))->click();
+    QVERIFY(recorded);
+    QCOMPARE(calls.reviewed.size(), 1);
+    QCOMPARE(calls.reviewed[0].size(), 1);
+    QCOMPARE(calls.reviewed[0][0].id, QStringLiteral("b"));
+
+    // The last due card graded: nothing left to start.
+    args.cards[1].dueAt = kNow.addDays(1);
+    view.setArgs(args);
+    QCOMPARE(textOf(&view, "today-due-count"), QStringLiteral("0 cards due"));
+    QVERIFY(!view.findChild<QAbstractButton*>(QStringLiteral("start-today-review"))->isEnabled());
+  }
+
   void tileWidths_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("tileWidth");
