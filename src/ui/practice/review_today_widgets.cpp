@@ -7,11 +7,15 @@
 #include "ui/theme/text_styles.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -46,7 +50,11 @@ void DeckChip::setCount(int count) {
 
 void DeckChip::fitWidth() {
   const QFontMetrics metrics(TextStyles::labelLarge().font());
-  int width = 14 + 15 + 6 + metrics.horizontalAdvance(property("chipLabel").toString()) + 14;
+  // The label's exact advance rounded up: a rounded-down width elides a label
+  // that fits ("Deck 00…").
+  const int label = static_cast<int>(
+      std::ceil(QFontMetricsF(TextStyles::labelLarge().font()).horizontalAdvance(property("chipLabel").toString())));
+  int width = 14 + 15 + 6 + label + 1 + 14;
   if (m_count > 0) width += 6 + std::max(20, metrics.horizontalAdvance(QString::number(m_count)) + 12);
   setFixedSize(std::min(width, 360), 34);
 }
@@ -232,6 +240,10 @@ void BoxTile::paintEvent(QPaintEvent*) {
   }
   painter.setFont(TextStyles::bodySmall().font());
   painter.setPen(AppColors::secondaryText());
-  painter.drawText(QRectF(x, bottom, face.right() - 14 - x, 22), Qt::AlignVCenter | Qt::AlignRight,
-                   QString::number(m_total));
+  const QString total = QString::number(m_total);
+  const qreal right = face.right() - 14;
+  // Beside a wide due pill on a narrow tile the total goes up a line rather
+  // than losing its first digits.
+  const qreal row = QFontMetricsF(painter.font()).horizontalAdvance(total) <= right - x ? bottom : bottom - 24;
+  painter.drawText(QRectF(left, row, right - left, 22), Qt::AlignVCenter | Qt::AlignRight, total);
 }
