@@ -68,21 +68,30 @@ QList<LibraryVocabularyItem> collectLibrarySavedWords(const QList<Json>& highlig
                                                       const QList<Video>& videos,
                                                       const QHash<QString, QList<SubtitleLine>>& transcripts,
                                                       const Json& labels) {
-  QHash<QString, SubtitleLineWithVideo> index;
+  // The index points into the cache and the list instead of copying a
+  // line and a video for each of tens of thousands of lines.
+  struct Place {
+    const SubtitleLine* line;
+    const Video* video;
+  };
+  QHash<QString, Place> index;
+  qsizetype lineCount = 0;
+  for (const Video& video : videos) lineCount += transcripts.value(video.id).size();
+  index.reserve(lineCount);
   for (const Video& video : videos) {
     const auto lines = transcripts.constFind(video.id);
     if (lines == transcripts.constEnd()) continue;
     for (const SubtitleLine& line : *lines) {
-      if (line.subtitleContextId) index.insert(*line.subtitleContextId, SubtitleLineWithVideo{line, video});
+      if (line.subtitleContextId) index.insert(*line.subtitleContextId, Place{&line, &video});
     }
   }
   const auto placed = placeMarks(
-      highlights, index, [](const SubtitleLineWithVideo& entry) { return entry.line.start; },
-      [](const SubtitleLineWithVideo& entry) { return entry.video.id; }, labels);
+      highlights, index, [](const Place& place) { return place.line->start; },
+      [](const Place& place) { return place.video->id; }, labels);
   QList<LibraryVocabularyItem> items;
   items.reserve(placed.size());
   for (const auto& mark : placed) {
-    items.push_back({mark.word, mark.entry->line, mark.entry->video, mark.labelHeader});
+    items.push_back({mark.word, *mark.entry->line, *mark.entry->video, mark.labelHeader});
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const LibraryVocabularyItem& a, const LibraryVocabularyItem& b) {
