@@ -43,30 +43,17 @@ QHash<QString, QString> contextIdsByIndex(const Transcript& transcript) {
 
 LibraryVocabularyPanelModel::LibraryVocabularyPanelModel(QList<Video> videos, LibraryNavigate onNavigate,
                                                          QObject* parent)
-    : QObject(parent),
+    : VocabularyPanelState(QStringLiteral("LibraryVocabularySearchPanel"), parent),
       m_videos(std::move(videos)),
-      m_onNavigate(std::move(onNavigate)),
-      m_searchField(new TextController(this)),
-      m_tasks(QStringLiteral("LibraryVocabularySearchPanel")) {}
+      m_onNavigate(std::move(onNavigate)) {}
 
 LibraryVocabularyPanelModel::~LibraryVocabularyPanelModel() = default;
-
-void LibraryVocabularyPanelModel::start() {
-  m_tasks.launch(_loadLabelColors(), QStringLiteral("label colours"));
-  m_tasks.launch(_loadVocabulary(), QStringLiteral("saved words"));
-}
-
-void LibraryVocabularyPanelModel::selectTab(VocabularyTab tab) {
-  if (tab == m_tab) return;
-  m_tab = tab;
-  Q_EMIT tabChanged();
-}
 
 void LibraryVocabularyPanelModel::setVideos(QList<Video> videos) {
   const bool sameSet = idsOf(videos) == idsOf(m_videos);
   m_videos = std::move(videos);
   if (sameSet) return;
-  m_tasks.launch(_loadVocabulary(), QStringLiteral("saved words"));
+  reloadVocabulary();
   m_searchField->clear();
   m_results.clear();
   Q_EMIT searchChanged();
@@ -76,8 +63,7 @@ QCoro::Task<void> LibraryVocabularyPanelModel::_loadVocabulary() {
   const TaskScope::Load load = m_tasks.startLoad();
   // The list as it was when the load started: a later one loads by itself.
   const QList<Video> videos = m_videos;
-  m_isLoading = true;
-  Q_EMIT savedChanged();
+  setLoading(true);
   try {
     // Transcripts fetched by an older load stay cached even when a newer
     // load takes over; only the result below is for the newest load alone.
@@ -89,14 +75,9 @@ QCoro::Task<void> LibraryVocabularyPanelModel::_loadVocabulary() {
     auto reading = TaskScope::latest(load, LabelService().getLabels());
     const Json labels = co_await reading;
     m_items = collectLibrarySavedWords(highlights, videos, m_transcripts, labels);
-    m_isLoading = false;
-    Q_EMIT savedChanged();
+    setLoading(false);
   } catch (const std::exception& error) {
-    qDebug().noquote() << QStringLiteral("Error loading vocabulary: ") + exceptionText(error);
-    if (load.isLatest()) {
-      m_isLoading = false;
-      Q_EMIT savedChanged();
-    }
+    loadFailed(error, load);
   }
 }
 
@@ -141,12 +122,6 @@ QCoro::Task<void> LibraryVocabularyPanelModel::_loadSubtitlesForVideo(QString vi
   }
   m_searches.insert(videoId, vocabulary::TranscriptSearch(lines));
   m_transcripts.insert(videoId, std::move(lines));
-}
-
-QCoro::Task<void> LibraryVocabularyPanelModel::_loadLabelColors() {
-  auto reading = m_tasks.guarded(LabelService().getLabelsByHeader());
-  m_labelColors = co_await reading;
-  Q_EMIT savedChanged();
 }
 
 void LibraryVocabularyPanelModel::_performSearch(const QString& query) {

@@ -5,29 +5,24 @@
 // life, the saved words of those videos, the search across them, and the
 // choice of an entry handed to the host.
 
-#include "core/base/async.h"
-#include "core/labels/label_service.h"
 #include "core/library/video.h"
 #include "core/subtitles/subtitle_line.h"
 #include "core/vocabulary/vocabulary_records.h"
 #include "core/vocabulary/vocabulary_search.h"
-#include "ui/vocabulary/vocabulary_search_panel_model.h"
+#include "ui/vocabulary/vocabulary_panel_state.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class TextController;
-
 // The video, the start of the chosen line in seconds, the word.
 using LibraryNavigate = std::function<void(const Video&, double, const QString&)>;
 
-class LibraryVocabularyPanelModel final : public QObject {
+class LibraryVocabularyPanelModel final : public VocabularyPanelState {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(LibraryVocabularyPanelModel)
 
@@ -40,17 +35,9 @@ class LibraryVocabularyPanelModel final : public QObject {
   LibraryVocabularyPanelModel(QList<Video> videos, LibraryNavigate onNavigate, QObject* parent = nullptr);
   ~LibraryVocabularyPanelModel() override;
 
-  void start();
-
-  VocabularyTab selectedTab() const { return m_tab; }
-  void selectTab(VocabularyTab tab);
-  TextController* searchField() const { return m_searchField; }
   const QList<Video>& videos() const { return m_videos; }
   const QList<LibraryVocabularyItem>& items() const { return m_items; }
   const QList<LibrarySearchResult>& results() const { return m_results; }
-  bool isLoading() const { return m_isLoading; }
-  bool isSearching() const { return m_isSearching; }
-  const LabelColors& labelColors() const { return m_labelColors; }
   // Video id -> its lines; empty for none or a failure.
   const QHash<QString, QList<SubtitleLine>>& transcripts() const { return m_transcripts; }
 
@@ -58,18 +45,12 @@ class LibraryVocabularyPanelModel final : public QObject {
   // otherwise the saved words load again and the search starts over.
   void setVideos(QList<Video> videos);
 
-  QCoro::Task<void> _loadVocabulary();
+  QCoro::Task<void> _loadVocabulary() override;
   QCoro::Task<void> _loadSubtitlesForVideo(QString videoId);
-  QCoro::Task<void> _loadLabelColors();
   void _performSearch(const QString& query);
   void _navigateToVideo(const SubtitleLine& line, const Video& video, const QString& word);
   // The clear button: the field emptied and the search run with nothing.
   void clearSearch();
-
- Q_SIGNALS:
-  void tabChanged();
-  void savedChanged();
-  void searchChanged();
 
  private:
   QCoro::Task<void> loadTranscripts(QList<Video> videos);
@@ -77,14 +58,8 @@ class LibraryVocabularyPanelModel final : public QObject {
 
   QList<Video> m_videos;
   LibraryNavigate m_onNavigate;
-  VocabularyTab m_tab = VocabularyTab::saved;
-  TextController* m_searchField;
   QList<LibraryVocabularyItem> m_items;
   QList<LibrarySearchResult> m_results;
-  bool m_isLoading = false;
-  bool m_isSearching = false;
-  LabelColors m_labelColors;
   QHash<QString, QList<SubtitleLine>> m_transcripts;
   QHash<QString, vocabulary::TranscriptSearch> m_searches;
-  TaskScope m_tasks;
 };

@@ -1,12 +1,8 @@
 #include "ui/vocabulary/vocabulary_search_panel_model.h"
 
-#include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/subtitles/highlight_service.h"
 #include "core/vocabulary/saved_words.h"
-#include "ui/kit/text_controller.h"
-
-#include <QDebug>
 
 #include <cmath>
 #include <utility>
@@ -18,32 +14,19 @@ Duration vocabularySeekTarget(const SubtitleLine& line) {
 VocabularySearchPanelModel::VocabularySearchPanelModel(VideoPlayerController* controller,
                                                        QList<SubtitleLine> lines, VocabularyWordTap onWordTap,
                                                        VocabularyWait wait, QObject* parent)
-    : QObject(parent),
+    : VocabularyPanelState(QStringLiteral("VocabularySearchPanel"), parent),
       m_controller(controller),
       m_lines(std::move(lines)),
       m_search(m_lines),
       m_onWordTap(std::move(onWordTap)),
-      m_wait(wait ? std::move(wait) : VocabularyWait(&delay)),
-      m_searchField(new TextController(this)),
-      m_tasks(QStringLiteral("VocabularySearchPanel")) {}
+      m_wait(wait ? std::move(wait) : VocabularyWait(&delay)) {}
 
 VocabularySearchPanelModel::~VocabularySearchPanelModel() = default;
-
-void VocabularySearchPanelModel::start() {
-  m_tasks.launch(_loadLabelColors(), QStringLiteral("label colours"));
-  m_tasks.launch(_loadVocabulary(), QStringLiteral("saved words"));
-}
-
-void VocabularySearchPanelModel::selectTab(VocabularyTab tab) {
-  if (tab == m_tab) return;
-  m_tab = tab;
-  Q_EMIT tabChanged();
-}
 
 void VocabularySearchPanelModel::setLines(QList<SubtitleLine> lines) {
   m_lines = std::move(lines);
   m_search = vocabulary::TranscriptSearch(m_lines);
-  m_tasks.launch(_loadVocabulary(), QStringLiteral("saved words"));
+  reloadVocabulary();
 }
 
 QCoro::Task<void> VocabularySearchPanelModel::_loadVocabulary() {
@@ -51,8 +34,7 @@ QCoro::Task<void> VocabularySearchPanelModel::_loadVocabulary() {
   // the words of a list the panel no longer shows.
   const TaskScope::Load load = m_tasks.startLoad();
   const QList<SubtitleLine> lines = m_lines;
-  m_isLoading = true;
-  Q_EMIT savedChanged();
+  setLoading(true);
   try {
     auto fetching = TaskScope::latest(load, HighlightService().getUserHighlights());
     const QList<Json> highlights = co_await fetching;
@@ -60,21 +42,10 @@ QCoro::Task<void> VocabularySearchPanelModel::_loadVocabulary() {
     auto reading = TaskScope::latest(load, LabelService().getLabels());
     const Json labels = co_await reading;
     m_items = collectSavedWords(highlights, lines, labels);
-    m_isLoading = false;
-    Q_EMIT savedChanged();
+    setLoading(false);
   } catch (const std::exception& error) {
-    qDebug().noquote() << QStringLiteral("Error loading vocabulary: ") + exceptionText(error);
-    if (load.isLatest()) {
-      m_isLoading = false;
-      Q_EMIT savedChanged();
-    }
+    loadFailed(error, load);
   }
-}
-
-QCoro::Task<void> VocabularySearchPanelModel::_loadLabelColors() {
-  auto reading = m_tasks.guarded(LabelService().getLabelsByHeader());
-  m_labelColors = co_await reading;
-  Q_EMIT savedChanged();
 }
 
 void VocabularySearchPanelModel::_performSearch(const QString& query) {

@@ -5,16 +5,14 @@
 // search over its lines, and the taps that seek the video and hand a word to
 // the player.
 
-#include "core/base/async.h"
-#include "core/labels/label_service.h"
 #include "core/player/video_player_controller.h"
 #include "core/subtitles/subtitle_line.h"
 #include "core/vocabulary/vocabulary_records.h"
 #include "core/vocabulary/vocabulary_search.h"
+#include "ui/vocabulary/vocabulary_panel_state.h"
 
 #include <QCoroTask>
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -22,17 +20,13 @@
 #include <functional>
 #include <optional>
 
-class TextController;
-
 // Word, position in whole seconds, word index, token index, line.
 using VocabularyWordTap = std::function<void(const QString&, double, std::optional<qint64>,
                                              std::optional<qint64>, std::optional<SubtitleLine>)>;
 // A wait on the event loop; tests replace it to decide when it ends.
 using VocabularyWait = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 
-enum class VocabularyTab { saved = 0, search = 1 };
-
-class VocabularySearchPanelModel final : public QObject {
+class VocabularySearchPanelModel final : public VocabularyPanelState {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(VocabularySearchPanelModel)
 
@@ -44,26 +38,16 @@ class VocabularySearchPanelModel final : public QObject {
                              QObject* parent = nullptr);
   ~VocabularySearchPanelModel() override;
 
-  // The label colours and the saved words start loading.
-  void start();
-
-  VocabularyTab selectedTab() const { return m_tab; }
-  void selectTab(VocabularyTab tab);
-  TextController* searchField() const { return m_searchField; }
   const QList<SubtitleLine>& lines() const { return m_lines; }
   const QList<VocabularyItem>& items() const { return m_items; }
   const QList<SearchResult>& results() const { return m_results; }
-  bool isLoading() const { return m_isLoading; }
-  bool isSearching() const { return m_isSearching; }
   bool hasWordTap() const { return static_cast<bool>(m_onWordTap); }
-  const LabelColors& labelColors() const { return m_labelColors; }
 
   // The host's new list: the saved words are read again; the results and
   // the colours stay.
   void setLines(QList<SubtitleLine> lines);
 
-  QCoro::Task<void> _loadVocabulary();
-  QCoro::Task<void> _loadLabelColors();
+  QCoro::Task<void> _loadVocabulary() override;
   void _performSearch(const QString& query);
   void _seekToSubtitle(const SubtitleLine& line);
   QCoro::Task<void> _openWordDetails(QString word, SubtitleLine line);
@@ -74,26 +58,14 @@ class VocabularySearchPanelModel final : public QObject {
   void tapCard(const SubtitleLine& line) { _seekToSubtitle(line); }
   void tapWord(const QString& word, const SubtitleLine& line);
 
- Q_SIGNALS:
-  void tabChanged();
-  // Saved words, their loading flag or the colours.
-  void savedChanged();
-  void searchChanged();
-
  private:
   QPointer<VideoPlayerController> m_controller;
   QList<SubtitleLine> m_lines;
   vocabulary::TranscriptSearch m_search;
   VocabularyWordTap m_onWordTap;
   VocabularyWait m_wait;
-  VocabularyTab m_tab = VocabularyTab::saved;
-  TextController* m_searchField;
   QList<VocabularyItem> m_items;
   QList<SearchResult> m_results;
-  bool m_isLoading = false;
-  bool m_isSearching = false;
-  LabelColors m_labelColors;
-  TaskScope m_tasks;
 };
 
 // The seek of a card: the line's start to the nearest whole millisecond.
