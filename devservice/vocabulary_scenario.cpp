@@ -18,6 +18,13 @@ constexpr int kVideos = 200;
 constexpr int kLinesPerVideo = 300;
 constexpr int kWordsPerVideo = 10;
 constexpr int kLabels = 12;
+constexpr int kVideosPerFolder = 20;
+
+std::string folderOf(int video) {
+  char id[32];
+  std::snprintf(id, sizeof id, "vocab-f%02d", video / kVideosPerFolder + 1);
+  return id;
+}
 
 // Sentences with the expressions the analysis knows, so searches for
 // "take off" or "look up" find expressions as well as plain text.
@@ -60,6 +67,18 @@ void addVocabularyMany(DevService& service, const std::string& userId) {
     labelIds.push_back(labels.add(service, userId, header, kColors[i]).value("id", std::string()));
   }
   constexpr int kSentenceCount = static_cast<int>(std::size(kSentences));
+  // Twenty videos to a folder, so that the library shows them.
+  for (int f = 0; f < kVideos / kVideosPerFolder; ++f) {
+    LibraryState::Folder folder;
+    char text[32];
+    std::snprintf(text, sizeof text, "vocab-f%02d", f + 1);
+    folder.id = text;
+    folder.ownerId = userId;
+    std::snprintf(text, sizeof text, "Lessons %02d", f + 1);
+    folder.title = text;
+    folder.createdAt = folder.updatedAt = "2026-03-01T10:00:00Z";
+    library.folders.push_back(std::move(folder));
+  }
   for (int v = 0; v < kVideos; ++v) {
     char id[32];
     std::snprintf(id, sizeof id, "vocab%03d-video", v + 1);
@@ -69,7 +88,7 @@ void addVocabularyMany(DevService& service, const std::string& userId) {
     const Json titleValue = v % 50 == 49 ? Json(nullptr) : Json(title);
     library.videos.push_back(Json{{"id", id},
                                   {"owner_id", userId},
-                                  {"folder_id", nullptr},
+                                  {"folder_id", folderOf(v)},
                                   {"type", "local"},
                                   {"storage_ref", std::string("Vocabulary/") + id + ".mp4"},
                                   {"duration", kLinesPerVideo * 4.0},
@@ -84,7 +103,14 @@ void addVocabularyMany(DevService& service, const std::string& userId) {
     for (int l = 0; l < kLinesPerVideo; ++l) {
       lines.push_back({l * 4.0, l * 4.0 + 3.5, kSentences[(v + l) % kSentenceCount], {}});
     }
-    const Json& transcript = transcripts.addTranscript(service, id, "en", lines);
+    Json& transcript = transcripts.addTranscript(service, id, "en", lines);
+    // The lines keep their expressions; their token lists and word timings
+    // go, or the 200 transcripts would weigh over a gigabyte.
+    for (Json& line : transcript["json_payload"]["subtitles"]) {
+      line.erase("tokens");
+      line.erase("words");
+    }
+    for (Json& context : transcript["contexts"]) context.erase("tokens");
     const Json& stored = transcript["json_payload"]["subtitles"];
     // Ten marks per video, each a different word of a different line.
     for (int k = 0; k < kWordsPerVideo; ++k) {

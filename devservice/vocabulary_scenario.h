@@ -1,8 +1,8 @@
 #pragma once
 
 // "vocabulary-many": the demo learner's library as 200 local videos of 300
-// analysed lines each, with 2,000 saved words under 12 labels, for looking
-// at the vocabulary panels and measuring them.
+// analysed lines each (their multi-word expressions) in ten folders, with
+// 2,000 saved words under 12 labels, for looking at the vocabulary panels.
 
 #include <string>
 
