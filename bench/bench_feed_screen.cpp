@@ -10,7 +10,7 @@
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/community/feed_screen.h"
-#include "ui/library/card_grid.h"
+#include "ui/kit/card_grid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

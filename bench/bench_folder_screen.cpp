@@ -11,7 +11,7 @@
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
-#include "ui/library/card_grid.h"
+#include "ui/kit/card_grid.h"
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/folder_detail_view_model.h"
 

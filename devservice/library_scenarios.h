@@ -2,8 +2,10 @@
 
 // Named states of the demo learner's library, for looking at the library
 // screens and measuring them: "library-empty" (no folders, no videos) and
-// "library-many" (2,000 top-level folders, 5,000 videos among them) and
-// "folder-many" (the folder "many-root" with 200 subfolders and 1,800 videos);
+// "library-many" (2,000 top-level folders, 5,000 videos among them),
+// "folder-many" (the folder "many-root" with 200 subfolders and 1,800 videos)
+// and "vocabulary-many" (200 videos of 300 analysed lines, 2,000 saved words
+// under 12 labels);
 // and of its storage: "settings-quota-full" (a quota of 0, nothing used) and
 // "settings-quota-high" (850 MiB used of 1 GiB).
 

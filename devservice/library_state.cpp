@@ -1,6 +1,7 @@
 #include "library_state.h"
 
 #include "library_scenarios.h"
+#include "vocabulary_scenario.h"
 
 #include <QByteArray>
 
@@ -337,7 +338,7 @@ void addFolderMany(LibraryState& state, const std::string& userId) {
 
 bool isLibraryScenario(const std::string& name) {
   return name == "library-empty" || name == "library-many" || name == "folder-many" ||
-         name == "settings-quota-full" || name == "settings-quota-high";
+         name == "settings-quota-full" || name == "settings-quota-high" || name == "vocabulary-many";
 }
 
 bool applyLibraryScenario(DevService& service, const std::string& name) {
@@ -361,6 +362,7 @@ bool applyLibraryScenario(DevService& service, const std::string& name) {
   scenarios::clearLibraryOf(state, demo->id);
   if (name == "library-many") scenarios::addMany(state, demo->id);
   if (name == "folder-many") scenarios::addFolderMany(state, demo->id);
+  if (name == "vocabulary-many") addVocabularyMany(service, demo->id);
   return true;
 }
 

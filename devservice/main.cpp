@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     else {
       std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
                    " [--token-file PATH [--token-account EMAIL]]"
-                   " [--scenario library-empty|library-many|folder-many|settings-quota-full|settings-quota-high"
+                   " [--scenario library-empty|library-many|folder-many|vocabulary-many|settings-quota-full"
+                   "|settings-quota-high"
                    "|practice-empty|practice-many|admin-empty|admin-many"
                    "|community-many]\n";
       return 2;

@@ -2,6 +2,7 @@
 // flashcard for it, which the answer carries under "review".
 #include <httplib.h>
 #include "dev_service.h"
+#include "highlight_state.h"
 #include "label_state.h"
 #include "request_fields.h"
 #include "review_state.h"
@@ -11,26 +12,12 @@
 #include <sstream>
 
 using dev::DevService;
+using dev::HighlightState;
 using dev::Json;
 using dev::ReviewState;
 using dev::TranscriptState;
 
 namespace {
-
-struct HighlightState {
-  struct Highlight {
-    std::string userId;
-    Json json;
-  };
-  std::vector<Highlight> highlights;
-
-  Json* find(const std::string& userId, const std::string& id) {
-    for (auto& h : highlights) {
-      if (h.userId == userId && h.json.value("id", std::string()) == id) return &h.json;
-    }
-    return nullptr;
-  }
-};
 
 // The highlight key: lower case, runs of white space made one blank.
 std::string normalised(const std::string& word) {

@@ -225,20 +225,19 @@ Json& TranscriptState::addTranscript(DevService& service, const std::string& vid
                            {"end", line.start + step * static_cast<double>(k + 1)},
                            {"char_index", spoken[k]->start}});
     }
-    subtitles.push_back(Json{{"id", static_cast<int>(i) + 1},
-                             {"start", line.start},
-                             {"end", line.end},
-                             {"text", line.text},
-                             {"words", words},
-                             {"subtitle_id", id},
-                             {"subtitle_context_id", contextId},
-                             {"tokens", tokens},
-                             {"token_to_mwe", tokenToMwe}});
-    contexts.push_back(Json{{"id", contextId},
-                            {"subtitle_index", static_cast<int>(i)},
-                            {"text", line.text},
-                            {"tokens", tokens},
-                            {"token_to_mwe", tokenToMwe}});
+    // Filled key by key: a braced list would copy the token objects once
+    // more each (200 videos of 300 lines took half a minute to seed).
+    Json context{{"id", contextId}, {"subtitle_index", static_cast<int>(i)}, {"text", line.text}};
+    context["tokens"] = tokens;
+    context["token_to_mwe"] = tokenToMwe;
+    Json subtitle{{"id", static_cast<int>(i) + 1}, {"start", line.start}, {"end", line.end}, {"text", line.text}};
+    subtitle["words"] = std::move(words);
+    subtitle["subtitle_id"] = id;
+    subtitle["subtitle_context_id"] = contextId;
+    subtitle["tokens"] = std::move(tokens);
+    subtitle["token_to_mwe"] = std::move(tokenToMwe);
+    subtitles.push_back(std::move(subtitle));
+    contexts.push_back(std::move(context));
   }
   return store(videoId, Json{{"id", id},
                              {"video_id", videoId},

@@ -5,6 +5,7 @@
 #include "media/audio_recorder_module.h"
 #include "media/mpv_video_player.h"
 #include "ui/app/app_practice_views.h"
+#include "ui/app/app_vocabulary_views.h"
 #include "ui/app/desktop_platform.h"
 #include "ui/app/dev_seams.h"
 #include "ui/app/main_window.h"
@@ -18,6 +19,7 @@
 AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
   PracticeEmbeddedViews::install(std::make_unique<AppPracticeViews>());
+  installAppVocabularyViews();
   UrlLauncher::setInstance(std::make_unique<DesktopUrlLauncher>());
   ClipboardAccess::setInstance(std::make_unique<DesktopClipboard>());
   MpvVideoPlayer::initializeEngine();

@@ -2,11 +2,11 @@
 
 #include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
-#include "ui/library/card_grid.h"
 #include "ui/library/folder_card.h"
 #include "ui/library/move_clipboard_banner.h"
 #include "ui/library/move_drop_cell.h"
@@ -19,7 +19,6 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-
 
 namespace {
 

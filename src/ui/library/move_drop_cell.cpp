@@ -173,6 +173,17 @@ void MoveDropCell::startDrag() {
   m_dragging = false;
   applyOpacity();
   Q_EMIT dragFinished();
+  if (m_deleteAfterDrag) deleteLater();
+}
+
+bool MoveDropCell::event(QEvent* event) {
+  // A grid may drop this cell while QDrag::exec runs its own event loop,
+  // where a deferred delete can still run: the cell goes once its drag ended.
+  if (event->type() == QEvent::DeferredDelete && m_dragging) {
+    m_deleteAfterDrag = true;
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void MoveDropCell::dragEnterEvent(QDragEnterEvent* event) {

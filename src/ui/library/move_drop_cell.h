@@ -59,6 +59,7 @@ class MoveDropCell final : public QWidget {
   void dragFinished();
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -75,6 +76,7 @@ class MoveDropCell final : public QWidget {
   std::optional<QPoint> m_pressAt;
   QPoint m_grabAt;
   bool m_dragging = false;
+  bool m_deleteAfterDrag = false;
   bool m_hovered = false;
   bool m_cut = false;
   QWidget* m_border = nullptr;

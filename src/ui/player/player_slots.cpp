@@ -13,6 +13,7 @@ PlayerSlots defaults() {
   slots.vocabularySearchPanel = [](const VocabularySearchPanelArgs& args) -> QWidget* {
     return new VocabularySearchPanelStandIn(args);
   };
+  slots.vocabularyLines = [](QWidget*, const QList<SubtitleLine>&) {};
   slots.wordPanel = [](const WordPanelArgs& args) -> QWidget* { return new WordPanelStandIn(args); };
   slots.shadowingOverlay = [](const ShadowingOverlayArgs& args) -> QWidget* {
     return new ShadowingOverlay(args.phase, args.line, args.takeCount, args.hasTake, args.onRecord,

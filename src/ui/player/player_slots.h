@@ -16,6 +16,9 @@ class QWidget;
 struct PlayerSlots {
   std::function<QWidget*(const SubtitlePanelArgs&)> subtitlePanel;
   std::function<QWidget*(const VocabularySearchPanelArgs&)> vocabularySearchPanel;
+  // The page's lines changed (another transcript) while its vocabulary
+  // panel stays: the panel built by the slot above gets them.
+  std::function<void(QWidget* panel, const QList<SubtitleLine>& lines)> vocabularyLines;
   std::function<QWidget*(const WordPanelArgs&)> wordPanel;
   // The shadowing overlay in the subtitle overlay's place while shadowing.
   std::function<QWidget*(const ShadowingOverlayArgs&)> shadowingOverlay;

@@ -201,6 +201,7 @@ class MoreControlsMenu final : public QWidget {
         "QMenu::item{padding:8px 12px;}QMenu::item:selected{background:rgba(255,255,255,25);}"));
     auto* action = m_menu->addAction(AppAssets::icon(QStringLiteral("book"), AppColors::white(), 20),
                                      QStringLiteral("Vocabulary and search"));
+    action->setObjectName(QStringLiteral("vocabulary_search_action"));
     action->setData(static_cast<int>(MoreAction::panel));
     connect(action, &QAction::triggered, this, [onPanel] {
       if (onPanel) onPanel();
@@ -612,6 +613,7 @@ void VideoControlsOverlay::buildRow() {
           }
         });
         if (entry.kind == ControlKind::shadowing) button->setObjectName(QStringLiteral("shadowing_toggle"));
+        if (entry.kind == ControlKind::panel) button->setObjectName(QStringLiteral("vocabulary_search_action"));
         control = button;
         break;
       }

@@ -254,6 +254,8 @@ QWidget* VideoPlayerScreen::vocabularyPanel(bool withWordTap, const QString& nam
   if (withWordTap) args.onWordTap = wordTap();
   QWidget* panel = PlayerSlots::instance().vocabularySearchPanel(args);
   panel->setObjectName(name.arg(m_viewModel->subtitleRefreshKey()));
+  m_vocabularyPanel = panel;
+  m_vocabularyGeneration = m_viewModel->subtitlesGeneration();
   return panel;
 }
 

@@ -182,11 +182,14 @@ void VideoPlayerScreen::refreshParts() {
   const bool hasController = vm.controller() != nullptr;
   const bool hasLines = !vm.subtitles().isEmpty();
   const QString lines = QStringLiteral("%1:%2").arg(vm.subtitlesGeneration()).arg(vm.subtitleRefreshKey());
+  // The vocabulary panel is built anew only for a raised refresh key (it
+  // reads the marks again); new lines reach it through the slot's hook.
+  const QString marks = QString::number(vm.subtitleRefreshKey());
 
   if (m_sidePanel) {
     QString key;
     if (vm.showVocabularyPanel())
-      key = hasController && hasLines ? QStringLiteral("panel:") + lines : QStringLiteral("empty");
+      key = hasController && hasLines ? QStringLiteral("panel:") + marks : QStringLiteral("empty");
     if (setPart(m_sideContent, key, [this] { return buildSidePanelContent(); })) {
       if (m_sideContent.widget) m_sidePanel->layout()->addWidget(m_sideContent.widget);
     }
@@ -195,7 +198,7 @@ void VideoPlayerScreen::refreshParts() {
   if (m_lowerHost) {
     QString key;
     if (vm.showVocabularyPanel()) {
-      key = QStringLiteral("vocab:%1:%2").arg(lines).arg(hasController && hasLines);
+      key = QStringLiteral("vocab:%1:%2").arg(marks).arg(hasController && hasLines);
     } else if (!hasLines) {
       key = QStringLiteral("none");
     } else if (hasController) {
@@ -209,6 +212,14 @@ void VideoPlayerScreen::refreshParts() {
     if (m_lowerArea.widget && key.startsWith(QLatin1String("panel:")))
       m_lowerArea.widget->setProperty("isPaused", vm.isPaused());
   }
+  refreshVocabularyLines();
+}
+
+void VideoPlayerScreen::refreshVocabularyLines() {
+  const VideoPlayerViewModel& vm = *m_viewModel;
+  if (!m_vocabularyPanel || m_vocabularyGeneration == vm.subtitlesGeneration()) return;
+  m_vocabularyGeneration = vm.subtitlesGeneration();
+  PlayerSlots::instance().vocabularyLines(m_vocabularyPanel, vm.subtitles());
 }
 
 void VideoPlayerScreen::refreshStack() {
@@ -246,7 +257,7 @@ void VideoPlayerScreen::refreshStack() {
       [this] { return buildSubtitleOverlay(); });
   changed |= setPart(m_fullscreenPanel,
                      compact && vm.isFullscreen() && vm.showVocabularyPanel()
-                         ? QStringLiteral("%1:%2").arg(lines).arg(hasController && hasLines)
+                         ? QStringLiteral("%1:%2").arg(vm.subtitleRefreshKey()).arg(hasController && hasLines)
                          : QString(),
                      [this] { return buildFullscreenVocabularyPanel(); });
   changed |= setPart(m_controls, hasController ? QStringLiteral("on:%1").arg(vm.isShadowing()) : QString(),

@@ -85,6 +85,9 @@ class VideoPlayerScreen final : public QWidget {
   QWidget* buildNotFound();
   void refreshParts();
   void refreshStack();
+  // Hands the page's lines to the vocabulary panel when they changed since
+  // it was built: the panel stays (its tab, its search) across transcripts.
+  void refreshVocabularyLines();
   // Rebuilds a part when its key changed; an empty key removes it.
   static bool setPart(Part& part, const QString& key, const std::function<QWidget*()>& build);
   static void retire(QWidget* widget);
@@ -131,6 +134,8 @@ class VideoPlayerScreen final : public QWidget {
   QPointer<QWidget> m_sidePanel;
   QPointer<QWidget> m_lowerHost;
   QPointer<QVariantAnimation> m_sideAnimation;
+  QPointer<QWidget> m_vocabularyPanel;
+  quint64 m_vocabularyGeneration = 0;
   Part m_holderContent;
   Part m_gestureLayer;
   Part m_seekFeedback;

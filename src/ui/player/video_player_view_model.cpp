@@ -10,6 +10,7 @@
 #include "core/player/player_positions.h"
 #include "core/player/stream_redirects.h"
 #include "core/routing/navigation_helper.h"
+#include "core/subtitles/highlight_fields.h"
 #include "core/subtitles/highlight_service.h"
 #include "core/subtitles/subtitle_highlight_mapper.h"
 #include "core/subtitles/subtitle_line_lookup.h"
@@ -61,14 +62,6 @@ class QtPlayerTimer final : public PlayerTimer {
   QTimer m_timer;
 };
 
-// A mark field: text, or none when absent or null; any other kind fails the load.
-std::optional<QString> markText(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw FormatError(QStringLiteral("%1 is not text").arg(QLatin1String(key)));
-  return QString::fromStdString(it->get<std::string>());
-}
-
 std::optional<qint64> markWhole(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || it->is_null()) return std::nullopt;
@@ -76,13 +69,6 @@ std::optional<qint64> markWhole(const Json& object, const char* key) {
     throw FormatError(QStringLiteral("%1 is not a whole number").arg(QLatin1String(key)));
   }
   return it->get<qint64>();
-}
-
-std::optional<QString> headerOf(const Json& labels, const std::optional<QString>& labelId) {
-  if (!labelId || !labels.is_object()) return std::nullopt;
-  const auto label = labels.find(stdText(*labelId));
-  if (label == labels.end() || !label->is_object()) return std::nullopt;
-  return markText(*label, "header");
 }
 
 // "subtitle_index" -> context, as the first transcript lists them; a
@@ -346,12 +332,12 @@ QCoro::Task<QList<SubtitleLine>> VideoPlayerViewModel::_loadAndMapHighlights(QLi
     QList<SubtitleHighlightData> data;
     for (const Json& mark : marks) {
       if (!mark.is_object()) throw FormatError(QStringLiteral("A highlight is not an object"));
-      const auto contextId = markText(mark, "subtitle_context_id");
-      const auto word = markText(mark, "highlight_word");
+      const auto contextId = highlightText(mark, "subtitle_context_id");
+      const auto word = highlightText(mark, "highlight_word");
       const auto wordIndex = markWhole(mark, "word_idx");
-      const auto labelId = markText(mark, "label_id");
+      const auto labelId = highlightText(mark, "label_id");
       if (!contextId || !word || !wordIndex) continue;
-      data.push_back({*contextId, normalisedWord(*word), headerOf(labels, labelId)});
+      data.push_back({*contextId, normalisedWord(*word), labelHeaderOf(labels, labelId)});
     }
     QList<SubtitleLine> marked = lines;
     mapSubtitleHighlights(marked, data);
@@ -375,10 +361,10 @@ QCoro::Task<void> VideoPlayerViewModel::_refreshHighlightsForSubtitle(
     QList<SubtitleHighlightData> data;
     for (const Json& mark : marks) {
       if (!mark.is_object()) throw FormatError(QStringLiteral("A highlight is not an object"));
-      const auto markWord = markText(mark, "highlight_word");
+      const auto markWord = highlightText(mark, "highlight_word");
       if (!markWord) continue;
-      data.push_back(
-          {*subtitleContextId, normalisedWord(*markWord), headerOf(labels, markText(mark, "label_id"))});
+      data.push_back({*subtitleContextId, normalisedWord(*markWord),
+                      labelHeaderOf(labels, highlightText(mark, "label_id"))});
     }
     QList<SubtitleLine> copy = m_subtitles;
     mapSubtitleHighlights(copy, data, QSet<QString>{*subtitleContextId});

@@ -8,10 +8,10 @@
 #include "ui/community/feed_screen.h"
 #include "ui/community/feed_view_model.h"
 #include "ui/community/post_card.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/network_image.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/text_view.h"
-#include "ui/library/card_grid.h"
 #include "ui/theme/responsive.h"
 
 #include <QSignalSpy>

@@ -8,7 +8,9 @@
 #include "support/core/test_env.h"
 #include "support/ui/fake_file_picker.h"
 #include "support/ui/ui_harness.h"
+#include "ui/app/app_vocabulary_views.h"
 #include "ui/kit/app_dialog.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
@@ -17,7 +19,6 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_bar.h"
 #include "ui/kit/text_view.h"
-#include "ui/library/card_grid.h"
 #include "ui/library/folder_card.h"
 #include "ui/library/folder_detail_content.h"
 #include "ui/library/folder_detail_screen.h"
@@ -30,6 +31,7 @@
 #include "ui/library/thumbnail_picker_box.h"
 #include "ui/library/video_card.h"
 #include "ui/shell/section_breadcrumb.h"
+#include "ui/vocabulary/library_vocabulary_search_panel.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -243,6 +245,23 @@ class TestFolderDetailScreen : public QObject {
     // The panel searches the folder's own videos only.
     QCOMPARE(f.log->panelArgs[0].videos.size(), vm->videos().size());
     QCOMPARE(vm->videos().size(), 3);
+  }
+
+  // The application's panel over the folder's own videos, the same object
+  // beside a clip.
+  void theApplicationsPanel() {
+    Fixture f;
+    LibraryEmbeddedViews::install(std::make_unique<AppLibraryViews>());
+    QVERIFY(f.settled());
+    f.screen->vocabularyToggle()->click();
+    QVERIFY(spinUntil([&] { return f.content()->panelExtent() == 1.0; }, kWait));
+    const QPointer<LibraryVocabularySearchPanel> panel =
+        qobject_cast<LibraryVocabularySearchPanel*>(f.content()->panel());
+    QVERIFY(panel);
+    QCOMPARE(panel->model()->videos().size(), f.screen->viewModel()->videos().size());
+    f.screen->viewModel()->openClip(f.screen->viewModel()->videos().at(0), 2.0, QStringLiteral("station"));
+    QTRY_VERIFY(f.content()->clipPlayer());
+    QCOMPARE(f.content()->panel(), panel.data());
   }
 
   void emptyFolder() {

@@ -12,15 +12,17 @@
 #include "support/core/test_env.h"
 #include "support/ui/fake_file_picker.h"
 #include "support/ui/ui_harness.h"
+#include "ui/app/app_vocabulary_views.h"
 #include "ui/kit/app_dialog.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_bar.h"
+#include "ui/kit/text_controller.h"
 #include "ui/kit/text_view.h"
-#include "ui/library/card_grid.h"
 #include "ui/library/folder_card.h"
 #include "ui/library/folder_dialogs.h"
 #include "ui/library/library_content.h"
@@ -32,6 +34,7 @@
 #include "ui/library/my_library_screen.h"
 #include "ui/library/my_library_view_model.h"
 #include "ui/library/thumbnail_picker_box.h"
+#include "ui/vocabulary/library_vocabulary_search_panel.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -328,6 +331,26 @@ class TestMyLibraryScreen : public QObject {
     f.screen->vocabularyToggle()->click();
     QVERIFY(f.panelSettled(1.0));
     QCOMPARE(f.log->panels.size(), 2);
+  }
+
+  // The application's panel: built once over the library's videos, it keeps
+  // its search while it moves from the side to the bottom.
+  void theApplicationsPanelMoves() {
+    Fixture f;
+    LibraryEmbeddedViews::install(std::make_unique<AppLibraryViews>());
+    QVERIFY(f.loaded());
+    f.screen->vocabularyToggle()->click();
+    QVERIFY(f.panelSettled(1.0));
+    const QPointer<LibraryVocabularySearchPanel> panel =
+        qobject_cast<LibraryVocabularySearchPanel*>(f.screen->vocabularyPanel());
+    QVERIFY(panel);
+    QCOMPARE(panel->objectName(), QStringLiteral("library-vocabulary-panel"));
+    QCOMPARE(panel->model()->videos().size(), f.screen->viewModel()->videos().size());
+    panel->model()->searchField()->setText(QStringLiteral("station"));
+    f.window.resize(800, 800);
+    QTRY_VERIFY(!f.content()->isWide());
+    QCOMPARE(f.screen->vocabularyPanel(), panel.data());
+    QCOMPARE(panel->model()->searchField()->text(), QStringLiteral("station"));
   }
 
   void refreshByF5AndByPull() {

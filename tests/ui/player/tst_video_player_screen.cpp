@@ -3,7 +3,8 @@
 // the layout by width, the header's button and badge, the empty states,
 // "Go Back", the tap layer and its seek feedback, full screen with a
 // recording window control, the object names that rebuild the overlay and
-// the vocabulary panel, and the page's keys.
+// the vocabulary panel, the page's keys, and the application's vocabulary
+// panel in its places.
 #include "core/player/shadowing_takes.h"
 #include "core/player/video_player_backend.h"
 #include "core/routing/router.h"
@@ -14,6 +15,8 @@
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
 #include "support/ui/ui_harness.h"
+#include "ui/app/app_vocabulary_views.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/modern_tooltip.h"
@@ -29,11 +32,15 @@
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/router_view.h"
 #include "ui/shell/window_control.h"
+#include "ui/vocabulary/vocabulary_search_panel.h"
+#include "ui/vocabulary/vocabulary_tabs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -48,6 +55,10 @@ constexpr auto kWait = 10s;
 
 QCoro::Task<std::optional<SubtitleSelectionResult>> answerSkip(QWidget*, Video, bool, bool) {
   co_return SubtitleSelectionResult{SubtitleSelectionType::skip};
+}
+
+QCoro::Task<std::optional<SubtitleSelectionResult>> answerUploaded() {
+  co_return SubtitleSelectionResult{SubtitleSelectionType::uploaded};
 }
 
 // A picture without OpenGL: the offscreen platform has none.
@@ -525,6 +536,77 @@ class TestVideoPlayerScreen : public QObject {
     QCOMPARE(panel->width(), 600 - 24);
     FakeAudioRecorder::uninstall();
     ShadowingTakes::setTemporaryFolderForTesting(std::nullopt);
+  }
+
+  // With the application's panel in the compact layout: a word chip seeks
+  // to its line and opens the word panel half a second later.
+  void realVocabularyPanelWordChip() {
+    Rig rig(QSize(800, 700));
+    installAppVocabularyViews();
+    rig.data().addLocalVideo("vid-v");
+    rig.data().addLines("vid-v", {{1, 3, "Take it off", "ctx-v1"}, {4, 6, "Look up the word", "ctx-v2"}});
+    QVERIFY(awaitTask(HighlightService().saveHighlight(QStringLiteral("ctx-v2"), QStringLiteral("Look"), 0))
+                .ok());
+    QVERIFY(rig.open(QStringLiteral("vid-v")));
+    QVERIFY(rig.ready());
+    rig.vm().toggleVocabularyPanel();
+    VocabularySearchPanel* panel = nullptr;
+    QTRY_VERIFY((panel = rig.find<VocabularySearchPanel>(QStringLiteral("vocab_panel_0"))));
+    QTRY_COMPARE(panel->model()->items().size(), 1);
+    QTRY_VERIFY(panel->savedTab()->list() && panel->savedTab()->list()->cellAt(0));
+    auto* chip = panel->savedTab()->list()->cellAt(0)->findChild<QWidget*>(QStringLiteral("vocab-word-chip"));
+    rig.backend.clearCalls();
+    QVERIFY(clickWhenShown(chip->parentWidget(), QStringLiteral("vocab-word-chip")));
+    QElapsedTimer sinceTap;
+    sinceTap.start();
+    QTRY_COMPARE(rig.calls("seekTo"), 1u);
+    QCOMPARE(rig.backend.callsNamed(QStringLiteral("seekTo")).front().args.value(0).toLongLong(),
+             4'000'000LL);
+    WordPanelStandIn* word = nullptr;
+    QTRY_VERIFY((word = rig.window.host()->findChild<WordPanelStandIn*>(QStringLiteral("word_panel"))));
+    QVERIFY2(sinceTap.elapsed() >= 450, "the word panel waits half a second after the seek");
+    QCOMPARE(word->args().word, QStringLiteral("look"));
+    QCOMPARE(word->args().subtitleContextId, QStringLiteral("ctx-v2"));
+    LibraryEmbeddedViews::resetForTesting();
+  }
+
+  // The real search field takes Space as a blank; another transcript keeps
+  // the panel with its tab and search and loads its saved words again.
+  void realVocabularyPanelAcrossTranscripts() {
+    Rig rig(QSize(1280, 800));
+    installAppVocabularyViews();
+    rig.data().addLocalVideo("vid-w");
+    rig.data().addLines("vid-w", {{1, 3, "Look up the word", "ctx-w1"}});
+    QVERIFY(rig.open(QStringLiteral("vid-w")));
+    QVERIFY(rig.ready());
+    rig.backend.clearCalls();
+    rig.vm().toggleVocabularyPanel();
+    QPointer<VocabularySearchPanel> panel;
+    QTRY_VERIFY((panel = rig.find<VocabularySearchPanel>(QStringLiteral("vocab_panel_0"))));
+    QTRY_VERIFY(!panel->model()->isLoading());
+    QVERIFY(panel->model()->items().isEmpty());
+    QVERIFY(clickWhenShown(panel, QStringLiteral("vocab-tab-search")));
+    auto* field = panel->findChild<QLineEdit*>(QStringLiteral("vocab-search-input"));
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("look up"));
+    QCOMPARE(field->text(), QStringLiteral("look up"));
+    QCOMPARE(rig.calls("play") + rig.calls("pause"), 0u);
+    QCOMPARE(panel->model()->results().size(), 1);
+
+    rig.data().addLines("vid-w", {{2, 4, "Never look up again", "ctx-w2"}});
+    QVERIFY(awaitTask(HighlightService().saveHighlight(QStringLiteral("ctx-w2"), QStringLiteral("never"), 0))
+                .ok());
+    SubtitleSelectionDialog::setShowForTesting([](QWidget*, Video, bool, bool) { return answerUploaded(); });
+    QVERIFY(awaitTask(rig.vm()._replaceSubtitles()).ok());
+    QTRY_COMPARE(panel ? panel->model()->lines().value(0).text : QString(),
+                 QStringLiteral("Never look up again"));
+    QCOMPARE(rig.find<VocabularySearchPanel>(QStringLiteral("vocab_panel_0")), panel.data());
+    QCOMPARE(panel->model()->selectedTab(), VocabularyTab::search);
+    QCOMPARE(field->text(), QStringLiteral("look up"));
+    QTRY_COMPARE(panel->model()->items().size(), 1);
+    QCOMPARE(panel->model()->items().first().highlightWord, QStringLiteral("never"));
+    LibraryEmbeddedViews::resetForTesting();
   }
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The grid of cards of the library screens (the library, a folder, later
-// the teacher screens): a scrolling grid whose cells are built only as they
-// come into view and kept afterwards, so that thousands of items open at
+// The grid of cards of the library screens (the library, a folder, the
+// feed, the vocabulary panels, later the teacher screens): a scrolling grid
+// whose cells are built only as they come into view and kept afterwards, so that thousands of items open at
 // once and scrolling builds nothing twice. Cells have a fixed aspect ratio
 // or a fixed height, and a spacing between columns and rows (none unless
 // set); the column count follows a rule of the caller.
@@ -45,8 +45,8 @@ class CardGrid final : public QScrollArea {
   bool isPullEnabled() const { return m_pullEnabled; }
   void setPadding(const QMargins& padding);
   // Drops every built cell; cells of the new count are built as they show.
-  // Dropped cells are hidden at once and deleted later, a dragged one once
-  // its drag has ended.
+  // Dropped cells are hidden at once and deleted later (a cell that runs an
+  // event loop of its own, such as a drag, may put that off until it ends).
   void reset(int count);
   int count() const { return m_count; }
 

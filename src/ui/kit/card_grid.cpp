@@ -1,7 +1,6 @@
-#include "ui/library/card_grid.h"
+#include "ui/kit/card_grid.h"
 
 #include "ui/kit/progress_ring.h"
-#include "ui/library/move_drop_cell.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/responsive.h"
 
@@ -122,15 +121,10 @@ void CardGrid::rebuildCell(int index) {
 void CardGrid::retire(QWidget* cell) {
   if (!cell) return;
   // A reset can come while a cell handles an event (a drop onto it) or
-  // while it runs QDrag::exec's event loop; a deferred delete can still run
-  // inside that loop, so a dragged cell waits for its drag to end.
+  // while it runs an event loop of its own (a drag): the delete is deferred,
+  // and a cell that must outlive its loop postpones it itself.
   cell->hide();
-  auto* dragged = qobject_cast<MoveDropCell*>(cell);
-  if (dragged && dragged->isDragging()) {
-    connect(dragged, &MoveDropCell::dragFinished, dragged, &QObject::deleteLater);
-  } else {
-    cell->deleteLater();
-  }
+  cell->deleteLater();
 }
 
 void CardGrid::relayout() {

@@ -1,0 +1,20 @@
+#pragma once
+
+// The vocabulary panels where their hosts ask for them: the player's slot
+// (and its hook for new lines) and the library screens' factory, whose clip
+// player stays the stand-in until the embedded clip player exists.
+
+#include "ui/library/library_embedded_views.h"
+
+class AppLibraryViews final : public LibraryEmbeddedViews {
+ public:
+  QWidget* createVocabularyPanel(const VocabularyPanelArgs& args) override;
+  void setPanelVideos(QWidget* panel, const QList<Video>& videos) override;
+  QWidget* createClipPlayer(const ClipPlayerArgs& args) override;
+
+ private:
+  StandInEmbeddedViews m_standIns;
+};
+
+// Fills the player's vocabulary slot and installs AppLibraryViews.
+void installAppVocabularyViews();
