@@ -85,7 +85,6 @@ WordPanel::WordPanel(WordPanelArguments args, QWidget* parent)
 WordPanel::WordPanel(WordPanelState* state, QWidget* parent) : QWidget(parent), m_state(state) {
   setObjectName(QStringLiteral("word_panel"));
   ensureWordLookupIcons();
-  setAttribute(Qt::WA_TranslucentBackground);
   m_state->setParent(this);
   QPointer<WordPanel> self(this);
   WordPanelSeams seams;
