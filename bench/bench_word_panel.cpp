@@ -14,10 +14,9 @@
 #include "support/ui/ui_harness.h"
 #include "support/ui/word_panel_fixtures.h"
 #include "ui/word_lookup/word_panel.h"
+#include "view_timing.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -39,17 +38,20 @@ DictionaryLookupResult dictionaryAnswer() {
     }
     entries.push_back(Json{
         {"pos", pos},
-        {"senses", Json::array({Json{{"glosses", {"(of an aircraft) To leave the ground and begin to fly."}},
-                                     {"tags", {"intransitive"}},
-                                     {"examples", {"The plane took off on time."}}},
-                                Json{{"glosses", {"To remove (clothing)."}}, {"examples", {"Take off your coat."}}}})},
+        {"senses",
+         Json::array({Json{{"glosses", {"(of an aircraft) To leave the ground and begin to fly."}},
+                           {"tags", {"intransitive"}},
+                           {"examples", {"The plane took off on time."}}},
+                      Json{{"glosses", {"To remove (clothing)."}}, {"examples", {"Take off your coat."}}}})},
         {"sounds", sounds},
         {"synonyms", {"lift off", "depart"}},
         {"antonyms", {"land"}},
         {"etymology_text", "From take + off."}});
   }
-  return DictionaryLookupResult::fromJson(
-      Json{{"source", "wiktionary"}, {"matched_term", "take off"}, {"match_type", "exact"}, {"pos_entries", entries}});
+  return DictionaryLookupResult::fromJson(Json{{"source", "wiktionary"},
+                                               {"matched_term", "take off"},
+                                               {"match_type", "exact"},
+                                               {"pos_entries", entries}});
 }
 
 // Every text the panel shows, for the plain reference.
@@ -64,7 +66,8 @@ QStringList panelTexts(const DictionaryLookupResult& result, const Json& details
   Json translation;
   buildAiDisplayMaps(details, definition, translation);
   texts << QString::fromStdString(definition.value("definition", std::string()));
-  for (const auto& example : definition["examples"]) texts << QString::fromStdString(example.value("sentence", ""));
+  for (const auto& example : definition["examples"])
+    texts << QString::fromStdString(example.value("sentence", ""));
   return texts;
 }
 
@@ -72,23 +75,7 @@ double g_anchor = 0;
 
 template <typename Build>
 double timed(benchmark::State& state, Build build) {
-  QImage frame(kSize, QImage::Format_ARGB32_Premultiplied);
-  double total = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    {
-      QWidget* widget = build();
-      widget->resize(kSize);
-      if (widget->layout()) widget->layout()->activate();
-      widget->render(&frame);
-      delete widget;
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
-  return total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  return timeBuildAndPaint(state, kSize, build);
 }
 
 void BM_PlainSheetReference(benchmark::State& state) {

@@ -46,37 +46,43 @@ AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLangu
                                      QWidget* footer) {
   ensureWordLookupIcons();
   const Qt::LayoutDirection direction = languageDirection(studyLanguage);
-  const TextStyle style = aiLanguageTextStyle(studyLanguage, TextStyles::bodyLarge().withColor(AppColors::white()));
+  const TextStyle style =
+      aiLanguageTextStyle(studyLanguage, TextStyles::bodyLarge().withColor(AppColors::white()));
   const QString term = textOf(data, "detected_term").value_or(word);
   const QColor label = AiAccents::dictionary();
 
-  auto* card = new AiSectionCard(AiAccents::definition(), QStringLiteral("round/auto_awesome"), tr("AI Definition"));
+  auto* card =
+      new AiSectionCard(AiAccents::definition(), QStringLiteral("round/auto_awesome"), tr("AI Definition"));
   card->setObjectName(QStringLiteral("ai_details_definition"));
   QVBoxLayout* body = card->body();
   const QString definition = textOf(data, "definition").value_or(QString());
   if (!definition.isEmpty()) {
-    body->addWidget(_textWithBoldTerms(definition, _boldTerms(valueAt(data, "definition_bold_terms")), direction, style));
+    body->addWidget(
+        _textWithBoldTerms(definition, _boldTerms(valueAt(data, "definition_bold_terms")), direction, style));
   } else {
-    body->addWidget(aiPlainLabel(tr("No definition available"), TextStyles::bodyMedium().withColor(AppColors::secondaryText())));
+    body->addWidget(aiPlainLabel(tr("No definition available"),
+                                 TextStyles::bodyMedium().withColor(AppColors::secondaryText())));
   }
   const Json& context = valueAt(data, "context");
   if (context.is_object()) {
     if (context.contains("sentence")) {
       body->addWidget(aiContextLabel(tr("Sentence"), label));
       body->addWidget(_textWithBoldTerms(textOf(context, "sentence").value_or(QString()),
-                                         _boldTerms(valueAt(context, "sentence_bold_terms"), term), direction, style,
-                                         AppColors::white(), std::nullopt, true));
+                                         _boldTerms(valueAt(context, "sentence_bold_terms"), term), direction,
+                                         style, AppColors::white(), std::nullopt, true));
     }
     body->addWidget(aiContextLabel(tr("Response"), label));
     body->addWidget(_textWithBoldTerms(textOf(context, "response").value_or(QString()),
-                                       _boldTerms(valueAt(context, "response_bold_terms")), direction, style));
+                                       _boldTerms(valueAt(context, "response_bold_terms")), direction,
+                                       style));
   }
   const Json& examples = valueAt(data, "examples");
   if (examples.is_array() && !examples.empty()) {
     body->addWidget(aiContextLabel(tr("Examples"), label));
     for (const Json& example : examples) {
-      body->addWidget(_textWithBoldTerms(QStringLiteral("• ") + textOf(example, "sentence").value_or(QString()),
-                                         _boldTerms(valueAt(example, "bold_terms"), term), direction, style));
+      body->addWidget(
+          _textWithBoldTerms(QStringLiteral("• ") + textOf(example, "sentence").value_or(QString()),
+                             _boldTerms(valueAt(example, "bold_terms"), term), direction, style));
     }
   }
   if (footer) body->addWidget(footer);
@@ -84,7 +90,8 @@ AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLangu
 }
 
 AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLanguage,
-                                      const QString& translationLanguage, const QString& word, QWidget* footer) {
+                                      const QString& translationLanguage, const QString& word,
+                                      QWidget* footer) {
   ensureWordLookupIcons();
   const QString& study = studyLanguage;
   const QString& target = translationLanguage;
@@ -110,7 +117,8 @@ AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLang
     body->addWidget(aiContextLabel(languageOption(study).name, AiAccents::dictionary()));
     body->addWidget(_textWithBoldTerms(textOf(sentence, "english").value_or(QString()),
                                        _boldTerms(valueAt(sentence, "english_bold_terms"), term),
-                                       languageDirection(study), studyStyle, AppColors::white(), std::nullopt, true));
+                                       languageDirection(study), studyStyle, AppColors::white(), std::nullopt,
+                                       true));
     body->addWidget(aiContextLabel(tr("Translation"), green));
     body->addWidget(_textWithBoldTerms(textOf(sentence, "translation").value_or(QString()),
                                        _boldTerms(valueAt(sentence, "translation_bold_terms"), translated),
@@ -127,7 +135,8 @@ AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLang
                                          languageDirection(study), studyStyle));
       body->addWidget(_textWithBoldTerms(textOf(example, "translation").value_or(QString()),
                                          _boldTerms(valueAt(example, "translation_bold_terms"), translated),
-                                         languageDirection(target), targetStyle.withColor(green), green, muted));
+                                         languageDirection(target), targetStyle.withColor(green), green,
+                                         muted));
     }
   }
   if (footer) body->addWidget(footer);

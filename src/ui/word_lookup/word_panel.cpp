@@ -58,19 +58,18 @@ QCoro::Task<std::optional<QString>> askForLabel(QPointer<QWidget> context, QStri
                                 .width = 420});
   dialog->setObjectName(QStringLiteral("word_save_dialog"));
   QPointer<WordSaveDialogBody> content(body);
-  dialog->setActions(
-      {{.key = QStringLiteral("word_save_cancel"),
-        .label = QCoreApplication::translate("WordPanel", "Cancel"),
-        .onPressed = [dialog] { closeAppDialog(dialog); }},
-       {.key = QStringLiteral("word_save_confirm"),
-        .label = QCoreApplication::translate("WordPanel", "Save"),
-        .icon = QStringLiteral("filled/check"),
-        .onPressed =
-            [dialog, content] {
-              const std::optional<QString> choice = content ? content->choice() : std::nullopt;
-              closeAppDialog(dialog, choice ? QVariant(*choice) : QVariant());
-            },
-        .isPrimary = true}});
+  dialog->setActions({{.key = QStringLiteral("word_save_cancel"),
+                       .label = QCoreApplication::translate("WordPanel", "Cancel"),
+                       .onPressed = [dialog] { closeAppDialog(dialog); }},
+                      {.key = QStringLiteral("word_save_confirm"),
+                       .label = QCoreApplication::translate("WordPanel", "Save"),
+                       .icon = QStringLiteral("filled/check"),
+                       .onPressed =
+                           [dialog, content] {
+                             const std::optional<QString> choice = content ? content->choice() : std::nullopt;
+                             closeAppDialog(dialog, choice ? QVariant(*choice) : QVariant());
+                           },
+                       .isPrimary = true}});
   auto shown = showAppDialog<QString>(context, dialog);
   co_return co_await shown;
 }
@@ -91,8 +90,8 @@ WordPanel::WordPanel(WordPanelState* state, QWidget* parent) : QWidget(parent), 
   seams.showSaveDialog = [self](std::optional<QString> selected) {
     WordPanelState* state = self ? self->m_state : nullptr;
     if (!state) return askForLabel(nullptr, {}, {}, {}, {});
-    return askForLabel(self.data(), state->_getDisplayWord(), state->arguments().sentence, state->labelColors(),
-                       std::move(selected));
+    return askForLabel(self.data(), state->_getDisplayWord(), state->arguments().sentence,
+                       state->labelColors(), std::move(selected));
   };
   m_state->setSeams(std::move(seams));
 
@@ -162,13 +161,15 @@ WordPanel::WordPanel(WordPanelState* state, QWidget* parent) : QWidget(parent), 
   // setWidget turns the fill on; the panel's own backdrop shows through.
   m_bodyContent->setAutoFillBackground(false);
   m_bodyContent->installEventFilter(this);
-  connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_state, &WordPanelState::setScrollPosition);
+  connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_state,
+          &WordPanelState::setScrollPosition);
   column->addWidget(m_scroll, 1);
 
   connect(m_state, &WordPanelState::changed, this, &WordPanel::refresh);
-  connect(m_state, &WordPanelState::noticeRequested, this, [this](const QString& message, WordPanelNotice kind) {
-    GlassNotification::show(this, message, GlassNotificationOptions{.type = notificationType(kind)});
-  });
+  connect(m_state, &WordPanelState::noticeRequested, this,
+          [this](const QString& message, WordPanelNotice kind) {
+            GlassNotification::show(this, message, GlassNotificationOptions{.type = notificationType(kind)});
+          });
   refresh();
 }
 
@@ -179,7 +180,9 @@ WordPanel::~WordPanel() {
 
 void WordPanel::setArguments(WordPanelArguments args) { m_state->setArguments(std::move(args)); }
 
-QWidget* WordPanel::tabContent() const { return m_tabsSection->isHidden() ? nullptr : m_tabContent->current(); }
+QWidget* WordPanel::tabContent() const {
+  return m_tabsSection->isHidden() ? nullptr : m_tabContent->current();
+}
 
 void WordPanel::refresh() {
   refreshHeader();
@@ -190,7 +193,8 @@ void WordPanel::refresh() {
 
 void WordPanel::refreshHeader() {
   const QString study = m_state->studyLanguage();
-  const TextStyle style = aiLanguageTextStyle(study, TextStyles::headlineSmall().bold().withColor(AppColors::white()));
+  const TextStyle style =
+      aiLanguageTextStyle(study, TextStyles::headlineSmall().bold().withColor(AppColors::white()));
   m_word->setFont(style.font());
   QPalette palette = m_word->palette();
   palette.setColor(QPalette::WindowText, AppColors::white());
@@ -232,10 +236,12 @@ QWidget* WordPanel::buildDictionarySection() const {
   if (const auto& result = m_state->dictionaryResult()) return new DictionaryDefinitionView(*result);
   const bool failed = m_state->dictionaryError().has_value();
   // The failure's own text is never shown.
-  auto* card = new AiSectionCard(
-      AiAccents::unavailable(), failed ? QStringLiteral("filled/cloud_off") : QStringLiteral("round/search_off"),
-      failed ? tr("Wiktionary unavailable") : tr("No Wiktionary entry"));
-  card->setObjectName(failed ? QStringLiteral("word_panel_unavailable") : QStringLiteral("word_panel_no_entry"));
+  auto* card =
+      new AiSectionCard(AiAccents::unavailable(),
+                        failed ? QStringLiteral("filled/cloud_off") : QStringLiteral("round/search_off"),
+                        failed ? tr("Wiktionary unavailable") : tr("No Wiktionary entry"));
+  card->setObjectName(failed ? QStringLiteral("word_panel_unavailable")
+                             : QStringLiteral("word_panel_no_entry"));
   card->body()->addWidget(
       aiPlainLabel(failed ? tr("The dictionary could not be reached. You can still use Ask AI below.")
                           : tr("Try Ask AI for this word or phrase."),
@@ -256,15 +262,15 @@ void WordPanel::refreshTabs() {
   const auto dumpOf = [](const std::optional<Json>& map) {
     return map ? QString::fromUtf8(json::dump(*map)) : QStringLiteral("-");
   };
-  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                          .arg(m_state->selectedTab())
-                          .arg(int(m_state->isLoadingDefinition()))
-                          .arg(int(m_state->isLoadingTranslation()))
-                          .arg(m_state->studyLanguage(), m_state->translationLanguage(),
-                               dumpOf(m_state->selectedTab() == WordPanelState::kTranslationTab
-                                          ? m_state->translationData()
-                                          : m_state->definitionData()),
-                               m_state->arguments().word);
+  const QString key =
+      QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+          .arg(m_state->selectedTab())
+          .arg(int(m_state->isLoadingDefinition()))
+          .arg(int(m_state->isLoadingTranslation()))
+          .arg(m_state->studyLanguage(), m_state->translationLanguage(),
+               dumpOf(m_state->selectedTab() == WordPanelState::kTranslationTab ? m_state->translationData()
+                                                                                : m_state->definitionData()),
+               m_state->arguments().word);
   if (key == m_tabsKey) return;
   m_tabsKey = key;
   m_tabContent->setCurrent(buildTabContent(), !wasHidden);
@@ -314,7 +320,8 @@ int WordPanel::heightForWidth(int width) const {
   // The handle and the header; the body is the last item.
   for (int i = 0; i < layout()->count() - 1; ++i) fixed += layout()->itemAt(i)->sizeHint().height();
   QLayout* body = m_bodyContent->layout();
-  const int natural = body->hasHeightForWidth() ? body->totalHeightForWidth(width) : body->totalSizeHint().height();
+  const int natural =
+      body->hasHeightForWidth() ? body->totalHeightForWidth(width) : body->totalSizeHint().height();
   return std::min(fixed + natural, maxHeight());
 }
 
@@ -341,7 +348,8 @@ void WordPanel::paintEvent(QPaintEvent*) {
   path.lineTo(area.left(), area.top() + kCornerRadius);
   path.arcTo(QRectF(area.left(), area.top(), 2 * kCornerRadius, 2 * kCornerRadius), 180, -90);
   path.lineTo(area.right() + 1 - kCornerRadius, area.top());
-  path.arcTo(QRectF(area.right() + 1 - 2 * kCornerRadius, area.top(), 2 * kCornerRadius, 2 * kCornerRadius), 90, -90);
+  path.arcTo(QRectF(area.right() + 1 - 2 * kCornerRadius, area.top(), 2 * kCornerRadius, 2 * kCornerRadius),
+             90, -90);
   path.lineTo(area.right() + 1, area.bottom() + 1);
   path.closeSubpath();
   painter.setPen(QPen(AppColors::hairline(), 1));

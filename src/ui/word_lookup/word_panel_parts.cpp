@@ -25,9 +25,9 @@ namespace {
 
 QColor mix(const QColor& from, const QColor& to, qreal progress) {
   const auto t = static_cast<float>(progress);
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t,
-                          from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+  return QColor::fromRgbF(
+      from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+      from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 const TextStyle& chipStyle() {
@@ -151,7 +151,8 @@ void SaveBookmarkButton::paintEvent(QPaintEvent*) {
   const qreal size = 24 * m_scale * m_iconScale;
   if (size <= 0.5) return;
   const QRectF box((width() - size) / 2, (height() - size) / 2, size, size);
-  AppAssets::paintIcon(painter, m_saved ? QStringLiteral("filled/bookmark") : QStringLiteral("filled/bookmark_border"),
+  AppAssets::paintIcon(painter,
+                       m_saved ? QStringLiteral("filled/bookmark") : QStringLiteral("filled/bookmark_border"),
                        m_color, box, size);
 }
 
@@ -209,8 +210,10 @@ WordPanelTabSwitch::WordPanelTabSwitch(int selected, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(0);
-  m_halves << new TabHalf(WordPanelState::kDefinitionTab, QStringLiteral("filled/book"), tr("Definition"), this)
-           << new TabHalf(WordPanelState::kTranslationTab, QStringLiteral("filled/translate"), tr("Translation"), this);
+  m_halves << new TabHalf(WordPanelState::kDefinitionTab, QStringLiteral("filled/book"), tr("Definition"),
+                          this)
+           << new TabHalf(WordPanelState::kTranslationTab, QStringLiteral("filled/translate"),
+                          tr("Translation"), this);
   for (int tab = 0; tab < m_halves.size(); ++tab) {
     row->addWidget(m_halves[tab], 1);
     connect(m_halves[tab], &QAbstractButton::clicked, this, [this, tab] { Q_EMIT tabSelected(tab); });
@@ -255,7 +258,9 @@ void WordPanelTabSwitch::paintEvent(QPaintEvent*) {
 // ---- LabelChip ----
 
 LabelChip::LabelChip(const QString& header, const QColor& color, QWidget* parent)
-    : QAbstractButton(parent), m_color(color), m_fade(makeAnimation(this, 150, QEasingCurve(QEasingCurve::OutCubic))) {
+    : QAbstractButton(parent),
+      m_color(color),
+      m_fade(makeAnimation(this, 150, QEasingCurve(QEasingCurve::OutCubic))) {
   setObjectName(QStringLiteral("word_panel_label_chip"));
   setText(header);
   setCursor(Qt::PointingHandCursor);
@@ -295,17 +300,20 @@ void LabelChip::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal t = m_progress;
   const QColor grey = AppColors::secondaryText();
-  const QColor fill = mix(AppColors::withOpacity(AppColors::white(), 0.05), AppColors::withOpacity(m_color, 0.18), t);
+  const QColor fill =
+      mix(AppColors::withOpacity(AppColors::white(), 0.05), AppColors::withOpacity(m_color, 0.18), t);
   const QColor border = mix(AppColors::withOpacity(grey, 0.35), m_color, t);
   const qreal borderWidth = 1.0 + 0.5 * t;
-  const QRectF chip = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+  const QRectF chip =
+      QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
   painter.setPen(QPen(border, borderWidth));
   painter.setBrush(fill);
   painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
   const QColor textColor = mix(grey, AppColors::white(), t);
   qreal left = 14;
   if (m_chosen) {
-    AppAssets::paintIcon(painter, QStringLiteral("filled/check"), AppColors::withOpacity(AppColors::white(), t),
+    AppAssets::paintIcon(painter, QStringLiteral("filled/check"),
+                         AppColors::withOpacity(AppColors::white(), t),
                          QRectF(left, (height() - 16) / 2.0, 16, 16), 16);
     left += 22;
   }
@@ -336,8 +344,10 @@ QString LinesLabel::elided(int width) const {
     if (!line.isValid()) break;
     line.setLineWidth(width);
     end = line.textStart() + line.textLength();
-    if (n < m_maxLines - 1) lines << m_full.mid(line.textStart(), line.textLength());
-    else lines << QFontMetrics(font()).elidedText(m_full.mid(line.textStart()), Qt::ElideRight, width);
+    if (n < m_maxLines - 1)
+      lines << m_full.mid(line.textStart(), line.textLength());
+    else
+      lines << QFontMetrics(font()).elidedText(m_full.mid(line.textStart()), Qt::ElideRight, width);
   }
   layout.endLayout();
   if (end >= m_full.size()) return m_full;
@@ -345,8 +355,8 @@ QString LinesLabel::elided(int width) const {
 }
 
 int LinesLabel::heightForWidth(int width) const {
-  const int lines = std::max(1, std::min(m_maxLines, static_cast<int>(std::ceil(
-                                                         QFontMetricsF(font()).horizontalAdvance(m_full) /
+  const int lines = std::max(
+      1, std::min(m_maxLines, static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full) /
                                                          std::max(1, width)))));
   return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * lines)) + 2;
 }
@@ -360,7 +370,8 @@ void LinesLabel::resizeEvent(QResizeEvent* event) {
 // ---- WordSaveDialogBody ----
 
 WordSaveDialogBody::WordSaveDialogBody(const QString& displayWord, const std::optional<QString>& sentence,
-                                       const LabelColors& colors, std::optional<QString> choice, QWidget* parent)
+                                       const LabelColors& colors, std::optional<QString> choice,
+                                       QWidget* parent)
     : QWidget(parent), m_choice(std::move(choice)) {
   setObjectName(QStringLiteral("word_save_dialog_body"));
   auto* column = new QVBoxLayout(this);
@@ -385,7 +396,8 @@ WordSaveDialogBody::WordSaveDialogBody(const QString& displayWord, const std::op
   column->addSpacing(4);
   column->addWidget(aiContextLabel(tr("Label"), AppColors::secondaryText()));
   if (colors.isEmpty()) {
-    auto* none = aiPlainLabel(tr("No labels configured"), TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
+    auto* none = aiPlainLabel(tr("No labels configured"),
+                              TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
     none->setObjectName(QStringLiteral("word_save_dialog_no_labels"));
     column->addWidget(none);
     return;
@@ -393,7 +405,8 @@ WordSaveDialogBody::WordSaveDialogBody(const QString& displayWord, const std::op
   auto* chips = new QWidget;
   auto* flow = new FlowLayout(chips, 8, 8);
   for (const QString& header : colors.headers()) {
-    auto* chip = new LabelChip(header, QColor::fromRgba(colors.colorOf(header).value_or(WordPanelState::kDefaultLabelColor)));
+    auto* chip = new LabelChip(
+        header, QColor::fromRgba(colors.colorOf(header).value_or(WordPanelState::kDefaultLabelColor)));
     chip->setChosen(m_choice == header);
     connect(chip, &QAbstractButton::clicked, this, [this, header] { choose(header); });
     flow->addWidget(chip);

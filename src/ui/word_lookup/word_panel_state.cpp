@@ -88,7 +88,8 @@ MweBadge MweBadge::forType(const std::optional<QString>& type) {
       {"semi_modal", "Semi-Modal", "round/trip_origin", 0xFF673AB7},
   };
   for (const Row& row : rows) {
-    if (type == QLatin1String(row.type)) return {QString::fromLatin1(row.text), QString::fromLatin1(row.icon), row.color};
+    if (type == QLatin1String(row.type))
+      return {QString::fromLatin1(row.text), QString::fromLatin1(row.icon), row.color};
   }
   return {QStringLiteral("MWE"), QStringLiteral("round/info"), 0xFF9E9E9E};
 }
@@ -186,7 +187,8 @@ QString WordPanelState::_getSearchWord() const {
   const Json* expression = _expression();
   if (expression && expression->is_object()) {
     const Json* text = json::find(*expression, "text");
-    if (text && text->is_string() && !text->get<std::string>().empty()) return json::toQ(text->get<std::string>());
+    if (text && text->is_string() && !text->get<std::string>().empty())
+      return json::toQ(text->get<std::string>());
   }
   return m_args.word;
 }
@@ -201,7 +203,8 @@ QString WordPanelState::_getDisplayWord() const {
   const Json* expression = _expression();
   if (expression && expression->is_object()) {
     const Json* text = json::find(*expression, "text");
-    if (text && text->is_string() && !text->get<std::string>().empty()) return json::toQ(text->get<std::string>());
+    if (text && text->is_string() && !text->get<std::string>().empty())
+      return json::toQ(text->get<std::string>());
     if (m_args.tokens) {
       if (std::optional<QString> joined = tokenTexts(*expression, *m_args.tokens)) return *joined;
     }
@@ -345,16 +348,19 @@ QCoro::Task<void> WordPanelState::_saveWord(QString header) {
     auto lookup = m_tasks.guarded(m_labelService.getLabelIdByHeader(header));
     const std::optional<QString> labelId = co_await lookup;
     const QString displayWord = _getDisplayWord();
-    auto posting = m_tasks.guarded(m_highlightService.saveHighlight(contextId, displayWord, wordIndex, labelId));
+    auto posting =
+        m_tasks.guarded(m_highlightService.saveHighlight(contextId, displayWord, wordIndex, labelId));
     const Json answer = co_await posting;
     if (userId) {
       try {
         HighlightReviewResponse response = HighlightReviewResponse::fromJson(answer);
-        auto caching = m_tasks.guarded(m_reviewRepository.cacheHighlightResponse(*userId, std::move(response)));
+        auto caching =
+            m_tasks.guarded(m_reviewRepository.cacheHighlightResponse(*userId, std::move(response)));
         co_await caching;
       } catch (const FormatError& failure) {
         // The highlight is saved; only its card is not kept on this device.
-        AppLogger::warning(QStringLiteral("WordPanel: No card cached for the saved word: %1").arg(failure.message()));
+        AppLogger::warning(
+            QStringLiteral("WordPanel: No card cached for the saved word: %1").arg(failure.message()));
       }
     }
     m_isSaved = true;

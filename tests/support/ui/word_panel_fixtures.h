@@ -5,7 +5,15 @@
 // the word's index and, inside "take off" (tokens 3 and 4), the expression.
 
 #include "core/base/json.h"
+#include "core/labels/label_service.h"
+#include "dev_service.h"
+#include "label_state.h"
+#include "support/core/await.h"
 #include "ui/word_lookup/word_panel_state.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace word_panel_fixtures {
 
@@ -30,5 +38,18 @@ inline WordPanelArguments demoLineClick(const QString& word, qint64 index, bool 
 }
 
 inline WordPanelArguments takeOffClick() { return demoLineClick(QStringLiteral("take"), 3, true); }
+
+// Gives the demo learner exactly these labels (header, colour), in this
+// order, and reads them into the label cache, which the sign-in filled.
+inline bool replaceDemoLabels(dev::DevService& service,
+                              const std::vector<std::pair<std::string, std::string>>& labels) {
+  {
+    auto guard = service.lock();
+    auto& state = service.module<dev::LabelState>();
+    state.labelsOf("user_demo").clear();
+    for (const auto& [header, color] : labels) state.add(service, "user_demo", header, color);
+  }
+  return awaitTask(LabelService().getLabels(true)).ok();
+}
 
 }  // namespace word_panel_fixtures

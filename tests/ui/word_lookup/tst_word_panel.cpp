@@ -5,7 +5,6 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/labels/label_service.h"
-#include "label_state.h"
 #include "support/core/ai_fixtures.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
@@ -114,22 +113,17 @@ void TestWordPanel::tabSwitch() {
   QCOMPARE(panel->state()->selectedTab(), 1);
   QTRY_COMPARE(panel->tabContent()->objectName(), QStringLiteral("ai_details_translation"));
   // Persian: the translation language of the demo learner.
-  QVERIFY(panel->tabContent()->findChild<QLabel*>(QStringLiteral("ai_section_title"))->text().startsWith("Persian"));
+  QVERIFY(panel->tabContent()
+              ->findChild<QLabel*>(QStringLiteral("ai_section_title"))
+              ->text()
+              .startsWith("Persian"));
   QVERIFY(clickWhenShown(panel, QStringLiteral("word_panel_tab_0")));
   QTRY_COMPARE(panel->tabContent()->objectName(), QStringLiteral("ai_details_definition"));
 }
 
 void TestWordPanel::saveDialogChoosesAndSaves() {
-  {
-    auto guard = m_env->service().lock();
-    auto& labels = m_env->service().module<dev::LabelState>().labelsOf("user_demo");
-    labels.clear();
-    for (const char* header : {"Vocabulary", "Grammar", "Idioms"}) {
-      m_env->service().module<dev::LabelState>().add(m_env->service(), "user_demo", header, "#66BB6A");
-    }
-  }
-  // The sign-in filled the cache already.
-  QVERIFY(awaitTask(LabelService().getLabels(true)).ok());
+  QVERIFY(word_panel_fixtures::replaceDemoLabels(
+      m_env->service(), {{"Vocabulary", "#66BB6A"}, {"Grammar", "#66BB6A"}, {"Idioms", "#66BB6A"}}));
   WordPanel* panel = openSheet(takeOffClick());
   QTRY_VERIFY(panel->state()->selectedLabel().has_value());
   QCOMPARE(panel->saveButton()->toolTip(), QStringLiteral("Choose label & save"));
@@ -189,11 +183,7 @@ void TestWordPanel::saveDialogLeftWithoutSaving() {
 }
 
 void TestWordPanel::noLabelsConfigured() {
-  {
-    auto guard = m_env->service().lock();
-    m_env->service().module<dev::LabelState>().labelsOf("user_demo").clear();
-  }
-  QVERIFY(awaitTask(LabelService().getLabels(true)).ok());
+  QVERIFY(word_panel_fixtures::replaceDemoLabels(m_env->service(), {}));
   WordPanel* panel = openSheet(takeOffClick());
   QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
   QTRY_VERIFY(shownDialog());
@@ -227,8 +217,10 @@ void TestWordPanel::escapeClosesTheDialogThenTheSheet() {
 }
 
 void TestWordPanel::sheetClosedWhileLoading() {
-  m_env->service().addFault({.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 0, .delayMs = 400});
-  m_env->service().addFault({.method = "GET", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 400});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 0, .delayMs = 400});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 400});
   WordPanel* panel = openSheet(takeOffClick());
   QVERIFY(panel->findChild<QWidget*>(QStringLiteral("word_panel_dictionary_loading")));
   closeAppDialog(panel);

@@ -4,7 +4,6 @@
 // the save dialog with and without labels, and the saved mark.
 
 #include "core/auth/auth_provider.h"
-#include "label_state.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
@@ -40,7 +39,6 @@ class WordPanelGallery : public QObject {
  private:
   WordPanel* show(WordPanelArguments args);
   bool settled(WordPanel* panel, bool tabs);
-  void setLabels(const std::vector<std::pair<std::string, std::string>>& labels);
 
   std::unique_ptr<TestEnv> m_env;
   std::unique_ptr<KitWindow> m_window;
@@ -80,19 +78,11 @@ bool WordPanelGallery::settled(WordPanel* panel, bool tabs) {
   return loaded && waitForOverlaysIdle(m_window->host());
 }
 
-void WordPanelGallery::setLabels(const std::vector<std::pair<std::string, std::string>>& labels) {
-  auto guard = m_env->service().lock();
-  auto& state = m_env->service().module<dev::LabelState>();
-  state.labelsOf("user_demo").clear();
-  for (const auto& [header, color] : labels) state.add(m_env->service(), "user_demo", header, color);
-  guard.unlock();
-  // The sign-in filled the cache already.
-  QVERIFY(awaitTask(LabelService().getLabels(true)).ok());
-}
-
 void WordPanelGallery::loading() {
-  m_env->service().addFault({.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 0, .delayMs = 3000});
-  m_env->service().addFault({.method = "GET", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 3000});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 0, .delayMs = 3000});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 3000});
   WordPanel* panel = show(click(QStringLiteral("take"), 3, true));
   QVERIFY(waitForOverlaysIdle(m_window->host()));
   QVERIFY(panel->findChild<QWidget*>(QStringLiteral("word_panel_dictionary_loading")));
@@ -126,12 +116,12 @@ void WordPanelGallery::noEntryAndUnavailable() {
 }
 
 void WordPanelGallery::saveDialogs() {
-  setLabels({{"Vocabulary", "#448AFF"},
-             {"Grammar", "#FF7043"},
-             {"Idioms", "#66BB6A"},
-             {"Phrasal verbs", "#AB47BC"},
-             {"Travel and transport", "#FFCA28"},
-             {"Work", "#26C6DA"}});
+  QVERIFY(word_panel_fixtures::replaceDemoLabels(m_env->service(), {{"Vocabulary", "#448AFF"},
+                                                                    {"Grammar", "#FF7043"},
+                                                                    {"Idioms", "#66BB6A"},
+                                                                    {"Phrasal verbs", "#AB47BC"},
+                                                                    {"Travel and transport", "#FFCA28"},
+                                                                    {"Work", "#26C6DA"}}));
   WordPanel* panel = show(click(QStringLiteral("take"), 3, true));
   QVERIFY(settled(panel, true));
   QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
@@ -151,7 +141,7 @@ void WordPanelGallery::saveDialogs() {
   closeAppDialog(panel);
   QTRY_VERIFY(!m_window->host()->hasModal());
 
-  setLabels({});
+  QVERIFY(word_panel_fixtures::replaceDemoLabels(m_env->service(), {}));
   QVERIFY(awaitTask(LabelService().clearCachedLabels()).ok());
   panel = show(click(QStringLiteral("plane"), 1, false));
   QVERIFY(spinUntil([&] { return !panel->state()->isLoadingDictionary(); }));

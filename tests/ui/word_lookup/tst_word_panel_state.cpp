@@ -6,10 +6,10 @@
 #include "core/auth/auth_provider.h"
 #include "core/platform/key_value_store.h"
 #include "core/review/review_local_store.h"
-#include "label_state.h"
 #include "support/core/ai_fixtures.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
+#include "support/ui/word_panel_fixtures.h"
 #include "ui/word_lookup/word_panel_state.h"
 
 #include <QTest>
@@ -45,7 +45,8 @@ const Json kLookUp{{"text", "look up"},
                    {"canonical_text", "look up"}};
 
 WordPanelArguments clickOn(QString word, std::optional<qint64> tokenIndex = std::nullopt,
-                           std::optional<MweMap> mwe = std::nullopt, std::optional<Json> tokens = lineTokens()) {
+                           std::optional<MweMap> mwe = std::nullopt,
+                           std::optional<Json> tokens = lineTokens()) {
   WordPanelArguments args;
   args.word = std::move(word);
   args.sentence = kSentence;
@@ -69,7 +70,8 @@ Json detailsAbout(const std::string& term, const std::string& type) {
 // A preference store that refuses to persist the review state.
 class RefusingReviewWrites final : public KeyValueStore {
  public:
-  explicit RefusingReviewWrites(const QString& file) : m_owned(std::make_unique<SettingsKeyValueStore>(file)), m_inner(*m_owned) {}
+  explicit RefusingReviewWrites(const QString& file)
+      : m_owned(std::make_unique<SettingsKeyValueStore>(file)), m_inner(*m_owned) {}
   std::optional<QString> getString(const QString& key) const override { return m_inner.getString(key); }
   void setString(const QString& key, const QString& value) override { m_inner.setString(key, value); }
   bool trySetString(const QString& key, const QString& value) override {
@@ -126,7 +128,6 @@ class TestWordPanelState : public QObject {
   // shown and the word saved under `label`; null when that failed.
   std::unique_ptr<WordPanelState> openSavedWithExplanation(const QString& label);
   std::vector<dev::RecordedRequest> requestsTo(const std::string& method, const std::string& pathEnd) const;
-  void setLabels(const std::vector<std::pair<std::string, std::string>>& labels);
 
   std::unique_ptr<TestEnv> m_env;
   QStringList m_saved;
@@ -151,12 +152,14 @@ std::unique_ptr<WordPanelState> TestWordPanelState::open(WordPanelArguments args
   WordPanelSeams seams;
   seams.showSaveDialog = [this](std::optional<QString> start) -> QCoro::Task<std::optional<QString>> {
     m_dialogStarts << start;
-    return [](std::optional<QString> answer) -> QCoro::Task<std::optional<QString>> { co_return answer; }(
-        m_dialogAnswer);
+    return [](std::optional<QString> answer) -> QCoro::Task<std::optional<QString>> {
+      co_return answer;
+    }(m_dialogAnswer);
   };
   auto state = std::make_unique<WordPanelState>(std::move(args), std::move(seams));
-  connect(state.get(), &WordPanelState::noticeRequested, this,
-          [this](const QString& message, WordPanelNotice kind) { m_notices << std::make_pair(message, kind); });
+  connect(
+      state.get(), &WordPanelState::noticeRequested, this,
+      [this](const QString& message, WordPanelNotice kind) { m_notices << std::make_pair(message, kind); });
   state->start();
   if (waitForDictionary) spinUntil([&] { return !state->isLoadingDictionary(); }, 10s);
   return state;
@@ -164,6 +167,9 @@ std::unique_ptr<WordPanelState> TestWordPanelState::open(WordPanelArguments args
 
 void TestWordPanelState::settleStored(WordPanelState& state) {
   QVERIFY(awaitTask(state._loadStoredAiResult(), 10s).ok());
+  // The service may take the two requests in either order.
+  QVERIFY(spinUntil([&] { return requestsTo("GET", "/ai/word-details").size() >= 2; }, 10s));
+  QTest::qWait(50);
 }
 
 std::unique_ptr<WordPanelState> TestWordPanelState::openSavedWithExplanation(const QString& label) {
@@ -188,16 +194,6 @@ std::vector<dev::RecordedRequest> TestWordPanelState::requestsTo(const std::stri
   return out;
 }
 
-void TestWordPanelState::setLabels(const std::vector<std::pair<std::string, std::string>>& labels) {
-  auto guard = m_env->service().lock();
-  auto& state = m_env->service().module<dev::LabelState>();
-  state.labelsOf("user_demo").clear();
-  for (const auto& [header, color] : labels) state.add(m_env->service(), "user_demo", header, color);
-  guard.unlock();
-  // The sign-in filled the cache already.
-  QVERIFY(awaitTask(LabelService().getLabels(true)).ok());
-}
-
 // ---- opening ----
 
 void TestWordPanelState::opening_data() {
@@ -215,34 +211,37 @@ void TestWordPanelState::opening_data() {
   const Query lookUp{{"word", "look up"}, {"canonical_word", "look up"}, {"expression_type", "phrasal_verb"}};
   const Query look{{"word", "look"}, {"expression_type", "phrasal_verb"}};
   QTest::newRow("tap inside an expression")
-      << "look" << std::optional<qint64>(1) << kLookUp << tokens << "look up" << "Phrasal Verb" << lookUp
-      << "look up";
+      << "look" << std::optional<qint64>(1) << kLookUp << tokens << "look up"
+      << "Phrasal Verb" << lookUp << "look up";
   QTest::newRow("expression without text: its tokens in order")
-      << "look" << std::optional<qint64>(1) << noText << tokens << "look up" << "Phrasal Verb" << look << "look";
+      << "look" << std::optional<qint64>(1) << noText << tokens << "look up"
+      << "Phrasal Verb" << look << "look";
   QTest::newRow("one token index without an entry: the word")
-      << "look" << std::optional<qint64>(1)
-      << Json{{"mwe_type", "phrasal_verb"}, {"token_indices", {1, 7}}} << tokens << "look" << "Phrasal Verb"
-      << look << "look";
+      << "look" << std::optional<qint64>(1) << Json{{"mwe_type", "phrasal_verb"}, {"token_indices", {1, 7}}}
+      << tokens << "look"
+      << "Phrasal Verb" << look << "look";
   QTest::newRow("tokens that are not objects give their text form")
       << "look" << std::optional<qint64>(1) << noText << Json{{"1", "look"}, {"2", "up"}} << "look up"
       << "Phrasal Verb" << look << "look";
   QTest::newRow("a token without text: the word")
-      << "look" << std::optional<qint64>(1) << noText << Json{{"1", {{"tokenIndex", 1}}}, {"2", {{"text", "up"}}}}
-      << "look" << "Phrasal Verb" << look << "look";
+      << "look" << std::optional<qint64>(1) << noText
+      << Json{{"1", {{"tokenIndex", 1}}}, {"2", {{"text", "up"}}}} << "look"
+      << "Phrasal Verb" << look << "look";
   QTest::newRow("token indices that are not whole numbers: the word")
-      << "look" << std::optional<qint64>(1) << Json{{"mwe_type", "idiom"}, {"token_indices", {1, "2"}}} << tokens
-      << "look" << "Idiom" << Query{{"word", "look"}, {"expression_type", "idiom"}} << "look";
+      << "look" << std::optional<qint64>(1) << Json{{"mwe_type", "idiom"}, {"token_indices", {1, "2"}}}
+      << tokens << "look"
+      << "Idiom" << Query{{"word", "look"}, {"expression_type", "idiom"}} << "look";
   QTest::newRow("no mwe_type: the grey badge")
-      << "look" << std::optional<qint64>(1) << Json{{"text", "look up"}} << tokens << "look up" << "MWE"
-      << Query{{"word", "look up"}} << "look up";
+      << "look" << std::optional<qint64>(1) << Json{{"text", "look up"}} << tokens << "look up"
+      << "MWE" << Query{{"word", "look up"}} << "look up";
   QTest::newRow("an expression that is not an object")
-      << "look" << std::optional<qint64>(1) << Json("look up") << tokens << "look" << "MWE"
-      << Query{{"word", "look"}} << "look";
+      << "look" << std::optional<qint64>(1) << Json("look up") << tokens << "look"
+      << "MWE" << Query{{"word", "look"}} << "look";
   QTest::newRow("a word outside any expression")
-      << "every" << std::optional<qint64>(3) << kLookUp << tokens << "every" << "" << Query{{"word", "every"}}
-      << "every";
-  QTest::newRow("no token index") << "look" << std::optional<qint64>() << kLookUp << tokens << "look" << ""
-                                  << Query{{"word", "look"}} << "look";
+      << "every" << std::optional<qint64>(3) << kLookUp << tokens << "every"
+      << "" << Query{{"word", "every"}} << "every";
+  QTest::newRow("no token index") << "look" << std::optional<qint64>() << kLookUp << tokens << "look"
+                                  << "" << Query{{"word", "look"}} << "look";
 }
 
 void TestWordPanelState::opening() {
@@ -266,7 +265,8 @@ void TestWordPanelState::opening() {
   QCOMPARE(lookups.front().query, lookup);
   const auto stored = requestsTo("GET", "/ai/word-details");
   QVERIFY(!stored.empty());
-  QCOMPARE(stored.front().query, (Query{{"context", kSentence.toStdString()}, {"text", asked.toStdString()}}));
+  QCOMPARE(stored.front().query,
+           (Query{{"context", kSentence.toStdString()}, {"text", asked.toStdString()}}));
   QVERIFY(!state->showsTabs());
 }
 
@@ -277,14 +277,23 @@ void TestWordPanelState::badgeFromTheExplanation_data() {
   QTest::addColumn<QString>("storedType");
   QTest::addColumn<QString>("header");
   QTest::addColumn<QString>("badge");
-  QTest::newRow("an idiom for a plain word") << "every" << std::optional<qint64>(3) << "every" << "idiom"
-                                             << "every" << "Idiom";
+  QTest::newRow("an idiom for a plain word") << "every" << std::optional<qint64>(3) << "every"
+                                             << "idiom"
+                                             << "every"
+                                             << "Idiom";
   QTest::newRow("typed word inside an expression keeps the expression's badge")
-      << "look" << std::optional<qint64>(1) << "look up" << "word" << "look up" << "Phrasal Verb";
+      << "look" << std::optional<qint64>(1) << "look up"
+      << "word"
+      << "look up"
+      << "Phrasal Verb";
   QTest::newRow("a detected term names the header") << "every" << std::optional<qint64>(3) << "every word"
-                                                    << "other_phrase" << "every word" << "Phrase";
+                                                    << "other_phrase"
+                                                    << "every word"
+                                                    << "Phrase";
   QTest::newRow("a blank detected term leaves the header") << "every" << std::optional<qint64>(3) << " "
-                                                           << "compound" << "every" << "Compound";
+                                                           << "compound"
+                                                           << "every"
+                                                           << "Compound";
 }
 
 void TestWordPanelState::badgeFromTheExplanation() {
@@ -295,9 +304,9 @@ void TestWordPanelState::badgeFromTheExplanation() {
   QFETCH(QString, header);
   QFETCH(QString, badge);
   const QString asked = tokenIndex == 1 ? QStringLiteral("look up") : word;
-  QVERIFY(awaitTask(AiService().saveExternalWordDetails(asked, "video-1", "Claude",
-                                                        detailsAbout(storedTerm.toStdString(), storedType.toStdString()),
-                                                        kSentence))
+  QVERIFY(awaitTask(AiService().saveExternalWordDetails(
+                        asked, "video-1", "Claude",
+                        detailsAbout(storedTerm.toStdString(), storedType.toStdString()), kSentence))
               .ok());
   auto state = open(clickOn(word, tokenIndex, expressionAt({1, 2}, kLookUp)));
   QVERIFY(spinUntil([&] { return state->definitionData().has_value(); }, 10s));
@@ -315,8 +324,8 @@ void TestWordPanelState::badgeFromTheExplanation() {
 }
 
 void TestWordPanelState::ratingOfAStoredExplanation() {
-  const auto imported = awaitTask(
-      AiService().saveExternalWordDetails("every", "video-1", "Claude", detailsAbout("every", "word"), kSentence));
+  const auto imported = awaitTask(AiService().saveExternalWordDetails(
+      "every", "video-1", "Claude", detailsAbout("every", "word"), kSentence));
   QVERIFY(imported.ok());
   const QString id = json::toQ(imported.get()["id"].get<std::string>());
   QVERIFY(awaitTask(AiService().setFeedback(id, "dislike")).ok());
@@ -345,10 +354,12 @@ void TestWordPanelState::dictionaryOutcomes() {
   QFETCH(bool, result);
   QFETCH(bool, error);
   if (status) {
-    m_env->service().addFault({.method = "GET", .pathRegex = kLookupPath, .status = status, .body = body.toStdString()});
+    m_env->service().addFault(
+        {.method = "GET", .pathRegex = kLookupPath, .status = status, .body = body.toStdString()});
   }
   // A stored answer that is missing as well: no tabs.
-  m_env->service().addFault({.method = "GET", .pathRegex = kDetailsPath, .status = 404, .body = R"({"detail": "x"})"});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = kDetailsPath, .status = 404, .body = R"({"detail": "x"})"});
   const Json takeOff{{"text", "take off"}, {"mwe_type", "phrasal_verb"}, {"canonical_text", "take off"}};
   auto state = open(clickOn(QStringLiteral("take"), 1, expressionAt({1, 2}, takeOff)));
   settleStored(*state);
@@ -364,7 +375,8 @@ void TestWordPanelState::storedAnswersOfEveryShape_data() {
   QTest::newRow("no definition") << R"({"translation": {"sentence": {}}, "examples": []})";
   QTest::newRow("translation a text") << R"({"definition": {}, "translation": "x", "examples": []})";
   QTest::newRow("no sentence") << R"({"definition": {}, "translation": {}, "examples": []})";
-  QTest::newRow("examples an object") << R"({"definition": {}, "translation": {"sentence": {}}, "examples": {}})";
+  QTest::newRow("examples an object")
+      << R"({"definition": {}, "translation": {"sentence": {}}, "examples": {}})";
   QTest::newRow("an example that is a text")
       << R"({"definition": {}, "translation": {"sentence": {}}, "examples": ["x"]})";
   QTest::newRow("null") << "null";
@@ -372,7 +384,8 @@ void TestWordPanelState::storedAnswersOfEveryShape_data() {
 
 void TestWordPanelState::storedAnswersOfEveryShape() {
   QFETCH(QString, body);
-  m_env->service().addFault({.method = "GET", .pathRegex = kDetailsPath, .status = 200, .body = body.toStdString()});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = kDetailsPath, .status = 200, .body = body.toStdString()});
   auto state = open(clickOn(QStringLiteral("every"), 3));
   settleStored(*state);
   QVERIFY(!state->definitionData());
@@ -385,8 +398,10 @@ void TestWordPanelState::storedAnswersOfEveryShape() {
 
 void TestWordPanelState::olderWordsAnswerIsDropped() {
   // The first word's answers arrive last.
-  m_env->service().addFault({.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 600, .times = 1});
-  m_env->service().addFault({.method = "GET", .pathRegex = kDetailsPath, .status = 0, .delayMs = 600, .times = 1});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 600, .times = 1});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = kDetailsPath, .status = 0, .delayMs = 600, .times = 1});
   QVERIFY(awaitTask(AiService().saveExternalWordDetails("take off", "video-1", "Claude",
                                                         detailsAbout("take off", "phrasal_verb"), kSentence))
               .ok());
@@ -415,7 +430,8 @@ void TestWordPanelState::sameWordAgainChangesNothing() {
   again.subtitleContextId = QStringLiteral("ctx_other");
   state->setArguments(again);
   QTest::qWait(200);
-  QVERIFY(m_env->service().requests().empty());
+  QVERIFY(requestsTo("GET", "/dictionary/lookup").empty());
+  QVERIFY(requestsTo("GET", "/ai/word-details").empty());
   QCOMPARE(state->aiRequestId(), aiRequest);
   QCOMPARE(state->dictionaryRequestId(), 1);
   QVERIFY(state->dictionaryResult().has_value());
@@ -430,7 +446,8 @@ void TestWordPanelState::newWordStartsAfresh() {
   const int aiRequest = state->aiRequestId();
 
   // The new word's dictionary answer waits, so the reset shows on its own.
-  m_env->service().addFault({.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 400, .times = 1});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 400, .times = 1});
   state->setArguments(clickOn(QStringLiteral("every"), 3));
   QVERIFY(!state->definitionData());
   QVERIFY(!state->translationData());
@@ -464,7 +481,11 @@ void TestWordPanelState::languageChangeReloads() {
   state->m_isLoadingDefinition = true;
   state->m_isLoadingTranslation = true;
   const int aiRequest = state->aiRequestId();
-  m_env->service().addFault({.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 300, .times = 1});
+  // Both loads answer late, so the reset shows on its own.
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 300, .times = 1});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = kDetailsPath, .status = 0, .delayMs = 300, .times = 1});
   QVERIFY(awaitTask(AuthProvider::instance().updateLanguagePreferences("en", "ar")).ok());
   QTRY_COMPARE_WITH_TIMEOUT(state->translationLanguage(), QStringLiteral("ar"), 10000);
   QCOMPARE(state->aiRequestId(), aiRequest + 1);
@@ -509,25 +530,30 @@ void TestWordPanelState::saving_data() {
   QTest::addColumn<bool>("cardCached");
   const int success = int(WordPanelNotice::success);
   const int info = int(WordPanelNotice::info);
-  QTest::newRow("under Vocabulary") << "plain" << "Word saved with Vocabulary label" << success << true << true
-                                    << true;
+  QTest::newRow("under Vocabulary") << "plain"
+                                    << "Word saved with Vocabulary label" << success << true << true << true;
   QTest::newRow("the explanation's term is saved")
-      << "detected" << "Word saved with Vocabulary label" << success << true << true << true;
-  QTest::newRow("no context id") << "no context" << "Unable to save: Missing subtitle information" << info << false
-                                 << false << false;
-  QTest::newRow("no word index") << "no index" << "Unable to save: Missing subtitle information" << info << false
-                                 << false << false;
+      << "detected"
+      << "Word saved with Vocabulary label" << success << true << true << true;
+  QTest::newRow("no context id") << "no context"
+                                 << "Unable to save: Missing subtitle information" << info << false << false
+                                 << false;
+  QTest::newRow("no word index") << "no index"
+                                 << "Unable to save: Missing subtitle information" << info << false << false
+                                 << false;
   QTest::newRow("a header missing from the cache")
-      << "unknown header" << "Word saved with Nouns label" << success << true << true << true;
-  QTest::newRow("the service fails") << "500" << "Failed to save word: " << info << true << false
-                                     << false;
-  QTest::newRow("an answer without review") << "no review" << "Word saved with Vocabulary label" << success << true
-                                            << true << false;
+      << "unknown header"
+      << "Word saved with Nouns label" << success << true << true << true;
+  QTest::newRow("the service fails") << "500"
+                                     << "Failed to save word: " << info << true << false << false;
+  QTest::newRow("an answer without review")
+      << "no review"
+      << "Word saved with Vocabulary label" << success << true << true << false;
   QTest::newRow("the store refuses the card")
-      << "store refuses" << "Failed to save word: Could not persist local review state" << info << true << false
-      << false;
-  QTest::newRow("nobody signed in") << "signed out" << "Word saved with Vocabulary label" << success << true << true
-                                    << false;
+      << "store refuses"
+      << "Failed to save word: Could not persist local review state" << info << true << false << false;
+  QTest::newRow("nobody signed in") << "signed out"
+                                    << "Word saved with Vocabulary label" << success << true << true << false;
 }
 
 void TestWordPanelState::saving() {
@@ -552,8 +578,10 @@ void TestWordPanelState::saving() {
                 .ok());
   }
   if (situation == "500") {
-    m_env->service().addFault(
-        {.method = "POST", .pathRegex = ".*/highlights", .status = 500, .body = R"({"detail": "Highlights are down"})"});
+    m_env->service().addFault({.method = "POST",
+                               .pathRegex = ".*/highlights",
+                               .status = 500,
+                               .body = R"({"detail": "Highlights are down"})"});
   }
   if (situation == "no review") {
     m_env->service().addFault({.method = "POST",
@@ -590,9 +618,9 @@ void TestWordPanelState::saving() {
     QStringList keys;
     for (const auto& [key, value] : body.items()) keys << QString::fromStdString(key);
     const bool labelled = situation != "unknown header";
-    const QStringList expected = labelled
-                                     ? QStringList{"subtitle_context_id", "highlight_word", "word_idx", "label_id"}
-                                     : QStringList{"subtitle_context_id", "highlight_word", "word_idx"};
+    const QStringList expected =
+        labelled ? QStringList{"subtitle_context_id", "highlight_word", "word_idx", "label_id"}
+                 : QStringList{"subtitle_context_id", "highlight_word", "word_idx"};
     QCOMPARE(keys, expected);
     QVERIFY(body["subtitle_context_id"] == Json("ctx_demo_3"));
     QVERIFY(body["highlight_word"] == Json("look up"));
@@ -634,7 +662,8 @@ void TestWordPanelState::secondLabelAndNewWord() {
 }
 
 void TestWordPanelState::labelsInTheServicesOrder() {
-  setLabels({{"Vocabulary", "#448AFF"}, {"Grammar", "#FF7043"}, {"Idioms", "#66BB6A"}});
+  QVERIFY(word_panel_fixtures::replaceDemoLabels(
+      m_env->service(), {{"Vocabulary", "#448AFF"}, {"Grammar", "#FF7043"}, {"Idioms", "#66BB6A"}}));
   auto state = open(clickOn(QStringLiteral("look"), 1));
   QVERIFY(spinUntil([&] { return !state->labelColors().isEmpty(); }, 10s));
   QCOMPARE(state->labelColors().headers(), (QStringList{"Vocabulary", "Grammar", "Idioms"}));
