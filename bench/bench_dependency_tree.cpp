@@ -7,6 +7,7 @@
 // `vs_plain_repaint` its ratio to `BM_TreeRepaint60`, a paint alone.
 #include "support/ui/ui_harness.h"
 #include "ui/player/dependency_tree_widget.h"
+#include "view_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,23 +45,7 @@ double g_repaint = 0;
 
 template <typename Build>
 double timed(benchmark::State& state, Build build) {
-  QImage frame(kSize, QImage::Format_ARGB32_Premultiplied);
-  double total = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    {
-      QWidget* widget = build();
-      widget->resize(kSize);
-      if (widget->layout()) widget->layout()->activate();
-      widget->render(&frame);
-      delete widget;
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
-  return total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  return timeBuildAndPaint(state, kSize, build);
 }
 
 void BM_LabelRowReference60(benchmark::State& state) {

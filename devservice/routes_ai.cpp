@@ -287,7 +287,9 @@ DEVSERVICE_ROUTES(ai) {
       });
 }
 
-// Some past AI use of the demo learner, so the settings screen shows a count.
+// Some past AI use of the demo learner, so the settings screen shows a count,
+// and one explanation it already asked for: "take off" in the first demo
+// video's third line, so that a click there shows the explanation at once.
 DEVSERVICE_SEED(ai) {
   auto g = service.lock();
   dev::User* demo = service.findUserByEmail(DevService::demoEmail());
@@ -295,4 +297,7 @@ DEVSERVICE_SEED(ai) {
   auto& usage = usageOf(service, demo->id);
   if (usage.requests > 0) return;
   usage = dev::AiUsageState::Usage{42, 6100, 12845, 7};
+  const std::string sentence = "The plane will take off in ten minutes.";
+  service.module<AiState>().results.push_back(
+      {service.newId("airesult"), demo->id, "take off", sentence, explain("take off", sentence), nullptr});
 }

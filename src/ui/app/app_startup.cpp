@@ -4,6 +4,7 @@
 #include "core/workspace/workspace_library_bridge.h"
 #include "media/audio_recorder_module.h"
 #include "media/mpv_video_player.h"
+#include "ui/app/app_player_views.h"
 #include "ui/app/app_practice_views.h"
 #include "ui/app/app_vocabulary_views.h"
 #include "ui/app/desktop_platform.h"
@@ -20,6 +21,7 @@ AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
   PracticeEmbeddedViews::install(std::make_unique<AppPracticeViews>());
   installAppVocabularyViews();
+  installAppPlayerViews();
   UrlLauncher::setInstance(std::make_unique<DesktopUrlLauncher>());
   ClipboardAccess::setInstance(std::make_unique<DesktopClipboard>());
   MpvVideoPlayer::initializeEngine();

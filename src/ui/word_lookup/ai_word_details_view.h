@@ -54,7 +54,6 @@ class AiWordDetailsView final : public QWidget {
   QWidget* buildDefinitionTab();
   QWidget* buildTranslationTab();
   QWidget* buildDictionaryTab();
-  QWidget* buildEmptyState(const QString& icon, const QString& message);
 
   AiWordDetailsArgs m_args;
   int m_selected = 0;

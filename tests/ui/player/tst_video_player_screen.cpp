@@ -15,7 +15,9 @@
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
 #include "support/ui/ui_harness.h"
+#include "ui/app/app_player_views.h"
 #include "ui/app/app_vocabulary_views.h"
+#include "ui/kit/app_dialog.h"
 #include "ui/kit/card_grid.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
@@ -34,6 +36,8 @@
 #include "ui/shell/window_control.h"
 #include "ui/vocabulary/vocabulary_search_panel.h"
 #include "ui/vocabulary/vocabulary_tabs.h"
+#include "ui/word_lookup/word_panel.h"
+#include "ui/word_lookup/word_panel_parts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -387,6 +391,61 @@ class TestVideoPlayerScreen : public QObject {
     QTRY_VERIFY(rig.find(QStringLiteral("vocab_panel_3")));
     QTRY_VERIFY(rig.find(QStringLiteral("subtitle_overlay_3")));
     QCOMPARE(rig.calls("play"), 0u);
+  }
+
+  // The application's word panel in the page: a word click opens it with
+  // the line's data; a save under the first label recolours the line and,
+  // with the vocabulary panel open, rebuilds that panel at once too.
+  void applicationWordPanel() {
+    installAppPlayerViews();
+    Rig rig(QSize(1280, 800));
+    rig.data().addLocalVideo("vid-w");
+    rig.data().addLines("vid-w", {{0, 30, "Pure serendipity again", "ctx-w"}});
+    QVERIFY(rig.open(QStringLiteral("vid-w")));
+    QVERIFY(rig.ready());
+    QVERIFY(rig.find(QStringLiteral("subtitle_overlay_0")));
+    const auto saveFromPanel = [&](const QString& word) -> WordPanel* {
+      rig.vm()._handleWordTap(word, 1, std::nullopt, std::nullopt, std::nullopt);
+      WordPanel* panel = nullptr;
+      if (!spinUntil([&] { return (panel = rig.window.host()->findChild<WordPanel*>()) != nullptr; })) return nullptr;
+      if (!spinUntil([&] { return panel->state()->selectedLabel().has_value(); })) return nullptr;
+      waitForOverlaysIdle(rig.window.host());
+      QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+      AppDialog* dialog = nullptr;
+      if (!spinUntil([&] {
+            ModalRoute* top = rig.window.host()->topRoute();
+            return (dialog = top ? qobject_cast<AppDialog*>(top->content()) : nullptr) != nullptr;
+          })) {
+        return nullptr;
+      }
+      waitForOverlaysIdle(rig.window.host());
+      QTest::mouseClick(dialog->actionButton(QStringLiteral("word_save_confirm")), Qt::LeftButton);
+      return panel;
+    };
+
+    WordPanel* panel = saveFromPanel(QStringLiteral("again"));
+    QVERIFY(panel);
+    const WordPanelArguments& args = panel->state()->arguments();
+    QCOMPARE(args.word, QStringLiteral("again"));
+    QCOMPARE(args.sentence, QStringLiteral("Pure serendipity again"));
+    QCOMPARE(args.videoId, QStringLiteral("vid-w"));
+    QCOMPARE(args.subtitleContextId, QStringLiteral("ctx-w"));
+    QCOMPARE(args.wordIndex, qint64(2));
+    QTRY_VERIFY(panel->state()->isSaved());
+    QTRY_VERIFY(rig.find(QStringLiteral("subtitle_overlay_1")));
+    closeAppDialog(panel);
+    QTRY_VERIFY(!rig.window.host()->hasModal());
+
+    rig.vm().toggleVocabularyPanel();
+    QTRY_VERIFY(rig.find(QStringLiteral("vocab_panel_1")));
+    // The line's marks come back late, so the rebuild at once shows alone.
+    rig.env->service().addFault({.method = "GET", .pathRegex = ".*/highlights", .status = 0, .delayMs = 400});
+    panel = saveFromPanel(QStringLiteral("serendipity"));
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->state()->isSaved());
+    QVERIFY(rig.find(QStringLiteral("vocab_panel_2")));
+    QTRY_VERIFY(rig.find(QStringLiteral("vocab_panel_3")));
+    QTRY_VERIFY(rig.find(QStringLiteral("subtitle_overlay_3")));
   }
 
   // Space: typed into the vocabulary panel's search field; a held Space

@@ -1,0 +1,234 @@
+// The word panel as the user meets it, offscreen, in the kit's bottom sheet
+// against the development service: the header in a right-to-left study
+// language, the tab switch, the save dialog (its chips, Cancel, a tap
+// outside, no labels) and Escape closing the dialog before the sheet.
+
+#include "core/auth/auth_provider.h"
+#include "core/labels/label_service.h"
+#include "support/core/ai_fixtures.h"
+#include "support/core/await.h"
+#include "support/core/test_env.h"
+#include "support/ui/ui_harness.h"
+#include "support/ui/word_panel_fixtures.h"
+#include "ui/kit/app_dialog.h"
+#include "ui/kit/styled_button.h"
+#include "ui/word_lookup/word_panel.h"
+#include "ui/word_lookup/word_panel_parts.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using word_panel_fixtures::takeOffClick;
+const QString& kSentence = word_panel_fixtures::kTakeOffLine;
+
+}  // namespace
+
+class TestWordPanel : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { applyKitTheme(); }
+  void init();
+  void cleanup();
+  void headerInARightToLeftLanguage();
+  void tabSwitch();
+  void saveDialogChoosesAndSaves();
+  void saveDialogLeftWithoutSaving_data();
+  void saveDialogLeftWithoutSaving();
+  void noLabelsConfigured();
+  void escapeClosesTheDialogThenTheSheet();
+  void sheetClosedWhileLoading();
+
+ private:
+  WordPanel* openSheet(WordPanelArguments args);
+  AppDialog* shownDialog() const;
+  size_t posts() const;
+
+  std::unique_ptr<TestEnv> m_env;
+  std::unique_ptr<KitWindow> m_window;
+  QCoro::Task<QVariant> m_sheet;
+  QStringList m_saved;
+};
+
+void TestWordPanel::init() {
+  m_env = TestEnv::signedIn();
+  QVERIFY(awaitTask(AuthProvider::instance().loadUser()).ok());
+  m_window = std::make_unique<KitWindow>(QSize(1000, 800));
+  QVERIFY(m_window->showAndWait());
+  m_saved.clear();
+}
+
+void TestWordPanel::cleanup() {
+  m_window.reset();
+  m_env.reset();
+}
+
+WordPanel* TestWordPanel::openSheet(WordPanelArguments args) {
+  args.onSaved = [this](const QString& word) { m_saved << word; };
+  auto* panel = new WordPanel(std::move(args));
+  m_sheet = showAppBottomSheet(m_window->page(), panel, BottomSheetOptions{.scrollControlled = true});
+  waitForOverlaysIdle(m_window->host());
+  return panel;
+}
+
+AppDialog* TestWordPanel::shownDialog() const {
+  ModalRoute* route = m_window->host()->topRoute();
+  return route ? qobject_cast<AppDialog*>(route->content()) : nullptr;
+}
+
+size_t TestWordPanel::posts() const {
+  size_t n = 0;
+  for (const auto& request : m_env->service().requests()) {
+    if (request.method == "POST" && request.path.ends_with("/highlights")) ++n;
+  }
+  return n;
+}
+
+void TestWordPanel::headerInARightToLeftLanguage() {
+  QVERIFY(awaitTask(AuthProvider::instance().updateLanguagePreferences("ar", "en")).ok());
+  WordPanelArguments args = takeOffClick();
+  args.word = QStringLiteral("كلمة");
+  args.tokenIndex.reset();
+  WordPanel* panel = openSheet(args);
+  QCOMPARE(panel->wordLabel()->text(), QStringLiteral("كلمة"));
+  QCOMPARE(panel->wordLabel()->layoutDirection(), Qt::RightToLeft);
+  QVERIFY(panel->wordLabel()->font().family().contains(QLatin1String("Vazirmatn")));
+  QCOMPARE(panel->wordLabel()->textFormat(), Qt::PlainText);
+  // The panel takes at most 80 % of the window's height.
+  QVERIFY(panel->height() <= 640);
+}
+
+void TestWordPanel::tabSwitch() {
+  WordPanel* panel = openSheet(takeOffClick());
+  // The seeded explanation of "take off" in this line.
+  QTRY_VERIFY_WITH_TIMEOUT(panel->tabContent(), 10000);
+  QCOMPARE(panel->wordLabel()->text(), QStringLiteral("take off"));
+  QCOMPARE(panel->findChild<MweBadgeView*>()->badge().text, QStringLiteral("Phrasal Verb"));
+  QTRY_COMPARE(panel->tabContent()->objectName(), QStringLiteral("ai_details_definition"));
+  QVERIFY(clickWhenShown(panel, QStringLiteral("word_panel_tab_1")));
+  QCOMPARE(panel->state()->selectedTab(), 1);
+  QTRY_COMPARE(panel->tabContent()->objectName(), QStringLiteral("ai_details_translation"));
+  // Persian: the translation language of the demo learner.
+  QVERIFY(panel->tabContent()
+              ->findChild<QLabel*>(QStringLiteral("ai_section_title"))
+              ->text()
+              .startsWith("Persian"));
+  QVERIFY(clickWhenShown(panel, QStringLiteral("word_panel_tab_0")));
+  QTRY_COMPARE(panel->tabContent()->objectName(), QStringLiteral("ai_details_definition"));
+}
+
+void TestWordPanel::saveDialogChoosesAndSaves() {
+  QVERIFY(word_panel_fixtures::replaceDemoLabels(
+      m_env->service(), {{"Vocabulary", "#66BB6A"}, {"Grammar", "#66BB6A"}, {"Idioms", "#66BB6A"}}));
+  WordPanel* panel = openSheet(takeOffClick());
+  QTRY_VERIFY(panel->state()->selectedLabel().has_value());
+  QCOMPARE(panel->saveButton()->toolTip(), QStringLiteral("Choose label & save"));
+  QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+  QTRY_VERIFY(shownDialog());
+  AppDialog* dialog = shownDialog();
+  QCOMPARE(dialog->params().title, QStringLiteral("Save Word"));
+  auto* body = qobject_cast<WordSaveDialogBody*>(dialog->child());
+  QStringList headers;
+  for (LabelChip* chip : body->chips()) headers << chip->text();
+  QCOMPARE(headers, (QStringList{"Vocabulary", "Grammar", "Idioms"}));
+  QVERIFY(body->chips()[0]->isChosen());
+  QCOMPARE(body->findChild<LinesLabel*>()->fullText(), QString("“" + kSentence + "”"));
+  waitForOverlaysIdle(m_window->host());
+  QTest::mouseClick(body->chips()[2], Qt::LeftButton);
+  QVERIFY(body->chips()[2]->isChosen());
+  QVERIFY(!body->chips()[0]->isChosen());
+  m_env->service().clearRequests();
+  QTest::mouseClick(dialog->actionButton(QStringLiteral("word_save_confirm")), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(panel->state()->isSaved(), 10000);
+  QCOMPARE(posts(), size_t(1));
+  QCOMPARE(m_saved, QStringList{QStringLiteral("take off")});
+  QCOMPARE(panel->state()->selectedLabel(), QStringLiteral("Idioms"));
+  QVERIFY(!panel->saveButton()->isEnabled());
+  QCOMPARE(panel->saveButton()->toolTip(), QStringLiteral("Saved"));
+  QCOMPARE(panel->saveButton()->iconColor(), QColor(0x66, 0xBB, 0x6A));
+  QTRY_COMPARE(panel->saveButton()->currentScale(), SaveBookmarkButton::kSavedScale);
+}
+
+void TestWordPanel::saveDialogLeftWithoutSaving_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("Cancel") << "cancel";
+  QTest::newRow("a tap outside") << "outside";
+}
+
+void TestWordPanel::saveDialogLeftWithoutSaving() {
+  QFETCH(QString, how);
+  WordPanel* panel = openSheet(takeOffClick());
+  QTRY_VERIFY(panel->state()->selectedLabel().has_value());
+  QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+  QTRY_VERIFY(shownDialog());
+  waitForOverlaysIdle(m_window->host());
+  AppDialog* dialog = shownDialog();
+  m_env->service().clearRequests();
+  if (how == "cancel") {
+    QTest::mouseClick(dialog->actionButton(QStringLiteral("word_save_cancel")), Qt::LeftButton);
+  } else {
+    QTest::mouseClick(m_window->host()->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));
+  }
+  QTRY_VERIFY(!shownDialog());
+  QTest::qWait(100);
+  QCOMPARE(posts(), size_t(0));
+  QVERIFY(!panel->state()->isSaved());
+  QCOMPARE(panel->state()->selectedLabel(), QStringLiteral("Vocabulary"));
+  // The sheet stays.
+  QVERIFY(m_window->host()->findChild<WordPanel*>());
+}
+
+void TestWordPanel::noLabelsConfigured() {
+  QVERIFY(word_panel_fixtures::replaceDemoLabels(m_env->service(), {}));
+  WordPanel* panel = openSheet(takeOffClick());
+  QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+  QTRY_VERIFY(shownDialog());
+  waitForOverlaysIdle(m_window->host());
+  AppDialog* dialog = shownDialog();
+  auto* none = dialog->findChild<QLabel*>(QStringLiteral("word_save_dialog_no_labels"));
+  QVERIFY(none);
+  QCOMPARE(none->text(), QStringLiteral("No labels configured"));
+  m_env->service().clearRequests();
+  QTest::mouseClick(dialog->actionButton(QStringLiteral("word_save_confirm")), Qt::LeftButton);
+  QTRY_VERIFY(!shownDialog());
+  QTest::qWait(100);
+  QCOMPARE(posts(), size_t(0));
+  QVERIFY(!panel->state()->isSaved());
+}
+
+void TestWordPanel::escapeClosesTheDialogThenTheSheet() {
+  WordPanel* panel = openSheet(takeOffClick());
+  QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+  QTRY_VERIFY(shownDialog());
+  waitForOverlaysIdle(m_window->host());
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window->host()->topRoute(),
+                  Qt::Key_Escape);
+  QTRY_VERIFY(!shownDialog());
+  QVERIFY(m_window->host()->findChild<WordPanel*>());
+  waitForOverlaysIdle(m_window->host());
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window->host()->topRoute(),
+                  Qt::Key_Escape);
+  QTRY_VERIFY(!m_window->host()->hasModal());
+  QVERIFY(!m_window->host()->findChild<WordPanel*>());
+}
+
+void TestWordPanel::sheetClosedWhileLoading() {
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 0, .delayMs = 400});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 400});
+  WordPanel* panel = openSheet(takeOffClick());
+  QVERIFY(panel->findChild<QWidget*>(QStringLiteral("word_panel_dictionary_loading")));
+  closeAppDialog(panel);
+  QTRY_VERIFY(!m_window->host()->hasModal());
+  // The late answers arrive with nothing left to apply them to.
+  QTest::qWait(700);
+  QVERIFY(!m_window->host()->findChild<WordPanel*>());
+}
+
+QTEST_MAIN(TestWordPanel)
+#include "tst_word_panel.moc"
