@@ -8,11 +8,13 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/settings/settings_widgets.h"
+#include "ui/theme/app_assets.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/text_styles.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -227,6 +229,58 @@ void LazyRowColumn::fill() {
 
 // ---- TreeNode
 
+TreeNodeHeader::TreeNodeHeader(const QString& icon, const QString& title, const QString& subtitle, bool compact,
+                               QWidget* parent)
+    : HoverClickWidget(parent), m_icon(icon), m_title(title), m_subtitle(subtitle), m_compact(compact) {
+  setObjectName(QStringLiteral("tree-node-header"));
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(title);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setFocusRingRadius(kCardRadius);
+}
+
+QSize TreeNodeHeader::sizeHint() const { return QSize(240, m_compact ? 60 : 70); }
+
+void TreeNodeHeader::setExpanded(bool expanded) {
+  m_expanded = expanded;
+  update();
+}
+
+void TreeNodeHeader::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (isHovered()) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::faintSurface());
+    painter.drawRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
+  }
+  const int pad = m_compact ? 12 : 16;
+  const int iconSize = m_compact ? 22 : 24;
+  const int gap = m_compact ? 12 : 16;
+  const int chevron = 24;
+  AppAssets::paintIcon(painter, m_icon, AppColors::primary(),
+                       QRect(pad, (height() - iconSize) / 2, iconSize, iconSize), iconSize);
+  AppAssets::paintIcon(painter, m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                       AppColors::secondaryText(), QRect(width() - pad - chevron, (height() - chevron) / 2, chevron, chevron),
+                       chevron);
+  const int textLeft = pad + iconSize + gap;
+  const int textWidth = std::max(0, width() - textLeft - pad - chevron - 8);
+  const QFont titleFont = TextStyles::titleMedium().withSize(m_compact ? 15 : 16).withWeight(600).font();
+  const QFont subtitleFont = TextStyles::bodySmall().font();
+  const QFontMetrics titleMetrics(titleFont);
+  const QFontMetrics subtitleMetrics(subtitleFont);
+  const int lines = titleMetrics.height() + 2 + subtitleMetrics.height();
+  const int top = (height() - lines) / 2;
+  painter.setFont(titleFont);
+  painter.setPen(AppColors::white());
+  painter.drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
+  painter.setFont(subtitleFont);
+  painter.setPen(AppColors::secondaryText());
+  painter.drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
+}
+
 TreeNode::TreeNode(const QString& nodeId, const QString& icon, const QString& title, const QString& subtitle,
                    bool expanded, bool compact, std::function<QWidget*()> buildBody, QWidget* parent)
     : QWidget(parent), m_buildBody(std::move(buildBody)) {
@@ -234,26 +288,7 @@ TreeNode::TreeNode(const QString& nodeId, const QString& icon, const QString& ti
   m_column = new QVBoxLayout(this);
   m_column->setContentsMargins(0, 0, 0, 0);
   m_column->setSpacing(0);
-  m_header = new HoverClickWidget;
-  m_header->setObjectName(QStringLiteral("tree-node-header"));
-  m_header->setCursor(Qt::PointingHandCursor);
-  auto* row = new QHBoxLayout(m_header);
-  row->setContentsMargins(compact ? 12 : 16, compact ? 10 : 14, compact ? 12 : 16, compact ? 10 : 14);
-  row->setSpacing(compact ? 12 : 16);
-  row->addWidget(new IconView(icon, AppColors::primary(), compact ? 22 : 24));
-  auto* lines = new QVBoxLayout;
-  lines->setSpacing(2);
-  m_title = new TextView(
-      title,
-      TextStyles::titleMedium().withSize(compact ? 15 : 16).withWeight(600).withColor(AppColors::white()));
-  m_title->setMaxLines(1);
-  m_subtitle = new TextView(subtitle, TextStyles::bodySmall().withColor(AppColors::secondaryText()));
-  m_subtitle->setMaxLines(1);
-  lines->addWidget(m_title);
-  lines->addWidget(m_subtitle);
-  row->addLayout(lines, 1);
-  m_chevron = new IconView(QStringLiteral("expand_more"), AppColors::secondaryText(), 24);
-  row->addWidget(m_chevron);
+  m_header = new TreeNodeHeader(icon, title, subtitle, compact);
   m_column->addWidget(m_header);
   connect(m_header, &HoverClickWidget::clicked, this, [this] {
     setExpanded(!m_expanded);
@@ -262,12 +297,12 @@ TreeNode::TreeNode(const QString& nodeId, const QString& icon, const QString& ti
   setExpanded(expanded);
 }
 
-QString TreeNode::title() const { return m_title->text(); }
-QString TreeNode::subtitle() const { return m_subtitle->text(); }
+QString TreeNode::title() const { return m_header->title(); }
+QString TreeNode::subtitle() const { return m_header->subtitle(); }
 
 void TreeNode::setExpanded(bool expanded) {
   m_expanded = expanded;
-  m_chevron->setIconName(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+  m_header->setExpanded(expanded);
   if (expanded && !m_body) {
     m_body = m_buildBody();
     m_column->addWidget(m_body);

@@ -8,6 +8,7 @@
 
 #include "core/decks/deck.h"
 #include "core/labels/label.h"
+#include "ui/kit/hover_click_widget.h"
 
 #include <QHash>
 #include <QList>
@@ -18,7 +19,6 @@
 #include <functional>
 #include <optional>
 
-class HoverClickWidget;
 class IconButton;
 class IconView;
 class QMenu;
@@ -120,6 +120,32 @@ class LazyRowColumn final : public QWidget {
   QPointer<QScrollArea> m_scroll;
 };
 
+// The header of a node, painted in one widget (a tree of 200 decks opens
+// with one view per deck): icon, title over subtitle, each one line cut with
+// an ellipsis, and the chevron.
+class TreeNodeHeader final : public HoverClickWidget {
+  Q_OBJECT
+
+ public:
+  TreeNodeHeader(const QString& icon, const QString& title, const QString& subtitle, bool compact,
+                 QWidget* parent = nullptr);
+  const QString& title() const { return m_title; }
+  const QString& subtitle() const { return m_subtitle; }
+  void setExpanded(bool expanded);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString m_icon;
+  QString m_title;
+  QString m_subtitle;
+  bool m_compact;
+  bool m_expanded = false;
+};
+
 // An expandable card: a header (icon, title, subtitle, chevron) over a body
 // that is built the first time the node opens.
 class TreeNode final : public QWidget {
@@ -131,7 +157,7 @@ class TreeNode final : public QWidget {
 
   bool isExpanded() const { return m_expanded; }
   void setExpanded(bool expanded);
-  HoverClickWidget* header() const { return m_header; }
+  TreeNodeHeader* header() const { return m_header; }
   QString title() const;
   QString subtitle() const;
   QWidget* body() const { return m_body; }
@@ -143,10 +169,7 @@ class TreeNode final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  HoverClickWidget* m_header;
-  TextView* m_title;
-  TextView* m_subtitle;
-  IconView* m_chevron;
+  TreeNodeHeader* m_header;
   QVBoxLayout* m_column;
   std::function<QWidget*()> m_buildBody;
   QWidget* m_body = nullptr;
