@@ -18,6 +18,8 @@
 #include "ui/settings/label_settings_view_model.h"
 
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -265,6 +267,32 @@ class TestDeckLabelTree : public QObject {
     const QStringList allCalls = {"connections l", "edit label l", "delete label l"};
     QCOMPARE(t.calls, systemLabel ? allCalls.mid(0, 1) : allCalls);
     menu->close();
+  }
+
+  // A node of hundreds of labels builds the rows within reach of the view,
+  // and the others as the view scrolls to them.
+  void longNodesBuildOnlyTheRowsInView() {
+    QList<LabelHint> labels;
+    for (int i = 0; i < 300; ++i) labels << label(QString::number(i), {});
+    TreeFolding folding;
+    auto* tree = new DeckLabelTree({}, labels, true, {}, &folding, false);
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.setWidget(tree);
+    scroll.resize(800, 600);
+    scroll.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+    auto* column = tree->findChild<LazyRowColumn*>();
+    QVERIFY(column);
+    QCOMPARE(column->count(), 300);
+    QTRY_VERIFY(column->builtCount() > 0);
+    QVERIFY2(column->builtCount() < 60, qPrintable(QString::number(column->builtCount())));
+    QVERIFY(!column->row(299));
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+    QTRY_VERIFY(column->row(299));
+    QCOMPARE(static_cast<LabelTreeRow*>(column->row(299))->label().id, QStringLiteral("299"));
+    QCOMPARE(column->row(299)->y(), 299 * LabelTreeRow::kHeight);
+    QVERIFY(column->builtCount() < 150);
   }
 
   void disabledTreeTakesNoAction() {

@@ -211,6 +211,9 @@ class TestSettingsDecksLabels : public QObject {
         << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
                        R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})"}
         << "Could not create label: Connections are unavailable [error]" << true;
+    QTest::newRow("create label, name taken")
+        << "create label taken" << QStringList{"POST /labels {\"header\":\"idiom\",\"color\":\"#FFAB40\"}"}
+        << "Could not create label: A label with this name already exists [error]" << false;
     QTest::newRow("edit label keeping its first deck")
         << "edit label keep" << QStringList{"PATCH /labels/{Idiom} {\"header\":\"Idioms\",\"color\":\"#448AFF\"}"}
         << "Label updated. [success]" << true;
@@ -263,8 +266,9 @@ class TestSettingsDecksLabels : public QObject {
     } else if (change.startsWith(QLatin1String("create label"))) {
       if (change.endsWith(QLatin1String("failing")))
         f.fail("PUT", "/labels/[^/]+/decks", "Connections are unavailable");
-      a.label =
-          LabelDialogResult{kOrange, f.deckId(QStringLiteral("Everyday words")), QStringLiteral("Airport")};
+      const bool taken = change.endsWith(QLatin1String("taken"));
+      a.label = LabelDialogResult{kOrange, f.deckId(QStringLiteral("Everyday words")),
+                                  taken ? QStringLiteral("idiom") : QStringLiteral("Airport")};
       vm.createLabel(f.deckId(QStringLiteral("Everyday words")));
     } else if (change.startsWith(QLatin1String("edit label"))) {
       const QString keep = change.endsWith(QLatin1String("keep")) ? QStringLiteral("Idioms and phrasal verbs")
