@@ -18,6 +18,8 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -293,6 +295,17 @@ class SettingsLabelsGallery : public QObject {
   void many() {
     QVERIFY(render(QStringLiteral("labels-tab-many.png"), {},
                    [](dev::DevService& s) { dev::applySettingsScenario(s, "settings-many"); }));
+    // The end of the page: the loose labels' node, its rows built as the view reached them.
+    QVERIFY(render(
+        QStringLiteral("labels-tab-many-end.png"),
+        [](LabelSettingsScreen* s, KitWindow*) {
+          auto* page = qobject_cast<DecksLabelsPage*>(s->page(2));
+          if (!page) return false;
+          QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+          bar->setValue(bar->maximum());
+          return QTest::qWaitFor([s] { return s->findChild<LabelTreeRow*>() != nullptr; });
+        },
+        [](dev::DevService& s) { dev::applySettingsScenario(s, "settings-many"); }));
   }
 };
 
