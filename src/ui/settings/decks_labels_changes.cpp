@@ -92,15 +92,21 @@ QCoro::Task<void> LabelSettingsViewModel::_editDeck(Deck deck) {
   co_await change;
 }
 
+QCoro::Task<bool> LabelSettingsViewModel::askToDelete(QString message, QString name) {
+  if (!m_dialogs.confirmDestructive) co_return false;
+  auto shown = m_dialogs.confirmDestructive(message, deleteTitle(name), name);
+  const std::optional<bool> confirmed = co_await m_tasks.guarded(std::move(shown));
+  co_return confirmed == true;
+}
+
 QCoro::Task<void> LabelSettingsViewModel::_deleteDeck(Deck deck) {
-  if (deck.isSystem || !m_dialogs.confirmDestructive) co_return;
-  auto shown = m_dialogs.confirmDestructive(
+  if (deck.isSystem) co_return;
+  auto asked = askToDelete(
       QStringLiteral(
           "Deleting this deck removes it from your list. Flashcards and their review progress stay in "
           "your shared practice collection, and connected labels are not deleted."),
-      deleteTitle(deck.name), deck.name);
-  const std::optional<bool> confirmed = co_await m_tasks.guarded(std::move(shown));
-  if (confirmed != true) co_return;
+      deck.name);
+  if (!co_await asked) co_return;
   auto change = _runMutation([this, id = deck.id] { return sendDeleteDeck(id); },
                              QStringLiteral("Could not delete deck"), QStringLiteral("Deck deleted."));
   co_await change;
@@ -130,14 +136,13 @@ QCoro::Task<void> LabelSettingsViewModel::_editLabel(LabelHint label) {
 }
 
 QCoro::Task<void> LabelSettingsViewModel::_deleteLabel(LabelHint label) {
-  if (label.isSystem || !m_dialogs.confirmDestructive) co_return;
-  auto shown = m_dialogs.confirmDestructive(
+  if (label.isSystem) co_return;
+  auto asked = askToDelete(
       QStringLiteral(
           "Deleting this label removes the hint from every deck. Flashcards keep their review progress "
           "in your shared practice collection."),
-      deleteTitle(label.header), label.header);
-  const std::optional<bool> confirmed = co_await m_tasks.guarded(std::move(shown));
-  if (confirmed != true) co_return;
+      label.header);
+  if (!co_await asked) co_return;
   auto change = _runMutation([this, id = label.id] { return sendDeleteLabel(id); },
                              QStringLiteral("Could not delete label"), QStringLiteral("Label deleted."));
   co_await change;

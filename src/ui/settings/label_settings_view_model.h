@@ -186,6 +186,8 @@ class LabelSettingsViewModel final : public QObject {
   // The first time a user is present, the two languages become theirs.
   void takeLanguagesFromUser();
   void notify(const QString& text, SettingsNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
+  // The typed-name confirmation of a deletion: true only when confirmed.
+  QCoro::Task<bool> askToDelete(QString message, QString name);
   // The service calls of the tab's changes, one after another; each call
   // that lands is counted, so that a change failing half-way reloads.
   QCoro::Task<void> sendCreateDeck(DeckDialogResult deck);

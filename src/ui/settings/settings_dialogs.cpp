@@ -35,6 +35,26 @@ QString choiceText(const QString& name, const QFont& font) {
   return cut.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+QWidget* formColumn(QVBoxLayout** column) {
+  auto* form = new QWidget;
+  *column = new QVBoxLayout(form);
+  (*column)->setContentsMargins(0, 4, 0, 0);
+  (*column)->setSpacing(16);
+  return form;
+}
+
+// The one-line name field of a dialog, focused at once, checked on save.
+TextBar* nameBar(const QString& label, const QString& whenEmpty, const QString& viewId) {
+  return new TextBar({.label = label,
+                      .maxLength = 100,
+                      .autofocus = true,
+                      .validator = [whenEmpty](const QString& text) -> std::optional<QString> {
+                        if (text.trimmed().isEmpty()) return whenEmpty;
+                        return std::nullopt;
+                      },
+                      .viewId = viewId});
+}
+
 AppDialogAction cancelAction(AppDialog* dialog) {
   return {.key = QStringLiteral("cancel"), .label = QStringLiteral("Cancel"), .onPressed = [dialog] {
             closeAppDialog(dialog);
@@ -188,18 +208,10 @@ void CheckRow::paintEvent(QPaintEvent*) {
 
 QCoro::Task<std::optional<DeckDialogResult>> SettingsDialogs::_showDeckDialog(QWidget* context,
                                                                               std::optional<Deck> deck) {
-  auto* form = new QWidget;
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 4, 0, 0);
-  column->setSpacing(16);
-  auto* name = new TextBar({.label = QStringLiteral("Deck name"),
-                            .maxLength = 100,
-                            .autofocus = true,
-                            .validator = [](const QString& text) -> std::optional<QString> {
-                              if (text.trimmed().isEmpty()) return QStringLiteral("Enter a deck name");
-                              return std::nullopt;
-                            },
-                            .viewId = QStringLiteral("deck-name-input")});
+  QVBoxLayout* column = nullptr;
+  QWidget* form = formColumn(&column);
+  TextBar* name = nameBar(QStringLiteral("Deck name"), QStringLiteral("Enter a deck name"),
+                          QStringLiteral("deck-name-input"));
   auto* description = new TextBar({.label = QStringLiteral("Description (optional)"),
                                    .maxLength = 2000,
                                    .minLines = 3,
@@ -254,18 +266,10 @@ QCoro::Task<std::optional<LabelDialogResult>> SettingsDialogs::_showLabelDialog(
   std::optional<QString> chosenDeck = presetDeckId;
   if (label && !label->deckIds.isEmpty()) chosenDeck = label->deckIds.first();
 
-  auto* form = new QWidget;
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 4, 0, 0);
-  column->setSpacing(16);
-  auto* name = new TextBar({.label = QStringLiteral("Label name"),
-                            .maxLength = 100,
-                            .autofocus = true,
-                            .validator = [](const QString& text) -> std::optional<QString> {
-                              if (text.trimmed().isEmpty()) return QStringLiteral("Enter a label name");
-                              return std::nullopt;
-                            },
-                            .viewId = QStringLiteral("label-name-input")});
+  QVBoxLayout* column = nullptr;
+  QWidget* form = formColumn(&column);
+  TextBar* name = nameBar(QStringLiteral("Label name"), QStringLiteral("Enter a label name"),
+                          QStringLiteral("label-name-input"));
   if (label) name->setText(label->header);
   column->addWidget(name);
 
