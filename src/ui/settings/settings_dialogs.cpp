@@ -55,6 +55,16 @@ TextBar* nameBar(const QString& label, const QString& whenEmpty, const QString& 
                       .viewId = viewId});
 }
 
+// The dialog's result once it closed through its save action; none otherwise.
+template <typename R>
+QCoro::Task<std::optional<R>> savedResult(QWidget* context, AppDialog* dialog,
+                                          std::shared_ptr<std::optional<R>> result) {
+  auto shown = showAppDialog<bool>(context, dialog);
+  const std::optional<bool> closed = co_await shown;
+  if (!closed.value_or(false)) co_return std::nullopt;
+  co_return *result;
+}
+
 AppDialogAction cancelAction(AppDialog* dialog) {
   return {.key = QStringLiteral("cancel"), .label = QStringLiteral("Cancel"), .onPressed = [dialog] {
             closeAppDialog(dialog);
@@ -81,19 +91,25 @@ QWidget* swatchGrid(const QList<quint32>& palette, std::shared_ptr<quint32> chos
   return grid;
 }
 
-QWidget* checklist(const QList<std::pair<QString, QString>>& rows, const QList<bool>& locked,
-                   const QString& idPrefix, std::shared_ptr<QStringList> set) {
+struct ChecklistRow {
+  QString id;
+  QString title;
+  bool locked = false;
+};
+
+// One row per entry, ticked while the set holds its id.
+QWidget* checklist(const QList<ChecklistRow>& rows, const QString& idPrefix,
+                   std::shared_ptr<QStringList> set) {
   auto* list = new QWidget;
   list->setObjectName(QStringLiteral("connection-checklist"));
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
-  for (int i = 0; i < rows.size(); ++i) {
-    const QString id = rows[i].first;
-    auto* row = new CheckRow(rows[i].second, locked.value(i), set->contains(id));
-    row->setObjectName(idPrefix + id);
+  for (const ChecklistRow& entry : rows) {
+    auto* row = new CheckRow(entry.title, entry.locked, set->contains(entry.id));
+    row->setObjectName(idPrefix + entry.id);
     // A tick goes to the end of the set; an untick takes the id out.
-    QObject::connect(row, &CheckRow::toggled, list, [set, id](bool on) {
+    QObject::connect(row, &CheckRow::toggled, list, [set, id = entry.id](bool on) {
       set->removeAll(id);
       if (on) set->append(id);
     });
@@ -107,8 +123,16 @@ void limitTitle(AlertDialog* dialog) {
   if (auto* title = dialog->findChild<TextView*>(QStringLiteral("alert-dialog-title"))) title->setMaxLines(2);
 }
 
-QCoro::Task<std::optional<QStringList>> showChecklist(QWidget* context, QString title, QWidget* content,
-                                                      QString saveKey, std::shared_ptr<QStringList> set) {
+QCoro::Task<std::optional<QStringList>> showChecklist(QWidget* context, QString title,
+                                                      QList<ChecklistRow> rows, QString idPrefix,
+                                                      QString whenEmpty, QString saveKey,
+                                                      QStringList ticked) {
+  auto set = std::make_shared<QStringList>(ticked);
+  QWidget* content = nullptr;
+  if (rows.isEmpty())
+    content = new TextView(whenEmpty, TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
+  else
+    content = checklist(rows, idPrefix, set);
   auto* dialog = new AlertDialog(
       {.title = title,
        .content = content,
@@ -250,10 +274,8 @@ QCoro::Task<std::optional<DeckDialogResult>> SettingsDialogs::_showDeckDialog(QW
                              closeAppDialog(dialog, true);
                            },
                        .isPrimary = true}});
-  auto shown = showAppDialog<bool>(context, dialog);
-  const std::optional<bool> closed = co_await shown;
-  if (!closed.value_or(false)) co_return std::nullopt;
-  co_return *result;
+  auto shown = savedResult(context, dialog, result);
+  co_return co_await shown;
 }
 
 // ---- Label dialog
@@ -323,10 +345,8 @@ QCoro::Task<std::optional<LabelDialogResult>> SettingsDialogs::_showLabelDialog(
               closeAppDialog(dialog, true);
             },
         .isPrimary = true}});
-  auto shown = showAppDialog<bool>(context, dialog);
-  const std::optional<bool> closed = co_await shown;
-  if (!closed.value_or(false)) co_return std::nullopt;
-  co_return *result;
+  auto shown = savedResult(context, dialog, result);
+  co_return co_await shown;
 }
 
 // ---- Typed-name confirmation
@@ -371,40 +391,23 @@ QCoro::Task<std::optional<bool>> SettingsDialogs::_confirmDestructive(QWidget* c
 QCoro::Task<std::optional<QStringList>> SettingsDialogs::chooseDeckLabels(QWidget* context, Deck deck,
                                                                           QList<LabelHint> labels,
                                                                           QStringList ticked) {
-  auto set = std::make_shared<QStringList>(ticked);
-  QWidget* content = nullptr;
-  if (labels.isEmpty()) {
-    content = new TextView(QStringLiteral("Create a label before connecting it."),
-                           TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
-  } else {
-    QList<std::pair<QString, QString>> rows;
-    QList<bool> locked;
-    for (const LabelHint& label : labels) {
-      rows.append({label.id, label.header});
-      locked.append(label.isSystem);
-    }
-    content = checklist(rows, locked, QStringLiteral("deck-%1-label-").arg(deck.id), set);
-  }
-  auto shown = showChecklist(context, QStringLiteral("Labels for ") + deck.name, content,
-                             QStringLiteral("save-deck-labels"), set);
+  QList<ChecklistRow> rows;
+  for (const LabelHint& label : labels) rows.append({label.id, label.header, label.isSystem});
+  auto shown = showChecklist(
+      context, QStringLiteral("Labels for ") + deck.name, rows, QStringLiteral("deck-%1-label-").arg(deck.id),
+      QStringLiteral("Create a label before connecting it."), QStringLiteral("save-deck-labels"), ticked);
   co_return co_await shown;
 }
 
 QCoro::Task<std::optional<QStringList>> SettingsDialogs::chooseLabelDecks(QWidget* context, LabelHint label,
                                                                           QList<Deck> decks,
                                                                           QStringList ticked) {
-  auto set = std::make_shared<QStringList>(ticked);
-  QWidget* content = nullptr;
-  if (decks.isEmpty()) {
-    content = new TextView(QStringLiteral("Create a deck before connecting labels."),
-                           TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
-  } else {
-    QList<std::pair<QString, QString>> rows;
-    for (const Deck& deck : decks) rows.append({deck.id, deck.name});
-    content = checklist(rows, {}, QStringLiteral("label-%1-deck-").arg(label.id), set);
-  }
-  auto shown = showChecklist(context, QStringLiteral("Connect ") + label.header, content,
-                             QStringLiteral("save-label-connections"), set);
+  QList<ChecklistRow> rows;
+  for (const Deck& deck : decks) rows.append({deck.id, deck.name, false});
+  auto shown = showChecklist(context, QStringLiteral("Connect ") + label.header, rows,
+                             QStringLiteral("label-%1-deck-").arg(label.id),
+                             QStringLiteral("Create a deck before connecting labels."),
+                             QStringLiteral("save-label-connections"), ticked);
   co_return co_await shown;
 }
 
