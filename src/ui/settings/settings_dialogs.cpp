@@ -30,9 +30,7 @@ constexpr double kChecklistWidth = 480;
 constexpr int kChoiceTextWidth = 340;
 
 QString choiceText(const QString& name, const QFont& font) {
-  QString cut = QFontMetrics(font).elidedText(name, Qt::ElideRight, kChoiceTextWidth);
-  // A menu entry reads "&" as the mark of its shortcut key.
-  return cut.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return QFontMetrics(font).elidedText(name, Qt::ElideRight, kChoiceTextWidth);
 }
 
 QWidget* formColumn(QVBoxLayout** column) {

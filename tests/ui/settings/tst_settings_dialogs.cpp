@@ -217,7 +217,8 @@ class TestSettingsDialogs : public QObject {
     Window w;
     QVERIFY(w.shown);
     Running<std::optional<LabelDialogResult>> shown(SettingsDialogs::_showLabelDialog(
-        w.context(), std::nullopt, std::nullopt, kDecks, LabelColorText::palette()));
+        w.context(), std::nullopt, std::nullopt, kDecks + QList<Deck>{deck("d3", "Rock & Roll")},
+        LabelColorText::palette()));
     QVERIFY(w.idle());
     QCOMPARE(w.errorOf(QStringLiteral("label-deck-select")), QString());
     w.click(QStringLiteral("save-label"));
@@ -227,7 +228,11 @@ class TestSettingsDialogs : public QObject {
     w.click(QStringLiteral("save-label"));
     QTest::qWait(50);
     QVERIFY(!shown.out->finished);
-    w.find<LanguageDropdown>(QStringLiteral("label-deck-select"))->choose(QStringLiteral("d2"));
+    // A name is shown as it is, "&" included.
+    auto* choice = w.find<LanguageDropdown>(QStringLiteral("label-deck-select"));
+    choice->choose(QStringLiteral("d3"));
+    QCOMPARE(choice->field()->text(), QStringLiteral("Rock & Roll"));
+    choice->choose(QStringLiteral("d2"));
     // A tap marks that swatch alone.
     const QString orange = LabelColorText::swatchName(0xFFFFAB40);
     auto* swatch = w.find<ColorSwatch>(orange);
