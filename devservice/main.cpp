@@ -5,6 +5,7 @@
 #include "dev_service.h"
 #include "library_scenarios.h"
 #include "practice_scenarios.h"
+#include "settings_scenarios.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
                    " [--scenario library-empty|library-many|folder-many|vocabulary-many|settings-quota-full"
                    "|settings-quota-high"
                    "|practice-empty|practice-many|admin-empty|admin-many"
-                   "|community-many]\n";
+                   "|community-many|settings-empty|settings-many]\n";
       return 2;
     }
   }
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   if (!demoPassword.empty()) service.setDemoPassword(demoPassword);
   // A scenario changes the demo data, so it implies --demo.
   if (!scenario.empty() && !dev::isLibraryScenario(scenario) && !dev::isPracticeScenario(scenario) &&
-      !dev::isAdminScenario(scenario) && !dev::isCommunityScenario(scenario)) {
+      !dev::isAdminScenario(scenario) && !dev::isCommunityScenario(scenario) && !dev::isSettingsScenario(scenario)) {
     std::cerr << "unknown scenario " << scenario << "\n";
     return 2;
   }
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   if (dev::isPracticeScenario(scenario)) dev::applyPracticeScenario(service, scenario);
   if (dev::isAdminScenario(scenario)) dev::applyAdminScenario(service, scenario);
   if (dev::isCommunityScenario(scenario)) dev::applyCommunityScenario(service, scenario);
+  if (dev::isSettingsScenario(scenario)) dev::applySettingsScenario(service, scenario);
   const int bound = service.start(port, host);
   if (bound <= 0) {
     std::cerr << "could not listen on port " << port << "\n";

@@ -81,6 +81,11 @@ DEVSERVICE_ROUTES(labels) {
         if ((*label)["is_system"].get<bool>() && header != (*label)["header"].get<std::string>()) {
           return dev::DevService::sendDetail(res, 403, "System labels cannot be renamed");
         }
+        // A system label's name and colour are both locked; the same colour
+        // in other letter case is no change.
+        if ((*label)["is_system"].get<bool>() && lower(color) != lower(label->value("color", std::string()))) {
+          return dev::DevService::sendDetail(res, 403, "System label colors cannot be changed");
+        }
         (*label)["header"] = header;
         (*label)["color"] = color;
         dev::DevService::sendJson(res, 200, *label);

@@ -61,7 +61,8 @@ void LanguageDropdown::openMenu() {
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("language-menu"));
   for (const auto& entry : m_entries) {
-    QAction* action = menu.addAction(entry.name);
+    // A menu entry reads "&" as the mark of its shortcut key.
+    QAction* action = menu.addAction(QString(entry.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
     action->setData(entry.code);
     action->setCheckable(true);
     action->setChecked(entry.code == m_value);

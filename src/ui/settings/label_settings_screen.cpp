@@ -7,7 +7,9 @@
 #include "ui/kit/page_transition.h"
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
+#include "ui/settings/decks_labels_page.h"
 #include "ui/settings/label_settings_view_model.h"
+#include "ui/settings/settings_dialogs.h"
 #include "ui/settings/settings_pages.h"
 #include "ui/settings/settings_slots.h"
 #include "ui/settings/settings_widgets.h"
@@ -65,6 +67,7 @@ LabelSettingsScreen::LabelSettingsScreen(int initialTabIndex, QWidget* parent)
     : QWidget(parent), m_vm(new LabelSettingsViewModel(initialTabIndex, this)) {
   ensureSettingsIcons();
   setObjectName(QStringLiteral("label-settings-screen"));
+  m_vm->setDecksLabelsDialogs(SettingsDialogs::over(this));
   // The languages and the loads come before the first build.
   m_vm->start();
   connect(m_vm, &LabelSettingsViewModel::noticeRequested, this,
@@ -201,13 +204,13 @@ QWidget* LabelSettingsScreen::buildPages() {
   m_pageArea->setObjectName(QStringLiteral("settings-pages"));
   auto* subtitles = new SubtitlesPage(m_vm);
   auto* workspace = new WorkspaceStandInPage(m_vm);
-  auto* labels = new LabelsStandInPage(m_vm);
+  auto* labels = new DecksLabelsPage(m_vm);
   auto* storage = new StoragePage(m_vm);
   auto* languages = new LanguagesPage(m_vm);
   auto* ai = new AiPage(m_vm);
   connect(m_vm, &LabelSettingsViewModel::changed, subtitles, &SubtitlesPage::refresh);
   connect(m_vm, &LabelSettingsViewModel::changed, workspace, &WorkspaceStandInPage::refresh);
-  connect(m_vm, &LabelSettingsViewModel::changed, labels, &LabelsStandInPage::refresh);
+  connect(m_vm, &LabelSettingsViewModel::changed, labels, &DecksLabelsPage::refresh);
   connect(m_vm, &LabelSettingsViewModel::changed, storage, &StoragePage::refresh);
   connect(m_vm, &LabelSettingsViewModel::changed, languages, &LanguagesPage::refresh);
   connect(m_vm, &LabelSettingsViewModel::changed, ai, &AiPage::refresh);

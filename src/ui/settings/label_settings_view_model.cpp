@@ -2,12 +2,16 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/base/exceptions.h"
+#include "core/settings/label_color_text.h"
 
 #include <algorithm>
 #include <exception>
 
 LabelSettingsViewModel::LabelSettingsViewModel(int initialTabIndex, QObject* parent)
-    : QObject(parent), m_workspace(TeacherFolderService{}), m_currentTab(clampTabIndex(initialTabIndex)) {}
+    : QObject(parent),
+      m_workspace(TeacherFolderService{}),
+      m_currentTab(clampTabIndex(initialTabIndex)),
+      m_palette(LabelColorText::palette()) {}
 
 LabelSettingsViewModel::~LabelSettingsViewModel() = default;
 
@@ -81,6 +85,7 @@ QCoro::Task<void> LabelSettingsViewModel::_loadLabels() {
   } else {
     m_labels = std::move(labels);
     m_decks = std::move(decks);
+    ++m_listsVersion;
     m_decksAndLabelsFailure.reset();
   }
   m_decksAndLabelsLoading = false;

@@ -16,6 +16,7 @@
 #include "core/labels/label_service.h"
 #include "core/library/quota_service.h"
 #include "core/library/storage_quota.h"
+#include "core/settings/deck_label_changes.h"
 #include "core/subtitles/subtitle_settings_service.h"
 #include "core/workspace/workspace_service.h"
 #include "core/workspace/workspace_sync.h"
@@ -24,10 +25,44 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 enum class SettingsNoticeKind { info, success, error };
+
+// What the deck and label dialogs close with.
+struct DeckDialogResult {
+  QString name;                        // trimmed, never empty
+  std::optional<QString> description;  // trimmed; none when blank
+};
+struct LabelDialogResult {
+  quint32 color = 0;  // 0xAARRGGBB
+  QString deckId;
+  QString header;  // trimmed, never empty
+};
+
+// The dialogs of the decks and labels tab. The screen sets them; tests
+// answer them directly. Each completes once its dialog has closed, with
+// none when it was dismissed or cancelled; an unset one answers none.
+struct DecksLabelsDialogs {
+  // None: create mode.
+  std::function<QCoro::Task<std::optional<DeckDialogResult>>(std::optional<Deck>)> showDeckDialog;
+  // The label (none: create mode), the preset deck id, the decks offered, the palette.
+  std::function<QCoro::Task<std::optional<LabelDialogResult>>(
+      std::optional<LabelHint>, std::optional<QString>, QList<Deck>, QList<quint32>)>
+      showLabelDialog;
+  // The message, the title and the name to type: true only when confirmed,
+  // false after "Cancel".
+  std::function<QCoro::Task<std::optional<bool>>(QString, QString, QString)> confirmDestructive;
+  // The deck, every label and the label ids ticked at first: the ticked ids.
+  std::function<QCoro::Task<std::optional<QStringList>>(Deck, QList<LabelHint>, QStringList)>
+      chooseDeckLabels;
+  // The label, every deck and the deck ids ticked at first: the ticked ids.
+  std::function<QCoro::Task<std::optional<QStringList>>(LabelHint, QList<Deck>, QStringList)>
+      chooseLabelDecks;
+};
 
 class LabelSettingsViewModel final : public QObject {
   Q_OBJECT
@@ -72,6 +107,20 @@ class LabelSettingsViewModel final : public QObject {
   bool isBusy() const { return m_busy; }
   bool isDecksAndLabelsLoading() const { return m_decksAndLabelsLoading; }
   void refreshLabels() { m_tasks.launch(_refreshLabels(), QStringLiteral("refresh labels")); }
+  const QList<quint32>& palette() const { return m_palette; }
+  // Raised each time a load replaces the two lists.
+  quint64 decksAndLabelsVersion() const { return m_listsVersion; }
+  void setDecksLabelsDialogs(DecksLabelsDialogs dialogs) { m_dialogs = std::move(dialogs); }
+  // The tab's changes, each asked for through its dialog first; a change
+  // asked for while another runs is dropped.
+  void createDeck();
+  void editDeck(const Deck& deck);
+  void deleteDeck(const Deck& deck);
+  void createLabel(const std::optional<QString>& deckId);
+  void editLabel(const LabelHint& label);
+  void deleteLabel(const LabelHint& label);
+  void manageDeckLabels(const Deck& deck);
+  void manageLabelConnections(const LabelHint& label);
 
   // Tab 3.
   const std::optional<StorageQuota>& storageQuota() const { return m_storageQuota; }
@@ -105,6 +154,18 @@ class LabelSettingsViewModel final : public QObject {
 
   QCoro::Task<void> _loadLabels();
   QCoro::Task<void> _refreshLabels();
+  QCoro::Task<void> _createDeck();
+  QCoro::Task<void> _editDeck(Deck deck);
+  QCoro::Task<void> _deleteDeck(Deck deck);
+  QCoro::Task<void> _createLabel(std::optional<QString> deckId);
+  QCoro::Task<void> _editLabel(LabelHint label);
+  QCoro::Task<void> _deleteLabel(LabelHint label);
+  QCoro::Task<void> _manageDeckLabels(Deck deck);
+  QCoro::Task<void> _manageLabelConnections(LabelHint label);
+  // One change at a time: the lists reload after a success (and after a
+  // failure that came after a call had landed), and the outcome is told.
+  QCoro::Task<void> _runMutation(std::function<QCoro::Task<void>()> action, QString errorPrefix,
+                                 QString successMessage);
   QCoro::Task<void> _loadSubtitleSettings();
   QCoro::Task<void> _saveSubtitleFontSize(SubtitleFontSize size);
   QCoro::Task<void> _loadWorkspaceFolderPath();
@@ -125,6 +186,18 @@ class LabelSettingsViewModel final : public QObject {
   // The first time a user is present, the two languages become theirs.
   void takeLanguagesFromUser();
   void notify(const QString& text, SettingsNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
+  // The typed-name confirmation of a deletion: true only when confirmed.
+  QCoro::Task<bool> askToDelete(QString message, QString name);
+  // The service calls of the tab's changes, one after another; each call
+  // that lands is counted, so that a change failing half-way reloads.
+  QCoro::Task<void> sendCreateDeck(DeckDialogResult deck);
+  QCoro::Task<void> sendUpdateDeck(QString id, DeckDialogResult deck, QStringList labelIds);
+  QCoro::Task<void> sendDeleteDeck(QString id);
+  QCoro::Task<void> sendCreateLabel(LabelDialogResult label);
+  QCoro::Task<void> sendUpdateLabel(QString id, LabelDialogResult label, std::optional<QString> firstDeckId);
+  QCoro::Task<void> sendDeleteLabel(QString id);
+  QCoro::Task<void> sendDeckLabelChanges(QList<DeckLabelChange> changes);
+  QCoro::Task<void> sendLabelDecks(QString id, QStringList deckIds);
 
   LabelService m_labelService;
   DeckService m_deckService;
@@ -152,6 +225,10 @@ class LabelSettingsViewModel final : public QObject {
   std::optional<QString> m_decksAndLabelsFailure;
   bool m_busy = false;
   bool m_decksAndLabelsLoading = true;
+  QList<quint32> m_palette;
+  quint64 m_listsVersion = 0;
+  int m_callsLanded = 0;  // calls of the running change that succeeded
+  DecksLabelsDialogs m_dialogs;
 
   std::optional<StorageQuota> m_storageQuota;
   std::optional<QString> m_storageFailure;

@@ -425,7 +425,7 @@ void AiPage::refreshUsage() {
   m_usageSlot->addWidget(card);
 }
 
-// ---- Stand-ins of tabs 1 and 2
+// ---- Stand-in of tab 1
 
 WorkspaceStandInPage::WorkspaceStandInPage(LabelSettingsViewModel* vm, QWidget* parent)
     : SettingsScrollPage(std::nullopt, parent), m_vm(vm) {
@@ -450,36 +450,4 @@ void WorkspaceStandInPage::refresh() {
   m_spinner->setVisible(loading);
   m_text->parentWidget()->setVisible(!loading);
   m_text->setText(m_vm->workspaceFolderPath().value_or(QStringLiteral("No workspace folder chosen")));
-}
-
-LabelsStandInPage::LabelsStandInPage(LabelSettingsViewModel* vm, QWidget* parent)
-    : SettingsScrollPage(std::nullopt, parent), m_vm(vm) {
-  setObjectName(QStringLiteral("settings-page-labels"));
-  column()->insertWidget(0, buildSectionHeader(QStringLiteral("Decks & Labels"),
-                                               QStringLiteral("Decks group flashcards for review. Labels are "
-                                                              "colored hints that pull matching flashcards into a "
-                                                              "deck."),
-                                               QStringLiteral("label")));
-  m_spinner = centredSpinner();
-  body()->addWidget(m_spinner);
-  QVBoxLayout* card = nullptr;
-  QWidget* box = settingsCard(&card);
-  m_failure = new TextView(QString(), TextStyles::bodyMedium().withColor(AppColors::error()));
-  m_failure->setObjectName(QStringLiteral("decks-and-labels-failure"));
-  m_counts = new TextView(QString(), TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
-  m_counts->setObjectName(QStringLiteral("decks-and-labels-counts"));
-  card->addWidget(m_failure);
-  card->addWidget(m_counts);
-  body()->addWidget(box);
-  body()->addStretch();
-  refresh();
-}
-
-void LabelsStandInPage::refresh() {
-  const bool loading = m_vm->isDecksAndLabelsLoading();
-  m_spinner->setVisible(loading);
-  m_counts->parentWidget()->setVisible(!loading);
-  m_counts->setText(QStringLiteral("%1 decks, %2 labels").arg(m_vm->decks().size()).arg(m_vm->labels().size()));
-  m_failure->setVisible(m_vm->decksAndLabelsFailure().has_value());
-  m_failure->setText(m_vm->decksAndLabelsFailure().value_or(QString()));
 }

@@ -2,8 +2,7 @@
 
 // The pages of the settings screen's tabs, each bound to the one view-model
 // and refreshed from it: subtitles, storage, languages and AI, and the
-// stand-ins that show the workspace and the decks and labels data until
-// their own pages arrive.
+// stand-in that shows the workspace data until its own page arrives.
 
 #include <QWidget>
 
@@ -100,8 +99,8 @@ class AiPage final : public SettingsScrollPage {
   QString m_usageKey;
 };
 
-// Tabs 1 and 2 until their pages arrive: the spinner while loading, then
-// what was loaded.
+// Tab 1 until its page arrives: the spinner while loading, then what was
+// loaded.
 class WorkspaceStandInPage final : public SettingsScrollPage {
   Q_OBJECT
 
@@ -113,18 +112,4 @@ class WorkspaceStandInPage final : public SettingsScrollPage {
   LabelSettingsViewModel* m_vm;
   QWidget* m_spinner;
   TextView* m_text;
-};
-
-class LabelsStandInPage final : public SettingsScrollPage {
-  Q_OBJECT
-
- public:
-  explicit LabelsStandInPage(LabelSettingsViewModel* vm, QWidget* parent = nullptr);
-  void refresh();
-
- private:
-  LabelSettingsViewModel* m_vm;
-  QWidget* m_spinner;
-  TextView* m_counts;
-  TextView* m_failure;
 };

@@ -1,0 +1,488 @@
+// The decks and labels tab's changes against the development service, the
+// dialogs answered directly: the requests each change sends (method, path,
+// body, in order), the notice it shows, whether the lists load again; a
+// change asked for while another runs, a reload failing after a change, and
+// the screen closed while a dialog is open or a change runs.
+#include "core/auth/auth_provider.h"
+#include "core/decks/deck_service.h"
+#include "core/labels/label_service.h"
+#include "settings_scenarios.h"
+#include "support/core/await.h"
+#include "support/core/test_env.h"
+#include "ui/settings/label_settings_view_model.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoroTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<std::optional<DeckDialogResult>> deckAnswer(std::optional<DeckDialogResult> answer) {
+  co_return answer;
+}
+QCoro::Task<std::optional<LabelDialogResult>> labelAnswer(std::optional<LabelDialogResult> answer) {
+  co_return answer;
+}
+QCoro::Task<std::optional<bool>> confirmAnswer(std::optional<bool> answer) { co_return answer; }
+QCoro::Task<std::optional<QStringList>> idsAnswer(std::optional<QStringList> answer) { co_return answer; }
+// A dialog the user leaves open for a while.
+QCoro::Task<std::optional<DeckDialogResult>> slowDeckAnswer(DeckDialogResult answer) {
+  co_await QCoro::sleepFor(300ms);
+  co_return answer;
+}
+
+// What the dialogs answer in one change, and what they were opened with.
+struct Answers {
+  std::optional<DeckDialogResult> deck;
+  std::optional<LabelDialogResult> label;
+  std::optional<bool> confirm;
+  std::optional<QStringList> ids;
+  // Filled as the dialogs open.
+  std::optional<Deck> deckShown;
+  std::optional<LabelHint> labelShown;
+  std::optional<QString> presetDeck;
+  int decksOffered = -1;
+  int paletteSize = -1;
+  QStringList confirmShown;  // message, title, name
+  QStringList tickedAtStart;
+};
+
+DecksLabelsDialogs dialogsFor(Answers* a) {
+  DecksLabelsDialogs d;
+  d.showDeckDialog = [a](std::optional<Deck> deck) {
+    a->deckShown = deck;
+    return deckAnswer(a->deck);
+  };
+  d.showLabelDialog = [a](std::optional<LabelHint> label, std::optional<QString> preset, QList<Deck> decks,
+                          QList<quint32> palette) {
+    a->labelShown = label;
+    a->presetDeck = preset;
+    a->decksOffered = int(decks.size());
+    a->paletteSize = int(palette.size());
+    return labelAnswer(a->label);
+  };
+  d.confirmDestructive = [a](QString message, QString title, QString name) {
+    a->confirmShown = {message, title, name};
+    return confirmAnswer(a->confirm);
+  };
+  d.chooseDeckLabels = [a](Deck, QList<LabelHint>, QStringList ticked) {
+    a->tickedAtStart = ticked;
+    return idsAnswer(a->ids);
+  };
+  d.chooseLabelDecks = [a](LabelHint, QList<Deck>, QStringList ticked) {
+    a->tickedAtStart = ticked;
+    return idsAnswer(a->ids);
+  };
+  return d;
+}
+
+struct Fixture {
+  Fixture() : env(std::make_unique<TestEnv>()) {
+    env->signIn();
+    AuthProvider::resetForTesting();
+    awaitTask(AuthProvider::instance().loadUser());
+  }
+  // Connects a label before the screen starts, as another client would.
+  void connect(const QString& labelId, const QStringList& deckIds) {
+    awaitTask(LabelService().replaceDeckConnections(labelId, deckIds)).get();
+  }
+  void open() {
+    vm = std::make_unique<LabelSettingsViewModel>(2);
+    notices = std::make_unique<QSignalSpy>(vm.get(), &LabelSettingsViewModel::noticeRequested);
+    vm->setDecksLabelsDialogs(dialogsFor(&answers));
+    vm->start();
+    QVERIFY(spinUntil([&] { return !vm->isDecksAndLabelsLoading(); }));
+    env->service().clearRequests();
+  }
+  bool idle(int noticesExpected) {
+    return spinUntil([&] {
+      return notices->size() >= noticesExpected && !vm->isBusy() && !vm->isDecksAndLabelsLoading();
+    });
+  }
+  QString deckId(const QString& name) const {
+    for (const Deck& deck : vm->decks())
+      if (deck.name == name) return deck.id;
+    return {};
+  }
+  Deck deck(const QString& name) const {
+    for (const Deck& deck : vm->decks())
+      if (deck.name == name) return deck;
+    return {};
+  }
+  LabelHint label(const QString& header) const {
+    for (const LabelHint& label : vm->labels())
+      if (label.header == header) return label;
+    return {};
+  }
+  // The placeholders of the expected requests: decks by short name, labels by header.
+  QString fill(QString text) const {
+    const std::pair<const char*, const char*> decks[] = {{"{V}", "Vocabulary"},
+                                                         {"{IP}", "Idioms and phrasal verbs"},
+                                                         {"{EW}", "Everyday words"},
+                                                         {"{TP}", "Travel phrases"}};
+    for (const auto& [key, name] : decks) text.replace(QLatin1String(key), ids.value(QLatin1String(name)));
+    for (const char* header : {"Vocabulary", "Grammar", "Idiom", "Phrasal verb", "Airport"}) {
+      text.replace(QStringLiteral("{%1}").arg(QLatin1String(header)), labelIds.value(QLatin1String(header)));
+    }
+    return text;
+  }
+  void rememberIds() {
+    for (const Deck& deck : vm->decks()) ids.insert(deck.name, deck.id);
+    for (const LabelHint& label : vm->labels()) labelIds.insert(label.header, label.id);
+  }
+  // Every request but the reads: "METHOD path body".
+  QStringList changes() const {
+    QStringList out;
+    for (const auto& r : env->service().requests()) {
+      if (r.method == "GET") continue;
+      QString path = QString::fromStdString(r.path).remove(QStringLiteral("/api/v1"));
+      const dev::Json body = r.json();
+      out << QString::fromStdString(r.method) + QLatin1Char(' ') + path +
+                 (body.is_null() ? QString() : QString(QLatin1Char(' ') + QString::fromStdString(body.dump())));
+    }
+    return out;
+  }
+  int reloads() const { return int(env->service().requestsTo("GET", "/api/v1/decks").size()); }
+  QStringList noticeTexts() const {
+    QStringList out;
+    for (const auto& args : *notices) {
+      const char* kinds[] = {"info", "success", "error"};
+      out << args.at(0).toString() + QStringLiteral(" [") +
+                 QLatin1String(kinds[int(args.at(1).value<SettingsNoticeKind>())]) + QLatin1Char(']');
+    }
+    return out;
+  }
+  void fail(const std::string& method, const std::string& path, const std::string& detail) {
+    env->service().addFault(dev::Fault{method, "/api/v1" + path, 500, R"({"detail":")" + detail + R"("})",
+                                       "application/json", 0, 1});
+  }
+
+  std::unique_ptr<TestEnv> env;
+  Answers answers;
+  std::unique_ptr<LabelSettingsViewModel> vm;
+  std::unique_ptr<QSignalSpy> notices;
+  QHash<QString, QString> ids;
+  QHash<QString, QString> labelIds;
+};
+
+constexpr quint32 kBlue = 0xFF448AFF;
+constexpr quint32 kOrange = 0xFFFFAB40;
+
+}  // namespace
+
+class TestSettingsDecksLabels : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { qRegisterMetaType<SettingsNoticeKind>(); }
+
+  // The demo learner: decks Vocabulary (system; label Vocabulary), Idioms
+  // and phrasal verbs (Idiom, Phrasal verb), Everyday words and Travel
+  // phrases (none); labels Vocabulary and Grammar (system), Idiom and
+  // Phrasal verb.
+  void changes_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("reloaded");
+    QTest::newRow("create deck")
+        << "create deck" << QStringList{R"(POST /decks {"name":"Travel","description":null,"label_ids":[]})"}
+        << "Deck created. [success]" << true;
+    QTest::newRow("edit deck keeps its labels")
+        << "edit deck"
+        << QStringList{R"(PATCH /decks/{IP} {"name":"Phrases","description":"Set phrases","label_ids":["{Idiom}","{Phrasal verb}"]})"}
+        << "Deck updated. [success]" << true;
+    QTest::newRow("delete deck confirmed")
+        << "delete deck true" << QStringList{"DELETE /decks/{EW}"} << "Deck deleted. [success]" << true;
+    QTest::newRow("delete deck cancelled") << "delete deck false" << QStringList{} << "" << false;
+    QTest::newRow("delete deck dismissed") << "delete deck none" << QStringList{} << "" << false;
+    QTest::newRow("create label") << "create label"
+                                  << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
+                                                 R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})"}
+                                  << "Label created. [success]" << true;
+    QTest::newRow("create label, connection refused")
+        << "create label failing"
+        << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
+                       R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})"}
+        << "Could not create label: Connections are unavailable [error]" << true;
+    QTest::newRow("create label, name taken")
+        << "create label taken" << QStringList{"POST /labels {\"header\":\"idiom\",\"color\":\"#FFAB40\"}"}
+        << "Could not create label: A label with this name already exists [error]" << false;
+    QTest::newRow("edit label keeping its first deck")
+        << "edit label keep" << QStringList{"PATCH /labels/{Idiom} {\"header\":\"Idioms\",\"color\":\"#448AFF\"}"}
+        << "Label updated. [success]" << true;
+    QTest::newRow("edit label choosing another deck")
+        << "edit label move"
+        << QStringList{"PATCH /labels/{Idiom} {\"header\":\"Idioms\",\"color\":\"#448AFF\"}",
+                       R"(PUT /labels/{Idiom}/decks {"deck_ids":["{EW}"]})"}
+        << "Label updated. [success]" << true;
+    QTest::newRow("delete label") << "delete label" << QStringList{"DELETE /labels/{Idiom}"}
+                                  << "Label deleted. [success]" << true;
+    QTest::newRow("deck labels ticked and unticked")
+        << "deck labels"
+        << QStringList{R"(PUT /labels/{Grammar}/decks {"deck_ids":["{IP}"]})",
+                       R"(PUT /labels/{Idiom}/decks {"deck_ids":[]})"}
+        << "Deck labels updated. [success]" << true;
+    QTest::newRow("deck labels unchanged")
+        << "deck labels unchanged" << QStringList{} << "Deck labels updated. [success]" << true;
+    QTest::newRow("deck labels stopped at the second")
+        << "deck labels failing"
+        << QStringList{R"(PUT /labels/{Grammar}/decks {"deck_ids":["{EW}"]})",
+                       R"(PUT /labels/{Idiom}/decks {"deck_ids":["{IP}","{EW}"]})"}
+        << "Could not update deck labels: Connections are unavailable [error]" << true;
+    QTest::newRow("label connections ticked")
+        << "label decks" << QStringList{R"(PUT /labels/{Phrasal verb}/decks {"deck_ids":["{IP}","{TP}"]})"}
+        << "Label connections updated. [success]" << true;
+    QTest::newRow("label connections unchanged")
+        << "label decks unchanged" << QStringList{R"(PUT /labels/{Phrasal verb}/decks {"deck_ids":["{IP}"]})"}
+        << "Label connections updated. [success]" << true;
+  }
+  void changes() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, requests);
+    QFETCH(QString, notice);
+    QFETCH(bool, reloaded);
+    Fixture f;
+    f.open();
+    f.rememberIds();
+    Answers& a = f.answers;
+    LabelSettingsViewModel& vm = *f.vm;
+    if (change == "create deck") {
+      a.deck = DeckDialogResult{QStringLiteral("Travel"), std::nullopt};
+      vm.createDeck();
+    } else if (change == "edit deck") {
+      a.deck = DeckDialogResult{QStringLiteral("Phrases"), QStringLiteral("Set phrases")};
+      vm.editDeck(f.deck(QStringLiteral("Idioms and phrasal verbs")));
+    } else if (change.startsWith(QLatin1String("delete deck"))) {
+      if (change.endsWith(QLatin1String("true"))) a.confirm = true;
+      if (change.endsWith(QLatin1String("false"))) a.confirm = false;
+      vm.deleteDeck(f.deck(QStringLiteral("Everyday words")));
+    } else if (change.startsWith(QLatin1String("create label"))) {
+      if (change.endsWith(QLatin1String("failing")))
+        f.fail("PUT", "/labels/[^/]+/decks", "Connections are unavailable");
+      const bool taken = change.endsWith(QLatin1String("taken"));
+      a.label = LabelDialogResult{kOrange, f.deckId(QStringLiteral("Everyday words")),
+                                  taken ? QStringLiteral("idiom") : QStringLiteral("Airport")};
+      vm.createLabel(f.deckId(QStringLiteral("Everyday words")));
+    } else if (change.startsWith(QLatin1String("edit label"))) {
+      const QString keep = change.endsWith(QLatin1String("keep")) ? QStringLiteral("Idioms and phrasal verbs")
+                                                                  : QStringLiteral("Everyday words");
+      a.label = LabelDialogResult{kBlue, f.deckId(keep), QStringLiteral(" Idioms ").trimmed()};
+      vm.editLabel(f.label(QStringLiteral("Idiom")));
+    } else if (change == "delete label") {
+      a.confirm = true;
+      vm.deleteLabel(f.label(QStringLiteral("Idiom")));
+    } else if (change == "deck labels") {
+      a.ids = QStringList{f.labelIds.value("Phrasal verb"), f.labelIds.value("Grammar")};
+      vm.manageDeckLabels(f.deck(QStringLiteral("Idioms and phrasal verbs")));
+    } else if (change == "deck labels unchanged") {
+      a.ids = QStringList{f.labelIds.value("Idiom"), f.labelIds.value("Phrasal verb")};
+      vm.manageDeckLabels(f.deck(QStringLiteral("Idioms and phrasal verbs")));
+    } else if (change == "deck labels failing") {
+      f.fail("PUT", "/labels/" + f.labelIds.value("Idiom").toStdString() + "/decks",
+             "Connections are unavailable");
+      a.ids = QStringList{f.labelIds.value("Grammar"), f.labelIds.value("Idiom"),
+                          f.labelIds.value("Phrasal verb")};
+      vm.manageDeckLabels(f.deck(QStringLiteral("Everyday words")));
+    } else if (change.startsWith(QLatin1String("label decks"))) {
+      a.ids = QStringList{f.deckId(QStringLiteral("Idioms and phrasal verbs"))};
+      if (!change.endsWith(QLatin1String("unchanged"))) *a.ids << f.deckId(QStringLiteral("Travel phrases"));
+      vm.manageLabelConnections(f.label(QStringLiteral("Phrasal verb")));
+    } else {
+      QFAIL("unknown change");
+    }
+    QVERIFY(f.idle(notice.isEmpty() ? 0 : 1));
+    f.rememberIds();
+    QStringList expected;
+    for (const QString& r : requests) expected << f.fill(r);
+    QCOMPARE(f.changes(), expected);
+    QCOMPARE(f.noticeTexts(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    QCOMPARE(f.reloads() > 0, reloaded);
+    QVERIFY(!vm.isBusy());
+    QVERIFY(!vm.decksAndLabelsFailure());
+
+    // What the tab shows once it has reloaded.
+    if (change == "create label failing") {
+      // The label made before the failure shows under "Labels without a deck".
+      QCOMPARE(f.label(QStringLiteral("Airport")).deckIds, QStringList{});
+    } else if (change == "deck labels failing") {
+      // The first connection stays; the sequence stopped there.
+      QCOMPARE(f.label(QStringLiteral("Grammar")).deckIds,
+               QStringList{f.deckId(QStringLiteral("Everyday words"))});
+      QCOMPARE(f.label(QStringLiteral("Phrasal verb")).deckIds,
+               QStringList{f.deckId(QStringLiteral("Idioms and phrasal verbs"))});
+    }
+  }
+
+  // A label connected to A and B, edited: keeping A sends no connection, so
+  // both stay; choosing C leaves C alone.
+  void editingALabelOfTwoDecks_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("A kept") << "Idioms and phrasal verbs"
+                            << QStringList{"Idioms and phrasal verbs", "Travel phrases"};
+    QTest::newRow("B chosen") << "Travel phrases" << QStringList{"Travel phrases"};
+    QTest::newRow("C chosen") << "Everyday words" << QStringList{"Everyday words"};
+  }
+  void editingALabelOfTwoDecks() {
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, after);
+    Fixture f;
+    f.open();
+    f.connect(f.label(QStringLiteral("Idiom")).id, {f.deckId(QStringLiteral("Idioms and phrasal verbs")),
+                                                    f.deckId(QStringLiteral("Travel phrases"))});
+    f.vm->refreshLabels();
+    QVERIFY(f.idle(0));
+    f.answers.label = LabelDialogResult{kBlue, f.deckId(chosen), QStringLiteral("Idiom")};
+    f.vm->editLabel(f.label(QStringLiteral("Idiom")));
+    QVERIFY(f.idle(1));
+    QStringList names;
+    for (const QString& id : f.label(QStringLiteral("Idiom")).deckIds) {
+      for (const Deck& deck : f.vm->decks())
+        if (deck.id == id) names << deck.name;
+    }
+    QCOMPARE(names, after);
+  }
+
+  void dialogsOpenWithTheirStartValues() {
+    Fixture f;
+    f.open();
+    Answers& a = f.answers;
+    // The label dialog of a new label gets the preset deck, the decks and the palette.
+    f.vm->createLabel(f.deckId(QStringLiteral("Travel phrases")));
+    QVERIFY(!a.labelShown);
+    QCOMPARE(a.presetDeck, f.deckId(QStringLiteral("Travel phrases")));
+    QCOMPARE(a.decksOffered, 4);
+    QCOMPARE(a.paletteSize, 12);
+    f.vm->editDeck(f.deck(QStringLiteral("Everyday words")));
+    QCOMPARE(a.deckShown->name, QStringLiteral("Everyday words"));
+    f.vm->createDeck();
+    QVERIFY(!a.deckShown);
+    f.vm->deleteLabel(f.label(QStringLiteral("Idiom")));
+    QCOMPARE(a.confirmShown,
+             (QStringList{
+                 QStringLiteral("Deleting this label removes the hint from every deck. Flashcards keep their "
+                                "review progress in your shared practice collection."),
+                 QStringLiteral("Delete \"Idiom\"?"), QStringLiteral("Idiom")}));
+    f.vm->deleteDeck(f.deck(QStringLiteral("Travel phrases")));
+    QCOMPARE(a.confirmShown.value(1), QStringLiteral("Delete \"Travel phrases\"?"));
+    QVERIFY(
+        a.confirmShown.value(0).startsWith(QLatin1String("Deleting this deck removes it from your list.")));
+    // The deck's checklist starts from the labels' own deck ids.
+    f.vm->manageDeckLabels(f.deck(QStringLiteral("Idioms and phrasal verbs")));
+    QCOMPARE(a.tickedAtStart, (QStringList{f.label("Idiom").id, f.label("Phrasal verb").id}));
+    // A label's checklist starts from its deck ids without repeats.
+    LabelHint repeated = f.label(QStringLiteral("Idiom"));
+    repeated.deckIds = {QStringLiteral("d2"), QStringLiteral("d1"), QStringLiteral("d2")};
+    f.vm->manageLabelConnections(repeated);
+    QCOMPARE(a.tickedAtStart, (QStringList{"d2", "d1"}));
+    // System decks and labels are not edited or deleted; nothing opens.
+    a = Answers{};
+    f.vm->editDeck(f.deck(QStringLiteral("Vocabulary")));
+    f.vm->deleteDeck(f.deck(QStringLiteral("Vocabulary")));
+    f.vm->editLabel(f.label(QStringLiteral("Grammar")));
+    f.vm->deleteLabel(f.label(QStringLiteral("Grammar")));
+    QVERIFY(!a.deckShown && !a.labelShown && a.confirmShown.isEmpty());
+    QVERIFY(f.changes().isEmpty());
+    QVERIFY(f.notices->isEmpty());
+  }
+
+  void newLabelNeedsADeck() {
+    Fixture f;
+    dev::applySettingsScenario(f.env->service(), "settings-empty");
+    f.open();
+    QVERIFY(f.vm->decks().isEmpty());
+    QCOMPARE(f.vm->labels().size(), 2);
+    f.answers.label = LabelDialogResult{kBlue, QStringLiteral("x"), QStringLiteral("Airport")};
+    f.vm->createLabel(std::nullopt);
+    QCOMPARE(f.answers.decksOffered, -1);
+    QVERIFY(f.changes().isEmpty());
+  }
+
+  void aChangeAskedForWhileBusyIsDropped() {
+    Fixture f;
+    f.open();
+    f.env->service().addFault(dev::Fault{"PATCH", "/api/v1/labels/[^/]+", 0, "", "application/json", 600, 1});
+    f.answers.label = LabelDialogResult{kBlue, f.deckId(QStringLiteral("Idioms and phrasal verbs")),
+                                        QStringLiteral("Idiom")};
+    f.vm->editLabel(f.label(QStringLiteral("Idiom")));
+    QVERIFY(f.vm->isBusy());
+    f.answers.deck = DeckDialogResult{QStringLiteral("Travel"), std::nullopt};
+    f.vm->createDeck();
+    f.answers.confirm = true;
+    f.vm->deleteLabel(f.label(QStringLiteral("Phrasal verb")));
+    QVERIFY(f.idle(1));
+    QCOMPARE(f.noticeTexts(), QStringList{"Label updated. [success]"});
+    QCOMPARE(f.changes().size(), 1);
+    QVERIFY(f.changes().first().startsWith(QLatin1String("PATCH /labels/")));
+  }
+
+  void aReloadFailingAfterAChangeStillReportsSuccess() {
+    Fixture f;
+    f.open();
+    const int decksBefore = int(f.vm->decks().size());
+    f.fail("GET", "/decks", "Decks are unavailable");
+    f.answers.deck = DeckDialogResult{QStringLiteral("Travel"), std::nullopt};
+    f.vm->createDeck();
+    QVERIFY(f.idle(1));
+    QCOMPARE(f.noticeTexts(), QStringList{"Deck created. [success]"});
+    QCOMPARE(f.vm->decksAndLabelsFailure().value_or(QString()),
+             QStringLiteral("Failed to load labels and decks: Decks are unavailable"));
+    // The last lists stay.
+    QCOMPARE(int(f.vm->decks().size()), decksBefore);
+    QVERIFY(!f.vm->isBusy());
+  }
+
+  // The service refuses what the tab hides for system decks and labels.
+  void theServiceLocksSystemDecksAndLabels() {
+    Fixture f;
+    f.open();
+    const LabelHint vocabulary = f.label(QStringLiteral("Vocabulary"));
+    LabelService labels;
+    const auto recoloured = awaitTask(labels.updateLabel(vocabulary.id, vocabulary.header, QStringLiteral("#123456")));
+    QVERIFY(recoloured.failed());
+    QCOMPARE(recoloured.errorText(), QStringLiteral("System label colors cannot be changed"));
+    const auto renamed = awaitTask(labels.updateLabel(vocabulary.id, QStringLiteral("Words"), vocabulary.color));
+    QCOMPARE(renamed.errorText(), QStringLiteral("System labels cannot be renamed"));
+    // Its own colour in other letter case is no change.
+    QVERIFY(awaitTask(labels.updateLabel(vocabulary.id, vocabulary.header, vocabulary.color.toLower())).ok());
+    const auto removed = awaitTask(DeckService().deleteDeck(f.deckId(QStringLiteral("Vocabulary"))));
+    QCOMPARE(removed.errorText(), QStringLiteral("System decks cannot be deleted"));
+  }
+
+  void closingTheScreenDropsWhatFollows_data() {
+    QTest::addColumn<bool>("whileDialogOpen");
+    QTest::newRow("dialog open") << true;
+    QTest::newRow("change running") << false;
+  }
+  void closingTheScreenDropsWhatFollows() {
+    QFETCH(bool, whileDialogOpen);
+    Fixture f;
+    f.open();
+    const DeckDialogResult travel{QStringLiteral("Travel"), std::nullopt};
+    if (whileDialogOpen) {
+      f.vm->setDecksLabelsDialogs(
+          {.showDeckDialog = [travel](std::optional<Deck>) { return slowDeckAnswer(travel); }});
+    } else {
+      f.answers.deck = travel;
+      f.env->service().addFault(dev::Fault{"POST", "/api/v1/decks", 0, "", "application/json", 300, 1});
+    }
+    f.vm->createDeck();
+    QSignalSpy notices(f.vm.get(), &LabelSettingsViewModel::noticeRequested);
+    f.vm.reset();
+    // Whatever was under way has ended by then.
+    QTest::qWait(700);
+    QCOMPARE(notices.size(), 0);
+    QCOMPARE(int(f.env->service().requestsTo("POST", "/api/v1/decks").size()), whileDialogOpen ? 0 : 1);
+    QCOMPARE(f.reloads(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsDecksLabels)
+#include "tst_settings_decks_labels.moc"
