@@ -86,6 +86,7 @@ class Driver final : public QObject {
     while (!m_commands.empty() && step(m_commands.front())) {
       m_commands.pop_front();
       m_pressed = nullptr;
+      m_waiting = false;
     }
   }
 
@@ -129,26 +130,28 @@ class Driver final : public QObject {
     }
     if (command == QLatin1String("right") || command == QLatin1String("wrong")) {
       const bool right = command == QLatin1String("right");
-      if (!m_pressed) {
+      if (!m_waiting) {
         AppDialog* dialog = modal();
         StyledButton* press =
             buttonWithText(dialog, right ? QStringLiteral("I know it") : QStringLiteral("Need practice"));
         if (!press) return false;
         m_pressed = dialog;
+        m_waiting = true;
         m_front = front(dialog);
         press->click();
         return false;
       }
       // Printed once the grade is stored and its modal is gone.
-      if (modal() == m_pressed.data() && m_pressed) return false;
+      if (m_pressed) return false;
       say(QStringLiteral("graded %1 %2").arg(m_front, command));
       return true;
     }
     if (command == QLatin1String("close")) {
-      if (!m_pressed) {
+      if (!m_waiting) {
         AppDialog* dialog = modal();
         if (!dialog || !dialog->closeButton()) return false;
         m_pressed = dialog;
+        m_waiting = true;
         if (auto* button = qobject_cast<QAbstractButton*>(dialog->closeButton())) button->click();
         return false;
       }
@@ -222,7 +225,9 @@ class Driver final : public QObject {
 
   AppStartup& m_startup;
   std::deque<QString> m_commands;
+  // The modal whose button was pressed, until it is gone.
   QPointer<QWidget> m_pressed;
+  bool m_waiting = false;
   QString m_front;
 };
 

@@ -87,6 +87,15 @@ class Run {
     read();
     return ended && m_process.exitStatus() == QProcess::NormalExit;
   }
+  // The driver's own lines so far (not its log), for a failure's message.
+  QByteArray transcript() const {
+    QStringList own;
+    for (const QString& line : m_lines) {
+      // Its own lines begin with a lower-case word; the log's do not.
+      if (!line.isEmpty() && line.front().isLower()) own << line;
+    }
+    return own.join(QLatin1String(" / ")).right(3000).toUtf8();
+  }
   // Every grade printed so far, in order.
   QList<Grade> graded() const {
     QList<Grade> out;
@@ -273,7 +282,7 @@ class TestPracticeKillRestart : public QObject {
     const QStringList answers{"right", "wrong", "right", "right", "wrong"};
     for (const QString& answer : answers) session->send({QStringLiteral("show"), answer});
     session->send(QStringLiteral("show"));
-    QVERIFY(session->expect(QStringLiteral("shown 6 ")));
+    QVERIFY2(session->expect(QStringLiteral("shown 6 ")), session->transcript().constData());
     const QList<Grade> graded = session->graded();
     QCOMPARE(graded.size(), 5);
     session->kill();
