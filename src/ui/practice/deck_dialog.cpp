@@ -176,6 +176,8 @@ QMenu* DeckCardList::openMenu(int row) {
   m_menu = new QMenu(this);
   m_menu->setObjectName(QStringLiteral("deck-card-menu"));
   m_menu->setToolTip(QStringLiteral("Card actions"));
+  // An entry that is not offered must look so ("Change label" without a word).
+  m_menu->setStyleSheet(QStringLiteral("QMenu::item:disabled { color: %1; }").arg(AppColors::mutedText().name()));
   for (const DeckCardMenuEntry& entry : deck_dialog::cardMenu(m_model->card(row), m_deck)) {
     QAction* action = m_menu->addAction(entry.label);
     action->setEnabled(entry.enabled);

@@ -54,6 +54,7 @@ ReviewCardStandIn::ReviewCardStandIn(ReviewCardArgs args, QWidget* parent) : QWi
   auto* strip = new TextView(status, TextStyles::bodySmall().withColor(AppColors::secondaryText()));
   strip->setObjectName(QStringLiteral("review-card-status"));
   column->addWidget(strip, 0, Qt::AlignHCenter);
+  column->addSpacing(32);
 
   auto* front = new TextView(m_args.frontText, TextStyles::headlineSmall().bold().primary());
   front->setObjectName(QStringLiteral("review-card-front"));
@@ -71,6 +72,9 @@ ReviewCardStandIn::ReviewCardStandIn(ReviewCardArgs args, QWidget* parent) : QWi
   m_back->setWordWrap(true);
   m_back->setAlignment(Qt::AlignHCenter);
   column->addWidget(m_back);
+  // Room that the dialog's height for the card counts (a minimum height
+  // would not be: the dialog asks the layout).
+  column->addSpacing(48);
   column->addStretch(1);
 
   m_turn = standInButton(QStringLiteral("review-card-turn"),
@@ -93,7 +97,6 @@ ReviewCardStandIn::ReviewCardStandIn(ReviewCardArgs args, QWidget* parent) : QWi
   footer->addWidget(m_wrong);
   footer->addWidget(m_right);
   column->addLayout(footer);
-  setMinimumHeight(280);
   sync();
 }
 
