@@ -137,6 +137,16 @@ QImage OverlayHost::renderBelow(const QWidget* overlay, const QRect& region) con
 
 // ----------------------------------------------------------------- ModalRoute
 
+namespace {
+std::optional<int> g_enterMsForTesting;
+std::optional<int> g_exitMsForTesting;
+}  // namespace
+
+void ModalRoute::setTransitionTimesForTesting(std::optional<int> enterMs, std::optional<int> exitMs) {
+  g_enterMsForTesting = enterMs;
+  g_exitMsForTesting = exitMs;
+}
+
 ModalRoute::ModalRoute(OverlayHost* host, QWidget* content, const Options& options)
     : QWidget(host),
       m_host(host),
@@ -144,6 +154,8 @@ ModalRoute::ModalRoute(OverlayHost* host, QWidget* content, const Options& optio
       m_options(options),
       m_animation(new QVariantAnimation(this)),
       m_backdropTimer(new QTimer(this)) {
+  m_options.enterMs = g_enterMsForTesting.value_or(m_options.enterMs);
+  m_options.exitMs = g_exitMsForTesting.value_or(m_options.exitMs);
   setObjectName(QStringLiteral("modal-route"));
   setFocusPolicy(Qt::StrongFocus);
   setGeometry(host->rect());

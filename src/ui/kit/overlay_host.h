@@ -109,6 +109,10 @@ class ModalRoute : public QWidget {
   // result. A second call while closing is ignored.
   void close(const QVariant& result = QVariant());
 
+  // Benchmarks and tests: every route made from now on takes these enter
+  // and exit times in milliseconds (none: each route's own).
+  static void setTransitionTimesForTesting(std::optional<int> enterMs, std::optional<int> exitMs);
+
   // The route that holds `widget`, or nullptr.
   static ModalRoute* of(const QWidget* widget);
   // Closes the route that holds `widget`; false when there is none.

@@ -1,15 +1,19 @@
 #include "ui/practice/review_screen.h"
 
 #include "core/routing/nav_sections.h"
+#include "ui/kit/alert_dialog.h"
+#include "ui/kit/app_dialog.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/progress_ring.h"
+#include "ui/practice/deck_dialog.h"
 #include "ui/practice/practice_icons.h"
 #include "ui/practice/manual_flashcards_section.h"
 #include "ui/practice/practice_tab_views.h"
 #include "ui/practice/review_decks_view.h"
 #include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen_view_model.h"
+#include "ui/practice/review_session_dialogs.h"
 #include "ui/practice/saving_barrier.h"
 #include "ui/practice/title_bar_tab.h"
 #include "ui/shell/desktop_layout.h"
@@ -85,12 +89,52 @@ ReviewScreen::ReviewScreen(const Clock* clock, QWidget* parent)
   connect(m_vm, &ReviewScreenViewModel::noticeRequested, this,
           [this](const QString& message) { GlassNotification::show(this, message); });
   connect(m_vm->_tabController(), &PracticeTabController::indexChanged, this, &ReviewScreen::showTab);
+  installSessionSeams();
   showTab(m_vm->_tabController()->index());
   m_vm->start();
   redraw();
 }
 
-ReviewScreen::~ReviewScreen() = default;
+ReviewScreen::~ReviewScreen() {
+  // The modal lives in the window's overlay: it ends with its session.
+  if (m_sessionModal) closeAppDialog(m_sessionModal);
+}
+
+void ReviewScreen::installSessionSeams() {
+  ReviewSessionSeams seams;
+  seams.showCardModal = [this](ReviewCardArgs args) { return showSessionModal(std::move(args)); };
+  seams.closeCardModal = [this] {
+    if (m_sessionModal) closeAppDialog(m_sessionModal);
+  };
+  seams.showToast = [this](const PracticeToast& toast) { showPracticeToast(this, toast); };
+  seams.showDeckDialog = [this](DeckDetail deck) { return showDeckDialog(std::move(deck)); };
+  seams.showSummary = [this](ReviewSummary summary) { return showSummary(std::move(summary)); };
+  seams.showManualCardEditor = [this](std::optional<ReviewCard> card, std::optional<DeckDetail> deck) {
+    run(_showManualCardEditor(std::move(card), std::move(deck)), "flashcard editor");
+  };
+  seams.deleteManualCard = [this](ReviewCard card) { run(_deleteManualCard(std::move(card)), "delete flashcard"); };
+  seams.relabelCard = [this](ReviewCard card, DeckDetail deck) {
+    run(_relabelCard(std::move(card), std::move(deck)), "change label");
+  };
+  seams.addCardsToDeck = [this](DeckDetail deck) { run(_addCardsToDeck(std::move(deck)), "manage cards"); };
+  m_vm->setSessionSeams(std::move(seams));
+}
+
+QCoro::Task<void> ReviewScreen::showSessionModal(ReviewCardArgs args) {
+  auto showing = showReviewSessionModal(this, std::move(args), &m_sessionModal);
+  co_await showing;
+}
+
+QCoro::Task<std::optional<DeckDialogChoice>> ReviewScreen::showDeckDialog(DeckDetail deck) {
+  auto showing = showAlertDialog(this, buildDeckDialog(deck, m_vm->now()));
+  const QVariant value = co_await showing;
+  co_return deckDialogChoice(value, deck);
+}
+
+QCoro::Task<void> ReviewScreen::showSummary(ReviewSummary summary) {
+  auto showing = showAlertDialog(this, buildReviewSummaryDialog(summary));
+  co_await showing;
+}
 
 void ReviewScreen::showTab(int index) {
   QWidget* slot = m_slots.value(index);
@@ -217,22 +261,22 @@ void ReviewScreen::record(const char* operation, const QString& argument) {
   if (m_probe) m_probe(QString::fromLatin1(operation), argument);
 }
 
-// Review sessions and the deck and card changes fill these; until then a
-// call is only recorded.
 QCoro::Task<void> ReviewScreen::_showReviewCards(QList<ReviewCard> cards) {
   record("_showReviewCards", QString::number(cards.size()));
-  co_return;
+  return m_vm->_showReviewCards(std::move(cards));
 }
 
 QCoro::Task<void> ReviewScreen::_startDeck(DeckDetail deck) {
   record("_startDeck", deck.id);
-  co_return;
+  return m_vm->_startDeck(std::move(deck));
 }
 
 QCoro::Task<void> ReviewScreen::_openDeck(DeckDetail deck) {
   record("_openDeck", deck.id);
-  co_return;
+  return m_vm->_openDeck(std::move(deck));
 }
+
+// Deck and card management fills these; until then a call is only recorded.
 
 QCoro::Task<void> ReviewScreen::_showDeckEditor(std::optional<DeckDetail> deck) {
   record("_showDeckEditor", deck ? deck->id : QString());
@@ -251,5 +295,15 @@ QCoro::Task<void> ReviewScreen::_showManualCardEditor(std::optional<ReviewCard> 
 
 QCoro::Task<void> ReviewScreen::_deleteManualCard(ReviewCard card) {
   record("_deleteManualCard", card.id);
+  co_return;
+}
+
+QCoro::Task<void> ReviewScreen::_relabelCard(ReviewCard card, DeckDetail deck) {
+  record("_relabelCard", card.id + QLatin1Char('@') + deck.id);
+  co_return;
+}
+
+QCoro::Task<void> ReviewScreen::_addCardsToDeck(DeckDetail deck) {
+  record("_addCardsToDeck", deck.id);
   co_return;
 }

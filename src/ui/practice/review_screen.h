@@ -10,9 +10,11 @@
 #include "core/decks/deck.h"
 #include "core/review/review.h"
 #include "ui/practice/practice_view_args.h"
+#include "ui/practice/review_session.h"
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -60,7 +62,8 @@ class ReviewScreen final : public QWidget {
   ReviewDecksViewArgs decksArgs();
   ManualFlashcardsSectionArgs manualArgs();
 
-  // The operations that review sessions and deck and card management fill.
+  // Review sessions and the deck dialog (run by the view-model), and the
+  // deck and card management that they lead to.
   QCoro::Task<void> _showReviewCards(QList<ReviewCard> cards);
   QCoro::Task<void> _startDeck(DeckDetail deck);
   QCoro::Task<void> _openDeck(DeckDetail deck);
@@ -69,6 +72,10 @@ class ReviewScreen final : public QWidget {
   QCoro::Task<void> _showManualCardEditor(std::optional<ReviewCard> card = std::nullopt,
                                           std::optional<DeckDetail> deck = std::nullopt);
   QCoro::Task<void> _deleteManualCard(ReviewCard card);
+  QCoro::Task<void> _relabelCard(ReviewCard card, DeckDetail deck);
+  QCoro::Task<void> _addCardsToDeck(DeckDetail deck);
+  // The session modal now shown, or nullptr.
+  QWidget* sessionModal() const { return m_sessionModal; }
 
   // Tests see the operations' calls here: the operation's name and its
   // argument's id ("" without one).
@@ -84,6 +91,10 @@ class ReviewScreen final : public QWidget {
   QWidget* buildFlashcards();
   void record(const char* operation, const QString& argument = QString());
   void run(QCoro::Task<void> task, const char* what);
+  void installSessionSeams();
+  QCoro::Task<void> showSessionModal(ReviewCardArgs args);
+  QCoro::Task<std::optional<DeckDialogChoice>> showDeckDialog(DeckDetail deck);
+  QCoro::Task<void> showSummary(ReviewSummary summary);
 
   ReviewScreenViewModel* m_vm;
   DesktopLayout* m_frame = nullptr;
@@ -99,4 +110,5 @@ class ReviewScreen final : public QWidget {
   SuggestedCardsView* m_suggestions = nullptr;
   ManualFlashcardsSection* m_manual = nullptr;
   std::function<void(const QString&, const QString&)> m_probe;
+  QPointer<QWidget> m_sessionModal;
 };

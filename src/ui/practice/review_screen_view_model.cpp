@@ -23,13 +23,13 @@ QCoro::Task<void> finishUnlessGone(TaskScope::Alive alive, QCoro::Task<void> loa
   }
 }
 
-std::optional<QString> signedInUserId() {
+}  // namespace
+
+std::optional<QString> ReviewScreenViewModel::signedInUserId() {
   const std::optional<User>& user = AuthProvider::instance().user();
   if (!user) return std::nullopt;
   return user->id;
 }
-
-}  // namespace
 
 void PracticeTabController::animateTo(int index) {
   if (index < 0 || index >= kLength || index == m_index) return;

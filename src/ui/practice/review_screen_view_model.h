@@ -9,6 +9,11 @@
 // the tab shown. Every applied result emits changed() once; notices go out
 // through noticeRequested().
 //
+// It also runs the review sessions and the deck dialog: a deck opened
+// afresh, a deck's due cards started, one session card by card with its
+// grading toasts and summary, and the refresh after it. The dialogs and the
+// toasts are reached through ReviewSessionSeams.
+//
 // Each section (cards, decks, insights, labels, pending count) applies only
 // its newest load: an older load that answers later changes nothing, though
 // it still runs to its end (the repository finishes its work).
@@ -24,6 +29,7 @@
 #include "core/review/review_repository.h"
 #include "core/review/review_service.h"
 #include "core/subtitles/highlight_service.h"
+#include "ui/practice/review_session.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -31,9 +37,11 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 class Clock;
+struct ReviewSessionEntry;
 
 // The page's three tabs: which one is shown. Changed by a tap on the strip,
 // the keyboard or code; everything that shows a tab follows indexChanged.
@@ -120,6 +128,16 @@ class ReviewScreenViewModel final : public QObject {
   void _onAiPendingChanged(int count);
   void _showDashboardError(const QString& message);
 
+  // Review sessions and the deck dialog. Each runs to its end (or until
+  // the page is gone); failures end as notices.
+  void setSessionSeams(ReviewSessionSeams seams) { m_seams = std::move(seams); }
+  QCoro::Task<void> _openDeck(DeckDetail deck);
+  QCoro::Task<void> _startDeck(DeckDetail deck);
+  // Completes when the session has ended (after its summary, if it had one).
+  QCoro::Task<void> _showReviewCards(QList<ReviewCard> cards);
+  void _showBucketChangeFeedback(int previousBox, int newBox, bool correct);
+  QCoro::Task<void> _refreshAfterReviewSession();
+
   // Runs a task of the page for as long as the page lives.
   void launch(QCoro::Task<void> task, const QString& what) { m_tasks.launch(std::move(task), what); }
 
@@ -144,6 +162,21 @@ class ReviewScreenViewModel final : public QObject {
   QCoro::Task<void> loadInsights(int page);
   QCoro::Task<void> loadPendingAiCards();
   void applyDecks(QList<DeckDetail> decks);
+  static std::optional<QString> signedInUserId();
+
+  struct SessionModal;
+  // The grade that closed the modal (answer, box the card now stands in),
+  // or none when it was closed otherwise.
+  struct SessionGrade {
+    bool correct = false;
+    int box = 1;
+  };
+  QCoro::Task<std::optional<SessionGrade>> _showReviewCardModal(ReviewSessionEntry entry, int position, int total,
+                                                                std::shared_ptr<int> recorded);
+  QCoro::Task<void> gradeEntry(std::shared_ptr<SessionModal> modal, bool correct);
+  QCoro::Task<void> followDeckChoice(DeckDetail deck, DeckDialogChoice choice);
+  QCoro::Task<void> removeDirectConnection(DeckDetail deck, ReviewCard card);
+  void toast(const PracticeToast& shown) const;
 
   const Clock* m_clock;
   ReviewRepository m_repository;
@@ -169,6 +202,7 @@ class ReviewScreenViewModel final : public QObject {
   bool m_saving = false;
   int m_failedEventCount = 0;
   int m_pendingAiCount = 0;
+  ReviewSessionSeams m_seams;
 
   // One scope per section: a load replaces only the loads of its section.
   TaskScope m_cardsLoads{QStringLiteral("ReviewScreen cards")};

@@ -1,0 +1,125 @@
+// A review session of 500 cards on the practice page, offline: the
+// learner's 10,000 cards ("practice-many") in the offline state, the
+// service stopped, the dialog transitions at 0. Each card is shown, turned
+// and graded "I know it" through the session modal; `p95_ms` is the 95th
+// percentile, over the cards, of the time from the grade press to the next
+// card taking input. The anchor is a bare loop of ReviewRepository::answer
+// over the same 500 cards and store in the same run; `vs_repository_loop`
+// is the session's whole time over the loop's. Targets: p95_ms under 100,
+// vs_repository_loop at most 1.5.
+#include "core/auth/auth_provider.h"
+#include "core/review/leitner_scheduler.h"
+#include "core/review/review_repository.h"
+#include "practice_scenarios.h"
+#include "support/core/await.h"
+#include "support/core/test_env.h"
+#include "support/ui/ui_harness.h"
+#include "ui/kit/app_dialog.h"
+#include "ui/kit/styled_button.h"
+#include "ui/practice/review_card_slot.h"
+#include "ui/practice/review_screen.h"
+#include "ui/practice/review_screen_view_model.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kCards = 500;
+
+struct World {
+  World() : env(TestEnv::signedIn()) {
+    env->clock().set(QDateTime::currentDateTimeUtc());
+    dev::applyPracticeScenario(env->service(), "practice-many");
+    awaitTask(AuthProvider::instance().loadUser());
+    userId = QString::fromStdString(env->userId());
+    const ReviewRepository repository;
+    const QList<ReviewCard> cards = awaitTask(repository.refreshCards(userId)).get();
+    due = dueReviewCards(cards, env->clock().now()).mid(0, kCards);
+    env->service().stop();
+    ModalRoute::setTransitionTimesForTesting(0, 0);
+  }
+  std::unique_ptr<TestEnv> env;
+  QString userId;
+  QList<ReviewCard> due;
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+ReviewCardStandIn* shownCard(ReviewScreen* screen) {
+  QWidget* modal = screen->sessionModal();
+  auto* card = modal ? modal->findChild<ReviewCardStandIn*>() : nullptr;
+  return card && card->isVisible() && !card->isGrading() ? card : nullptr;
+}
+
+void BM_ReviewSession500Offline(benchmark::State& state) {
+  World& w = world();
+  if (w.due.size() < kCards) {
+    state.SkipWithError("fewer than 500 due cards");
+    return;
+  }
+  for (auto _ : state) {
+    KitWindow window;
+    auto* screen = new ReviewScreen(&w.env->clock());
+    window.setPage(screen);
+    window.show();
+    spinUntil([&] { return !screen->viewModel()->isCardsLoading() && !screen->viewModel()->isDecksLoading(); });
+
+    std::vector<double> latencies;
+    QElapsedTimer session;
+    session.start();
+    screen->viewModel()->launch(screen->viewModel()->_showReviewCards(w.due), QStringLiteral("bench"));
+    ReviewCardStandIn* previous = nullptr;
+    for (int i = 0; i < kCards; ++i) {
+      ReviewCardStandIn* card = nullptr;
+      spinUntil([&] { return (card = shownCard(screen)) != nullptr && card != previous; }, std::chrono::seconds(10));
+      if (!card) {
+        state.SkipWithError("the next card did not show");
+        return;
+      }
+      card->flip();
+      QElapsedTimer press;
+      press.start();
+      card->grade(true);
+      previous = card;
+      if (i + 1 < kCards) {
+        spinUntil([&] { return shownCard(screen) && shownCard(screen) != previous; }, std::chrono::seconds(10));
+        latencies.push_back(press.nsecsElapsed() / 1e6);
+      }
+    }
+    const double sessionSeconds = session.nsecsElapsed() / 1e9;
+    state.SetIterationTime(sessionSeconds);
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["p95_ms"] = latencies.empty() ? 0 : latencies[latencies.size() * 95 / 100];
+
+    QElapsedTimer loop;
+    loop.start();
+    const ReviewRepository repository(std::nullopt, nullptr, &w.env->clock());
+    for (const ReviewCard& card : w.due) awaitTask(repository.answer(card, true, 1000, w.userId));
+    const double loopSeconds = loop.nsecsElapsed() / 1e9;
+    state.counters["vs_repository_loop"] = sessionSeconds / loopSeconds;
+    state.counters["loop_ms"] = loopSeconds * 1e3;
+  }
+}
+BENCHMARK(BM_ReviewSession500Offline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  applyKitTheme();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
