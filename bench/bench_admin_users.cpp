@@ -14,6 +14,7 @@
 #include "ui/admin/admin_screen.h"
 #include "ui/admin/admin_screen_view_model.h"
 #include "ui/admin/lazy_card_list.h"
+#include "view_bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -119,12 +120,4 @@ BENCHMARK(BM_AdminUsersFirstFrame10000)->UseManualTime()->Unit(benchmark::kMilli
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }

@@ -14,6 +14,7 @@
 #include "ui/settings/deck_label_tree.h"
 #include "ui/settings/decks_labels_page.h"
 #include "ui/settings/label_settings_view_model.h"
+#include "view_bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -108,12 +109,4 @@ BENCHMARK(BM_DecksLabelsTab2000)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }

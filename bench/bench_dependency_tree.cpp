@@ -7,6 +7,7 @@
 // `vs_plain_repaint` its ratio to `BM_TreeRepaint60`, a paint alone.
 #include "support/ui/ui_harness.h"
 #include "ui/player/dependency_tree_widget.h"
+#include "view_bench_main.h"
 #include "view_timing.h"
 
 #include <QApplication>
@@ -112,12 +113,4 @@ BENCHMARK(BM_TreeHover60)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }

@@ -11,6 +11,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/community/feed_screen.h"
 #include "ui/kit/card_grid.h"
+#include "view_bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,12 +104,4 @@ BENCHMARK(BM_FeedFirstFrame2000)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }

@@ -9,6 +9,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/kit/markdown_blocks.h"
 #include "ui/kit/markdown_text.h"
+#include "view_bench_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -92,12 +93,4 @@ BENCHMARK(BM_ParseMarkdownBlocks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }

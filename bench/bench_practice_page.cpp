@@ -15,9 +15,10 @@
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/practice/practice_tab_views.h"
-#include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
+#include "ui/practice/review_today_view.h"
+#include "view_bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,12 +124,4 @@ BENCHMARK(BM_SetCards10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }

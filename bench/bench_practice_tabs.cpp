@@ -20,6 +20,7 @@
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
 #include "ui/practice/review_today_view.h"
+#include "view_bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -222,12 +223,4 @@ BENCHMARK(BM_ManualSearch2000)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }

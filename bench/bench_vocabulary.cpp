@@ -15,6 +15,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/vocabulary/vocabulary_search_panel_model.h"
 #include "ui/vocabulary/vocabulary_tabs.h"
+#include "view_bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -189,12 +190,4 @@ BENCHMARK(BM_SearchKeystroke60000)->UseManualTime()->Unit(benchmark::kMicrosecon
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }

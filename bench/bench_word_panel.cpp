@@ -14,6 +14,7 @@
 #include "support/ui/ui_harness.h"
 #include "support/ui/word_panel_fixtures.h"
 #include "ui/word_lookup/word_panel.h"
+#include "view_bench_main.h"
 #include "view_timing.h"
 
 #include <QApplication>
@@ -114,12 +115,4 @@ BENCHMARK(BM_WordPanelOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Min
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  applyKitTheme();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }
