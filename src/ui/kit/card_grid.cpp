@@ -1,13 +1,9 @@
 #include "ui/kit/card_grid.h"
 
-#include "ui/kit/progress_ring.h"
-#include "ui/theme/app_colors.h"
+#include "ui/kit/pull_to_refresh.h"
 #include "ui/theme/responsive.h"
 
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +18,8 @@ CardGrid::CardGrid(QWidget* parent) : QScrollArea(parent), m_content(new QWidget
   // setWidget fills the content's background; the cards sit on the page.
   m_content->setAutoFillBackground(false);
   m_columnRule = [](int width) { return gridColumnCount(width); };
-  m_indicator = new ProgressRing(28, 3, AppColors::primary(), viewport());
-  m_indicator->setObjectName(QStringLiteral("card-grid-refresh-indicator"));
-  m_indicator->hide();
-  // A pull ends when the wheel or the pointer has been still for a moment.
-  m_pullEnd = new QTimer(this);
-  m_pullEnd->setSingleShot(true);
-  m_pullEnd->setInterval(250);
-  connect(m_pullEnd, &QTimer::timeout, this, &CardGrid::endPull);
+  m_refresh = new PullToRefresh(this, QStringLiteral("card-grid-refresh-indicator"));
+  connect(m_refresh, &PullToRefresh::pulled, this, &CardGrid::refreshRequested);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CardGrid::buildVisible);
 }
 
@@ -53,10 +43,13 @@ void CardGrid::setSpacing(int spacing) {
   relayout();
 }
 
-void CardGrid::setPullEnabled(bool enabled) {
-  m_pullEnabled = enabled;
-  if (!enabled) endPull();
-}
+void CardGrid::setPullEnabled(bool enabled) { m_refresh->setEnabled(enabled); }
+
+bool CardGrid::isPullEnabled() const { return m_refresh->isEnabled(); }
+
+qreal CardGrid::pullProgress() const { return m_refresh->pullProgress(); }
+
+ProgressRing* CardGrid::refreshIndicator() const { return m_refresh->indicator(); }
 
 void CardGrid::setPadding(const QMargins& padding) {
   if (padding == m_padding) return;
@@ -137,7 +130,6 @@ void CardGrid::relayout() {
     if (m_cells.at(i)) m_cells.at(i)->setGeometry(cellRect(i));
   }
   buildVisible();
-  placeIndicator();
 }
 
 void CardGrid::buildVisible() {
@@ -166,59 +158,3 @@ void CardGrid::resizeEvent(QResizeEvent* event) {
   relayout();
 }
 
-void CardGrid::wheelEvent(QWheelEvent* event) {
-  const int dy = event->angleDelta().y();
-  if (m_pullEnabled && dy > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
-    addPull(dy / 4);
-    event->accept();
-    return;
-  }
-  QScrollArea::wheelEvent(event);
-}
-
-bool CardGrid::viewportEvent(QEvent* event) {
-  // Presses on a cell stay with the cell; only the empty space pulls.
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::LeftButton) m_dragY = int(mouse->position().y());
-      break;
-    }
-    case QEvent::MouseMove: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (m_pullEnabled && m_dragY && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
-        const int y = int(mouse->position().y());
-        if (y > *m_dragY) addPull(y - *m_dragY);
-        m_dragY = y;
-      }
-      break;
-    }
-    case QEvent::MouseButtonRelease:
-      m_dragY.reset();
-      endPull();
-      break;
-    default:
-      break;
-  }
-  return QScrollArea::viewportEvent(event);
-}
-
-void CardGrid::addPull(int delta) {
-  if (m_pull >= kPullDistance) return;
-  m_pull = std::min(kPullDistance, m_pull + std::max(0, delta));
-  m_indicator->show();
-  m_indicator->raise();
-  placeIndicator();
-  m_pullEnd->start();
-  if (m_pull >= kPullDistance) Q_EMIT refreshRequested();
-}
-
-void CardGrid::endPull() {
-  m_pull = 0;
-  m_indicator->hide();
-}
-
-void CardGrid::placeIndicator() {
-  const int travel = int(24 * std::min(1.0, pullProgress()));
-  m_indicator->move((viewport()->width() - m_indicator->width()) / 2, travel);
-}

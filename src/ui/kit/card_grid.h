@@ -17,7 +17,7 @@
 #include <functional>
 
 class ProgressRing;
-class QTimer;
+class PullToRefresh;
 
 class CardGrid final : public QScrollArea {
   Q_OBJECT
@@ -27,9 +27,6 @@ class CardGrid final : public QScrollArea {
   using CellBuilder = std::function<QWidget*(int index)>;
   // Columns for a width (of the grid, or whatever the rule reads).
   using ColumnRule = std::function<int(int gridWidth)>;
-
-  // How far a pull past the top must go to refresh.
-  static constexpr int kPullDistance = 80;
 
   explicit CardGrid(QWidget* parent = nullptr);
 
@@ -42,7 +39,7 @@ class CardGrid final : public QScrollArea {
   // Space between columns and between rows.
   void setSpacing(int spacing);
   void setPullEnabled(bool enabled);
-  bool isPullEnabled() const { return m_pullEnabled; }
+  bool isPullEnabled() const;
   void setPadding(const QMargins& padding);
   // Drops every built cell; cells of the new count are built as they show.
   // Dropped cells are hidden at once and deleted later (a cell that runs an
@@ -60,24 +57,19 @@ class CardGrid final : public QScrollArea {
   void rebuildCell(int index);
 
   // 0 to 1 while a pull is under way.
-  qreal pullProgress() const { return m_pull / double(kPullDistance); }
-  ProgressRing* refreshIndicator() const { return m_indicator; }
+  qreal pullProgress() const;
+  ProgressRing* refreshIndicator() const;
 
  Q_SIGNALS:
   void refreshRequested();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
 
  private:
   void relayout();
   void buildVisible();
   void retire(QWidget* cell);
-  void addPull(int delta);
-  void endPull();
-  void placeIndicator();
   double columnWidth() const;
   double rowHeight() const;
 
@@ -86,13 +78,9 @@ class CardGrid final : public QScrollArea {
   double m_ratio = 1.2;
   int m_cellHeight = 0;
   int m_spacing = 0;
-  bool m_pullEnabled = true;
   QMargins m_padding;
   int m_count = 0;
   QWidget* m_content;
   QList<QWidget*> m_cells;  // nullptr until built
-  ProgressRing* m_indicator;
-  QTimer* m_pullEnd;
-  int m_pull = 0;
-  std::optional<int> m_dragY;
+  PullToRefresh* m_refresh;
 };

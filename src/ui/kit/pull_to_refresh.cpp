@@ -37,8 +37,17 @@ bool PullToRefresh::atTop() const {
   return bar->value() == bar->minimum();
 }
 
+void PullToRefresh::setEnabled(bool enabled) {
+  m_enabled = enabled;
+  if (!enabled) {
+    m_dragY.reset();
+    endPull();
+  }
+}
+
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_area->viewport()) return false;
+  if (!m_enabled && event->type() != QEvent::Resize) return false;
   switch (event->type()) {
     case QEvent::Wheel: {
       const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();

@@ -37,6 +37,9 @@ class PullToRefresh final : public QObject {
   // Runs the gesture's refresh as F5 does.
   void trigger();
 
+  // A disabled gesture ignores the wheel and the pointer (F5 still refreshes).
+  void setEnabled(bool enabled);
+  bool isEnabled() const { return m_enabled; }
   bool isRefreshing() const { return m_refreshing; }
   qreal pullProgress() const { return m_pull / double(kPullDistance); }
   ProgressRing* indicator() const { return m_indicator; }
@@ -60,5 +63,6 @@ class PullToRefresh final : public QObject {
   Action m_action;
   int m_pull = 0;
   bool m_refreshing = false;
+  bool m_enabled = true;
   std::optional<int> m_dragY;
 };

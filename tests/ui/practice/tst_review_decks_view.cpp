@@ -3,6 +3,8 @@
 // menu's actions, the description line, the grid's columns and the header's
 // two arrangements, and the error card's Retry.
 #include "ui/kit/modern_tooltip.h"
+#include "ui/kit/progress_ring.h"
+#include "ui/kit/pull_to_refresh.h"
 #include "ui/kit/text_view.h"
 #include "ui/practice/column_grid.h"
 #include "ui/practice/review_decks_view.h"
@@ -10,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
 
@@ -152,6 +155,37 @@ class TstReviewDecksView final : public QObject {
     view.setArgs(argsFor(calls, {deck}));
     settle();
     QVERIFY(!view.findChild<QAbstractButton*>(QStringLiteral("deck-review-d"))->isEnabled());
+  }
+
+  // Dragging the list's empty space down past the top refreshes once; the
+  // indicator shows until the refresh is done.
+  void aPullDragRefreshesOnce() {
+    Calls calls;
+    ReviewDecksView view;
+    view.resize(900, 800);
+    view.setArgs(argsFor(calls, {deckOf("a", 1)}));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QWidget* viewport = view.findChild<QScrollArea*>(QStringLiteral("review-decks-view"))->viewport();
+    const QPoint start(viewport->width() / 2, viewport->height() - 20);
+    const auto drag = [&] {
+      QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+      for (int step = 1; step <= 6; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, 20 * step)), viewport->mapToGlobal(start),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+      }
+      QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 120));
+    };
+    drag();
+    QCOMPARE(calls.refreshes, 1);
+    QTRY_VERIFY(!view.refresher()->isRefreshing());
+    QVERIFY(!view.refresher()->indicator()->isVisible());
+    // A disabled gesture (the kit's grid turns it off while it loads) does nothing.
+    view.refresher()->setEnabled(false);
+    drag();
+    QCOMPARE(calls.refreshes, 1);
+    QVERIFY(!view.refresher()->indicator()->isVisible());
   }
 
   void gridAndHeaderFollowTheWidth_data() {
