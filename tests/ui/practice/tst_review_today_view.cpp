@@ -187,6 +187,33 @@ class TstReviewTodayView final : public QObject {
     QVERIFY(!view.findChild<QAbstractButton*>(QStringLiteral("start-today-review"))->isEnabled());
   }
 
+  // The hero keeps its buttons in its row from 780 wide; below, they wrap
+  // beneath the texts.
+  void heroButtonsWrapBelow780() {
+    Calls calls;
+    ReviewTodayView view;
+    view.setArgs(argsFor(calls));
+    view.resize(900, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* hero = view.findChild<QWidget*>(QStringLiteral("today-hero"));
+    auto* start = view.findChild<QWidget*>(QStringLiteral("start-today-review"));
+    auto* scope = view.findChild<QWidget*>(QStringLiteral("today-scope"));
+    const auto heroAt = [&](int width) {
+      // The view's width for a hero of `width` (the list's margins and scroll bar).
+      view.resize(view.width() + width - hero->width(), 900);
+      QTRY_COMPARE(hero->width(), width);
+    };
+    const auto buttonsBelow = [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      return start->mapTo(hero, QPoint()).y() > scope->mapTo(hero, QPoint(0, scope->height())).y();
+    };
+    heroAt(780);
+    QVERIFY(!buttonsBelow());
+    heroAt(779);
+    QVERIFY(buttonsBelow());
+  }
+
   void tileWidths_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("tileWidth");
