@@ -23,7 +23,8 @@ PullToRefresh::PullToRefresh(QScrollArea* area, const QString& indicatorName) : 
   m_pullEnd->setSingleShot(true);
   m_pullEnd->setInterval(250);
   connect(m_pullEnd, &QTimer::timeout, this, &PullToRefresh::endPull);
-  area->viewport()->installEventFilter(this);
+  m_viewport = area->viewport();
+  m_viewport->installEventFilter(this);
 }
 
 void PullToRefresh::enableRefreshKey() {
@@ -46,7 +47,10 @@ void PullToRefresh::setEnabled(bool enabled) {
 }
 
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_area->viewport()) return false;
+  // Compared with the viewport kept at the start: while the list is being
+  // destroyed its viewport still sends events, and the list is no longer a
+  // scroll area to ask.
+  if (watched != m_viewport) return false;
   if (!m_enabled && event->type() != QEvent::Resize) return false;
   switch (event->type()) {
     case QEvent::Wheel: {
@@ -103,7 +107,7 @@ void PullToRefresh::endPull() {
 
 void PullToRefresh::placeIndicator() {
   const int travel = m_refreshing ? 24 : int(24 * std::min(1.0, pullProgress()));
-  m_indicator->move((m_area->viewport()->width() - m_indicator->width()) / 2, travel);
+  m_indicator->move((m_viewport->width() - m_indicator->width()) / 2, travel);
 }
 
 void PullToRefresh::trigger() {

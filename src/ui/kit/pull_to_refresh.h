@@ -17,6 +17,7 @@
 class ProgressRing;
 class QScrollArea;
 class QTimer;
+class QWidget;
 
 class PullToRefresh final : public QObject {
   Q_OBJECT
@@ -58,6 +59,7 @@ class PullToRefresh final : public QObject {
   QCoro::Task<void> runAction();
 
   QScrollArea* m_area;
+  QWidget* m_viewport;
   ProgressRing* m_indicator;
   QTimer* m_pullEnd;
   Action m_action;
