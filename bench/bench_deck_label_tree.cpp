@@ -15,6 +15,7 @@
 #include "ui/settings/decks_labels_page.h"
 #include "ui/settings/label_settings_view_model.h"
 #include "view_bench_main.h"
+#include "view_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,24 +52,7 @@ double anchorSeconds = 0;
 void BM_BareListView(benchmark::State& state) {
   QStringList headers;
   for (const LabelHint& label : world().vm->labels()) headers << label.header;
-  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-  double total = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    {
-      QWidget window;
-      window.resize(kWindow);
-      auto* list = new QListView(&window);
-      list->resize(kWindow);
-      list->setModel(new QStringListModel(headers, list));
-      window.render(&frame);
-      const double seconds = timer.nsecsElapsed() / 1e9;
-      state.SetIterationTime(seconds);
-      total += seconds;
-    }
-  }
-  anchorSeconds = total / double(state.iterations());
+  anchorSeconds = timeBareListView(state, kWindow, headers);
 }
 BENCHMARK(BM_BareListView)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

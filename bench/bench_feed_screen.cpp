@@ -12,6 +12,7 @@
 #include "ui/community/feed_screen.h"
 #include "ui/kit/card_grid.h"
 #include "view_bench_main.h"
+#include "view_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,24 +44,7 @@ double anchorSeconds = 0;
 void BM_BareListView(benchmark::State& state) {
   QStringList names;
   for (int i = 1; i <= 2000; ++i) names << QStringLiteral("Lesson %1: a scene from everyday life").arg(i);
-  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-  double total = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    {
-      QWidget window;
-      window.resize(kWindow);
-      auto* list = new QListView(&window);
-      list->resize(kWindow);
-      list->setModel(new QStringListModel(names, list));
-      window.render(&frame);
-      const double seconds = timer.nsecsElapsed() / 1e9;
-      state.SetIterationTime(seconds);
-      total += seconds;
-    }
-  }
-  anchorSeconds = total / double(state.iterations());
+  anchorSeconds = timeBareListView(state, kWindow, names);
 }
 BENCHMARK(BM_BareListView)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

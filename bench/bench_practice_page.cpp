@@ -19,6 +19,7 @@
 #include "ui/practice/review_screen_view_model.h"
 #include "ui/practice/review_today_view.h"
 #include "view_bench_main.h"
+#include "view_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,24 +64,7 @@ double anchorSeconds = 0;
 void BM_BareListView(benchmark::State& state) {
   QStringList fronts;
   for (const ReviewCard& card : world().cards) fronts << card.frontText;
-  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-  double total = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    {
-      QWidget window;
-      window.resize(kWindow);
-      auto* list = new QListView(&window);
-      list->resize(kWindow);
-      list->setModel(new QStringListModel(fronts, list));
-      window.render(&frame);
-      const double seconds = timer.nsecsElapsed() / 1e9;
-      state.SetIterationTime(seconds);
-      total += seconds;
-    }
-  }
-  anchorSeconds = total / double(state.iterations());
+  anchorSeconds = timeBareListView(state, kWindow, fronts);
 }
 BENCHMARK(BM_BareListView)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
