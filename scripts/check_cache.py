@@ -100,11 +100,14 @@ def record_pass(kind, k):
 
 
 BATCH_TARGETS = ("quorvane_core", "quorvane_media", "quorvane_ui")
+# The tests' batches, one executable each (CMakeLists.txt); their hoisted
+# header includes are not sources of the batch.
+TEST_BATCH_PREFIX = "tst_batch_"
 BATCH_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 
 
 def unity_batches(build):
-    """The src/ libraries' unity batches in the build's compile commands:
+    """The src/ libraries' and the tests' unity batches in the build's compile commands:
     {batch path: (compile entry, [its source files])}; empty without a unity
     build. Checking a batch parses the headers its files share once."""
     try:
@@ -116,12 +119,14 @@ def unity_batches(build):
     for e in entries:
         path = os.path.realpath(e["file"])
         folder = os.path.dirname(path)
+        target = os.path.basename(folder)
         if os.path.dirname(folder) != os.path.join(os.path.realpath(build), "unity") \
-                or os.path.basename(folder) not in BATCH_TARGETS:
+                or not (target in BATCH_TARGETS or target.startswith(TEST_BATCH_PREFIX)):
             continue
         try:
             with open(path, encoding="utf-8") as f:
-                sources = [os.path.realpath(os.path.join(folder, n)) for n in BATCH_INCLUDE.findall(f.read())]
+                sources = [os.path.realpath(os.path.join(folder, n)) for n in BATCH_INCLUDE.findall(f.read())
+                           if n.endswith(".cpp")]
         except OSError:
             continue
         batches[path] = (e, sources)
