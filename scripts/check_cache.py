@@ -99,7 +99,7 @@ def record_pass(kind, k):
         pass
 
 
-BATCH_TARGETS = ("quorvane_core", "quorvane_media", "quorvane_ui")
+BATCH_TARGETS = ("quorvane_core", "quorvane_media", "quorvane_ui", "quorvane_devservice")
 # The tests' batches, one executable each (CMakeLists.txt); their hoisted
 # header includes are not sources of the batch.
 TEST_BATCH_PREFIX = "tst_batch_"
