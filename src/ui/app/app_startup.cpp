@@ -24,6 +24,7 @@ AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   installAppPlayerViews();
   UrlLauncher::setInstance(std::make_unique<DesktopUrlLauncher>());
   ClipboardAccess::setInstance(std::make_unique<DesktopClipboard>());
+  AppLifecycle::setInstance(std::make_unique<DesktopAppLifecycle>());
   MpvVideoPlayer::initializeEngine();
   MpvVideoPlayer::registerWith();
   AudioRecorderModule::registerWith();

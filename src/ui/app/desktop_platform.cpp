@@ -21,3 +21,14 @@ bool DesktopClipboard::writeText(const QString& text) {
   // The platform may refuse silently (no owner on a bare X session): read back.
   return clipboard->text() == text;
 }
+
+DesktopAppLifecycle::DesktopAppLifecycle() : m_state(QGuiApplication::applicationState()) {
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+          &DesktopAppLifecycle::applicationStateChanged);
+}
+
+void DesktopAppLifecycle::applicationStateChanged(Qt::ApplicationState state) {
+  const bool returned = state == Qt::ApplicationActive && m_state != Qt::ApplicationActive;
+  m_state = state;
+  if (returned) Q_EMIT resumed();
+}

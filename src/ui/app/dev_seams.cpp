@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
@@ -131,6 +132,10 @@ class ScreenshotDriver : public QObject {
     if (!m_window) return false;
     for (QWidget* widget : m_window->findChildren<QWidget*>(name)) {
       if (!widget->isVisible()) continue;
+      // As a user would, the shot scrolls to what it presses first.
+      for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(widget, 0, 16);
+      }
       if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->click();
       } else {

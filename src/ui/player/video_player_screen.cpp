@@ -7,6 +7,7 @@
 #include "ui/player/player_slots.h"
 #include "ui/player/shadowing_overlay.h"
 #include "ui/player/shadowing_practice.h"
+#include "ui/player/subtitle_overlay.h"
 #include "ui/player/subtitle_selection_dialog.h"
 #include "ui/player/video_stack_parts.h"
 #include "ui/player/video_surface.h"
@@ -271,6 +272,10 @@ void VideoPlayerScreen::restackVideo() {
         m_subtitleOverlay.widget.data(), m_fullscreenPanel.widget.data(), m_controls.widget.data()}) {
     if (part) part->raise();
   }
+  // The line's box reaches into the shown controls' shade; its words (only
+  // they: the overlay is masked to the box) stay clickable above it. The
+  // shadowing panel in the same place stays under the controls.
+  if (auto* subtitles = qobject_cast<SubtitleOverlay*>(m_subtitleOverlay.widget.data())) subtitles->raise();
   m_stack->relayout();
 }
 

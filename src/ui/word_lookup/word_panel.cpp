@@ -5,6 +5,8 @@
 #include "ui/kit/cross_fade_switcher.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/progress_ring.h"
+#include "ui/kit/styled_button.h"
+#include "ui/theme/app_theme.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/text_styles.h"
 #include "ui/word_lookup/ai_explanation_cards.h"
@@ -138,12 +140,8 @@ WordPanel::WordPanel(WordPanelState* state, QWidget* parent) : QWidget(parent), 
   m_dictionaryArea = new QVBoxLayout(dictionary);
   m_dictionaryArea->setContentsMargins(0, 0, 0, 0);
   body->addWidget(dictionary);
-  // The place of the Ask-AI button, full width between the dictionary and
-  // the tabs; nothing asks the AI from here yet.
-  m_aiActions = new QWidget;
-  m_aiActions->setObjectName(QStringLiteral("word_panel_ai_actions"));
-  m_aiActions->hide();
-  body->addWidget(m_aiActions);
+  m_askAi = _buildAiActions();
+  body->addWidget(m_askAi);
   m_tabsSection = new QWidget;
   m_tabsSection->setObjectName(QStringLiteral("word_panel_tab_section"));
   auto* tabs = new QVBoxLayout(m_tabsSection);
@@ -187,7 +185,9 @@ QWidget* WordPanel::tabContent() const {
 void WordPanel::refresh() {
   refreshHeader();
   refreshDictionary();
+  refreshAiActions();
   refreshTabs();
+  refreshFeedback();
   updateGeometry();
 }
 
@@ -254,6 +254,7 @@ void WordPanel::refreshTabs() {
   if (!shown) {
     m_tabsSection->hide();
     m_tabsKey.clear();
+    m_feedbackRow = nullptr;
     return;
   }
   const bool wasHidden = m_tabsSection->isHidden();
@@ -276,7 +277,39 @@ void WordPanel::refreshTabs() {
   m_tabContent->setCurrent(buildTabContent(), !wasHidden);
 }
 
-QWidget* WordPanel::buildTabContent() const {
+StyledButton* WordPanel::_buildAiActions() {
+  auto* button = new StyledButton(AppTheme::primaryButtonStyle());
+  button->setObjectName(QStringLiteral("word-panel-ask-ai"));
+  button->setFixedButtonHeight(48);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setRingColor(AppColors::white());
+  connect(button, &QAbstractButton::clicked, m_state, &WordPanelState::pressAiAction);
+  return button;
+}
+
+void WordPanel::refreshAiActions() {
+  switch (m_state->aiActionMode()) {
+    case AiActionMode::asking:
+      m_askAi->setText(tr("Asking AI..."));
+      m_askAi->setIconName(QString());
+      m_askAi->setLoading(true);
+      return;
+    case AiActionMode::importResponse:
+      m_askAi->setLoading(false);
+      m_askAi->setText(tr("Import copied response"));
+      m_askAi->setIconName(QStringLiteral("round/content_paste"));
+      break;
+    case AiActionMode::askAi:
+      m_askAi->setLoading(false);
+      m_askAi->setText(tr("Ask AI"));
+      m_askAi->setIconName(QStringLiteral("round/smart_toy"));
+      break;
+  }
+  m_askAi->setEnabled(true);
+}
+
+QWidget* WordPanel::buildTabContent() {
+  m_feedbackRow = nullptr;
   const bool translation = m_state->selectedTab() == WordPanelState::kTranslationTab;
   const std::optional<Json>& map = translation ? m_state->translationData() : m_state->definitionData();
   const bool loading = translation ? m_state->isLoadingTranslation() : m_state->isLoadingDefinition();
@@ -288,16 +321,27 @@ QWidget* WordPanel::buildTabContent() const {
   const QString& word = m_state->arguments().word;
   if (translation) {
     return buildAiTranslationCard(*map, m_state->studyLanguage(), m_state->translationLanguage(), word,
-                                  buildFeedbackRow(*map));
+                                  _buildFeedbackButtons(*map));
   }
-  return buildAiDefinitionCard(*map, m_state->studyLanguage(), word, buildFeedbackRow(*map));
+  return buildAiDefinitionCard(*map, m_state->studyLanguage(), word, _buildFeedbackButtons(*map));
 }
 
-QWidget* WordPanel::buildFeedbackRow(const Json& map) const {
-  // The rating row of an explanation stands at the foot of its card; nothing
-  // rates explanations from this panel yet.
-  Q_UNUSED(map);
-  return nullptr;
+QWidget* WordPanel::_buildFeedbackButtons(const Json& map) {
+  m_feedbackRow = nullptr;
+  const Json* id = json::find(map, "id");
+  if (!id || id->is_null()) return nullptr;
+  auto* row = new AiFeedbackRow;
+  m_feedbackRow = row;
+  m_feedbackMap = map;
+  // The map as built: its id is the result that the buttons rate.
+  connect(row, &AiFeedbackRow::rated, m_state,
+          [state = m_state, map](const QString& rating) { state->submitFeedback(map, rating); });
+  row->setRating(m_state->ratingOf(map), m_state->isRatingInFlight(map));
+  return row;
+}
+
+void WordPanel::refreshFeedback() {
+  if (m_feedbackRow) m_feedbackRow->setRating(m_state->ratingOf(m_feedbackMap), m_state->isRatingInFlight(m_feedbackMap));
 }
 
 QWidget* WordPanel::buildSpinner(const QString& name) const {

@@ -3,22 +3,22 @@
 // The panel of one clicked subtitle word, shown in the player's bottom
 // sheet: a fixed drag handle and header (the display word, the expression
 // badge, the save button) over a scrolling body (the dictionary entry, the
-// place of the Ask-AI button, and the Definition and Translation tabs of an
-// explanation). One view over one WordPanelState; at most 80 % of the
-// window's height.
+// Ask-AI button, and the Definition and Translation tabs of an explanation,
+// each with its rating row). One view over one WordPanelState; at most 80 %
+// of the window's height.
 
+#include "ui/word_lookup/word_panel_parts.h"
 #include "ui/word_lookup/word_panel_state.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class CrossFadeSwitcher;
-class MweBadgeView;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class SaveBookmarkButton;
-class WordPanelTabSwitch;
+class StyledButton;
 
 class WordPanel final : public QWidget {
   Q_OBJECT
@@ -39,6 +39,9 @@ class WordPanel final : public QWidget {
 
   QLabel* wordLabel() const { return m_word; }
   SaveBookmarkButton* saveButton() const { return m_save; }
+  StyledButton* askAiButton() const { return m_askAi; }
+  // The rating row of the shown tab, or nullptr.
+  AiFeedbackRow* feedbackRow() const { return m_feedbackRow; }
   QScrollArea* body() const { return m_scroll; }
   WordPanelTabSwitch* tabSwitch() const { return m_tabSwitch; }
   // The view of the shown tab, or nullptr without tabs.
@@ -57,9 +60,13 @@ class WordPanel final : public QWidget {
   void refreshHeader();
   void refreshDictionary();
   void refreshTabs();
+  void refreshFeedback();
   QWidget* buildDictionarySection() const;
-  QWidget* buildTabContent() const;
-  QWidget* buildFeedbackRow(const Json& map) const;
+  StyledButton* _buildAiActions();
+  void refreshAiActions();
+  QWidget* buildTabContent();
+  // The rating row of one display map; nullptr while it has no "id".
+  QWidget* _buildFeedbackButtons(const Json& map);
   QWidget* buildSpinner(const QString& name) const;
   int maxHeight() const;
 
@@ -72,7 +79,9 @@ class WordPanel final : public QWidget {
   QWidget* m_bodyContent;
   QVBoxLayout* m_dictionaryArea;
   QWidget* m_dictionaryView = nullptr;
-  QWidget* m_aiActions;
+  StyledButton* m_askAi;
+  QPointer<AiFeedbackRow> m_feedbackRow;
+  Json m_feedbackMap;
   QWidget* m_tabsSection;
   WordPanelTabSwitch* m_tabSwitch;
   CrossFadeSwitcher* m_tabContent;

@@ -1,6 +1,7 @@
 #include "ui/word_lookup/word_panel_parts.h"
 
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/icon_button.h"
 #include "ui/theme/app_assets.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/text_styles.h"
@@ -253,6 +254,43 @@ void WordPanelTabSwitch::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(AppColors::primary());
   painter.drawRoundedRect(fill, 9, 9);
+}
+
+// ---- AiFeedbackRow ----
+
+AiFeedbackRow::AiFeedbackRow(QWidget* parent)
+    : QWidget(parent),
+      m_like(new IconButton(QStringLiteral("outlined/thumb_up"), tr("Like AI result"))),
+      m_dislike(new IconButton(QStringLiteral("outlined/thumb_down"), tr("Dislike AI result"))) {
+  setObjectName(QStringLiteral("word_panel_feedback"));
+  ensureWordLookupIcons();
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 8, 0, 0);
+  row->setSpacing(2);
+  row->addWidget(aiPlainLabel(tr("Was this useful?"), TextStyles::bodySmall().withColor(AppColors::secondaryText())),
+                 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  for (IconButton* button : {m_like, m_dislike}) {
+    button->setButtonSize(32);
+    button->setIconPixelSize(18);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+  }
+  m_like->setObjectName(QStringLiteral("word_panel_like"));
+  m_dislike->setObjectName(QStringLiteral("word_panel_dislike"));
+  connect(m_like, &QAbstractButton::clicked, this, [this] { Q_EMIT rated(QString::fromLatin1(kLike)); });
+  connect(m_dislike, &QAbstractButton::clicked, this, [this] { Q_EMIT rated(QString::fromLatin1(kDislike)); });
+  setRating(std::nullopt, false);
+}
+
+void AiFeedbackRow::setRating(const std::optional<QString>& rating, bool inFlight) {
+  const bool liked = rating == QLatin1String(kLike);
+  const bool disliked = rating == QLatin1String(kDislike);
+  m_like->setIconName(liked ? QStringLiteral("filled/thumb_up") : QStringLiteral("outlined/thumb_up"));
+  m_like->setIconColor(liked ? AppColors::success() : AppColors::secondaryText());
+  m_dislike->setIconName(disliked ? QStringLiteral("filled/thumb_down") : QStringLiteral("outlined/thumb_down"));
+  m_dislike->setIconColor(disliked ? AppColors::error() : AppColors::secondaryText());
+  m_like->setEnabled(!inFlight);
+  m_dislike->setEnabled(!inFlight);
 }
 
 // ---- LabelChip ----

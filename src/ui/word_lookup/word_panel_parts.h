@@ -1,8 +1,8 @@
 #pragma once
 
 // The word panel's own pieces: the drag handle, the expression badge, the
-// animated save button, the Definition/Translation switch, and the save
-// dialog's body with its label chips.
+// animated save button, the Definition/Translation switch, the rating row
+// of an explanation, and the save dialog's body with its label chips.
 
 #include "core/labels/label_service.h"
 #include "ui/word_lookup/word_panel_state.h"
@@ -16,6 +16,7 @@
 
 #include <optional>
 
+class IconButton;
 class QVariantAnimation;
 
 // A short grey bar with curved ends above the header.
@@ -96,6 +97,29 @@ class WordPanelTabSwitch final : public QWidget {
   qreal m_position;
   QList<QAbstractButton*> m_halves;
   QVariantAnimation* m_slide;
+};
+
+// "Was this useful?" and, at the far end, a thumb up and a thumb down: the
+// chosen one filled in its colour (green, red), the other outlined grey;
+// both disabled while a rating is on its way.
+class AiFeedbackRow final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* kLike = "like";
+  static constexpr const char* kDislike = "dislike";
+
+  explicit AiFeedbackRow(QWidget* parent = nullptr);
+  // `rating`: "like", "dislike" or none.
+  void setRating(const std::optional<QString>& rating, bool inFlight);
+  IconButton* likeButton() const { return m_like; }
+  IconButton* dislikeButton() const { return m_dislike; }
+
+ Q_SIGNALS:
+  void rated(const QString& rating);
+
+ private:
+  IconButton* m_like;
+  IconButton* m_dislike;
 };
 
 // One label of the save dialog: chosen, a check icon and the header in

@@ -1,9 +1,15 @@
 #include "ui/word_lookup/word_panel_state.h"
 
+#include "core/ai/ai_chat_provider.h"
 #include "core/ai/ai_display_maps.h"
+#include "core/ai/ai_word_details.h"
+#include "core/ai/ask_ai_prompts.h"
 #include "core/auth/auth_provider.h"
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
+#include "core/config/languages.h"
+#include "core/platform/app_lifecycle.h"
+#include "core/platform/clipboard_access.h"
 #include "core/review/review.h"
 
 #include <algorithm>
@@ -105,6 +111,8 @@ void WordPanelState::start() {
     // Only a change of the account starts another pass: every other change
     // of the surroundings would find the languages equal.
     connect(&AuthProvider::instance(), &AuthProvider::changed, this, &WordPanelState::_didChangeDependencies);
+    // Only while the state lives: a closed panel imports nothing later.
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &WordPanelState::_onResumed);
   }
 }
 
@@ -145,15 +153,20 @@ void WordPanelState::_clearExplanation() {
   m_dictionaryError.reset();
   m_feedbackByResultId.clear();
   m_feedbackInFlight.clear();
-  m_awaitingExternalAi = false;
-  m_lastClipboardText.reset();
-  m_externalRequestId.reset();
-  m_externalProviderName.reset();
+  _clearExternalWait();
   ++m_aiRequestId;
   // A request still running is dropped by the raised counter, so it must not
   // leave the button waiting for it.
   m_isLoadingDefinition = false;
   m_isLoadingTranslation = false;
+}
+
+void WordPanelState::_clearExternalWait() {
+  m_awaitingExternalAi = false;
+  // The user's clipboard is kept no longer than the wait needs it.
+  m_lastClipboardText.reset();
+  m_externalRequestId.reset();
+  m_externalProviderName.reset();
 }
 
 void WordPanelState::_startLoads() {
@@ -320,6 +333,218 @@ bool WordPanelState::_applyWordDetails(const Json& details, int requestId) {
   if (id && feedback) m_feedbackByResultId.insert(*id, *feedback);
   notify();
   return true;
+}
+
+// ---- asking the AI ----
+
+AiActionMode WordPanelState::aiActionMode() const {
+  if (m_isLoadingDefinition || m_isLoadingTranslation || m_importingExternalAi) return AiActionMode::asking;
+  if (m_awaitingExternalAi) return AiActionMode::importResponse;
+  return AiActionMode::askAi;
+}
+
+void WordPanelState::pressAiAction() {
+  switch (aiActionMode()) {
+    case AiActionMode::asking:
+      return;
+    case AiActionMode::importResponse:
+      _importExternalAiResponse();
+      return;
+    case AiActionMode::askAi:
+      m_tasks.launch(_askAi(), QStringLiteral("Ask AI"));
+      return;
+  }
+}
+
+void WordPanelState::_onResumed() {
+  if (m_awaitingExternalAi) _importExternalAiResponse();
+}
+
+QCoro::Task<void> WordPanelState::_askAi() {
+  auto reading = m_tasks.guarded(AiChatSettingsService().getProvider());
+  const AiChatProvider provider = co_await reading;
+  if (!isExternal(provider)) {
+    _clearExternalWait();
+    notify();
+    auto loading = _loadContent();
+    co_await loading;
+    co_return;
+  }
+
+  std::optional<QString> before;
+  try {
+    before = ClipboardAccess::instance().readText();
+  } catch (const std::exception&) {
+    // An unreadable clipboard holds nothing that an import must differ from.
+  }
+  const int requestId = ++m_aiRequestId;
+  m_awaitingExternalAi = true;
+  m_lastClipboardText = std::move(before);
+  m_externalRequestId = requestId;
+  m_externalProviderName = displayName(provider);
+  notify();
+
+  bool opened = false;
+  try {
+    const QString prompt = buildWordDetailsAiPrompt(m_args.sentence, languageOption(m_studyLanguage).name,
+                                                    languageOption(m_translationLanguage).name,
+                                                    _getSearchWord());
+    try {
+      // The chat gets the prompt through its URL as well.
+      ClipboardAccess::instance().writeText(prompt);
+    } catch (const std::exception&) {
+    }
+    opened = launchExternalAi(buildExternalAiUri(prompt, provider));
+  } catch (const std::exception& failure) {
+    // The URL holds the user's sentence: only the failure is logged.
+    AppLogger::warning(QStringLiteral("WordPanel: The external AI chat did not open: %1").arg(exceptionText(failure)));
+  }
+  if (opened) co_return;
+  _clearExternalWait();
+  notify();
+  Q_EMIT noticeRequested(tr("Could not open %1").arg(displayName(provider)), WordPanelNotice::error);
+}
+
+QCoro::Task<void> WordPanelState::_loadContent() {
+  const int noted = ++m_aiRequestId;
+  m_isLoadingDefinition = true;
+  m_isLoadingTranslation = true;
+  notify();
+  try {
+    auto asking = m_tasks.guarded(
+        m_aiService.getWordDetails(_getSearchWord(), m_args.videoId, m_args.sentence, m_args.subtitleId));
+    const Json details = co_await asking;
+    _applyWordDetails(details, noted);
+  } catch (const TaskScope::TaskCancelled&) {
+    throw;
+  } catch (const std::exception& failure) {
+    if (noted != m_aiRequestId) co_return;
+    m_isLoadingDefinition = false;
+    m_isLoadingTranslation = false;
+    notify();
+    Q_EMIT noticeRequested(tr("Failed to get AI word details: %1").arg(exceptionText(failure)),
+                           WordPanelNotice::error);
+  }
+}
+
+void WordPanelState::_importExternalAiResponse() {
+  if (!m_awaitingExternalAi || m_importingExternalAi) return;
+  m_importingExternalAi = true;
+  notify();
+  // Neither the clipboard's text nor any part of it is ever logged or shown:
+  // the messages below are fixed or come from the schema check.
+  try {
+    const std::optional<QString> text = ClipboardAccess::instance().readText();
+    if (!m_awaitingExternalAi) {
+      // The wait was cleared while the clipboard was read.
+    } else if (!text || text->trimmed().isEmpty() || text == m_lastClipboardText) {
+      Q_EMIT noticeRequested(tr("Copy the full AI response, then return to Quorvane."), WordPanelNotice::info);
+    } else {
+      m_lastClipboardText = *text;
+      Json details = parseAiWordDetails(*text);
+      // Only the service gives a result id and its rating; pasted ones would
+      // rate a result that this answer is not.
+      details.erase("id");
+      details.erase("feedback");
+      const std::optional<int> requestId = m_externalRequestId;
+      const QString providerName = m_externalProviderName.value_or(QString());
+      beginBatch();
+      bool applied = false;
+      try {
+        applied = requestId && _applyWordDetails(details, *requestId);
+      } catch (...) {
+        endBatch();
+        throw;
+      }
+      if (applied) {
+        _clearExternalWait();
+        notify();
+      }
+      endBatch();
+      if (applied) {
+        Q_EMIT noticeRequested(tr("AI response imported from the clipboard."), WordPanelNotice::success);
+        m_tasks.launch(_persistExternalAiResult(std::move(details), *requestId, providerName),
+                       QStringLiteral("storing the imported explanation"));
+      }
+    }
+  } catch (const FormatException& failure) {
+    Q_EMIT noticeRequested(failure.message() + tr(". Copy the complete AI response and try again."),
+                           WordPanelNotice::error);
+  } catch (const std::exception& failure) {
+    Q_EMIT noticeRequested(
+        tr("Could not read the AI response from the clipboard: %1").arg(exceptionText(failure)),
+        WordPanelNotice::error);
+  }
+  m_importingExternalAi = false;
+  notify();
+}
+
+QCoro::Task<void> WordPanelState::_persistExternalAiResult(Json details, int requestId, QString providerName) {
+  try {
+    auto storing = m_tasks.guarded(m_aiService.saveExternalWordDetails(
+        _getSearchWord(), m_args.videoId, std::move(providerName), std::move(details), m_args.sentence,
+        m_args.subtitleId));
+    const Json answer = co_await storing;
+    if (requestId != m_aiRequestId) co_return;
+    const std::optional<QString> id = textAt(&answer, "id");
+    if (!id) co_return;
+    const std::optional<QString> feedback = textAt(&answer, "feedback");
+    for (std::optional<Json>* map : {&m_definitionData, &m_translationData}) {
+      Json updated = map->value_or(Json::object());
+      updated["id"] = id->toStdString();
+      updated["feedback"] = feedback ? Json(feedback->toStdString()) : Json();
+      *map = std::move(updated);
+    }
+    if (feedback) m_feedbackByResultId.insert(*id, *feedback);
+    notify();
+  } catch (const TaskScope::TaskCancelled&) {
+    throw;
+  } catch (const std::exception& failure) {
+    // The imported explanation stays, without a rating row.
+    AppLogger::warning(
+        QStringLiteral("WordPanel: The imported explanation was not stored: %1").arg(exceptionText(failure)));
+    Q_EMIT noticeRequested(tr("AI result could not be saved to your account."), WordPanelNotice::error);
+  }
+}
+
+// ---- feedback ----
+
+std::optional<QString> WordPanelState::ratingOf(const Json& map) const {
+  const std::optional<QString> id = textAt(&map, "id");
+  if (!id) return std::nullopt;
+  const auto found = m_feedbackByResultId.constFind(*id);
+  if (found == m_feedbackByResultId.constEnd()) return std::nullopt;
+  return *found;
+}
+
+bool WordPanelState::isRatingInFlight(const Json& map) const {
+  const std::optional<QString> id = textAt(&map, "id");
+  return id && m_feedbackInFlight.contains(*id);
+}
+
+void WordPanelState::submitFeedback(const Json& map, const QString& rating) {
+  m_tasks.launch(_submitFeedback(map, rating), QStringLiteral("AI feedback"));
+}
+
+QCoro::Task<void> WordPanelState::_submitFeedback(Json map, QString rating) {
+  const std::optional<QString> id = textAt(&map, "id");
+  if (!id || m_feedbackInFlight.contains(*id)) co_return;
+  m_feedbackInFlight.insert(*id);
+  notify();
+  try {
+    auto sending = m_tasks.guarded(m_aiService.setFeedback(*id, std::move(rating)));
+    const QString stored = co_await sending;
+    m_feedbackByResultId.insert(*id, stored);
+    m_feedbackInFlight.remove(*id);
+    notify();
+  } catch (const TaskScope::TaskCancelled&) {
+    throw;
+  } catch (const std::exception& failure) {
+    m_feedbackInFlight.remove(*id);
+    notify();
+    Q_EMIT noticeRequested(tr("Failed to report AI feedback: %1").arg(exceptionText(failure)),
+                           WordPanelNotice::error);
+  }
 }
 
 // ---- saving ----

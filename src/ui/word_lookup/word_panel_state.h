@@ -1,10 +1,13 @@
 #pragma once
 
 // The state of the word panel of one clicked word: the user's languages, the
-// label colours, the dictionary entry, the stored AI explanation in its two
-// display maps, the saved mark, and the operations that load and save them.
-// QtCore only, so that it is tested without widgets; the save dialog is a
-// seam and notifications leave by noticeRequested. Late answers go through
+// label colours, the dictionary entry, the AI explanation in its two display
+// maps (stored, asked of the service's AI, or pasted from an external AI
+// chat), its ratings, the saved mark, and the operations that load and save
+// them. QtCore only, so that it is tested without widgets: the clipboard, the
+// browser and the return to the foreground are reached through their
+// platform interfaces, the save dialog is a seam and notifications leave by
+// noticeRequested. Late answers go through
 // the TaskScope (nothing applies once the state is gone) and the two request
 // counters (nothing applies for an older word, older languages or an older
 // request).
@@ -53,6 +56,13 @@ struct MweBadge {
 };
 
 enum class WordPanelNotice { success, info, error };
+
+// What the Ask-AI button offers.
+enum class AiActionMode {
+  asking,          // a request or an import runs: disabled, with a spinner
+  importResponse,  // an external answer is awaited: "Import copied response"
+  askAi,           // "Ask AI"
+};
 
 struct WordPanelSeams {
   // Shows the save dialog starting at `selected`; the chosen header, or none
@@ -120,6 +130,23 @@ class WordPanelState final : public QObject {
   MweBadge _getMweInfo() const;
   quint32 _getLabelColor(const std::optional<QString>& header) const;
 
+  AiActionMode aiActionMode() const;
+  // The Ask-AI button's press in its current mode; nothing while asking.
+  void pressAiAction();
+  // The rating of the explanation shown in `map` ("like" or "dislike").
+  void submitFeedback(const Json& map, const QString& rating);
+  // The rating stored for the map's result, or none.
+  std::optional<QString> ratingOf(const Json& map) const;
+  // Whether the map's result has a rating on its way to the service.
+  bool isRatingInFlight(const Json& map) const;
+
+  QCoro::Task<void> _askAi();
+  QCoro::Task<void> _loadContent();
+  // Reading the clipboard is synchronous here, so the import runs in one go.
+  void _importExternalAiResponse();
+  QCoro::Task<void> _persistExternalAiResult(Json details, int requestId, QString providerName);
+  QCoro::Task<void> _submitFeedback(Json map, QString rating);
+
   // The save button's press: the dialog, then the save of the chosen label.
   void requestSave();
   QCoro::Task<void> _showSaveDialog();
@@ -147,6 +174,8 @@ class WordPanelState final : public QObject {
 
   const Json* _expression() const;
   void _clearExplanation();
+  void _clearExternalWait();
+  void _onResumed();
   void _startLoads();
   // Changes inside one batch reach the view as one redraw.
   void beginBatch() { ++m_batch; }

@@ -13,3 +13,10 @@ MemoryClipboard* MemoryClipboard::install() {
   ClipboardAccess::setInstance(std::move(clipboard));
   return raw;
 }
+
+FakeAppLifecycle* FakeAppLifecycle::install() {
+  auto lifecycle = std::make_unique<FakeAppLifecycle>();
+  FakeAppLifecycle* raw = lifecycle.get();
+  AppLifecycle::setInstance(std::move(lifecycle));
+  return raw;
+}

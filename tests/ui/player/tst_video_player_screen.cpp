@@ -396,6 +396,25 @@ class TestVideoPlayerScreen : public QObject {
   // The application's word panel in the page: a word click opens it with
   // the line's data; a save under the first label recolours the line and,
   // with the vocabulary panel open, rebuilds that panel at once too.
+  // The line's words take the pointer also where the shown controls' shade
+  // reaches under them: a click there opens the word, not the controls.
+  void subtitleWordsAboveTheControls() {
+    Rig rig(QSize(1280, 800));
+    rig.data().addLocalVideo("vid-o");
+    rig.data().addLines("vid-o", {{0, 30, "Pure serendipity again", "ctx-o"}});
+    QVERIFY(rig.open(QStringLiteral("vid-o")));
+    QVERIFY(rig.ready());
+    QWidget* word = nullptr;
+    QTRY_VERIFY((word = rig.find(QStringLiteral("subtitle_word_1"))) && word->isVisible());
+    QWidget* controls = rig.find(QStringLiteral("video_controls_overlay"));
+    QVERIFY(controls && controls->isVisible());
+    QWidget* top = rig.window.window();
+    const QPoint centre = word->mapTo(top, word->rect().center());
+    // The case that matters: the bar's shade lies under the word's centre.
+    QVERIFY(QRect(controls->mapTo(top, QPoint(0, 0)), controls->size()).contains(centre));
+    QCOMPARE(top->childAt(centre), word);
+  }
+
   void applicationWordPanel() {
     installAppPlayerViews();
     Rig rig(QSize(1280, 800));

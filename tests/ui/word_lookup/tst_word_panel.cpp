@@ -1,21 +1,29 @@
 // The word panel as the user meets it, offscreen, in the kit's bottom sheet
 // against the development service: the header in a right-to-left study
-// language, the tab switch, the save dialog (its chips, Cancel, a tap
-// outside, no labels) and Escape closing the dialog before the sheet.
+// language, the tab switch, the Ask-AI button in its three modes with the
+// notifications of its roads, the rating row of an explanation, the save
+// dialog (its chips, Cancel, a tap outside, no labels) and Escape closing
+// the dialog before the sheet.
 
 #include "core/auth/auth_provider.h"
 #include "core/labels/label_service.h"
 #include "support/core/ai_fixtures.h"
 #include "support/core/await.h"
+#include "support/core/platform_fakes.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "support/ui/word_panel_fixtures.h"
 #include "ui/kit/app_dialog.h"
+#include "ui/kit/glass_notification.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/styled_button.h"
+#include "ui/kit/text_view.h"
+#include "ui/theme/app_colors.h"
 #include "ui/word_lookup/word_panel.h"
 #include "ui/word_lookup/word_panel_parts.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -36,6 +44,8 @@ class TestWordPanel : public QObject {
   void cleanup();
   void headerInARightToLeftLanguage();
   void tabSwitch();
+  void askAiButton();
+  void feedbackRow();
   void saveDialogChoosesAndSaves();
   void saveDialogLeftWithoutSaving_data();
   void saveDialogLeftWithoutSaving();
@@ -52,7 +62,22 @@ class TestWordPanel : public QObject {
   std::unique_ptr<KitWindow> m_window;
   QCoro::Task<QVariant> m_sheet;
   QStringList m_saved;
+  MemoryClipboard* m_clipboard = nullptr;
+  FakeAppLifecycle* m_lifecycle = nullptr;
 };
+
+namespace {
+
+// The texts of the notification now shown, joined with "|".
+QString toastText() {
+  QWidget* toast = GlassNotification::current();
+  if (!toast) return QString();
+  QStringList texts;
+  for (auto* text : toast->findChildren<TextView*>()) texts << text->text();
+  return texts.join(QLatin1Char('|'));
+}
+
+}  // namespace
 
 void TestWordPanel::init() {
   m_env = TestEnv::signedIn();
@@ -60,10 +85,16 @@ void TestWordPanel::init() {
   m_window = std::make_unique<KitWindow>(QSize(1000, 800));
   QVERIFY(m_window->showAndWait());
   m_saved.clear();
+  m_clipboard = MemoryClipboard::install();
+  RecordingUrlLauncher::install();
+  m_lifecycle = FakeAppLifecycle::install();
 }
 
 void TestWordPanel::cleanup() {
   m_window.reset();
+  AppLifecycle::setInstance(nullptr);
+  UrlLauncher::setInstance(nullptr);
+  ClipboardAccess::setInstance(nullptr);
   m_env.reset();
 }
 
@@ -119,6 +150,78 @@ void TestWordPanel::tabSwitch() {
               .startsWith("Persian"));
   QVERIFY(clickWhenShown(panel, QStringLiteral("word_panel_tab_0")));
   QTRY_COMPARE(panel->tabContent()->objectName(), QStringLiteral("ai_details_definition"));
+}
+
+void TestWordPanel::askAiButton() {
+  m_env->prefs().setString("ask_ai_chat_provider", "quorvane");
+  m_env->service().addFault({.method = "POST", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 400});
+  WordPanel* panel = openSheet(takeOffClick());
+  StyledButton* button = panel->askAiButton();
+  QCOMPARE(button->objectName(), QStringLiteral("word-panel-ask-ai"));
+  QCOMPARE(button->text(), QStringLiteral("Ask AI"));
+  QCOMPARE(button->iconName(), QStringLiteral("round/smart_toy"));
+  QVERIFY(button->isEnabled());
+  // As wide as the panel's body.
+  QCOMPARE(button->width(), panel->body()->widget()->width() - 40);
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTRY_COMPARE(button->text(), QStringLiteral("Asking AI..."));
+  QVERIFY(button->isLoading());
+  QVERIFY(!button->isEnabled());
+  QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Ask AI"), 10000);
+  QVERIFY(button->isEnabled());
+
+  m_env->prefs().setString("ask_ai_chat_provider", "gemini");
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTRY_COMPARE(button->text(), QStringLiteral("Import copied response"));
+  QCOMPARE(button->iconName(), QStringLiteral("round/content_paste"));
+  QVERIFY(button->isEnabled() && !button->isLoading());
+  // Back without copying: the clipboard still holds the prompt.
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTRY_COMPARE(toastText(), QStringLiteral("Invalid AI expression type. Copy the complete AI response and try again."));
+  QCOMPARE(button->text(), QStringLiteral("Import copied response"));
+  m_lifecycle->fireResumed();
+  QTRY_COMPARE(toastText(), QStringLiteral("Copy the full AI response, then return to Quorvane."));
+  m_clipboard->text = QString::fromStdString(validWordDetails().dump());
+  m_lifecycle->fireResumed();
+  QTRY_COMPARE(toastText(), QStringLiteral("AI response imported from the clipboard."));
+  QCOMPARE(button->text(), QStringLiteral("Ask AI"));
+  QCOMPARE(panel->wordLabel()->text(), QStringLiteral("break the ice"));
+}
+
+void TestWordPanel::feedbackRow() {
+  m_env->service().addFault({.method = "PUT", .pathRegex = ".*/feedback", .status = 0, .delayMs = 300});
+  WordPanel* panel = openSheet(takeOffClick());
+  QTRY_VERIFY_WITH_TIMEOUT(panel->feedbackRow(), 10000);
+  AiFeedbackRow* row = panel->feedbackRow();
+  QVERIFY(panel->tabContent()->isAncestorOf(row));
+  QVERIFY(row->findChild<QLabel*>()->text() == QLatin1String("Was this useful?"));
+  QCOMPARE(row->likeButton()->tooltipText(), QStringLiteral("Like AI result"));
+  QCOMPARE(row->dislikeButton()->tooltipText(), QStringLiteral("Dislike AI result"));
+  // No rating yet: both outlined grey.
+  QCOMPARE(row->likeButton()->iconName(), QStringLiteral("outlined/thumb_up"));
+  QCOMPARE(row->likeButton()->iconColor(), AppColors::secondaryText());
+  QCOMPARE(row->dislikeButton()->iconName(), QStringLiteral("outlined/thumb_down"));
+
+  QTest::mouseClick(row->likeButton(), Qt::LeftButton);
+  QVERIFY(!row->likeButton()->isEnabled());
+  QVERIFY(!row->dislikeButton()->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(row->likeButton()->isEnabled(), 10000);
+  QCOMPARE(row->likeButton()->iconName(), QStringLiteral("filled/thumb_up"));
+  QCOMPARE(row->likeButton()->iconColor(), QColor(0x10, 0xB9, 0x81));
+  QCOMPARE(row->dislikeButton()->iconName(), QStringLiteral("outlined/thumb_down"));
+
+  // The same rating in the other tab; a dislike there fills it red.
+  QVERIFY(clickWhenShown(panel, QStringLiteral("word_panel_tab_1")));
+  QTRY_COMPARE(panel->tabContent()->objectName(), QStringLiteral("ai_details_translation"));
+  row = panel->feedbackRow();
+  QVERIFY(row && panel->tabContent()->isAncestorOf(row));
+  QCOMPARE(row->likeButton()->iconName(), QStringLiteral("filled/thumb_up"));
+  QTest::mouseClick(row->dislikeButton(), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(row->dislikeButton()->iconName(), QStringLiteral("filled/thumb_down"), 10000);
+  QCOMPARE(row->dislikeButton()->iconColor(), QColor(0xEF, 0x44, 0x44));
+  QCOMPARE(row->likeButton()->iconName(), QStringLiteral("outlined/thumb_up"));
+  QCOMPARE(row->likeButton()->iconColor(), AppColors::secondaryText());
 }
 
 void TestWordPanel::saveDialogChoosesAndSaves() {

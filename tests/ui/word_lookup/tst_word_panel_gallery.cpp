@@ -1,14 +1,19 @@
 // Pictures of the word panel for review, in the kit's bottom sheet over a
 // grey stand-in page: loading, an expression with its dictionary entry and
 // stored explanation in both tabs, no entry, the dictionary unreachable,
-// the save dialog with and without labels, and the saved mark.
+// the save dialog with and without labels, the saved mark, asking the AI,
+// awaiting an external answer, a liked explanation and a refused import.
 
 #include "core/auth/auth_provider.h"
 #include "support/core/await.h"
+#include "support/core/platform_fakes.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "support/ui/word_panel_fixtures.h"
 #include "ui/kit/app_dialog.h"
+#include "ui/kit/glass_notification.h"
+#include "ui/kit/icon_button.h"
+#include "ui/kit/styled_button.h"
 #include "ui/word_lookup/word_panel.h"
 #include "ui/word_lookup/word_panel_parts.h"
 
@@ -35,6 +40,8 @@ class WordPanelGallery : public QObject {
   void expressionAndTranslation();
   void noEntryAndUnavailable();
   void saveDialogs();
+  void askingTheAi();
+  void feedbackLiked();
 
  private:
   WordPanel* show(WordPanelArguments args);
@@ -43,6 +50,7 @@ class WordPanelGallery : public QObject {
   std::unique_ptr<TestEnv> m_env;
   std::unique_ptr<KitWindow> m_window;
   QCoro::Task<QVariant> m_sheet;
+  MemoryClipboard* m_clipboard = nullptr;
 };
 
 void WordPanelGallery::init() {
@@ -56,10 +64,14 @@ void WordPanelGallery::init() {
   page->setPalette(palette);
   m_window->setPage(page);
   QVERIFY(m_window->showAndWait());
+  m_clipboard = MemoryClipboard::install();
+  RecordingUrlLauncher::install();
 }
 
 void WordPanelGallery::cleanup() {
   m_window.reset();
+  UrlLauncher::setInstance(nullptr);
+  ClipboardAccess::setInstance(nullptr);
   m_env.reset();
 }
 
@@ -150,6 +162,43 @@ void WordPanelGallery::saveDialogs() {
   QTRY_VERIFY(m_window->host()->findChild<WordSaveDialogBody*>());
   QVERIFY(waitForOverlaysIdle(m_window->host()));
   QVERIFY(saveScreenshot(m_window.get(), "word-panel-save-dialog-no-labels.png"));
+}
+
+void WordPanelGallery::askingTheAi() {
+  m_env->prefs().setString("ask_ai_chat_provider", "quorvane");
+  m_env->service().addFault({.method = "POST", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 5000});
+  WordPanel* panel = show(click(QStringLiteral("plane"), 1, false));
+  QVERIFY(settled(panel, false));
+  QTest::mouseClick(panel->askAiButton(), Qt::LeftButton);
+  QTRY_VERIFY(panel->askAiButton()->isLoading());
+  QTest::qWait(400);
+  QVERIFY(saveScreenshot(m_window.get(), "word-panel-asking.png"));
+  closeAppDialog(panel);
+  QTRY_VERIFY(!m_window->host()->hasModal());
+
+  m_env->prefs().setString("ask_ai_chat_provider", "gemini");
+  panel = show(click(QStringLiteral("plane"), 1, false));
+  QVERIFY(settled(panel, false));
+  QTest::mouseClick(panel->askAiButton(), Qt::LeftButton);
+  QTRY_COMPARE(panel->askAiButton()->text(), QStringLiteral("Import copied response"));
+  QTest::qWait(100);
+  QVERIFY(saveScreenshot(m_window.get(), "word-panel-awaiting-import.png"));
+  // Back without copying: the clipboard holds the prompt.
+  QTest::mouseClick(panel->askAiButton(), Qt::LeftButton);
+  QTRY_VERIFY(GlassNotification::current());
+  QTest::qWait(500);
+  QVERIFY(saveScreenshot(m_window.get(), "word-panel-import-error.png"));
+}
+
+void WordPanelGallery::feedbackLiked() {
+  WordPanel* panel = show(click(QStringLiteral("take"), 3, true));
+  QVERIFY(settled(panel, true));
+  QTRY_VERIFY(panel->feedbackRow());
+  QTest::mouseClick(panel->feedbackRow()->likeButton(), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(panel->feedbackRow()->likeButton()->iconName(), QStringLiteral("filled/thumb_up"), 10000);
+  panel->body()->ensureWidgetVisible(panel->feedbackRow(), 0, 40);
+  QTest::qWait(100);
+  QVERIFY(saveScreenshot(m_window.get(), "word-panel-feedback-liked.png"));
 }
 
 QTEST_MAIN(WordPanelGallery)
