@@ -33,14 +33,14 @@ namespace {
 constexpr double kStart = 12.48;
 
 Video clipVideo(TestEnv& env) {
-  const dev::Json record{{"id", "bench-clip"},   {"owner_id", env.userId()}, {"folder_id", nullptr},
-                         {"type", "local"},      {"storage_ref", "Clips/bench.mp4"},
-                         {"duration", 20.0},     {"title", "Bench clip"},
-                         {"visibility", "private"}, {"is_published", false}};
+  const dev::Json record{
+      {"id", "bench-clip"},    {"owner_id", env.userId()},         {"folder_id", nullptr},
+      {"type", "local"},       {"storage_ref", "Clips/bench.mp4"}, {"duration", 20.0},
+      {"title", "Bench clip"}, {"visibility", "private"},          {"is_published", false}};
   auto guard = env.service().lock();
   env.service().module<dev::LibraryState>().videos.push_back(record);
-  env.service().module<dev::TranscriptState>().addTranscript(
-      env.service(), "bench-clip", "en", {{kStart, 14.9, "The bank is open", "c-bench"}});
+  env.service().module<dev::TranscriptState>().addTranscript(env.service(), "bench-clip", "en",
+                                                             {{kStart, 14.9, "The bank is open", "c-bench"}});
   return Video::fromJson(record);
 }
 

@@ -86,11 +86,9 @@ void EmbeddedVideoPlayer::sync() {
   } else if (model.controller() && model.controller()->value().isInitialized && model.videoViewController()) {
     face = Face::video;
   }
-  // Another controller (another video) gets a new picture.
-  if (face == Face::video && m_surface &&
-      m_surface->property("controllerId").toULongLong() != reinterpret_cast<quintptr>(model.controller())) {
-    m_face = Face::none;
-  }
+  // Another controller (another video) gets a new picture; a released one
+  // reads as null here even when the new one took its address.
+  if (face == Face::video && m_shownController != model.controller()) m_face = Face::none;
   if (face != m_face) showFace(face);
   if (m_face == Face::video) syncOverlays();
 }
@@ -128,10 +126,9 @@ void EmbeddedVideoPlayer::showFace(Face face) {
 
 void EmbeddedVideoPlayer::buildVideoFace() {
   VideoPlayerController* controller = m_model->controller();
+  m_shownController = controller;
   m_surface = makeSurface(controller);
   m_surface->setObjectName(QStringLiteral("clip-player-surface"));
-  m_surface->setProperty("controllerId",
-                         QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(controller)));
   m_stack->cover(m_surface);
 
   EmbeddedVideoPlayerModel* model = m_model.get();

@@ -8,6 +8,7 @@
 // removes the player.
 
 #include "core/library/video.h"
+#include "core/player/video_player_controller.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,6 @@
 class EmbeddedVideoPlayerModel;
 class SubtitleOverlay;
 class VideoControlsOverlay;
-class VideoPlayerController;
 class VideoStack;
 
 class EmbeddedVideoPlayer final : public QWidget {
@@ -56,6 +56,7 @@ class EmbeddedVideoPlayer final : public QWidget {
   Face m_face = Face::none;
   QPointer<QWidget> m_faceWidget;
   QPointer<VideoStack> m_stack;
+  QPointer<VideoPlayerController> m_shownController;
   QPointer<QWidget> m_surface;
   QPointer<SubtitleOverlay> m_subtitles;
   QPointer<VideoControlsOverlay> m_controls;

@@ -492,6 +492,19 @@ class TestEmbeddedVideoPlayer : public QObject {
     player->model().setPlaybackSpeed(0.75);
     QTRY_COMPARE(player->model().controller()->value().playbackSpeed, 0.75);
 
+    // Another video: a new picture over the new controller (which may take
+    // the released one's address).
+    QList<QPointer<VideoPlayerController>> pictured;
+    EmbeddedVideoPlayer::setSurfaceFactoryForTesting([&pictured](VideoPlayerController* controller) {
+      pictured << controller;
+      return new QWidget;
+    });
+    rig.data().addVideo("vid-w2", "local", "Clips/w2.mp4");
+    player->setArguments(rig.video("vid-w2"), 1.5, QStringLiteral("marked"));
+    QTRY_COMPARE(pictured.size(), 1);
+    QTRY_VERIFY(player->model().controller());
+    QCOMPARE(pictured.front().data(), player->model().controller());
+
     // Another video that fails: the failure face with its text.
     player->setArguments(rig.video("no-such-video"), 1.0, std::nullopt);
     QTRY_VERIFY(player->findChild<QWidget*>(QStringLiteral("clip-player-failed")));
