@@ -1,9 +1,12 @@
 // Opens one local video through the application's own road (controller,
 // libmpv back end, GL video output) and exits once the output has drawn the
-// first frame. bench/open_first_frame.sh times it from exec to exit.
-//   open_first_frame_probe FILE
+// first frame; with a start (seconds) it then seeks there and exits at the
+// first frame drawn after the seek has landed. bench/open_first_frame.sh and
+// bench/clip_first_frame.sh time it from exec to exit.
+//   open_first_frame_probe FILE [START]
 
 #include "core/base/async.h"
+#include "core/player/player_positions.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
 #include "media/libmpv_player.h"
@@ -15,10 +18,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
-QCoro::Task<void> openAndWait(QString path, int* code) {
+QCoro::Task<void> openAndWait(QString path, std::optional<double> start, int* code) {
   auto controller = VideoPlayerController::file(path);
   try {
     auto initializing = controller->initialize();
@@ -41,6 +45,15 @@ QCoro::Task<void> openAndWait(QString path, int* code) {
     auto waiting = awaitSignal(output, &MpvVideoOutput::frameReady, std::chrono::seconds(20));
     co_await waiting;
   }
+  if (start) {
+    const int before = output->framesRendered();
+    auto seeking = controller->seekTo(std::chrono::milliseconds(millisecondsFromSeconds(*start)));
+    co_await seeking;
+    if (output->framesRendered() == before) {
+      auto waiting = awaitSignal(output, &MpvVideoOutput::frameReady, std::chrono::seconds(20));
+      co_await waiting;
+    }
+  }
   auto disposing = controller->dispose();
   co_await disposing;
   QApplication::quit();
@@ -51,7 +64,7 @@ QCoro::Task<void> openAndWait(QString path, int* code) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: open_first_frame_probe FILE\n");
+    std::fprintf(stderr, "usage: open_first_frame_probe FILE [START]\n");
     return 2;
   }
   MpvVideoPlayer::initializeEngine();
@@ -60,7 +73,9 @@ int main(int argc, char** argv) {
       LibmpvPlayer::factory(LibmpvConfig{QStringLiteral("libmpv"), QStringLiteral("null")}));
   int code = 0;
   const QString path = QString::fromLocal8Bit(argv[1]);
-  QTimer::singleShot(0, &app, [path, &code]() { openAndWait(path, &code); });
+  std::optional<double> start;
+  if (argc > 2) start = QString::fromLocal8Bit(argv[2]).toDouble();
+  QTimer::singleShot(0, &app, [path, start, &code]() { openAndWait(path, start, &code); });
   app.exec();
   MpvVideoPlayer::shutdown();
   return code;

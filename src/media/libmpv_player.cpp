@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -19,6 +20,7 @@
 namespace {
 
 std::atomic<int> g_liveHandles{0};
+constexpr std::chrono::milliseconds kSeekLandingLimit{2000};
 std::atomic<qint64> g_nextIdentity{1};
 
 // Cores being destroyed on their own thread; the process waits for them
@@ -186,8 +188,14 @@ void LibmpvPlayer::handleEvent(const mpv_event& event) {
       handlePropertyChange(event);
       break;
     case MPV_EVENT_SET_PROPERTY_REPLY:
-    case MPV_EVENT_COMMAND_REPLY:
       finishReply(event.reply_userdata, event.error);
+      break;
+    case MPV_EVENT_COMMAND_REPLY:
+      onSeekReply(event.reply_userdata, event.error);
+      finishReply(event.reply_userdata, event.error);
+      break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+      finishSeeks(true);
       break;
     case MPV_EVENT_LOG_MESSAGE: {
       const auto* message = static_cast<const mpv_event_log_message*>(event.data);
@@ -196,6 +204,8 @@ void LibmpvPlayer::handleEvent(const mpv_event& event) {
     }
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+      // No restart follows the end of the file.
+      finishSeeks(false);
       if (end->reason == MPV_END_FILE_REASON_ERROR) {
         m_pendingEndError = QString::fromUtf8(mpv_error_string(end->error));
       } else if (end->reason == MPV_END_FILE_REASON_EOF) {
@@ -282,7 +292,37 @@ void LibmpvPlayer::finishReply(quint64 id, int error) {
   if (reply->waiter) async_detail::resumeLater(reply->waiter);
 }
 
+void LibmpvPlayer::onSeekReply(quint64 id, int error) {
+  auto it = m_seeks.find(id);
+  if (it == m_seeks.end()) return;
+  if (error < 0) {
+    AppLogger::debug(QStringLiteral("mpv: seek refused"), Json{{"error", mpv_error_string(error)}});
+    finishSeek(id, nullptr);
+    return;
+  }
+  it->second.armed = true;
+}
+
+void LibmpvPlayer::finishSeek(quint64 id, const char* why) {
+  auto it = m_seeks.find(id);
+  if (it == m_seeks.end()) return;
+  auto landed = it->second.landed;
+  m_seeks.erase(it);
+  if (why) AppLogger::warning(QStringLiteral("mpv: ") + QLatin1String(why));
+  landed->done = true;
+  if (landed->waiter) async_detail::resumeLater(landed->waiter);
+}
+
+void LibmpvPlayer::finishSeeks(bool armedOnly) {
+  std::vector<quint64> ids;
+  for (const auto& [id, wait] : m_seeks) {
+    if (wait.armed || !armedOnly) ids.push_back(id);
+  }
+  for (quint64 id : ids) finishSeek(id, nullptr);
+}
+
 void LibmpvPlayer::failAllReplies() {
+  finishSeeks(false);
   auto replies = std::move(m_replies);
   m_replies.clear();
   for (auto& [id, reply] : replies) {
@@ -381,8 +421,18 @@ QCoro::Task<void> LibmpvPlayer::pause() {
 }
 
 QCoro::Task<void> LibmpvPlayer::seek(Duration position) {
-  return command({QStringLiteral("seek"), QString::number(mpvSecondsFromDuration(position), 'f', 6),
-                  QStringLiteral("absolute+exact")});
+  if (!m_handle || m_disposed) co_return;
+  const QByteArray target = QString::number(mpvSecondsFromDuration(position), 'f', 6).toUtf8();
+  const char* argv[] = {"seek", target.constData(), "absolute+exact", nullptr};
+  const quint64 id = m_nextReply++;
+  if (mpv_command_async(m_handle, id, argv) < 0) co_return;
+  auto landed = std::make_shared<Reply>();
+  m_seeks[id] = SeekWait{landed, false};
+  // A seek that never lands (a stalled stream) must not hold its caller.
+  QTimer::singleShot(kSeekLandingLimit, this,
+                     [this, id] { finishSeek(id, "seek did not land within 2 s; going on"); });
+  ReplyAwaiter waiting{landed};
+  co_await waiting;
 }
 
 QCoro::Task<void> LibmpvPlayer::setVolume(double percent) { return setDouble("volume", percent); }

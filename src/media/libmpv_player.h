@@ -74,6 +74,12 @@ class LibmpvPlayer final : public QObject, public MpvPlayer {
     int await_resume() const { return reply->error; }
   };
 
+  // A seek waits for its command's reply, then for playback to restart.
+  struct SeekWait {
+    std::shared_ptr<Reply> landed;
+    bool armed = false;  // the command was accepted; the next restart ends it
+  };
+
   static void onWakeup(void* context);
   Q_INVOKABLE void drainEvents();
   void handleEvent(const mpv_event& event);
@@ -81,6 +87,9 @@ class LibmpvPlayer final : public QObject, public MpvPlayer {
   ReplyAwaiter expectReply(quint64 id, int submitError);
   void finishReply(quint64 id, int error);
   void failAllReplies();
+  void onSeekReply(quint64 id, int error);
+  void finishSeeks(bool armedOnly);
+  void finishSeek(quint64 id, const char* why);
   QCoro::Task<void> setDouble(const char* name, double value);
   QCoro::Task<void> command(QStringList args);
 
@@ -90,6 +99,7 @@ class LibmpvPlayer final : public QObject, public MpvPlayer {
   std::atomic<bool> m_wakeupPending{false};
   QPointer<MpvVideoOutput> m_output;
   std::map<quint64, std::shared_ptr<Reply>> m_replies;
+  std::map<quint64, SeekWait> m_seeks;
   quint64 m_nextReply = 1;
   Duration m_position{0};
   Duration m_duration{0};

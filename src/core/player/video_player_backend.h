@@ -32,6 +32,8 @@ class VideoPlayerBackend {
   virtual QCoro::Task<void> pause(qint64 textureId) = 0;
   // volume from 0.0 to 1.0.
   virtual QCoro::Task<void> setVolume(qint64 textureId, double volume) = 0;
+  // Completes once the seek has taken effect (playback restarted at the
+  // target), or the player ended, failed or went away.
   virtual QCoro::Task<void> seekTo(qint64 textureId, Duration position) = 0;
   virtual QCoro::Task<void> setPlaybackSpeed(qint64 textureId, double speed) = 0;
   virtual QCoro::Task<void> setLooping(qint64 textureId, bool looping) = 0;

@@ -246,7 +246,9 @@ void VideoPlayerController::onError(const VideoPlayerError& error) {
 
 void VideoPlayerController::onPosition(Duration position) {
   // After the end the position stays at the duration until a seek or play.
-  if (m_disposed || m_value.isCompleted || position == m_value.position) return;
+  // While a seek is in flight the back end still reports where playback was
+  // before it; the value keeps the seek's target instead.
+  if (m_disposed || m_value.isCompleted || m_seeksInFlight > 0 || position == m_value.position) return;
   m_value.position = position;
   notifyPosition();
 }
@@ -312,11 +314,25 @@ QCoro::Task<void> VideoPlayerController::seekTo(Duration position) {
   if (!canDrive()) co_return;
   if (m_value.duration > Duration{0}) position = std::min(position, m_value.duration);
   position = std::max(position, Duration{0});
+  QPointer<VideoPlayerController> self(this);
   m_value.isCompleted = false;
   m_value.position = position;
+  ++m_seeksInFlight;
   notifyNow();
-  auto seeking = VideoPlayerBackend::instance().seekTo(m_textureId, position);
-  co_await seeking;
+  std::exception_ptr failure;
+  try {
+    auto seeking = VideoPlayerBackend::instance().seekTo(m_textureId, position);
+    co_await seeking;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self) seekLanded();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void VideoPlayerController::seekLanded() {
+  if (m_seeksInFlight > 0) --m_seeksInFlight;
+  if (m_seeksInFlight == 0 && !m_disposed) notifyNow();
 }
 
 QCoro::Task<void> VideoPlayerController::setVolume(double volume) {

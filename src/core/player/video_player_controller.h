@@ -74,6 +74,11 @@ class VideoPlayerController final : public QObject {
   // The back end's id of this controller's player; -1 before create.
   qint64 textureId() const { return m_textureId; }
   bool isDisposed() const { return m_disposed; }
+  // From a seekTo until every seek it started has taken effect in the back
+  // end. Positions reported meanwhile are from before the seek and are not
+  // taken (the value shows the target); `changed` is emitted when it turns
+  // false.
+  bool isSeeking() const { return !m_disposed && m_seeksInFlight > 0; }
 
   // Test seams: the shortest gap between two notifications of position
   // changes alone, and the wait for the initialized event.
@@ -96,6 +101,7 @@ class VideoPlayerController final : public QObject {
   void settleInitialization(std::optional<QString> failure);
   void notifyNow();
   void notifyPosition();
+  void seekLanded();
   bool canDrive() const { return !m_disposed && m_textureId >= 0; }
 
   DataSource m_dataSource;
@@ -104,6 +110,7 @@ class VideoPlayerController final : public QObject {
   bool m_disposed = false;
   bool m_initializing = false;
   bool m_settled = false;
+  int m_seeksInFlight = 0;
   std::optional<QString> m_initFailure;
   std::shared_ptr<VideoEventStream> m_stream;
   QElapsedTimer m_lastNotify;

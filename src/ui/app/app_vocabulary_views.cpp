@@ -1,5 +1,6 @@
 #include "ui/app/app_vocabulary_views.h"
 
+#include "ui/player/embedded_video_player.h"
 #include "ui/player/player_slots.h"
 #include "ui/vocabulary/library_vocabulary_search_panel.h"
 #include "ui/vocabulary/vocabulary_search_panel.h"
@@ -17,7 +18,9 @@ void AppLibraryViews::setPanelVideos(QWidget* panel, const QList<Video>& videos)
 }
 
 QWidget* AppLibraryViews::createClipPlayer(const ClipPlayerArgs& args) {
-  return m_standIns.createClipPlayer(args);
+  auto* player = new EmbeddedVideoPlayer(args.video, args.start, args.word, args.onClose);
+  player->setProperty("clipKey", args.key);
+  return player;
 }
 
 void installAppVocabularyViews() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The vocabulary panels where their hosts ask for them: the player's slot
-// (and its hook for new lines) and the library screens' factory, whose clip
-// player stays the stand-in until the embedded clip player exists.
+// (and its hook for new lines) and the library screens' factory with its
+// panel and its clip player.
 
 #include "ui/library/library_embedded_views.h"
 
@@ -11,9 +11,6 @@ class AppLibraryViews final : public LibraryEmbeddedViews {
   QWidget* createVocabularyPanel(const VocabularyPanelArgs& args) override;
   void setPanelVideos(QWidget* panel, const QList<Video>& videos) override;
   QWidget* createClipPlayer(const ClipPlayerArgs& args) override;
-
- private:
-  StandInEmbeddedViews m_standIns;
 };
 
 // Fills the player's vocabulary slot and installs AppLibraryViews.

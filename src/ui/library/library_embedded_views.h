@@ -2,10 +2,11 @@
 
 // The two views of the word-lookup feature that the library screens embed:
 // the vocabulary search panel over a list of videos and the clip player of
-// a chosen result. The screens make them through this factory, which that
-// feature fills once it exists; until then the stand-ins draw only the
-// panel's dark ground and the player's black frame with its close button.
-// Tests install recording fakes.
+// a chosen result. The screens make them through this factory; the
+// application installs the real views at start-up. The default stand-ins
+// (the library's own tests and galleries) draw only the panel's dark ground
+// and the player's black frame with its close button. Tests install
+// recording fakes.
 
 #include "core/library/video.h"
 

@@ -3,12 +3,10 @@
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
-#include "core/config/app_config.h"
 #include "core/labels/label_service.h"
-#include "core/net/session_store.h"
 #include "core/platform/clock.h"
+#include "core/player/open_video_controller.h"
 #include "core/player/player_positions.h"
-#include "core/player/stream_redirects.h"
 #include "core/routing/navigation_helper.h"
 #include "core/subtitles/highlight_fields.h"
 #include "core/subtitles/highlight_service.h"
@@ -16,13 +14,10 @@
 #include "core/subtitles/subtitle_line_lookup.h"
 #include "ui/player/shadowing_practice.h"
 
-#include <QFileInfo>
 #include <QHash>
-#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -173,7 +168,6 @@ QString VideoPlayerViewModel::pageTitle() const {
 
 QCoro::Task<void> VideoPlayerViewModel::_loadVideo() {
   printProgress(QStringLiteral("📹 Loading video with ID: ") + m_videoId);
-  std::optional<QString> resolvedPath;
   try {
     auto fetching = m_tasks.guarded(m_videoService.getVideo(m_videoId));
     const Video video = co_await fetching;
@@ -184,36 +178,8 @@ QCoro::Task<void> VideoPlayerViewModel::_loadVideo() {
     // roads then interleave on the loop.
     SharedTask<void> subtitleRoad(_maybePromptForSubtitles(video));
 
-    std::unique_ptr<VideoPlayerController> controller;
-    if (video.isLocal()) {
-      auto resolving = m_tasks.guarded(video.getResolvedFilePath());
-      resolvedPath = co_await resolving;
-      if (!resolvedPath) throw PlainError(QStringLiteral("Failed to resolve video file path"));
-      const QFileInfo file(*resolvedPath);
-      if (!file.exists()) throw PlainError(QStringLiteral("Local video file not found: ") + *resolvedPath);
-      AppLogger::info(QStringLiteral("Opening local video file"),
-                      Json{{"path", stdText(*resolvedPath)},
-                           {"size", file.size()},
-                           {"modified", stdText(file.lastModified().toUTC().toString(Qt::ISODateWithMs))}});
-      controller = VideoPlayerController::file(*resolvedPath);
-    } else {
-      auto resolving = m_tasks.guarded(m_videoService.resolvePlaybackVideo(video));
-      const Video resolved = co_await resolving;
-      const QUrl url(resolved.playbackUrl(), QUrl::StrictMode);
-      QMap<QString, QString> headers;
-      if (resolved.playbackRequiresAuthentication()) {
-        auto reading = m_tasks.guarded(SessionStore().getAccessToken());
-        const std::optional<QString> token = co_await reading;
-        // The token is only ever sent to the service it belongs to.
-        if (token && isSameOrigin(url, QUrl(AppConfig::apiBaseUrl()))) {
-          headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
-        } else if (token) {
-          AppLogger::warning(QStringLiteral("Video stream is not on the service's origin; no token sent"),
-                             Json{{"host", stdText(url.host())}});
-        }
-      }
-      controller = VideoPlayerController::networkUrl(url, headers);
-    }
+    auto opening = m_tasks.guarded(openVideoController(video));
+    std::unique_ptr<VideoPlayerController> controller = co_await opening;
 
     printProgress(QStringLiteral("⏳ Initializing video player..."));
     auto initializing = m_tasks.guarded(controller->initialize());
@@ -248,16 +214,9 @@ QCoro::Task<void> VideoPlayerViewModel::_loadVideo() {
     co_await subtitleRoad;
   } catch (const std::exception& error) {
     const QString reason = exceptionText(error);
+    // The opening road logs a local video's paths itself.
     Json data{{"videoId", stdText(m_videoId)}};
-    if (m_video && m_video->isLocal()) {
-      data["storageRef"] = stdText(m_video->storageRef);
-      data["resolvedPath"] = resolvedPath ? Json(stdText(*resolvedPath)) : Json();
-      if (resolvedPath) {
-        const QFileInfo file(*resolvedPath);
-        data["absolutePath"] = stdText(file.absoluteFilePath());
-        data["exists"] = file.exists();
-      }
-    }
+    if (m_video && m_video->isLocal()) data["storageRef"] = stdText(m_video->storageRef);
     AppLogger::error(QStringLiteral("Failed to load video"), error, data);
     m_isLoading = false;
     m_loadFailure = QStringLiteral("Failed to load video: ") + reason;

@@ -284,6 +284,54 @@ class TestVideoPlayerController : public QObject {
     QVERIFY(backend.calls().empty());
   }
 
+  // A seek is in flight until the back end says it landed; two at once keep
+  // it true until both have, and one change report tells when it ends.
+  // Disposal mid-seek ends it too (nothing seeks any more).
+  void isSeekingFollowsHeldAndCompletedSeeks() {
+    auto& backend = FakeVideoBackend::install();
+    auto controller = initializedController(backend);
+    backend.holdSeeks = true;
+    const qint64 id = controller->textureId();
+    QVERIFY(!controller->isSeeking());
+
+    QSignalSpy changes(controller.get(), &VideoPlayerController::changed);
+    auto first = std::make_shared<Outcome<void>>();
+    auto second = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(first, controller->seekTo(Duration{500000}));
+    test_detail::capture<void>(second, controller->seekTo(Duration{900000}));
+    QVERIFY(controller->isSeeking());
+    QCOMPARE(controller->value().position, Duration{900000});
+    QCOMPARE(backend.heldSeeks(id), 2);
+    QTest::qWait(20);
+    QVERIFY(!first->finished);
+    QVERIFY(controller->isSeeking());
+
+    changes.clear();
+    QCOMPARE(backend.completeSeeks(id), 2);
+    QTRY_VERIFY(first->finished && second->finished);
+    QVERIFY(first->ok() && second->ok());
+    QVERIFY(!controller->isSeeking());
+    QCOMPARE(changes.count(), 1);
+
+    // Disposal while a seek is held: the seek ends, nothing stays seeking.
+    auto third = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(third, controller->seekTo(Duration{100000}));
+    QVERIFY(controller->isSeeking());
+    QVERIFY(awaitTask(controller->dispose()).ok());
+    QVERIFY(!controller->isSeeking());
+    QTRY_VERIFY(third->finished);
+    QCOMPARE(backend.aliveCount(), std::size_t(0));
+
+    // A controller destroyed while its seek is held is not touched afterwards.
+    auto other = initializedController(backend);
+    const qint64 otherId = other->textureId();
+    auto fourth = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(fourth, other->seekTo(Duration{100000}));
+    other.reset();
+    QTRY_VERIFY(fourth->finished);
+    QVERIFY(!backend.isAlive(otherId));
+  }
+
   void positionHelpers_data() {
     QTest::addColumn<qlonglong>("micros");
     QTest::addColumn<qlonglong>("seconds");

@@ -85,7 +85,10 @@ QCoro::Task<void> FakeVideoBackend::dispose(qint64 textureId) {
   auto it = m_players.find(textureId);
   if (it == m_players.end()) co_return;
   auto stream = it->second.stream;
+  // A disposed player's seeks end, as the real back end's do.
+  auto held = std::move(it->second.heldSeeks);
   m_players.erase(it);
+  openGates(held);
   stream->close();
 }
 
@@ -109,11 +112,40 @@ QCoro::Task<void> FakeVideoBackend::setVolume(qint64 textureId, double volume) {
 
 QCoro::Task<void> FakeVideoBackend::seekTo(qint64 textureId, Duration position) {
   record(QStringLiteral("seekTo"), textureId, {static_cast<qlonglong>(position.count())});
-  if (auto* player = find(textureId)) {
-    player->position = position;
-    if (plainBehaviour) pushPosition(textureId, position);
+  auto* player = find(textureId);
+  if (!player) co_return;
+  if (holdSeeks) {
+    auto gate = std::make_shared<Gate>();
+    player->heldSeeks.push_back(gate);
+    GateAwaiter waiting{gate};
+    co_await waiting;
+    // The back end may be gone by now (a test's reset); `gate` alone is ours.
+    co_return;
   }
-  co_return;
+  player->position = position;
+  if (plainBehaviour) pushPosition(textureId, position);
+}
+
+void FakeVideoBackend::openGates(std::vector<std::shared_ptr<Gate>>& gates) {
+  auto opening = std::move(gates);
+  gates.clear();
+  for (auto& gate : opening) {
+    gate->open = true;
+    if (gate->waiter) async_detail::resumeLater(gate->waiter);
+  }
+}
+
+int FakeVideoBackend::completeSeeks(qint64 textureId) {
+  auto* player = find(textureId);
+  if (!player) return 0;
+  const int count = static_cast<int>(player->heldSeeks.size());
+  openGates(player->heldSeeks);
+  return count;
+}
+
+int FakeVideoBackend::heldSeeks(qint64 textureId) const {
+  auto it = m_players.find(textureId);
+  return it == m_players.end() ? 0 : static_cast<int>(it->second.heldSeeks.size());
 }
 
 QCoro::Task<void> FakeVideoBackend::setPlaybackSpeed(qint64 textureId, double speed) {

@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <coroutine>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ class FakeVideoBackend final : public VideoPlayerBackend {
   std::optional<QString> createFailure;
   // create waits this long before it answers.
   std::chrono::milliseconds createDelay{0};
+  // Seeks stay in flight until completeSeeks (or the player's disposal).
+  bool holdSeeks = false;
 
   // Pushing into a player's stream.
   void pushEvent(qint64 textureId, VideoEvent event);
@@ -58,6 +61,10 @@ class FakeVideoBackend final : public VideoPlayerBackend {
   void pushPosition(qint64 textureId, Duration position);
   void pushVolume(qint64 textureId, double volume);
   void pushSpeed(qint64 textureId, double speed);
+
+  // Lets every held seek of the player complete; gives how many there were.
+  int completeSeeks(qint64 textureId);
+  int heldSeeks(qint64 textureId) const;
 
   // What happened.
   const std::vector<Call>& calls() const { return m_calls; }
@@ -70,7 +77,21 @@ class FakeVideoBackend final : public VideoPlayerBackend {
   std::optional<DataSource> sourceOf(qint64 textureId) const;
 
  private:
+  // One held seek: the back end's own wait, resumed from the event loop.
+  struct Gate {
+    bool open = false;
+    std::coroutine_handle<> waiter;
+  };
+  struct GateAwaiter {
+    std::shared_ptr<Gate> gate;
+    bool await_ready() const { return gate->open; }
+    void await_suspend(std::coroutine_handle<> handle) { gate->waiter = handle; }
+    void await_resume() const {}
+  };
+  static void openGates(std::vector<std::shared_ptr<Gate>>& gates);
+
   struct Player {
+    std::vector<std::shared_ptr<Gate>> heldSeeks;
     DataSource source;
     std::shared_ptr<VideoEventStream> stream;
     Duration position{0};

@@ -6,6 +6,7 @@
 #include "core/library/move_clipboard.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
+#include "support/ui/clip_host_rig.h"
 #include "support/ui/fake_file_picker.h"
 #include "support/ui/ui_harness.h"
 #include "ui/app/app_vocabulary_views.h"
@@ -262,6 +263,21 @@ class TestFolderDetailScreen : public QObject {
     f.screen->viewModel()->openClip(f.screen->viewModel()->videos().at(0), 2.0, QStringLiteral("station"));
     QTRY_VERIFY(f.content()->clipPlayer());
     QCOMPARE(f.content()->panel(), panel.data());
+  }
+
+  // The application's clip player beside the folder's panel.
+  void theApplicationsClipPlayer() {
+    Fixture f;
+    ClipHostRig rig(f.env->tempPath());
+    LibraryEmbeddedViews::install(std::make_unique<AppLibraryViews>());
+    QVERIFY(f.settled());
+    const Video video = f.screen->viewModel()->videos().at(0);
+    ClipHostRig::saveWordOn(f.env->service(), video.id.toStdString());
+    f.screen->vocabularyToggle()->click();
+    QVERIFY(spinUntil([&] { return f.content()->panelExtent() == 1.0; }, kWait));
+    rig.pickTwiceAndClose(
+        qobject_cast<LibraryVocabularySearchPanel*>(f.content()->panel()), video.id,
+        [&f] { return f.content()->clipPlayer(); }, f.content()->gridArea());
   }
 
   void emptyFolder() {

@@ -10,6 +10,7 @@
 #include "library_scenarios.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
+#include "support/ui/clip_host_rig.h"
 #include "support/ui/fake_file_picker.h"
 #include "support/ui/ui_harness.h"
 #include "ui/app/app_vocabulary_views.h"
@@ -351,6 +352,21 @@ class TestMyLibraryScreen : public QObject {
     QTRY_VERIFY(!f.content()->isWide());
     QCOMPARE(f.screen->vocabularyPanel(), panel.data());
     QCOMPARE(panel->model()->searchField()->text(), QStringLiteral("station"));
+  }
+
+  // The application's clip player beside the panel, from a saved entry.
+  void theApplicationsClipPlayer() {
+    Fixture f;
+    ClipHostRig rig(f.env->tempPath());
+    LibraryEmbeddedViews::install(std::make_unique<AppLibraryViews>());
+    QVERIFY(f.loaded());
+    const Video video = f.screen->viewModel()->videos().value(0);
+    ClipHostRig::saveWordOn(f.env->service(), video.id.toStdString());
+    f.screen->vocabularyToggle()->click();
+    QVERIFY(f.panelSettled(1.0));
+    rig.pickTwiceAndClose(
+        qobject_cast<LibraryVocabularySearchPanel*>(f.screen->vocabularyPanel()), video.id,
+        [&f] { return f.screen->clipPlayer(); }, f.content()->gridArea());
   }
 
   void refreshByF5AndByPull() {

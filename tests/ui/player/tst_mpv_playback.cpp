@@ -1,6 +1,7 @@
 // Real libmpv, headless (no picture, no sound): the media fixtures through
 // the controller and the libmpv back end, the options the player runs with,
 // completion and restart, and players that come and go.
+#include "core/player/player_positions.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
 #include "media/libmpv_player.h"
@@ -11,6 +12,7 @@
 
 #include "dev_service.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -171,8 +173,8 @@ class TestMpvPlayback : public QObject {
     TestEnv env(true, false);
     std::unique_ptr<VideoPlayerController> controller;
     if (overHttp) {
-      controller = VideoPlayerController::audio(
-          QUrl(QString::fromStdString(env.service().baseUrl()) + QStringLiteral("/media/pronunciation/tomato.wav")));
+      controller = VideoPlayerController::audio(QUrl(QString::fromStdString(env.service().baseUrl()) +
+                                                     QStringLiteral("/media/pronunciation/tomato.wav")));
     } else {
       DataSource source;
       source.sourceType = DataSourceType::file;
@@ -187,6 +189,36 @@ class TestMpvPlayback : public QObject {
     QVERIFY(awaitTask(controller->play()).ok());
     QTRY_VERIFY_WITH_TIMEOUT(controller->value().isCompleted, 10000);
     QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  // A seek completes only once playback restarted at the target, both on a
+  // paused and on a playing video; a seek libmpv refuses (nothing loaded)
+  // and one cut short by disposal end at once instead of waiting.
+  void seekCompletesOnceItLanded() {
+    auto controller = VideoPlayerController::file(MediaFixtures::get().colourClip());
+    QVERIFY(awaitTask(controller->initialize()).ok());
+    auto* player = nativePlayer(*controller);
+    QVERIFY(player);
+    for (const bool playing : {false, true}) {
+      if (playing) QVERIFY(awaitTask(controller->play()).ok());
+      const Duration target = playing ? Duration{500000} : Duration{1500000};
+      QVERIFY(awaitTask(controller->seekTo(target), 5s).ok());
+      QVERIFY(!controller->isSeeking());
+      const double at = player->propertyText(QStringLiteral("time-pos")).toDouble();
+      QVERIFY2(std::abs(at - mpvSecondsFromDuration(target)) < 0.15, qPrintable(QString::number(at)));
+    }
+    QVERIFY(awaitTask(controller->pause()).ok());
+
+    auto pending = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(pending, controller->seekTo(Duration{1000000}));
+    QVERIFY(awaitTask(controller->dispose()).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(pending->finished, 1000);
+
+    LibmpvPlayer idle(LibmpvConfig{QStringLiteral("null"), QStringLiteral("null")});
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(awaitTask(idle.seek(Duration{1000000}), 5s).ok());
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
   }
 
   void manyCyclesLeaveNothingBehind() {
@@ -214,7 +246,8 @@ class TestMpvPlayback : public QObject {
   // ends quietly instead of reaching into the freed player (the second
   // property of the playlist mode, the file load after the headers).
   void playerFreedWhileItsOperationsWait() {
-    auto player = std::make_unique<LibmpvPlayer>(LibmpvConfig{QStringLiteral("null"), QStringLiteral("null")});
+    auto player =
+        std::make_unique<LibmpvPlayer>(LibmpvConfig{QStringLiteral("null"), QStringLiteral("null")});
     auto playlist = std::make_shared<Outcome<void>>();
     test_detail::capture<void>(playlist, player->setPlaylistModeNone());
     auto opening = std::make_shared<Outcome<void>>();

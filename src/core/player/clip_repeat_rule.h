@@ -1,0 +1,35 @@
+#pragma once
+
+// The pass counter of a clip that plays one line a fixed number of times:
+// each report at or past the line's end (in whole seconds) ends a pass and
+// either sends playback back to the start or, after the last pass, stops.
+// Reports that arrive while a seek is still in flight are from before it
+// (libmpv plays on until the seek lands) and end no pass.
+
+#include "core/player/video_player_types.h"
+
+class ClipRepeatRule {
+ public:
+  static constexpr int kPlays = 3;
+
+  enum class Step { none, replay, stop };
+
+  ClipRepeatRule(double startSeconds, double endSeconds);
+
+  // One change report of the controller.
+  Step onPosition(Duration position, bool seeking);
+  // Back to the first pass.
+  void restart() { m_counter = 0; }
+
+  // Passes ended since the last (re)start; 0 again after the stop.
+  int counter() const { return m_counter; }
+  double startSeconds() const { return m_start; }
+  double endSeconds() const { return m_end; }
+  // Where each pass starts: the start to the nearest whole millisecond.
+  Duration startPosition() const;
+
+ private:
+  double m_start;
+  double m_end;
+  int m_counter = 0;
+};

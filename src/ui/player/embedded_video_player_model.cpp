@@ -1,0 +1,252 @@
+#include "ui/player/embedded_video_player_model.h"
+
+#include "core/base/exceptions.h"
+#include "core/base/json.h"
+#include "core/base/logger.h"
+#include "core/player/open_video_controller.h"
+
+#include <QHash>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+EmbeddedVideoPlayerModel::ConsoleSink& consoleSink() {
+  static EmbeddedVideoPlayerModel::ConsoleSink sink;
+  return sink;
+}
+
+void printLine(const QString& line) {
+  if (consoleSink()) {
+    consoleSink()(line);
+    return;
+  }
+  const QByteArray utf8 = line.toUtf8() + '\n';
+  std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
+  std::fflush(stdout);
+}
+
+// {"subtitle_index" in decimal: "id"} of the transcript's contexts.
+QHash<QString, QString> contextIds(const Transcript& transcript) {
+  QHash<QString, QString> ids;
+  for (const Json& context : transcript.contexts) {
+    if (!context.is_object()) throw FormatError(QStringLiteral("A subtitle context is not an object"));
+    const auto index = context.find("subtitle_index");
+    const auto id = context.find("id");
+    if (index == context.end() || !index->is_number_integer()) {
+      throw FormatError(QStringLiteral("A subtitle context has no whole subtitle_index"));
+    }
+    if (id == context.end() || !id->is_string()) {
+      throw FormatError(QStringLiteral("A subtitle context has no text id"));
+    }
+    ids.insert(QString::number(index->get<qint64>()), QString::fromStdString(id->get<std::string>()));
+  }
+  return ids;
+}
+
+QCoro::Task<void> awaitShared(SharedTask<void> task) { co_await task; }
+
+// Releases a controller that nobody shows any more; it stays alive until
+// its back-end player is gone, so no late report reaches a freed object.
+QCoro::Task<void> disposeOwned(std::unique_ptr<VideoPlayerController> controller) {
+  try {
+    auto disposing = controller->dispose();
+    co_await disposing;
+  } catch (const std::exception& error) {
+    AppLogger::error(QStringLiteral("EmbeddedVideoPlayer: dispose failed"), error);
+  }
+}
+
+// Seeks and plays of the clip are not awaited; their failures are logged.
+QCoro::Task<void> logFailure(QCoro::Task<void> step, QString what) {
+  try {
+    co_await step;
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("EmbeddedVideoPlayer: ") + what + QStringLiteral(" failed"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+}
+
+}  // namespace
+
+EmbeddedVideoPlayerModel::EmbeddedVideoPlayerModel(Video video, std::optional<double> startSeconds,
+                                                   std::optional<QString> highlightWord, QObject* parent)
+    : QObject(parent),
+      m_video(std::move(video)),
+      m_startSeconds(startSeconds),
+      m_highlightWord(std::move(highlightWord)) {}
+
+EmbeddedVideoPlayerModel::~EmbeddedVideoPlayerModel() { _disposeControllers(); }
+
+void EmbeddedVideoPlayerModel::setConsoleSinkForTesting(ConsoleSink sink) { consoleSink() = std::move(sink); }
+
+void EmbeddedVideoPlayerModel::start() { m_tasks.launch(_loadVideo(), QStringLiteral("load video")); }
+
+void EmbeddedVideoPlayerModel::setArguments(Video video, std::optional<double> startSeconds,
+                                            std::optional<QString> highlightWord) {
+  if (video.id != m_video.id) {
+    m_video = std::move(video);
+    m_startSeconds = startSeconds;
+    m_highlightWord = std::move(highlightWord);
+    forgetClip();
+    _disposeControllers();
+    // The lines and the failure were the old video's.
+    m_subtitles.clear();
+    ++m_overlayGeneration;
+    m_loadFailure.reset();
+    Q_EMIT changed();
+    start();
+    return;
+  }
+  const bool differs = startSeconds != m_startSeconds || highlightWord != m_highlightWord;
+  m_video = std::move(video);
+  m_startSeconds = startSeconds;
+  m_highlightWord = std::move(highlightWord);
+  if (!differs) return;
+  ++m_overlayGeneration;
+  Q_EMIT changed();  // the overlay marks the new word
+  if (m_startSeconds && m_controller && m_controller->value().isInitialized)
+    _seekToTimestamp(*m_startSeconds);
+}
+
+void EmbeddedVideoPlayerModel::setPlaybackSpeed(double speed) {
+  if (!m_controller) return;
+  m_tasks.launch(logFailure(m_controller->setPlaybackSpeed(speed), QStringLiteral("speed")));
+}
+
+void EmbeddedVideoPlayerModel::forgetClip() {
+  m_isClipPlaying = false;
+  if (m_rule) m_rule->restart();
+  m_rule.reset();
+  m_clipLine.reset();
+}
+
+// ---- opening ----
+
+QCoro::Task<void> EmbeddedVideoPlayerModel::_loadVideo() {
+  // A newer load (another video) or the player's removal cancels this one
+  // at its next wait; a controller it holds then is released on the way out.
+  const TaskScope::Load load = m_tasks.startLoad();
+  m_load = load;
+  const Video video = m_video;
+  m_isLoading = true;
+  Q_EMIT changed();
+  SharedTask<void> subtitleRoad;
+  try {
+    auto opening = TaskScope::latest(load, openVideoController(video));
+    std::unique_ptr<VideoPlayerController> controller = co_await opening;
+    auto initializing = TaskScope::latest(load, controller->initialize());
+    co_await initializing;
+    if (controller->isDisposed()) co_return;
+
+    connect(controller.get(), &VideoPlayerController::changed, this,
+            &EmbeddedVideoPlayerModel::_onVideoPositionChanged);
+    m_controller = std::move(controller);
+    m_videoViewController = std::make_unique<VideoViewController>(m_controller.get());
+    subtitleRoad = SharedTask<void>(loadSubtitlesFor(load, video.id));
+  } catch (const std::exception& error) {
+    AppLogger::error(QStringLiteral("Failed to load video"), error,
+                     Json{{"videoId", video.id.toStdString()}, {"type", video.type.toStdString()}});
+    m_isLoading = false;
+    m_loadFailure = QStringLiteral("Failed to load video: ") + exceptionText(error);
+    Q_EMIT changed();
+    Q_EMIT noticeRequested(*m_loadFailure);
+    co_return;
+  }
+  m_isLoading = false;
+  Q_EMIT changed();
+  // The arguments of now: the host may have rebuilt the player meanwhile.
+  if (!m_startSeconds) co_return;
+  // The first clip is chosen among the lines, so it waits for them.
+  auto waiting = TaskScope::latest(load, awaitShared(subtitleRoad));
+  co_await waiting;
+  if (m_startSeconds) _seekToTimestamp(*m_startSeconds);
+}
+
+QCoro::Task<void> EmbeddedVideoPlayerModel::_loadSubtitles() { return loadSubtitlesFor(m_load, m_video.id); }
+
+QCoro::Task<void> EmbeddedVideoPlayerModel::loadSubtitlesFor(TaskScope::Load load, QString videoId) {
+  QList<SubtitleLine> lines;
+  try {
+    auto fetching = TaskScope::latest(load, m_subtitleService.getVideoTranscripts(videoId));
+    QList<Transcript> transcripts = co_await fetching;
+    if (!transcripts.isEmpty()) {
+      Transcript& first = transcripts.first();
+      lines = SubtitleService::parseSubtitleLines(first, contextIds(first));
+    }
+  } catch (const std::exception& error) {
+    printLine(QStringLiteral("⚠️ Error loading subtitles: ") + exceptionText(error));
+    lines.clear();
+  }
+  m_subtitles = std::move(lines);
+  ++m_overlayGeneration;
+  Q_EMIT changed();
+}
+
+// ---- the clip ----
+
+void EmbeddedVideoPlayerModel::_seekToTimestamp(double seconds) {
+  if (!m_controller || !m_controller->value().isInitialized) return;
+  std::optional<SubtitleLine> line;
+  for (const SubtitleLine& candidate : m_subtitles) {
+    if (candidate.start <= seconds && candidate.end >= seconds) {
+      line = candidate;
+      break;
+    }
+  }
+  if (!line) {
+    // No line spans the time: five seconds from it.
+    SubtitleLine fallback;
+    fallback.id = -1;
+    fallback.start = seconds;
+    fallback.end = seconds + 5.0;
+    line = fallback;
+  }
+  m_clipLine = line;
+  m_rule.emplace(line->start, line->end);
+  m_isClipPlaying = true;
+  Q_EMIT changed();
+  startPass();
+}
+
+void EmbeddedVideoPlayerModel::startPass() {
+  VideoPlayerController* controller = m_controller.get();
+  const quint64 pass = ++m_passSerial;
+  const Duration start = m_rule->startPosition();
+  m_tasks.launch(logFailure(controller->seekTo(start), QStringLiteral("seek")));
+  // A seek that lands at once reports at once, and that report may already
+  // have begun the next pass or stopped the clip: this pass's play is then
+  // not wanted (it would undo the stop's pause).
+  if (m_controller.get() != controller || pass != m_passSerial || !m_isClipPlaying) return;
+  m_tasks.launch(logFailure(controller->play(), QStringLiteral("play")));
+}
+
+void EmbeddedVideoPlayerModel::_onVideoPositionChanged() {
+  if (!m_controller || !m_controller->value().isInitialized || !m_isClipPlaying || !m_clipLine || !m_rule) {
+    return;
+  }
+  // Reports that arrive before a loop's seek has landed are from the pass
+  // that just ended; counting them would cut the clip short.
+  switch (m_rule->onPosition(m_controller->value().position, m_controller->isSeeking())) {
+    case ClipRepeatRule::Step::none:
+      return;
+    case ClipRepeatRule::Step::stop:
+      m_isClipPlaying = false;
+      Q_EMIT changed();
+      m_tasks.launch(logFailure(m_controller->pause(), QStringLiteral("pause")));
+      return;
+    case ClipRepeatRule::Step::replay:
+      Q_EMIT changed();
+      startPass();
+      return;
+  }
+}
+
+void EmbeddedVideoPlayerModel::_disposeControllers() {
+  if (m_controller) QObject::disconnect(m_controller.get(), nullptr, this, nullptr);
+  m_videoViewController.reset();
+  if (m_controller) disposeOwned(std::move(m_controller));
+  m_controller.reset();
+  forgetClip();
+}
