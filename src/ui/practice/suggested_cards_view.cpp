@@ -66,7 +66,8 @@ class LazyTiles final : public QWidget {
   void fill() {
     if (built() >= m_cards.size()) return;
     const QWidget* viewport = m_scroll->viewport();
-    const int restTop = m_rest->mapTo(viewport, QPoint(0, 0)).y();
+    // Not yet placed in the list: the first batch is built regardless.
+    const int restTop = viewport->isAncestorOf(m_rest) ? m_rest->mapTo(viewport, QPoint(0, 0)).y() : 0;
     if (built() > 0 && restTop > 2 * viewport->height()) return;
     const int end = std::min<int>(static_cast<int>(m_cards.size()), built() + kBatch);
     for (int i = built(); i < end; ++i) {
