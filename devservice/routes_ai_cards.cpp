@@ -120,7 +120,10 @@ DEVSERVICE_ROUTES(ai_cards) {
                         if (!status.empty() && c.json.value("status", std::string()) != status) continue;
                         list.push_back(c.json);
                       }
-                      DevService::sendJson(res, 200, list);
+                      // Uncompressed (the charset keeps cpp-httplib from
+                      // packing it): brotli took 700 ms over 500 suggestions.
+                      res.status = 200;
+                      res.set_content(list.dump(), "application/json; charset=utf-8");
                     });
 
   service.userRoute(

@@ -25,7 +25,7 @@ class ExamplesBox final : public QWidget {
     setObjectName(QStringLiteral("suggested-card-examples"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
-    TextStyle style = TextStyles::bodySmall().withHeight(1.4);
+    TextStyle style = TextStyles::bodySmall().withHeight(1.4).withColor(AppColors::secondaryText());
     style.family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     auto* view = new TextView(text, style);
     view->setObjectName(QStringLiteral("suggested-card-examples-text"));
