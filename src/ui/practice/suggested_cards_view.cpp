@@ -64,7 +64,9 @@ class LazyTiles final : public QWidget {
   // Builds the next few tiles when the viewport reaches within a screen of
   // the last one built, then looks again once they are laid out.
   void fill() {
-    if (built() >= m_cards.size()) return;
+    // A list replaced by a newer one is hidden until it is deleted.
+    const bool retired = testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden();
+    if (retired || built() >= m_cards.size()) return;
     const QWidget* viewport = m_scroll->viewport();
     // Not yet placed in the list: the first batch is built regardless.
     const int restTop = viewport->isAncestorOf(m_rest) ? m_rest->mapTo(viewport, QPoint(0, 0)).y() : 0;
@@ -99,7 +101,8 @@ class LazyTiles final : public QWidget {
     int measured = 0;
     int count = 0;
     for (const SuggestedCardTile* tile : std::as_const(m_tiles)) {
-      if (tile->height() <= 0 || !tile->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+      // Only a tile the layout has placed has its real height.
+      if (!tile->testAttribute(Qt::WA_Resized) || tile->height() <= 0) continue;
       measured += tile->height();
       ++count;
     }

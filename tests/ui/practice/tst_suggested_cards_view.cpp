@@ -6,6 +6,7 @@
 #include "core/ai_cards/ai_card_service.h"
 #include "core/auth/auth_provider.h"
 #include "core/review/review_repository.h"
+#include "practice_scenarios.h"
 #include "support/core/await.h"
 #include "support/core/platform_fakes.h"
 #include "support/core/test_env.h"
@@ -34,6 +35,8 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -228,6 +231,36 @@ class TestSuggestedCardsView : public QObject {
     QVERIFY(f.loaded(3));
     QVERIFY(f.tiles().at(0)->findChild<QWidget*>(QStringLiteral("suggested-card-accept"))->isEnabled());
     QVERIFY(hasText(f.view, QStringLiteral("3 cards awaiting your review.")));
+  }
+
+  // Of 500 suggestions only the tiles near the viewport are built; the rest
+  // come as the list scrolls, and the page's views stay below the last.
+  void tilesAreBuiltAsTheyComeIntoReach() {
+    auto env = TestEnv::signedIn();
+    dev::applyPracticeScenario(env->service(), "practice-many");
+    KitWindow window(QSize(1100, 800));
+    auto* below = new QWidget;
+    below->setObjectName(QStringLiteral("below"));
+    below->setFixedHeight(40);
+    SuggestedCardsViewArgs args;
+    args.trailing = {below};
+    auto* view = new SuggestedCardsView(args);
+    window.setPage(view);
+    window.show();
+    QVERIFY(spinUntil([&] { return !view->viewModel()->isLoading() && view->builtTileCount() > 0; }));
+    QTest::qWait(100);
+    QCOMPARE(view->viewModel()->cards().size(), 500);
+    const int first = view->builtTileCount();
+    QVERIFY2(first >= 4 && first <= 30, qPrintable(QString::number(first)));
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100 * 150);  // the placeholder stands for the rest
+    // Halfway down the list the tiles there are built, and not all of them.
+    bar->setValue(bar->maximum() / 2);
+    QVERIFY(spinUntil([&] { return view->builtTileCount() > first + 6; }));
+    QTest::qWait(200);
+    QVERIFY(view->builtTileCount() < 500);
+    QWidget* last = view->findChildren<SuggestedCardTile*>().last();
+    QVERIFY(below->mapTo(view, QPoint(0, 0)).y() > last->mapTo(view, QPoint(0, last->height())).y());
   }
 
   // The edit dialog sends the fields as edited; the reject and accept-all
