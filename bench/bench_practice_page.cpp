@@ -14,7 +14,7 @@
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
-#include "ui/practice/practice_tab_views.h"
+#include "ui/practice/suggested_cards_view.h"
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
 #include "ui/practice/review_today_view.h"

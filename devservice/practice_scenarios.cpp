@@ -133,12 +133,13 @@ void addHistory(DevService& service, const std::string& userId, const std::vecto
 void addSuggestions(DevService& service, const std::string& userId) {
   auto& cards = service.module<AiCardState>().cards;
   for (int i = 0; i < kSuggestions; ++i) {
+    // Markdown backs; every other one with examples.
     cards.push_back({userId, Json{{"id", "aicard_many_" + std::to_string(i)},
                                   {"front_text", numbered("suggestion", i)},
-                                  {"back_text", numbered("suggested meaning", i)},
+                                  {"back_text", "**" + numbered("suggested meaning", i) + "**, with *emphasis*\n\n- one use\n- another use"},
                                   {"suggested_deck_name", numbered("Deck", 1 + i % kDecks)},
                                   {"source", "mcp"},
-                                  {"examples", nullptr},
+                                  {"examples", i % 2 == 0 ? Json(numbered("An example sentence", i)) : Json(nullptr)},
                                   {"status", "pending"},
                                   {"deck_id", nullptr},
                                   {"review_id", nullptr},

@@ -9,6 +9,9 @@
 #include "review_state.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <iomanip>
 #include <random>
 #include <sstream>
 
@@ -36,6 +39,25 @@ Json linkJson(const AiCardState::Link& link) {
               {"created_at", link.createdAt},
               {"last_used_at", optionalText(link.lastUsedAt)},
               {"revoked_at", optionalText(link.revokedAt)}};
+}
+
+// Now in UTC with microseconds, as the service stamps a link's last use.
+std::string nowIsoMicros() {
+  const auto now = std::chrono::system_clock::now();
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  std::ostringstream out;
+  out << std::put_time(&tm, "%Y-%m-%dT%H:%M:%S") << '.' << std::setw(6) << std::setfill('0') << us << 'Z';
+  return out.str();
+}
+
+// A text field of a client's proposal; null and absent give `fallback`.
+Json proposalText(const Json& body, const char* key, const Json& fallback) {
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return fallback;
+  return *it;
 }
 
 bool isPending(const Json& card) { return card.value("status", std::string()) == "pending"; }
@@ -98,7 +120,10 @@ DEVSERVICE_ROUTES(ai_cards) {
                         if (!status.empty() && c.json.value("status", std::string()) != status) continue;
                         list.push_back(c.json);
                       }
-                      DevService::sendJson(res, 200, list);
+                      // Uncompressed (the charset keeps cpp-httplib from
+                      // packing it): brotli took 700 ms over 500 suggestions.
+                      res.status = 200;
+                      res.set_content(list.dump(), "application/json; charset=utf-8");
                     });
 
   service.userRoute(
@@ -179,6 +204,35 @@ DEVSERVICE_ROUTES(ai_cards) {
                     });
 }
 
+// A stand-in for an AI chat client that holds a connection URL: a POST on it
+// proposes one flashcard for the link's owner. The real MCP protocol is not
+// spoken; this is enough to see a proposal travel from a link to the list.
+DEVSERVICE_ROUTES(mcp_client) {
+  service.route("POST", R"(!/mcp/([^/]+))", [&service](const httplib::Request& req, httplib::Response& res) {
+    auto guard = service.lock();
+    AiCardState::Link* link = nullptr;
+    for (auto& candidate : service.module<AiCardState>().links) {
+      if (candidate.secret == req.matches[1].str() && !candidate.revokedAt) link = &candidate;
+    }
+    if (!link) return DevService::sendDetail(res, 401, "Unknown or revoked connection link");
+    const std::optional<Json> body = dev::objectBody(req, res);
+    if (!body) return;
+    link->lastUsedAt = nowIsoMicros();
+    Json card{{"id", service.newId("aicard")},
+              {"front_text", proposalText(*body, "front_text", "")},
+              {"back_text", proposalText(*body, "back_text", "")},
+              {"suggested_deck_name", proposalText(*body, "suggested_deck_name", "")},
+              {"source", proposalText(*body, "source", "mcp")},
+              {"examples", proposalText(*body, "examples", nullptr)},
+              {"status", "pending"},
+              {"deck_id", nullptr},
+              {"review_id", nullptr},
+              {"created_at", DevService::nowIso()}};
+    service.module<AiCardState>().cards.push_back({link->userId, card});
+    DevService::sendJson(res, 201, card);
+  });
+}
+
 // Suggestions from an AI client for the demo learner, and the link it used.
 DEVSERVICE_SEED(reviews_ai_cards) {
   auto g = service.lock();
@@ -186,32 +240,40 @@ DEVSERVICE_SEED(reviews_ai_cards) {
   if (!demo) return;
   auto& state = service.module<AiCardState>();
   if (!state.cards.empty()) return;
-  struct Seed {
-    const char* front;
-    const char* back;
-    const char* deck;
-    const char* examples;
+  // Outside text of every kind a client may send: Markdown and HTML-looking
+  // texts, an empty deck name, no source, examples of spaces only.
+  const Json seeds[] = {
+      {{"front_text", "break the ice"},
+       {"back_text", "to make people feel **more relaxed** when they first meet"},
+       {"suggested_deck_name", "Idioms"},
+       {"source", "mcp"},
+       {"examples", "She told a joke to break the ice.\nThe game broke the ice at the party."}},
+      {{"front_text", "run out of"},
+       {"back_text", "to have *no more* of something:\n\n- milk\n- time"},
+       {"suggested_deck_name", ""},
+       {"examples", "   "}},
+      {{"front_text", "<b>eager</b>"},
+       {"back_text", "<img src=file:///etc/passwd> wanting **very much** to do something"},
+       {"suggested_deck_name", "Travel words"},
+       {"source", "chat"},
+       {"examples", nullptr}},
+      {{"front_text", "itinerary"},
+       {"back_text", "a planned route of a journey"},
+       {"suggested_deck_name", "Travel words"},
+       {"source", "mcp"},
+       {"examples", "Our itinerary includes three cities."}},
   };
-  const Seed seeds[] = {
-      {"break the ice", "to make people feel more relaxed at first meeting", "Idioms",
-       "She told a joke to break the ice."},
-      {"run out of", "to have no more of something", "Phrasal verbs", "We ran out of milk this morning."},
-      {"eager", "wanting very much to do something", "Travel words", nullptr},
-      {"itinerary", "a planned route of a journey", "Travel words", "Our itinerary includes three cities."},
-  };
-  for (const Seed& s : seeds) {
-    Json card{{"id", service.newId("aicard")},
-              {"front_text", s.front},
-              {"back_text", s.back},
-              {"suggested_deck_name", s.deck},
-              {"source", "mcp"},
-              {"examples", s.examples ? Json(s.examples) : Json(nullptr)},
-              {"status", "pending"},
-              {"deck_id", nullptr},
-              {"review_id", nullptr},
-              {"created_at", DevService::nowIso()}};
+  for (const Json& seed : seeds) {
+    Json card{{"id", service.newId("aicard")}};
+    card.update(seed);
+    card["status"] = "pending";
+    card["deck_id"] = nullptr;
+    card["review_id"] = nullptr;
+    card["created_at"] = DevService::nowIso();
     state.cards.push_back({demo->id, std::move(card)});
   }
   state.links.push_back({service.newId("mcp"), demo->id, "Desktop AI chat", randomSecret(),
-                         "2026-01-10T08:00:00.000Z", std::string("2026-01-12T18:30:00.000Z"), std::nullopt});
+                         "2026-01-10T08:00:00.000Z", std::string("2026-01-12T18:30:00.123456Z"), std::nullopt});
+  state.links.push_back({service.newId("mcp"), demo->id, "Old laptop chat", randomSecret(),
+                         "2025-11-02T09:00:00.000Z", std::nullopt, std::string("2025-12-01T12:00:00.000Z")});
 }

@@ -28,6 +28,9 @@ struct MCPLinkToken {
   QString id;
   QString label;
   std::optional<QDateTime> lastUsedAt;
+  // What QDateTime cannot hold of the last use: the microseconds beyond its
+  // milliseconds (0 to 999), read from the fraction's fourth to sixth digits.
+  int lastUsedAtMicros = 0;
   std::optional<QDateTime> revokedAt;
   std::optional<QString> mcpUrl;
 

@@ -10,6 +10,7 @@
 #include "ui/library/my_library_screen.h"
 #include "ui/player/video_player_screen.h"
 #include "ui/practice/review_screen.h"
+#include "ui/practice/suggested_cards_screen.h"
 #include "ui/settings/label_settings_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 
@@ -33,7 +34,7 @@ AppScreens appScreens() {
   s.teacherProfile = [](const QString&) { return placeholder("Teacher"); };
   s.teacherContent = [](const TeacherContentArgs&) { return placeholder("Collections"); };
   s.review = []() -> QObject* { return new ReviewScreen; };
-  s.suggestedCards = [] { return placeholder("AI suggestions"); };
+  s.suggestedCards = []() -> QObject* { return new SuggestedCardsScreen; };
   s.labelSettings = [](int initialTabIndex) -> QObject* { return new LabelSettingsScreen(initialTabIndex); };
   s.admin = []() -> QObject* { return new AdminScreen; };
   s.shell = [](QObject* child, const QString& location) -> QObject* {

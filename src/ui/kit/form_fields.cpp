@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -348,6 +349,11 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor()) {
     if (event->type() == QEvent::FocusIn) setFocused(true);
     if (event->type() == QEvent::FocusOut) setFocused(false);
+    // A new width wraps the text into another number of lines; the editor
+    // lays its text out again only after this filter, hence the queued fit.
+    if (watched == m_plain && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->oldSize().width() != static_cast<QResizeEvent*>(event)->size().width())
+      QMetaObject::invokeMethod(this, &AppTextField::updateEditorHeight, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -9,7 +9,7 @@
 #include "ui/practice/deck_dialog.h"
 #include "ui/practice/practice_icons.h"
 #include "ui/practice/manual_flashcards_section.h"
-#include "ui/practice/practice_tab_views.h"
+#include "ui/practice/suggested_cards_view.h"
 #include "ui/practice/review_decks_view.h"
 #include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen_view_model.h"

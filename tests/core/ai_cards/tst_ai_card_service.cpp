@@ -313,7 +313,8 @@ class TestAiCardService : public QObject {
     const auto decks = awaitTask(DeckService().listDecks()).get();
     QStringList fronts;
     for (const auto& deck : decks) {
-      if (deck.name != QLatin1String("Idioms") && deck.name != QLatin1String("Phrasal verbs")) continue;
+      // The second card named no deck: it went to the fallback deck.
+      if (deck.name != QLatin1String("Idioms") && deck.name != QLatin1String("AI suggestions")) continue;
       const DeckDetail detail = awaitTask(DeckService().getDeck(deck.id)).get();
       for (const auto& card : detail.cards) fronts << card.frontText;
     }
@@ -327,8 +328,9 @@ class TestAiCardService : public QObject {
     AICardService service;
 
     const auto before = awaitTask(service.listTokens()).get();
-    QCOMPARE(before.size(), 1);
+    QCOMPARE(before.size(), 2);
     QVERIFY(before[0].lastUsedAt);
+    QVERIFY(before[1].revokedAt);
 
     const auto created = awaitTask(service.createToken("Work laptop")).get();
     QCOMPARE(created.label, QStringLiteral("Work laptop"));
@@ -337,14 +339,14 @@ class TestAiCardService : public QObject {
 
     // Listed again, the link no longer shows its connection URL.
     auto listed = awaitTask(service.listTokens()).get();
-    QCOMPARE(listed.size(), 2);
-    QCOMPARE(listed[1].id, created.id);
-    QVERIFY(!listed[1].mcpUrl);
-    QVERIFY(!listed[1].revokedAt);
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed[2].id, created.id);
+    QVERIFY(!listed[2].mcpUrl);
+    QVERIFY(!listed[2].revokedAt);
 
     QVERIFY(awaitTask(service.revokeToken(created.id)).ok());
     listed = awaitTask(service.listTokens()).get();
-    QVERIFY(listed[1].revokedAt);
+    QVERIFY(listed[2].revokedAt);
     QVERIFY(!listed[0].revokedAt);
 
     const auto unknown = awaitTask(service.revokeToken("no-such-link"));

@@ -25,6 +25,7 @@
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/folder_detail_view_model.h"
 #include "ui/library/my_library_screen.h"
+#include "ui/practice/suggested_cards_screen.h"
 #include "ui/settings/label_settings_screen.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/main_navigation_shell.h"
@@ -165,8 +166,6 @@ class TestAppStartup : public QObject {
     QTest::addColumn<bool>("backButton");
     QTest::newRow("discover") << "/teachers"
                               << "Discover" << true << true;
-    QTest::newRow("suggested cards") << "/review/suggested"
-                                     << "AI suggestions" << true << true;
   }
   void routedPagesAreFramed() {
     QFETCH(QString, location);
@@ -187,6 +186,24 @@ class TestAppStartup : public QObject {
     QCOMPARE(page->frame()->titleBar()->findChild<QWidget*>(QStringLiteral("title-bar-back")) != nullptr,
              backButton);
     QCOMPARE(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()) != nullptr, inShell);
+  }
+
+  // "/review/suggested" shows the AI suggestions in the shell; its Back,
+  // with a history of that one page, goes to the feed.
+  void theSuggestionsRouteShowsItsScreen() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(QStringLiteral("/review/suggested"));
+    QTRY_VERIFY(qobject_cast<SuggestedCardsScreen*>(app.root->routerView()->currentPage()));
+    QVERIFY(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
+    auto* page = qobject_cast<SuggestedCardsScreen*>(app.root->routerView()->currentPage());
+    NavigationHelper::resetForTesting({QStringLiteral("/review/suggested")});
+    auto* back = page->findChild<TitleBarButton*>(QStringLiteral("title-bar-back"));
+    QVERIFY(back);
+    back->tap();
+    QTRY_COMPARE(app.at(), QStringLiteral("/feed"));
   }
 
   // Home: the feed in the shell, with the Home breadcrumb and no back button.

@@ -483,6 +483,21 @@ class KitTest : public QObject {
     QCOMPARE(field.shownError(), QStringLiteral("From validator"));
   }
 
+  // A growing field given its text before it has a width grows to the
+  // lines that text wraps into once it is laid out.
+  void aGrowingFieldFitsItsTextOnceItHasAWidth() {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new AppTextField({.label = QStringLiteral("Back"), .minLines = 1, .maxLines = 3});
+    field->setText(QStringLiteral("to make people feel more relaxed when they first meet each other at a party"));
+    column->addWidget(field);
+    window.resize(260, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const qreal line = QFontMetricsF(field->plainTextEdit()->font()).lineSpacing();
+    QTRY_VERIFY(field->plainTextEdit()->height() >= 2 * line);
+  }
+
   void inputPastTheLimitIsRefused_data() {
     QTest::addColumn<int>("maxLines");
     QTest::newRow("one line") << 1;

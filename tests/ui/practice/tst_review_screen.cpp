@@ -10,7 +10,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/styled_button.h"
-#include "ui/practice/practice_tab_views.h"
+#include "ui/practice/suggested_cards_view.h"
 #include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"

@@ -1,0 +1,87 @@
+#include "ui/practice/mcp_token_dialog_model.h"
+
+#include "core/base/exceptions.h"
+#include "core/platform/clipboard_access.h"
+
+#include <QDateTime>
+
+McpTokenDialogModel::McpTokenDialogModel(QObject* parent) : QObject(parent) {}
+
+McpTokenDialogModel::~McpTokenDialogModel() = default;
+
+void McpTokenDialogModel::start() { launch(_loadTokens(), QStringLiteral("load links")); }
+
+QString McpTokenDialogModel::createdUrl() const {
+  if (!m_created) return {};
+  return m_created->mcpUrl.value_or(QString());
+}
+
+QString McpTokenDialogModel::rowSubtitle(const MCPLinkToken& link, const QTimeZone& zone) {
+  if (link.revokedAt) return QStringLiteral("disconnected");
+  if (!link.lastUsedAt) return QStringLiteral("never used");
+  QString text = QStringLiteral("last used ") + link.lastUsedAt->toTimeZone(zone).toString(
+                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  if (link.lastUsedAtMicros != 0) text += QStringLiteral("%1").arg(link.lastUsedAtMicros, 3, 10, QLatin1Char('0'));
+  return text;
+}
+
+QCoro::Task<void> McpTokenDialogModel::_loadTokens() {
+  m_loading = true;
+  Q_EMIT changed();
+  try {
+    auto listing = m_tasks.guarded(m_service.listTokens());
+    QList<MCPLinkToken> links = co_await listing;
+    // A list never shows a URL, whatever the service sent with it.
+    for (MCPLinkToken& link : links) link.mcpUrl.reset();
+    m_links = std::move(links);
+    m_error.reset();
+  } catch (const std::exception& e) {
+    m_error = QStringLiteral("Could not load tokens: ") + exceptionText(e);
+  }
+  m_loading = false;
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> McpTokenDialogModel::_createToken() {
+  const QString name = m_name.trimmed();
+  if (name.isEmpty() || m_creating) co_return;
+  m_creating = true;
+  Q_EMIT changed();
+  try {
+    auto creating = m_tasks.guarded(m_service.createToken(name));
+    MCPLinkToken created = co_await creating;
+    m_name.clear();
+    Q_EMIT nameCleared();
+    m_created = std::move(created);
+    Q_EMIT changed();
+    auto reload = _loadTokens();
+    co_await reload;
+  } catch (const std::exception& e) {
+    m_error = QStringLiteral("Could not create token: ") + exceptionText(e);
+  }
+  m_creating = false;
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> McpTokenDialogModel::_revoke(MCPLinkToken link) {
+  if (!m_confirmRevoke) co_return;
+  auto asking = m_tasks.guarded(m_confirmRevoke(link));
+  const bool confirmed = co_await asking;
+  if (!confirmed) co_return;
+  try {
+    auto revoking = m_tasks.guarded(m_service.revokeToken(link.id));
+    co_await revoking;
+  } catch (const std::exception& e) {
+    m_error = QStringLiteral("Could not revoke token: ") + exceptionText(e);
+    Q_EMIT changed();
+    co_return;
+  }
+  auto reload = _loadTokens();
+  co_await reload;
+}
+
+void McpTokenDialogModel::copyUrl() {
+  if (!m_created) return;
+  ClipboardAccess::instance().writeText(createdUrl());
+  Q_EMIT noticeRequested(QStringLiteral("URL copied"));
+}

@@ -1,0 +1,263 @@
+// The MCP links dialog's model against the development service: creating a
+// link (its URL shown once, copied exactly, never logged or listed),
+// reopening, failures in the footer, disconnecting, and the last-use text.
+#include "core/ai_cards/ai_suggested_card.h"
+#include "core/base/json.h"
+#include "ai_card_state.h"
+#include "support/core/await.h"
+#include "support/core/log_capture.h"
+#include "support/core/platform_fakes.h"
+#include "support/core/test_env.h"
+#include "support/core/wire.h"
+#include "ui/practice/mcp_token_dialog_model.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kTokens = "/api/v1/mcp/tokens";
+
+struct Fixture {
+  Fixture() : env(TestEnv::signedIn()), clipboard(MemoryClipboard::install()) {}
+  ~Fixture() { ClipboardAccess::setInstance(nullptr); }
+
+  // A model whose first load has ended.
+  std::unique_ptr<McpTokenDialogModel> open(std::function<QCoro::Task<bool>(MCPLinkToken)> confirm = {}) {
+    auto model = std::make_unique<McpTokenDialogModel>();
+    if (confirm) model->setConfirmRevoke(std::move(confirm));
+    model->start();
+    spinUntil([&] { return !model->isLoading(); });
+    return model;
+  }
+  // "METHOD path" of every request to the links since the last clear.
+  QStringList calls() {
+    QStringList out;
+    for (const auto& r : env->service().requests()) {
+      if (r.path.rfind(kTokens, 0) == 0) out << QString::fromStdString(r.method + " " + r.path.substr(7));
+    }
+    return out;
+  }
+  void fail(const std::string& method, const std::string& path, int status = 500, int times = 1) {
+    env->service().addFault(dev::Fault{method, path, status, R"({"detail":"broken"})", "application/json", 0, times});
+  }
+  std::string secretOf(const QString& id) {
+    auto guard = env->service().lock();
+    for (const auto& link : env->service().module<dev::AiCardState>().links) {
+      if (link.id == id.toStdString()) return link.secret;
+    }
+    return {};
+  }
+
+  std::unique_ptr<TestEnv> env;
+  MemoryClipboard* clipboard;
+};
+
+QCoro::Task<bool> answer(bool value) { co_return value; }
+
+const MCPLinkToken* findLabel(const QList<MCPLinkToken>& links, const QString& label) {
+  for (const MCPLinkToken& link : links) {
+    if (link.label == label) return &link;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class TestMcpTokenDialogModel : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void aNameOfSpacesCreatesAndShowsNothing() {
+    Fixture f;
+    auto model = f.open();
+    f.env->service().clearRequests();
+    QSignalSpy changes(model.get(), &McpTokenDialogModel::changed);
+    model->setName(QStringLiteral("   "));
+    QVERIFY(awaitTask(model->_createToken()).ok());
+    QVERIFY(f.calls().isEmpty());
+    QCOMPARE(changes.size(), 0);
+    QVERIFY(!model->hasCreatedLink());
+    QVERIFY(!model->errorText());
+    QCOMPARE(model->name(), QStringLiteral("   "));
+  }
+
+  // The URL of the creation's answer is shown and copied exactly; the list
+  // reloaded after it shows the link unused; nothing logs the URL.
+  void aCreationShowsItsUrlOnceAndCopiesIt() {
+    Fixture f;
+    LogCapture log;
+    auto model = f.open();
+    QCOMPARE(model->links().size(), 2);
+    f.env->service().clearRequests();
+    QSignalSpy cleared(model.get(), &McpTokenDialogModel::nameCleared);
+    QSignalSpy notices(model.get(), &McpTokenDialogModel::noticeRequested);
+    model->setName(QStringLiteral("  ChatGPT "));
+    QVERIFY(awaitTask(model->_createToken()).ok());
+
+    QCOMPARE(f.calls(), (QStringList{"POST /mcp/tokens", "GET /mcp/tokens"}));
+    QCOMPARE(bodyText(f.env->service().requestsTo("POST", kTokens).at(0)), QStringLiteral(R"({"label":"ChatGPT"})"));
+    QCOMPARE(cleared.size(), 1);
+    QCOMPARE(model->name(), QString());
+    QVERIFY(model->hasCreatedLink());
+    QVERIFY(!model->isCreating());
+    const MCPLinkToken* listed = findLabel(model->links(), QStringLiteral("ChatGPT"));
+    QVERIFY(listed);
+    const QString url = model->createdUrl();
+    QCOMPARE(url, QString::fromStdString(f.env->service().baseUrl() + "/mcp/" + f.secretOf(listed->id)));
+    QCOMPARE(McpTokenDialogModel::rowSubtitle(*listed), QStringLiteral("never used"));
+    QVERIFY(!listed->mcpUrl);
+
+    model->copyUrl();
+    QCOMPARE(f.clipboard->text, url);
+    QCOMPARE(f.clipboard->writes, 1);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("URL copied"));
+
+    // A second creation replaces the URL shown.
+    model->setName(QStringLiteral("Claude"));
+    QVERIFY(awaitTask(model->_createToken()).ok());
+    QVERIFY(model->createdUrl() != url);
+    QVERIFY(model->createdUrl().endsWith(
+        QString::fromStdString(f.secretOf(findLabel(model->links(), QStringLiteral("Claude"))->id))));
+
+    const QString secret = url.section(u'/', -1);
+    for (const QString& line : log.lines) QVERIFY2(!line.contains(secret), qPrintable(line));
+  }
+
+  // Opened again the dialog lists the links but shows no URL, even when the
+  // service's list carries one.
+  void reopeningShowsNoUrl() {
+    Fixture f;
+    {
+      auto first = f.open();
+      first->setName(QStringLiteral("ChatGPT"));
+      QVERIFY(awaitTask(first->_createToken()).ok());
+    }
+    auto again = f.open();
+    QVERIFY(!again->hasCreatedLink());
+    QCOMPARE(again->createdUrl(), QString());
+    QVERIFY(findLabel(again->links(), QStringLiteral("ChatGPT")));
+
+    answerOnce(f.env->service(), kTokens,
+               "[{\"id\":\"l1\",\"label\":\"Leaky\",\"mcp_url\":\"http:\\/\\/127.0.0.1:1\\/mcp\\/leaked\"}, 7, \"x\"]");
+    QVERIFY(awaitTask(again->_loadTokens()).ok());
+    QCOMPARE(again->links().size(), 1);
+    QVERIFY(!again->links().at(0).mcpUrl);
+    QVERIFY(!again->hasCreatedLink());
+    QCOMPARE(again->createdUrl(), QString());
+  }
+
+  // A failed creation shows in the footer and keeps the name; an earlier
+  // error stays through a creation until a load succeeds.
+  void aFailedCreationKeepsTheNameUntilALoadSucceeds() {
+    Fixture f;
+    auto model = f.open();
+    f.fail("POST", kTokens);
+    model->setName(QStringLiteral("ChatGPT"));
+    QVERIFY(awaitTask(model->_createToken()).ok());
+    QVERIFY(model->errorText().value_or(QString()).startsWith(QStringLiteral("Could not create token: ")));
+    QVERIFY(model->errorText()->size() > QStringLiteral("Could not create token: ").size());
+    QCOMPARE(model->name(), QStringLiteral("ChatGPT"));
+    QVERIFY(!model->isCreating());
+    QVERIFY(!model->hasCreatedLink());
+
+    // The error stays while the next creation runs; its reload clears it.
+    f.env->service().addFault(dev::Fault{"POST", kTokens, 0, "", "application/json", 200, 1});
+    auto creating = model->_createToken();
+    QVERIFY(spinUntil([&] { return model->isCreating(); }));
+    QVERIFY(model->errorText());
+    QVERIFY(awaitTask(std::move(creating)).ok());
+    QVERIFY(!model->errorText());
+    QVERIFY(model->hasCreatedLink());
+
+    f.fail("GET", kTokens);
+    QVERIFY(awaitTask(model->_loadTokens()).ok());
+    QVERIFY(model->errorText().value_or(QString()).startsWith(QStringLiteral("Could not load tokens: ")));
+    QVERIFY(awaitTask(model->_loadTokens()).ok());
+    QVERIFY(!model->errorText());
+  }
+
+  void disconnectingAsksThenRevokesAndReloads_data() {
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("deleteFails");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("footer");
+    QTest::newRow("confirmed") << true << false << QStringList{"DELETE /mcp/tokens/{id}", "GET /mcp/tokens"} << false;
+    QTest::newRow("dismissed") << false << false << QStringList{} << false;
+    QTest::newRow("refused") << true << true << QStringList{"DELETE /mcp/tokens/{id}"} << true;
+  }
+  void disconnectingAsksThenRevokesAndReloads() {
+    QFETCH(bool, confirmed);
+    QFETCH(bool, deleteFails);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, footer);
+    Fixture f;
+    QStringList asked;
+    auto model = f.open([&asked, confirmed](MCPLinkToken link) {
+      asked << link.label;
+      return answer(confirmed);
+    });
+    const MCPLinkToken link = model->links().at(0);
+    if (deleteFails) f.fail("DELETE", "/api/v1/mcp/tokens/.*");
+    f.env->service().clearRequests();
+    QVERIFY(awaitTask(model->_revoke(link)).ok());
+    QCOMPARE(asked, QStringList{link.label});
+    calls.replaceInStrings(QStringLiteral("{id}"), link.id);
+    QCOMPARE(f.calls(), calls);
+    QCOMPARE(model->errorText().value_or(QString()).startsWith(QStringLiteral("Could not revoke token: ")), footer);
+    QCOMPARE(model->links().at(0).revokedAt.has_value(), confirmed && !deleteFails);
+    QCOMPARE(McpTokenDialogModel::rowSubtitle(model->links().at(0)) == QLatin1String("disconnected"),
+             confirmed && !deleteFails);
+  }
+
+  void theLastUseReadsToTheMicrosecond_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("expected");
+    const QString utc = QStringLiteral("UTC");
+    QTest::newRow("microseconds") << R"({"last_used_at":"2026-01-12T18:30:07.123456Z"})" << utc
+                                  << "last used 2026-01-12 18:30:07.123456";
+    QTest::newRow("digits beyond six") << R"({"last_used_at":"2026-01-12T18:30:07.1234569Z"})" << utc
+                                       << "last used 2026-01-12 18:30:07.123456";
+    QTest::newRow("milliseconds") << R"({"last_used_at":"2026-01-12T18:30:07.123000Z"})" << utc
+                                  << "last used 2026-01-12 18:30:07.123";
+    QTest::newRow("tenths") << R"({"last_used_at":"2026-01-12T18:30:07.5Z"})" << utc
+                            << "last used 2026-01-12 18:30:07.500";
+    QTest::newRow("no fraction") << R"({"last_used_at":"2026-01-12T18:30:07Z"})" << utc
+                                 << "last used 2026-01-12 18:30:07.000";
+    QTest::newRow("tehran") << R"({"last_used_at":"2026-01-12T18:30:07.000004Z"})" << "Asia/Tehran"
+                            << "last used 2026-01-12 22:00:07.000004";
+    QTest::newRow("new york, day before") << R"({"last_used_at":"2026-01-12T03:00:00.250100+00:00"})"
+                                          << "America/New_York" << "last used 2026-01-11 22:00:00.250100";
+    QTest::newRow("none") << R"({"last_used_at":null})" << utc << "never used";
+    QTest::newRow("unreadable") << R"({"last_used_at":"yesterday"})" << utc << "never used";
+    QTest::newRow("revoked") << R"({"last_used_at":"2026-01-12T18:30:07Z","revoked_at":"2026-01-13T00:00:00Z"})"
+                             << utc << "disconnected";
+  }
+  void theLastUseReadsToTheMicrosecond() {
+    QFETCH(QString, json);
+    QFETCH(QString, zone);
+    QFETCH(QString, expected);
+    const MCPLinkToken link = MCPLinkToken::fromJson(Json::parse(json.toStdString()));
+    QCOMPARE(McpTokenDialogModel::rowSubtitle(link, QTimeZone(zone.toLatin1())), expected);
+  }
+
+  // A load that answers after the dialog closed changes nothing.
+  void resultsAfterTheDialogClosedAreDropped() {
+    Fixture f;
+    f.env->service().addFault(dev::Fault{"GET", kTokens, 0, "", "application/json", 300, 1});
+    auto model = std::make_unique<McpTokenDialogModel>();
+    QSignalSpy changes(model.get(), &McpTokenDialogModel::changed);
+    model->start();
+    QVERIFY(spinUntil([&] { return f.env->service().requestsTo("GET", kTokens).size() == 1; }));
+    model.reset();
+    QTest::qWait(500);
+    QCOMPARE(changes.size(), 1);  // the loading flag, nothing after
+  }
+};
+
+QTEST_MAIN(TestMcpTokenDialogModel)
+#include "tst_mcp_token_dialog_model.moc"
