@@ -16,7 +16,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/styled_button.h"
-#include "ui/practice/review_card_slot.h"
+#include "ui/practice/review_card_content.h"
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
 #include "view_bench_main.h"
@@ -56,10 +56,10 @@ World& world() {
   return w;
 }
 
-ReviewCardStandIn* shownCard(ReviewScreen* screen) {
+ReviewCardContent* shownCard(ReviewScreen* screen) {
   QWidget* modal = screen->sessionModal();
-  auto* card = modal ? modal->findChild<ReviewCardStandIn*>() : nullptr;
-  return card && card->isVisible() && !card->isGrading() ? card : nullptr;
+  auto* card = modal ? modal->findChild<ReviewCardContent*>() : nullptr;
+  return card && card->isVisible() && !card->viewModel()->isGrading() ? card : nullptr;
 }
 
 void BM_ReviewSession500Offline(benchmark::State& state) {
@@ -79,18 +79,18 @@ void BM_ReviewSession500Offline(benchmark::State& state) {
     QElapsedTimer session;
     session.start();
     screen->viewModel()->launch(screen->viewModel()->_showReviewCards(w.due), QStringLiteral("bench"));
-    ReviewCardStandIn* previous = nullptr;
+    ReviewCardContent* previous = nullptr;
     for (int i = 0; i < kCards; ++i) {
-      ReviewCardStandIn* card = nullptr;
+      ReviewCardContent* card = nullptr;
       spinUntil([&] { return (card = shownCard(screen)) != nullptr && card != previous; }, std::chrono::seconds(10));
       if (!card) {
         state.SkipWithError("the next card did not show");
         return;
       }
-      card->flip();
+      card->viewModel()->_flipCard();
       QElapsedTimer press;
       press.start();
-      card->grade(true);
+      card->viewModel()->_grade(true);
       previous = card;
       if (i + 1 < kCards) {
         spinUntil([&] { return shownCard(screen) && shownCard(screen) != previous; }, std::chrono::seconds(10));
