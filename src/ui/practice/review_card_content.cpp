@@ -48,7 +48,25 @@ void paintSide(QPainter& painter, const QPixmap& side, const QRectF& area, qreal
   painter.restore();
 }
 
+// A side as it looks over the dialog's glass: without a background of its own.
+QPixmap snapshot(QWidget* side) {
+  const qreal ratio = side->devicePixelRatioF();
+  QPixmap picture(side->size() * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  side->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  return picture;
+}
+
 }  // namespace
+
+// The body's room: a front of a few lines, or a back with its details,
+// before the dialog caps it to the window.
+class ReviewCardBody final : public QWidget {
+ public:
+  QSize sizeHint() const override { return {400, 380}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+};
 
 // Covers the body while the sides cross-fade; passes every mouse event on.
 class ReviewCardFadeOverlay final : public QWidget {
@@ -92,7 +110,7 @@ ReviewCardContent::ReviewCardContent(ReviewCardArgs args, QWidget* parent) : QWi
   column->setSpacing(0);
   column->addWidget(_buildSessionStatus(m_model->args()));
   column->addSpacing(16);
-  m_body = new QWidget;
+  m_body = new ReviewCardBody;
   m_body->setObjectName(QStringLiteral("review-card-body"));
   m_body->installEventFilter(this);
   column->addWidget(m_body, 1);
@@ -132,12 +150,6 @@ ReviewCardContent::~ReviewCardContent() {
 }
 
 void ReviewCardContent::setFadeDurationForTesting(std::optional<int> ms) { s_fadeMsForTesting = ms; }
-
-QSize ReviewCardContent::sizeHint() const {
-  // Room for a front of a few lines and a back with its details; the
-  // dialog caps it to the window.
-  return {552, 540};
-}
 
 void ReviewCardContent::rebuildFront() {
   QScrollArea* old = m_front;
@@ -183,13 +195,13 @@ void ReviewCardContent::crossFade(QWidget* from, QWidget* to) {
   const int duration = s_fadeMsForTesting.value_or(kFadeMs);
   const bool animate = duration > 0 && isVisible() && from && from->isVisible();
   QPixmap fromPicture;
-  if (animate) fromPicture = from->grab();
+  if (animate) fromPicture = snapshot(from);
   if (from) from->hide();
   to->show();
   to->raise();
   if (!animate) return;
   if (to->layout()) to->layout()->activate();
-  const QPixmap toPicture = to->grab();
+  const QPixmap toPicture = snapshot(to);
   auto* hidden = new QGraphicsOpacityEffect(to);
   hidden->setOpacity(0);
   to->setGraphicsEffect(hidden);

@@ -45,8 +45,6 @@ class ReviewCardContent final : public QWidget {
   // milliseconds (none: 150).
   static void setFadeDurationForTesting(std::optional<int> ms);
 
-  QSize sizeHint() const override;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
