@@ -1,7 +1,9 @@
 // A review session of 500 cards on the practice page, offline: the
 // learner's 10,000 cards ("practice-many") in the offline state, the
-// service stopped, the dialog transitions at 0. Each card is shown, turned
-// and graded "I know it" through the session modal; `p95_ms` is the 95th
+// service's review and deck calls failing (503), the word cards' stored
+// details and dictionary entries answered by the in-process service, the
+// dialog transitions and the card's cross-fade at 0. Each card is shown,
+// turned and graded "I know it" through the session modal; `p95_ms` is the 95th
 // percentile, over the cards, of the time from the grade press to the next
 // card taking input. The anchor is a bare loop of ReviewRepository::answer
 // over the same 500 cards and store in the same run; `vs_repository_loop`
@@ -43,8 +45,12 @@ struct World {
     const ReviewRepository repository;
     const QList<ReviewCard> cards = awaitTask(repository.refreshCards(userId)).get();
     due = dueReviewCards(cards, env->clock().now()).mid(0, kCards);
-    env->service().stop();
+    // The review and deck calls fail as a service out of reach leaves them
+    // (the grades stay pending); the word cards' stored details and
+    // dictionary entries are answered.
+    env->service().addFault({.pathRegex = "/api/v1/(reviews|decks|ai-cards).*", .status = 503});
     ModalRoute::setTransitionTimesForTesting(0, 0);
+    ReviewCardContent::setFadeDurationForTesting(0);
   }
   std::unique_ptr<TestEnv> env;
   QString userId;
