@@ -65,11 +65,10 @@ QCoro::Task<void> ReviewCardViewModel::loadStoredDetails(int request) {
     detailsFailed = true;
   }
   if (!isCurrent(request)) co_return;
-  if (!detailsFailed) {
-    m_details = std::move(details);
-    Q_EMIT detailsChanged();
-    Q_EMIT changed();
-  }
+  // A failure leaves the card without details; the lookup still runs.
+  m_details = detailsFailed ? std::nullopt : std::move(details);
+  Q_EMIT detailsChanged();
+  Q_EMIT changed();
 
   std::optional<DictionaryLookupResult> entry;
   std::optional<QString> failure;

@@ -331,6 +331,29 @@ class TestReviewCard : public QObject {
     QVERIFY(!noSentence.backSide()->findChild<QWidget*>("review-card-context"));
   }
 
+  // Outsized and odd inputs give a card that shows and turns.
+  void badInput() {
+    const QString emoji = QString::fromUcs4(U"🙂");
+    for (const QString& front : {QString(10000, 'w'), emoji.repeated(30)}) {
+      ReviewCardArgs args = manualCard(nullptr);
+      args.frontText = front;
+      QString markdown;
+      while (markdown.size() < 50000) markdown += QStringLiteral("## Part\n\n**bold** and *italic* `code`\n\n- item\n");
+      args.backText = markdown;
+      args.box = 0;
+      args.position = 1;
+      args.total = 0;
+      ReviewCardContent card(args);
+      card.resize(552, 600);
+      card.show();
+      QCOMPARE(card.findChild<ReviewProgressBar*>()->value(), 0.0);
+      QCOMPARE(card.findChild<TextView*>("review-card-box-pill-text")->text(), QStringLiteral("Unknown"));
+      card.viewModel()->_flipCard();
+      QVERIFY(card.backSide()->isVisible());
+      QCOMPARE(card.backSide()->findChild<ManualReviewAnswer*>()->markdown()->toPlainText().isEmpty(), false);
+    }
+  }
+
   // "Back to word" alone on its line below 460, the grades stacked below 320.
   void theFooter_data() {
     QTest::addColumn<int>("width");

@@ -175,7 +175,7 @@ class TestReviewCardViewModel : public QObject {
     int changes = 0;
     connect(&model, &ReviewCardViewModel::changed, this, [&changes] { ++changes; });
     model.initState();
-    QVERIFY(spinUntil([&] { return cardRequests(env->service()).size() == 2 && changes >= (fault == "details" ? 1 : 2); }));
+    QVERIFY(spinUntil([&] { return cardRequests(env->service()).size() == 2 && changes >= 2; }));
     const auto requests = cardRequests(env->service());
     QCOMPARE(paths(requests), (QStringList{"ai/word-details", "dictionary/lookup"}));
     QCOMPARE(queryValue(requests[0], "text"), std::optional<std::string>(word.toStdString()));
