@@ -190,8 +190,12 @@ void ReviewCardContent::showSide(bool back) {
 }
 
 void ReviewCardContent::crossFade(QWidget* from, QWidget* to) {
+  // A turn during a fade ends that fade where it stands (a stopped
+  // animation reports no end, so its side is shown here).
   if (m_fade) m_fade->stop();
   delete m_overlay;
+  if (m_front) m_front->setGraphicsEffect(nullptr);
+  if (m_back) m_back->setGraphicsEffect(nullptr);
   const int duration = s_fadeMsForTesting.value_or(kFadeMs);
   const bool animate = duration > 0 && isVisible() && from && from->isVisible();
   QPixmap fromPicture;

@@ -331,6 +331,43 @@ class TestReviewCard : public QObject {
     QVERIFY(!noSentence.backSide()->findChild<QWidget*>("review-card-context"));
   }
 
+  // The turn fades over 150 ms on an ease-out cubic; the side that fades
+  // in takes keys and clicks from the start.
+  void theCrossFade() {
+    ReviewCardContent::setFadeDurationForTesting(std::nullopt);
+    KitWindow window;
+    QVERIFY(window.showAndWait());
+    GradeLog log;
+    ShownCard shown;
+    QVERIFY(showCard(window, manualCard(&log), &shown));
+    ReviewCardViewModel* model = shown.card->viewModel();
+    QTest::keyClick(shown.card, Qt::Key_Space);
+    QVariantAnimation* fade = shown.card->fadeAnimation();
+    QVERIFY(fade && fade->state() == QAbstractAnimation::Running);
+    QCOMPARE(fade->duration(), 150);
+    QCOMPARE(fade->easingCurve().type(), QEasingCurve::OutCubic);
+    fade->pause();  // held in the middle of the fade
+    auto* overlay = shown.card->body()->findChild<QWidget*>("review-card-fade");
+    QVERIFY(overlay && overlay->isVisible() && overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTest::keyClick(shown.card, Qt::Key_Right);
+    QCOMPARE(log.answers, QList<bool>{true});
+    *log.release = true;
+    QVERIFY(spinUntil([&] { return !model->isGrading(); }));
+    // Back to the front, and a click on it while that fade runs turns it.
+    QTest::keyClick(shown.card, Qt::Key_Space);
+    shown.card->fadeAnimation()->pause();
+    QVERIFY(!model->isFlipped());
+    QVERIFY(!shown.card->backSide()->graphicsEffect());  // the stopped fade's side is not left hidden
+    drag(shown.card->frontSide()->widget(), 0);
+    QVERIFY(model->isFlipped());
+    shown.card->fadeAnimation()->resume();
+    QVERIFY(spinUntil([&] { return !shown.card->fadeAnimation(); }));
+    QVERIFY(!shown.card->body()->findChild<QWidget*>("review-card-fade"));
+    ReviewCardContent::setFadeDurationForTesting(0);
+    QTest::keyClick(shown.card, Qt::Key_Escape);
+    QVERIFY(spinUntil([&] { return shown.closed->finished; }));
+  }
+
   // Outsized and odd inputs give a card that shows and turns.
   void badInput() {
     const QString emoji = QString::fromUcs4(U"🙂");
