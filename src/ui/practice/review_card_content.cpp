@@ -58,8 +58,6 @@ QPixmap snapshot(QWidget* side) {
   return picture;
 }
 
-}  // namespace
-
 // The body's room: a front of a few lines, or a back with its details,
 // before the dialog caps it to the window.
 class ReviewCardBody final : public QWidget {
@@ -95,6 +93,8 @@ class ReviewCardFadeOverlay final : public QWidget {
   QPixmap m_to;
   qreal m_progress = 0;
 };
+
+}  // namespace
 
 ReviewCardContent::ReviewCardContent(ReviewCardArgs args, QWidget* parent) : QWidget(parent) {
   ensurePracticeIcons();
