@@ -1,7 +1,9 @@
 // A review session of 500 cards on the practice page, offline: the
 // learner's 10,000 cards ("practice-many") in the offline state, the
-// service stopped, the dialog transitions at 0. Each card is shown, turned
-// and graded "I know it" through the session modal; `p95_ms` is the 95th
+// service's review and deck calls failing (503), the word cards' stored
+// details and dictionary entries answered by the in-process service, the
+// dialog transitions and the card's cross-fade at 0. Each card is shown,
+// turned and graded "I know it" through the session modal; `p95_ms` is the 95th
 // percentile, over the cards, of the time from the grade press to the next
 // card taking input. The anchor is a bare loop of ReviewRepository::answer
 // over the same 500 cards and store in the same run; `vs_repository_loop`
@@ -16,7 +18,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/styled_button.h"
-#include "ui/practice/review_card_slot.h"
+#include "ui/practice/review_card_content.h"
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
 #include "view_bench_main.h"
@@ -43,8 +45,12 @@ struct World {
     const ReviewRepository repository;
     const QList<ReviewCard> cards = awaitTask(repository.refreshCards(userId)).get();
     due = dueReviewCards(cards, env->clock().now()).mid(0, kCards);
-    env->service().stop();
+    // The review and deck calls fail as a service out of reach leaves them
+    // (the grades stay pending); the word cards' stored details and
+    // dictionary entries are answered.
+    env->service().addFault({.pathRegex = "/api/v1/(reviews|decks|ai-cards).*", .status = 503});
     ModalRoute::setTransitionTimesForTesting(0, 0);
+    ReviewCardContent::setFadeDurationForTesting(0);
   }
   std::unique_ptr<TestEnv> env;
   QString userId;
@@ -56,10 +62,10 @@ World& world() {
   return w;
 }
 
-ReviewCardStandIn* shownCard(ReviewScreen* screen) {
+ReviewCardContent* shownCard(ReviewScreen* screen) {
   QWidget* modal = screen->sessionModal();
-  auto* card = modal ? modal->findChild<ReviewCardStandIn*>() : nullptr;
-  return card && card->isVisible() && !card->isGrading() ? card : nullptr;
+  auto* card = modal ? modal->findChild<ReviewCardContent*>() : nullptr;
+  return card && card->isVisible() && !card->viewModel()->isGrading() ? card : nullptr;
 }
 
 void BM_ReviewSession500Offline(benchmark::State& state) {
@@ -79,18 +85,18 @@ void BM_ReviewSession500Offline(benchmark::State& state) {
     QElapsedTimer session;
     session.start();
     screen->viewModel()->launch(screen->viewModel()->_showReviewCards(w.due), QStringLiteral("bench"));
-    ReviewCardStandIn* previous = nullptr;
+    ReviewCardContent* previous = nullptr;
     for (int i = 0; i < kCards; ++i) {
-      ReviewCardStandIn* card = nullptr;
+      ReviewCardContent* card = nullptr;
       spinUntil([&] { return (card = shownCard(screen)) != nullptr && card != previous; }, std::chrono::seconds(10));
       if (!card) {
         state.SkipWithError("the next card did not show");
         return;
       }
-      card->flip();
+      card->viewModel()->_flipCard();
       QElapsedTimer press;
       press.start();
-      card->grade(true);
+      card->viewModel()->_grade(true);
       previous = card;
       if (i + 1 < kCards) {
         spinUntil([&] { return shownCard(screen) && shownCard(screen) != previous; }, std::chrono::seconds(10));

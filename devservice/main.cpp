@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
                    " [--token-file PATH [--token-account EMAIL]]"
                    " [--scenario library-empty|library-many|folder-many|vocabulary-many|settings-quota-full"
                    "|settings-quota-high"
-                   "|practice-empty|practice-many|admin-empty|admin-many"
+                   "|practice-empty|practice-many|practice-review-card|admin-empty|admin-many"
                    "|community-many|settings-empty|settings-many]\n";
       return 2;
     }

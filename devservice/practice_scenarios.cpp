@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace dev {
 
@@ -147,9 +148,58 @@ void addSuggestions(DevService& service, const std::string& userId) {
   }
 }
 
+// One due card of each kind the review card shows differently.
+void addReviewCardKinds(DevService& service, const std::string& userId) {
+  using std::chrono::hours;
+  auto& state = service.module<ReviewState>();
+  struct Kind {
+    const char* word;
+    const char* back;
+    std::optional<const char*> sentence;  // none: no source sentence
+    int bucket;
+  };
+  const Kind kinds[] = {
+      // Stored AI details for its sentence (the demo's seed) and a dictionary entry.
+      {"take off", "leave the ground", "The plane will take off in ten minutes.", 2},
+      // No stored details (404).
+      {"serendipity", "happy chance", "It was pure serendipity that we met at the station.", 1},
+      // A sentence whose text is "".
+      {"wander", "walk without aim", "", 3},
+      // No sentence at all.
+      {"reluctant", "unwilling", std::nullopt, 4},
+      // A word the lexicon lacks.
+      {"zephyrine", "like a soft west wind", "A zephyrine breeze came through the window.", 5},
+  };
+  int n = 0;
+  for (const Kind& k : kinds) {
+    Json card{{"card_type", "highlight"},
+              {"word_ref", k.word},
+              {"back_text", k.back},
+              {"state_version", 1},
+              {"bucket", k.bucket},
+              {"highlight_id", "hl_kind_" + std::to_string(++n)},
+              {"due_at", ReviewState::isoFromNow(hours(-n))}};
+    if (k.sentence) card["subtitle_context"] = Json{{"id", "ctx_kind_" + std::to_string(n)}, {"text", *k.sentence}};
+    state.addCard(service, userId, std::move(card));
+  }
+  state.addCard(service, userId,
+                Json{{"card_type", "manual"},
+                     {"word_ref", "How do you say 'thank you' in Persian?"},
+                     {"front_text", "How do you say 'thank you' in Persian?"},
+                     {"back_text",
+                      "## Short answer\n\n**merci** in everyday speech, *mamnoon* a little warmer.\n\n"
+                      "- **kheyli mamnoon**: thank you very much\n- **sepasgozaram**: I am grateful (formal)\n\n"
+                      "Use `merci` with friends. <img src=x> stays text."},
+                     {"state_version", 1},
+                     {"bucket", 1},
+                     {"due_at", ReviewState::isoFromNow(hours(-10))}});
+}
+
 }  // namespace
 
-bool isPracticeScenario(const std::string& name) { return name == "practice-empty" || name == "practice-many"; }
+bool isPracticeScenario(const std::string& name) {
+  return name == "practice-empty" || name == "practice-many" || name == "practice-review-card";
+}
 
 bool applyPracticeScenario(DevService& service, const std::string& name) {
   if (!isPracticeScenario(name)) return false;
@@ -164,6 +214,7 @@ bool applyPracticeScenario(DevService& service, const std::string& name) {
     addHistory(service, demo->id, cardIds);
     addSuggestions(service, demo->id);
   }
+  if (name == "practice-review-card") addReviewCardKinds(service, demo->id);
   return true;
 }
 

@@ -1,28 +1,16 @@
 #include "ui/app/app_practice_views.h"
 
-#include "core/base/exceptions.h"
-#include "core/base/logger.h"
 #include "ui/player/video_surface.h"
 #include "ui/word_lookup/ai_word_details_view.h"
 #include "ui/word_lookup/show_ask_ai.h"
 
 QWidget* AppPracticeViews::createWordDetailsView(const WordDetailsViewArgs& args) {
-  AiWordDetailsArgs view{.details = args.details,
-                         .dictionaryResult = std::nullopt,
-                         .dictionaryError = args.dictionaryFailure,
-                         .word = args.word,
-                         .studyLanguage = args.studyLanguage,
-                         .translationLanguage = args.translationLanguage};
-  if (args.dictionaryResult) {
-    try {
-      view.dictionaryResult = DictionaryLookupResult::fromJson(*args.dictionaryResult);
-    } catch (const AppException& error) {
-      // An answer that cannot be read shows as an unreachable dictionary.
-      AppLogger::warning(QStringLiteral("Word details: unreadable dictionary answer"));
-      view.dictionaryError = error.message();
-    }
-  }
-  return new AiWordDetailsView(std::move(view));
+  return new AiWordDetailsView({.details = args.details,
+                                .dictionaryResult = args.dictionaryResult,
+                                .dictionaryError = args.dictionaryFailure,
+                                .word = args.word,
+                                .studyLanguage = args.studyLanguage,
+                                .translationLanguage = args.translationLanguage});
 }
 
 QWidget* AppPracticeViews::createVideoPicture(VideoPlayerController* controller) {

@@ -7,6 +7,7 @@
 // (the picture a black box). Tests install recording fakes.
 
 #include "core/base/json.h"
+#include "core/dictionary/dictionary_records.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,8 +21,7 @@ class VideoPlayerController;
 // The arguments of the AI word details view.
 struct WordDetailsViewArgs {
   std::optional<Json> details;  // the stored AI details
-  // The dictionary's answer object as the service sent it.
-  std::optional<Json> dictionaryResult;
+  std::optional<DictionaryLookupResult> dictionaryResult;
   std::optional<QString> dictionaryFailure;
   QString word;
   QString studyLanguage;

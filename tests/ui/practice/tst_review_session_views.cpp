@@ -1,6 +1,6 @@
 // The views of review sessions offscreen: the deck dialog (texts, chips,
 // rows, the actions menu by card kind, its choices, a deck of thousands),
-// the summary dialog, the session modal with the card's stand-in, and a
+// the summary dialog, the session modal with its card, and a
 // whole session on the practice page against the development service.
 #include "core/auth/auth_provider.h"
 #include "core/base/async.h"
@@ -14,6 +14,8 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/practice/deck_dialog.h"
+#include "ui/practice/review_card_content.h"
+#include "ui/practice/review_card_parts.h"
 #include "ui/practice/review_card_slot.h"
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
@@ -257,7 +259,7 @@ class TestReviewSessionViews : public QObject {
     QVERIFY(spinUntil([&] { return shown.outcome->finished; }));
   }
 
-  // The modal: its frame, the stand-in's turn and grades, a click outside
+  // The modal: its frame, the card's turn and grades, a click outside
   // that does nothing, and Escape that closes it.
   void theSessionModal() {
     KitWindow window;
@@ -293,26 +295,28 @@ class TestReviewSessionViews : public QObject {
     QTest::qWait(50);
     QVERIFY(!shown->finished);
 
-    auto* card = dialog->findChild<ReviewCardStandIn*>();
+    auto* card = dialog->findChild<ReviewCardContent*>();
     QVERIFY(card);
-    auto* turn = card->findChild<StyledButton*>("review-card-turn");
+    auto* turn = card->findChild<StyledButton*>("review-show-answer");
     QCOMPARE(turn->text(), QStringLiteral("Show context"));  // a word card
-    QVERIFY(!card->findChild<StyledButton*>("review-card-right")->isVisible());
+    QVERIFY(!card->footer()->correctButton()->isVisible());
     QTest::mouseClick(turn, Qt::LeftButton);
-    QVERIFY(card->findChild<TextView*>("review-card-back")->isVisible());
-    QCOMPARE(card->findChild<StyledButton*>("review-card-turn-back")->text(), QStringLiteral("Back to word"));
-    auto* right = card->findChild<StyledButton*>("review-card-right");
+    QVERIFY(card->backSide() && card->backSide()->isVisible());
+    QCOMPARE(card->findChild<StyledButton*>("review-back-to-word")->text(), QStringLiteral("Back to word"));
+    auto* right = card->footer()->correctButton();
     QTest::mouseClick(right, Qt::LeftButton);
     QTest::mouseClick(right, Qt::LeftButton);
-    card->grade(false);
+    card->viewModel()->_grade(false);
     QCOMPARE(grades, 1);
     *release = true;
-    QVERIFY(spinUntil([&] { return !card->isGrading(); }));
+    QVERIFY(spinUntil([&] { return !card->viewModel()->isGrading(); }));
     QTest::mouseClick(right, Qt::LeftButton);
     QCOMPARE(grades, 2);
 
-    QVERIFY(spinUntil([&] { return card->hasFocus(); }));
-    QTest::keyClick(card, Qt::Key_Escape);
+    // The focus stays in the card through the grades; Escape there closes.
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus && (focus == card || card->isAncestorOf(focus)));
+    QTest::keyClick(focus, Qt::Key_Escape);
     QVERIFY(spinUntil([&] { return shown->finished; }));
   }
 
@@ -320,8 +324,8 @@ class TestReviewSessionViews : public QObject {
     ReviewCardArgs args;
     args.frontText = QStringLiteral("How do you say thanks?");
     args.isManual = true;
-    ReviewCardStandIn card(args);
-    QCOMPARE(card.findChild<StyledButton*>("review-card-turn")->text(), QStringLiteral("Show answer"));
+    ReviewCardContent card(args);
+    QCOMPARE(card.footer()->showAnswerButton()->text(), QStringLiteral("Show answer"));
   }
 
   // A session on the practice page from the Today tab's callback: the
@@ -347,8 +351,8 @@ class TestReviewSessionViews : public QObject {
       QVERIFY(spinUntil([&] { return screen->sessionModal() && waitForOverlaysIdle(window.host()); }));
       auto* dialog = qobject_cast<AppDialog*>(screen->sessionModal());
       QCOMPARE(dialog->params().subtitle, QStringLiteral("Card %1 of 2").arg(i));
-      QVERIFY(clickWhenShown(dialog, "review-card-turn"));
-      QVERIFY(clickWhenShown(dialog, "review-card-right"));
+      QVERIFY(clickWhenShown(dialog, "review-show-answer"));
+      QVERIFY(clickWhenShown(dialog, "review-grade-correct"));
       QVERIFY(spinUntil([&] { return GlassNotification::current() != nullptr; }));
       const QStringList toast = textsOf<TextView>(GlassNotification::current(), "glass-notification-message");
       QVERIFY2(!toast.isEmpty() && toast.first().startsWith("Great! Moved to"), qPrintable(toast.join('|')));
