@@ -11,6 +11,19 @@ checked again every time. An entry is a small JSON file that names its own
 key; anything else found under that name (a damaged or foreign file) counts
 as no entry. Entries are written under a temporary name and renamed, so two
 runs at once never see half an entry.
+
+Preprocessing every file again costs most of a run whose files all passed
+before, so a pass also leaves a manifest, as ccache's direct mode does: keyed
+by the file's name, its command, the configuration and the tool, it lists
+every file the preprocessor read with the SHA-256 of its text, the folders
+outside the clone they came from with their modification times, and the key
+the preprocessed text gave. When every listed file still has its text and no
+such folder, nor any include folder of the command outside the clone, has
+changed (a header added there might now be found first), that key stands for the preprocessed text without running the
+preprocessor. Anything else, or a manifest that cannot be read, means
+preprocessing as before. A new header inside the clone that the include
+order would find before one listed is not noticed; the clone's include
+folders hold no two headers of one name.
 """
 import hashlib
 import json
@@ -52,15 +65,6 @@ def normalise(data, paths):
     return data
 
 
-def preprocess(cmd, cwd, paths):
-    """The preprocessed text of one compile command (comments kept), or None
-    when the preprocessor fails: such a file is checked, never cached."""
-    proc = subprocess.run(cmd, cwd=cwd, capture_output=True)
-    if proc.returncode != 0:
-        return None
-    return normalise(proc.stdout, paths)
-
-
 def key(kind, text, command, config, version):
     h = hashlib.sha256()
     for part in (FORMAT, kind, command, config, version):
@@ -87,16 +91,174 @@ def passed(kind, k):
 
 
 def record_pass(kind, k):
+    _write(kind, k, {"format": FORMAT, "key": k, "result": "pass"})
+
+
+def _write(kind, k, entry):
     path = _entry(kind, k)
     try:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".tmp-")
         with os.fdopen(fd, "w", encoding="utf-8") as f:
-            json.dump({"format": FORMAT, "key": k, "result": "pass"}, f)
+            json.dump(entry, f)
         os.replace(tmp, path)
     except OSError:
         # A cache that cannot be written only costs the next run its time.
         pass
+
+
+MANIFEST_FORMAT = "quorvane-check-manifest-1"
+# Line markers of the preprocessor: # 12 "path" flags
+LINE_MARKER = re.compile(rb'^# \d+ "((?:[^"\\]|\\.)*)"', re.M)
+_hashes = {}
+
+
+def direct_key(kind, command, config, version):
+    """The manifest's key: everything but the files the preprocessor reads."""
+    return key(kind + "-direct", b"", command, config, version)
+
+
+class Unit:
+    """One file or batch to check: whether it passed before, found through
+    its manifest or by preprocessing it, and the records of a new pass.
+
+    command (bytes, normalised) names the file and every flag; preprocessor
+    is the command that prints its preprocessed text in cwd."""
+
+    def __init__(self, kind, command, config, version, paths):
+        self.kind, self.paths = kind, paths
+        self.command, self.config, self.version = command, config, version
+        self.dkey = direct_key(kind, command, config, version)
+        self.key = None
+        self.raw = None  # the preprocessed text, when it was made
+        self.error = ""
+        self.by_manifest = False
+
+    def passed_before(self, preprocessor, cwd):
+        k = lookup_direct(self.kind, self.dkey, self.paths)
+        if k is not None and passed(self.kind, k):
+            self.key, self.by_manifest = k, True
+            return True
+        proc = subprocess.run(preprocessor, cwd=cwd, capture_output=True)
+        if proc.returncode != 0:
+            self.error = proc.stderr.decode("utf-8", "replace")
+            return False
+        self.raw, self.cwd = proc.stdout, cwd
+        self.searched = include_folders(preprocessor, cwd)
+        self.key = key(self.kind, normalise(proc.stdout, self.paths), self.command, self.config, self.version)
+        if passed(self.kind, self.key):
+            record_direct(self.kind, self.dkey, self.key, self.raw, cwd, self.paths, self.searched)
+            return True
+        return False
+
+    def record_pass(self):
+        """Only after passed_before preprocessed the file successfully."""
+        if self.key is None or self.raw is None:
+            return
+        record_pass(self.kind, self.key)
+        record_direct(self.kind, self.dkey, self.key, self.raw, self.cwd, self.paths, self.searched)
+
+
+def _file_hash(path, paths):
+    """SHA-256 of a file's text with the clone's folders as placeholders
+    (generated files in the build folder may name them), memoised for the
+    run; None when it cannot be read."""
+    if path not in _hashes:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+            _hashes[path] = hashlib.sha256(normalise(data, paths)).hexdigest()
+        except OSError:
+            _hashes[path] = None
+    return _hashes[path]
+
+
+def _mtime(folder):
+    try:
+        return os.stat(folder).st_mtime_ns
+    except OSError:
+        return None
+
+
+def _inside(path, paths):
+    return any(p and (path == p or path.startswith(p.rstrip(os.sep) + os.sep)) for p in paths)
+
+
+def _denormalise(name, paths):
+    m = re.fullmatch(r"<dir(\d+)>(.*)", name, re.S)
+    if not m:
+        return name
+    i = int(m.group(1))
+    return paths[i] + m.group(2) if i < len(paths) and paths[i] else None
+
+
+def lookup_direct(kind, dkey, paths):
+    """The key of the preprocessed text the manifest promises, or None."""
+    try:
+        with open(_entry(kind, dkey), encoding="utf-8") as f:
+            entry = json.load(f)
+        if not isinstance(entry, dict) or entry.get("format") != MANIFEST_FORMAT or entry.get("key") != dkey:
+            return None
+        result, files, folders = entry["result"], entry["files"], entry["folders"]
+        if not isinstance(result, str) or not files:
+            return None
+        for name, digest in files:
+            path = _denormalise(name, paths)
+            if path is None or _file_hash(path, paths) != digest:
+                return None
+        for folder, mtime in folders:
+            if _mtime(folder) != mtime:
+                return None
+    except (OSError, ValueError, UnicodeDecodeError, KeyError, TypeError):
+        return None
+    return result
+
+
+def include_folders(command, cwd):
+    """The folders a compile command's -I, -isystem, -iquote and -idirafter
+    name."""
+    found, take = [], False
+    for arg in command:
+        if take:
+            found.append(arg)
+            take = False
+        elif arg in ("-I", "-isystem", "-iquote", "-idirafter"):
+            take = True
+        elif arg.startswith("-I"):
+            found.append(arg[2:])
+        elif arg.startswith("-isystem"):
+            found.append(arg[len("-isystem"):])
+    return [os.path.normpath(os.path.join(cwd, f)) for f in found]
+
+
+def record_direct(kind, dkey, result, raw, cwd, paths, searched=()):
+    """Writes the manifest of a pass: the files the raw preprocessed text
+    names in its line markers, and the folders outside the clone that were
+    searched for them."""
+    files, folders = {}, {}
+    for folder in searched:
+        if not _inside(folder, paths):
+            folders[folder] = _mtime(folder)
+    for m in LINE_MARKER.finditer(raw):
+        name = os.fsdecode(m.group(1).replace(b'\\\\', b'\\'))
+        if name.startswith("<"):
+            continue  # <built-in>, <command-line>
+        path = os.path.normpath(os.path.join(cwd, name))
+        if path in files:
+            continue
+        digest = _file_hash(path, paths)
+        if digest is None:
+            return
+        files[path] = digest
+        if not _inside(path, paths):
+            folder = os.path.dirname(path)
+            folders[folder] = _mtime(folder)
+    if not files:
+        return
+    _write(kind, dkey, {
+        "format": MANIFEST_FORMAT, "key": dkey, "result": result,
+        "files": [[normalise(os.fsencode(p), paths).decode("utf-8", "surrogateescape"), d] for p, d in files.items()],
+        "folders": [[f, t] for f, t in folders.items()]})
 
 
 BATCH_TARGETS = ("quorvane_core", "quorvane_media", "quorvane_ui", "quorvane_devservice")

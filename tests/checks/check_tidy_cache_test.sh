@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
 # scripts/check-tidy remembers passes only: a planted finding fails on every
-# run; a changed header, a changed .clang-tidy and a damaged cache entry each
-# make a file be checked again. Runs the real script on a small project of
+# run; a changed header, a header that would now be found first, a changed
+# .clang-tidy and a damaged cache entry each make a file be checked again,
+# including when the pass is known by its manifest without preprocessing. Runs the real script on a small project of
 # its own (the script configures the clone it lies in).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 tree="$(mktemp -d)"
-trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/scripts" "$tree/src" "$tree/tests"
+ext="$(mktemp -d)"
+trap 'rm -rf "$tree" "$ext"' EXIT
+mkdir -p "$tree/scripts" "$tree/src" "$tree/tests" "$ext/first" "$ext/second"
 cp "$root/scripts/check-tidy" "$root/scripts/check_cache.py" "$tree/scripts/"
 cp "$root/.clang-tidy" "$tree/.clang-tidy"
 cat >"$tree/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(Planted LANGUAGES CXX)
 set(CMAKE_CXX_STANDARD 20)
-add_library(planted STATIC src/good.cpp src/bad.cpp)
+add_library(planted STATIC src/good.cpp src/bad.cpp src/outside.cpp)
+# Two folders outside the clone, as the system's headers are.
+target_include_directories(planted SYSTEM PRIVATE EXT/first EXT/second)
 # As a test of its own would be configured; the build compiles it in a batch.
 add_executable(tst_planted tests/tst_planted.cpp)
 target_include_directories(tst_planted PRIVATE ${CMAKE_BINARY_DIR}/tst_planted_autogen/include)
 CMAKE
+sed -i "s|EXT/|$ext/|g" "$tree/CMakeLists.txt"
+echo 'inline int outsideValue() { return 1; }' >"$ext/second/outside.h"
+printf '#include <outside.h>\nint outside() { return outsideValue(); }\n' >"$tree/src/outside.cpp"
 cat >"$tree/tests/tst_planted.cpp" <<'CPP'
 int main() { return 0; }
 #include "tst_planted.moc"
@@ -62,9 +69,10 @@ bad="$tree/src/bad.cpp"
 expect FAIL "bugprone-use-after-move" -- "$bad"
 expect FAIL "bugprone-use-after-move" -- "$bad"
 
-# A pass is remembered, and a changed header checks its includer again.
+# A pass is remembered, and known again by its manifest; a changed header
+# checks its includer again.
 expect PASS "0 passed before unchanged" -- "$good"
-expect PASS "1 passed before unchanged" -- "$good"
+expect PASS "1 passed before unchanged (1 known by their manifest)" -- "$good"
 cat >"$tree/src/helper.h" <<'CPP'
 #pragma once
 #include <string>
@@ -77,7 +85,15 @@ CPP
 expect FAIL "helper.h" -- "$good"
 printf '#pragma once\n#include <string>\ninline std::size_t twice(std::string s) { return s.size() * 2; }\n' \
   >"$tree/src/helper.h"
-expect PASS "1 passed before unchanged" -- "$good"
+expect PASS "1 passed before unchanged (1 known by their manifest)" -- "$good"
+
+# A header added in a folder searched first is found instead of the one the
+# manifest lists, though no listed file changed.
+expect PASS "0 passed before unchanged" -- "$tree/src/outside.cpp"
+expect PASS "1 known by their manifest" -- "$tree/src/outside.cpp"
+echo '#error the header found first' >"$ext/first/outside.h"
+expect FAIL "the header found first" -- "$tree/src/outside.cpp"
+rm "$ext/first/outside.h"
 
 # A test compiled in a batch finds its moc output in the batch's folder.
 expect PASS "0 with findings" -- "$tree/tests/tst_planted.cpp"
@@ -86,6 +102,10 @@ expect PASS "0 with findings" -- "$tree/tests/tst_planted.cpp"
 printf '# planted change\n' >>"$tree/.clang-tidy"
 expect PASS "0 passed before unchanged" -- "$good"
 expect PASS "1 passed before unchanged" -- "$good"
+
+# A damaged manifest is no pass either: the file is preprocessed again.
+for entry in $(grep -l quorvane-check-manifest -r "$tree/cache"); do printf '{"format": "quorvane-check-manifest-1"' >"$entry"; done
+expect PASS "1 passed before unchanged (0 known by their manifest)" -- "$good"
 
 # A damaged or foreign entry is no pass.
 for entry in $(find "$tree/cache" -type f); do printf '{"format": "quorvane-check-pass-1", "result"' >"$entry"; done
