@@ -192,15 +192,16 @@ def _denormalise(name, paths):
     return paths[i] + m.group(2) if i < len(paths) and paths[i] else None
 
 
-def lookup_direct(kind, dkey, paths):
-    """The key of the preprocessed text the manifest promises, or None."""
+def read_manifest(kind, dkey, paths):
+    """The manifest stored under dkey when every file it lists still has its
+    text and no folder it lists has changed, else None."""
     try:
         with open(_entry(kind, dkey), encoding="utf-8") as f:
             entry = json.load(f)
         if not isinstance(entry, dict) or entry.get("format") != MANIFEST_FORMAT or entry.get("key") != dkey:
             return None
-        result, files, folders = entry["result"], entry["files"], entry["folders"]
-        if not isinstance(result, str) or not files:
+        files, folders = entry["files"], entry["folders"]
+        if not files:
             return None
         for name, digest in files:
             path = _denormalise(name, paths)
@@ -211,7 +212,14 @@ def lookup_direct(kind, dkey, paths):
                 return None
     except (OSError, ValueError, UnicodeDecodeError, KeyError, TypeError):
         return None
-    return result
+    return entry
+
+
+def lookup_direct(kind, dkey, paths):
+    """The key of the preprocessed text the manifest promises, or None."""
+    entry = read_manifest(kind, dkey, paths)
+    result = entry.get("result") if entry else None
+    return result if isinstance(result, str) else None
 
 
 def include_folders(command, cwd):
@@ -235,29 +243,36 @@ def record_direct(kind, dkey, result, raw, cwd, paths, searched=()):
     """Writes the manifest of a pass: the files the raw preprocessed text
     names in its line markers, and the folders outside the clone that were
     searched for them."""
-    files, folders = {}, {}
+    names = []
+    for m in LINE_MARKER.finditer(raw):
+        name = os.fsdecode(m.group(1).replace(b'\\\\', b'\\'))
+        if not name.startswith("<"):  # <built-in>, <command-line>
+            names.append(os.path.normpath(os.path.join(cwd, name)))
+    write_manifest(kind, dkey, {"result": result}, names, paths, searched)
+
+
+def write_manifest(kind, dkey, content, files, paths, searched=()):
+    """Stores content under dkey with the text of each of the files read and
+    the folders outside the clone they and the searched folders are."""
+    hashes, folders = {}, {}
     for folder in searched:
         if not _inside(folder, paths):
             folders[folder] = _mtime(folder)
-    for m in LINE_MARKER.finditer(raw):
-        name = os.fsdecode(m.group(1).replace(b'\\\\', b'\\'))
-        if name.startswith("<"):
-            continue  # <built-in>, <command-line>
-        path = os.path.normpath(os.path.join(cwd, name))
-        if path in files:
+    for path in files:
+        if path in hashes:
             continue
         digest = _file_hash(path, paths)
         if digest is None:
             return
-        files[path] = digest
+        hashes[path] = digest
         if not _inside(path, paths):
             folder = os.path.dirname(path)
             folders[folder] = _mtime(folder)
-    if not files:
+    if not hashes:
         return
     _write(kind, dkey, {
-        "format": MANIFEST_FORMAT, "key": dkey, "result": result,
-        "files": [[normalise(os.fsencode(p), paths).decode("utf-8", "surrogateescape"), d] for p, d in files.items()],
+        **content, "format": MANIFEST_FORMAT, "key": dkey,
+        "files": [[normalise(os.fsencode(p), paths).decode("utf-8", "surrogateescape"), d] for p, d in hashes.items()],
         "folders": [[f, t] for f, t in folders.items()]})
 
 
@@ -293,6 +308,69 @@ def unity_batches(build):
             continue
         batches[path] = (e, sources)
     return batches
+
+
+# Test batches checked as one unit: three parse in about 1.6 GB with clang.
+TEST_BATCHES_PER_UNIT = 3
+
+
+def _write_text(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".tmp-")
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def check_units(build):
+    """The build's unity batches, the tests' joined into larger units for
+    the checks, which parse but do not compile, so that the headers every
+    batch shares are parsed fewer times: the tests' batches of one layer in
+    groups of TEST_BATCHES_PER_UNIT (each test file sits in a namespace of
+    its own). The libraries' batches stay as they are: file-local names of
+    one folder may repeat in different batches. The joined units are written
+    under BUILD/check-units at the depth of the batches, so their relative
+    includes hold: {unit path: (compile entry, [its source files])}."""
+    build = os.path.realpath(build)
+    unity = os.path.join(build, "unity")
+    groups = {}
+    for path, (entry, sources) in sorted(unity_batches(build).items()):
+        target = os.path.basename(os.path.dirname(path))
+        if target.startswith(TEST_BATCH_PREFIX):
+            layer, _, number = target[len(TEST_BATCH_PREFIX):].rpartition("_")
+            try:
+                group = int(number) // TEST_BATCHES_PER_UNIT
+            except ValueError:
+                group = number
+            name = (f"{TEST_BATCH_PREFIX}{layer}", f"{TEST_BATCH_PREFIX}{layer}_{group}")
+        else:
+            name = (target, path)
+        groups.setdefault(name, []).append((path, entry, sources))
+    units = {}
+    for (target, name), members in sorted(groups.items()):
+        unit = os.path.join(build, "check-units", target, name + ".cpp")
+        first_path, first, _ = members[0]
+        if len(members) == 1:
+            units[first_path] = (first, members[0][2])
+            continue
+        text, sources, command = "", [], first["command"].replace(first_path, unit)
+        for path, entry, member_sources in members:
+            with open(path, encoding="utf-8") as f:
+                text += f.read()
+            sources += member_sources
+            # A test batch finds its files' moc output in a folder of its own.
+            own = os.path.join(build, os.path.basename(os.path.dirname(path)) + "_autogen", "include")
+            if path != first_path and ("-I" + own) in entry["command"]:
+                command += " -I" + own
+        _write_text(unit, text)
+        units[unit] = ({**first, "file": unit, "command": command}, sources)
+    return units
 
 
 def changed_files(root):
