@@ -193,10 +193,11 @@ void WorkspacePage::_buildWorkspaceTab() {
   card->addWidget(m_sync);
   body()->addWidget(folderCard);
 
-  auto* panelHolder = new QWidget;
-  m_panelSlot = new QVBoxLayout(panelHolder);
+  m_panelHolder = new QWidget;
+  m_panelSlot = new QVBoxLayout(m_panelHolder);
   m_panelSlot->setContentsMargins(0, 0, 0, 0);
-  body()->addWidget(panelHolder);
+  m_panelHolder->hide();
+  body()->addWidget(m_panelHolder);
 
   auto* info = new QHBoxLayout;
   info->setSpacing(12);
@@ -271,6 +272,7 @@ void WorkspacePage::showPanel(const WorkspaceTabView& view) {
     clearLayout(m_panelSlot);
     m_apply = nullptr;
     if (shown) m_panelSlot->addWidget(_buildSyncPanel(view));
+    m_panelHolder->setVisible(shown);
   }
   if (m_apply) {
     m_apply->setText(view.executing ? QStringLiteral("Syncing...") : QStringLiteral("Apply Sync"));
@@ -290,10 +292,10 @@ QWidget* WorkspacePage::_buildSyncPanel(const WorkspaceTabView& view) {
   column->setSpacing(16);
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
-  heading->addWidget(new IconView(QStringLiteral("sync"), MaterialColors::blueAccent(), 22));
+  heading->addWidget(new IconView(QStringLiteral("sync"), MaterialColors::blueAccent(), 22), 0, Qt::AlignVCenter);
   heading->addWidget(
       new TextView(QStringLiteral("Workspace Sync Status"), TextStyles::titleMedium().withColor(AppColors::white())),
-      1);
+      1, Qt::AlignVCenter);
   if (view.applyOffered) {
     m_apply = new StyledButton(applyButtonStyle(), QStringLiteral("Apply Sync"));
     m_apply->setObjectName(QStringLiteral("workspace-apply-sync"));

@@ -61,6 +61,7 @@ class WorkspacePage final : public SettingsScrollPage {
   QString m_folderKey;
   StyledButton* m_select = nullptr;
   StyledButton* m_sync = nullptr;
+  QWidget* m_panelHolder = nullptr;
   QVBoxLayout* m_panelSlot = nullptr;
   QString m_panelKey;
   StyledButton* m_apply = nullptr;
