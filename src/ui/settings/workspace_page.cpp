@@ -19,8 +19,8 @@
 namespace {
 
 // A rounded box holding a column (or a row), filled and outlined as given.
-QWidget* tintedBox(const QString& name, const QColor& fill, const QColor& border, qreal radius, QBoxLayout* layout,
-                   const QMargins& padding) {
+QWidget* tintedBox(const QString& name, const QColor& fill, const QColor& border, qreal radius,
+                   QBoxLayout* layout, const QMargins& padding) {
   auto* box = new QWidget;
   box->setObjectName(name);
   box->setAttribute(Qt::WA_StyledBackground);
@@ -93,10 +93,12 @@ QWidget* sectionColumn(QVBoxLayout** column) {
 QWidget* itemRow(const WorkspaceSyncItem& item) {
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  auto* title = new TextView(item.title, TextStyles::bodyMedium().withWeight(500).withColor(AppColors::white()));
+  auto* title =
+      new TextView(item.title, TextStyles::bodyMedium().withWeight(500).withColor(AppColors::white()));
   title->setObjectName(QStringLiteral("workspace-item-title"));
   column->addWidget(title);
-  if (item.folderTitle) column->addWidget(oneLine(QStringLiteral("Folder: ") + *item.folderTitle, detailStyle()));
+  if (item.folderTitle)
+    column->addWidget(oneLine(QStringLiteral("Folder: ") + *item.folderTitle, detailStyle()));
   if (item.action == SyncAction::move) {
     column->addWidget(oneLine(QStringLiteral("From: ") + shownPath(item.currentPath), detailStyle()));
     column->addWidget(oneLine(QStringLiteral("To: ") + shownPath(item.expectedPath), detailStyle()));
@@ -164,20 +166,21 @@ WorkspacePage::WorkspacePage(LabelSettingsViewModel* vm, QWidget* parent)
 
 void WorkspacePage::_buildWorkspaceTab() {
   column()->insertWidget(
-      0, buildSectionHeader(QStringLiteral("Workspace Folder"),
-                            QStringLiteral("Select a folder where your videos will be automatically copied when you "
-                                           "add them to the app. The folder structure in your workspace will match "
-                                           "your app folders."),
-                            QStringLiteral("folder")));
+      0, buildSectionHeader(
+             QStringLiteral("Workspace Folder"),
+             QStringLiteral("Select a folder where your videos will be automatically copied when you "
+                            "add them to the app. The folder structure in your workspace will match "
+                            "your app folders."),
+             QStringLiteral("folder")));
   QVBoxLayout* card = nullptr;
   QWidget* folderCard = settingsCard(&card);
   card->setSpacing(16);
   auto* title = new QHBoxLayout;
   title->setSpacing(8);
   title->addWidget(new IconView(QStringLiteral("folder"), AppColors::primary(), 20));
-  title->addWidget(
-      new TextView(QStringLiteral("Current Workspace Folder"), TextStyles::titleMedium().withColor(AppColors::white())),
-      1);
+  title->addWidget(new TextView(QStringLiteral("Current Workspace Folder"),
+                                TextStyles::titleMedium().withColor(AppColors::white())),
+                   1);
   card->addLayout(title);
   m_folderSlot = new QVBoxLayout;
   m_folderSlot->setContentsMargins(0, 0, 0, 0);
@@ -207,17 +210,17 @@ void WorkspacePage::_buildWorkspaceTab() {
   lines->addWidget(new TextView(QStringLiteral("How it works"),
                                 TextStyles::titleSmall().bold().withColor(MaterialColors::blueAccent())));
   auto* text = new TextView(
-      QStringLiteral("When you add a video to the app, it will be automatically copied to your workspace folder. If "
-                     "the video is in a folder, the workspace will create matching folder structure to keep your "
-                     "videos organized."),
+      QStringLiteral(
+          "When you add a video to the app, it will be automatically copied to your workspace folder. If "
+          "the video is in a folder, the workspace will create matching folder structure to keep your "
+          "videos organized."),
       TextStyles::bodyMedium().withColor(AppColors::withOpacity(AppColors::white(), 0.8)));
   text->setObjectName(QStringLiteral("workspace-how-it-works"));
   lines->addWidget(text);
   info->addLayout(lines, 1);
-  body()->addWidget(tintedBox(QStringLiteral("workspace-info"),
-                              AppColors::withOpacity(MaterialColors::blueAccent(), 0.1),
-                              AppColors::withOpacity(MaterialColors::blueAccent(), 0.3), 12, info,
-                              QMargins(16, 16, 16, 16)));
+  body()->addWidget(tintedBox(
+      QStringLiteral("workspace-info"), AppColors::withOpacity(MaterialColors::blueAccent(), 0.1),
+      AppColors::withOpacity(MaterialColors::blueAccent(), 0.3), 12, info, QMargins(16, 16, 16, 16)));
   body()->addStretch();
 }
 
@@ -266,7 +269,8 @@ void WorkspacePage::showFolder(const WorkspaceTabView& view) {
 
 void WorkspacePage::showPanel(const WorkspaceTabView& view) {
   const bool shown = view.panelShown && view.plan;
-  const QString key = shown ? QStringLiteral("%1:%2").arg(view.planVersion).arg(view.applyOffered) : QString();
+  const QString key =
+      shown ? QStringLiteral("%1:%2").arg(view.planVersion).arg(view.applyOffered) : QString();
   if (key != m_panelKey) {
     m_panelKey = key;
     clearLayout(m_panelSlot);
@@ -292,10 +296,11 @@ QWidget* WorkspacePage::_buildSyncPanel(const WorkspaceTabView& view) {
   column->setSpacing(16);
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
-  heading->addWidget(new IconView(QStringLiteral("sync"), MaterialColors::blueAccent(), 22), 0, Qt::AlignVCenter);
-  heading->addWidget(
-      new TextView(QStringLiteral("Workspace Sync Status"), TextStyles::titleMedium().withColor(AppColors::white())),
-      1, Qt::AlignVCenter);
+  heading->addWidget(new IconView(QStringLiteral("sync"), MaterialColors::blueAccent(), 22), 0,
+                     Qt::AlignVCenter);
+  heading->addWidget(new TextView(QStringLiteral("Workspace Sync Status"),
+                                  TextStyles::titleMedium().withColor(AppColors::white())),
+                     1, Qt::AlignVCenter);
   if (view.applyOffered) {
     m_apply = new StyledButton(applyButtonStyle(), QStringLiteral("Apply Sync"));
     m_apply->setObjectName(QStringLiteral("workspace-apply-sync"));
@@ -313,10 +318,9 @@ QWidget* WorkspacePage::_buildSyncPanel(const WorkspaceTabView& view) {
                               TextStyles::bodyMedium().withWeight(500).withColor(MaterialColors::green()));
     text->setObjectName(QStringLiteral("workspace-in-sync"));
     row->addWidget(text, 1);
-    column->addWidget(tintedBox(QStringLiteral("workspace-in-sync-box"),
-                                AppColors::withOpacity(MaterialColors::green(), 0.1),
-                                AppColors::withOpacity(MaterialColors::green(), 0.3), 10, row,
-                                QMargins(14, 12, 14, 12)));
+    column->addWidget(tintedBox(
+        QStringLiteral("workspace-in-sync-box"), AppColors::withOpacity(MaterialColors::green(), 0.1),
+        AppColors::withOpacity(MaterialColors::green(), 0.3), 10, row, QMargins(14, 12, 14, 12)));
     return panel;
   }
   if (!plan.videosToCopy.isEmpty()) {
@@ -324,8 +328,8 @@ QWidget* WorkspacePage::_buildSyncPanel(const WorkspaceTabView& view) {
                                         MaterialColors::blueAccent(), QStringLiteral("file_copy")));
   }
   if (!plan.videosToMove.isEmpty()) {
-    column->addWidget(_buildSyncSection(QStringLiteral("Videos to Move"), plan.videosToMove, MaterialColors::orange(),
-                                        QStringLiteral("drive_file_move")));
+    column->addWidget(_buildSyncSection(QStringLiteral("Videos to Move"), plan.videosToMove,
+                                        MaterialColors::orange(), QStringLiteral("drive_file_move")));
   }
   if (!plan.videosToDelete.isEmpty()) {
     column->addWidget(_buildSyncSection(QStringLiteral("Videos to Delete"), plan.videosToDelete,
@@ -352,9 +356,8 @@ QWidget* WorkspacePage::_buildSyncFoldersSection(const QList<WorkspaceSyncFolder
   QVBoxLayout* column = nullptr;
   QWidget* section = sectionColumn(&column);
   section->setObjectName(QStringLiteral("workspace-section"));
-  column->addWidget(
-      sectionHeading(QStringLiteral("Folders to Delete"), int(items.size()), MaterialColors::red(),
-                     QStringLiteral("folder_delete")));
+  column->addWidget(sectionHeading(QStringLiteral("Folders to Delete"), int(items.size()),
+                                   MaterialColors::red(), QStringLiteral("folder_delete")));
   const qsizetype shown = std::min<qsizetype>(items.size(), kShownItems);
   for (qsizetype i = 0; i < shown; ++i) {
     auto* lines = new QVBoxLayout;
@@ -363,7 +366,8 @@ QWidget* WorkspacePage::_buildSyncFoldersSection(const QList<WorkspaceSyncFolder
         new TextView(items[i].name, TextStyles::bodyMedium().withWeight(500).withColor(AppColors::white()));
     name->setObjectName(QStringLiteral("workspace-item-title"));
     lines->addWidget(name);
-    auto* path = new TextView(QStringLiteral("Path: ") + QDir::toNativeSeparators(items[i].path), detailStyle());
+    auto* path =
+        new TextView(QStringLiteral("Path: ") + QDir::toNativeSeparators(items[i].path), detailStyle());
     path->setMaxLines(2);
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lines->addWidget(path);

@@ -52,7 +52,8 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
 
   QStringList noticeLines() const {
     QStringList out;
-    for (const auto& args : *notices) out << args.at(0).toString() + kindText(args.at(1).value<SettingsNoticeKind>());
+    for (const auto& args : *notices)
+      out << args.at(0).toString() + kindText(args.at(1).value<SettingsNoticeKind>());
     return out;
   }
 
@@ -114,18 +115,24 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     QTest::addColumn<QString>("answer");  // what the dialog gives
     QTest::addColumn<QString>("notice");
     QTest::addColumn<bool>("stored");  // the answer became the folder
-    QTest::newRow("cancel") << "cancel" << "" << false;
-    QTest::newRow("a file") << "file" << "Selected folder does not exist" + kError << false;
-    QTest::newRow("nothing there") << "missing" << "Selected folder does not exist" + kError << false;
-    QTest::newRow("a directory") << "dir" << "Workspace folder path updated successfully" + kSuccess << true;
-    QTest::newRow("non-ASCII name") << "dir:Vidéos ویدیو 映像" << "Workspace folder path updated successfully" + kSuccess
-                                    << true;
-    QTest::newRow("300 characters") << "dir:" + QString(60, 'a') + "/" + QString(60, 'b') + "/" + QString(60, 'c') +
-                                           "/" + QString(60, 'd') + "/" + QString(55, 'e')
+    QTest::newRow("cancel") << "cancel"
+                            << "" << false;
+    QTest::newRow("a file") << "file"
+                            << "Selected folder does not exist" + kError << false;
+    QTest::newRow("nothing there") << "missing"
+                                   << "Selected folder does not exist" + kError << false;
+    QTest::newRow("a directory") << "dir"
+                                 << "Workspace folder path updated successfully" + kSuccess << true;
+    QTest::newRow("non-ASCII name") << "dir:Vidéos ویدیو 映像"
+                                    << "Workspace folder path updated successfully" + kSuccess << true;
+    QTest::newRow("300 characters") << "dir:" + QString(60, 'a') + "/" + QString(60, 'b') + "/" +
+                                           QString(60, 'c') + "/" + QString(60, 'd') + "/" + QString(55, 'e')
                                     << "Workspace folder path updated successfully" + kSuccess << true;
     QTest::newRow("removed after the test")
-        << "vanishing" << "Failed to update workspace folder path: Folder path does not exist" + kError << false;
-    QTest::newRow("the dialog fails") << "fail" << "Failed to select folder: dialog broke" + kError << false;
+        << "vanishing"
+        << "Failed to update workspace folder path: Folder path does not exist" + kError << false;
+    QTest::newRow("the dialog fails") << "fail"
+                                      << "Failed to select folder: dialog broke" + kError << false;
   }
   void choosingAFolder() {
     QFETCH(QString, answer);
@@ -148,7 +155,8 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     if (answer != "cancel") picker->directory = chosen;
     if (answer == "fail") picker->failure = QStringLiteral("dialog broke");
     bool sawSaving = false;
-    connect(vm.get(), &LabelSettingsViewModel::changed, this, [this, &sawSaving] { sawSaving |= vm->isFolderSaving(); });
+    connect(vm.get(), &LabelSettingsViewModel::changed, this,
+            [this, &sawSaving] { sawSaving |= vm->isFolderSaving(); });
 
     awaitTask(vm->_selectWorkspaceFolder());
 
@@ -219,20 +227,24 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
   void failedAnalysesKeepTheEarlierPlan_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");  // part of the notice
-    QTest::newRow("500") << "500" << "";
-    QTest::newRow("null storage_ref") << "null" << "storage_ref";
-    QTest::newRow("workspace gone") << "gone" << "does not exist";
+    QTest::newRow("500") << "500"
+                         << "";
+    QTest::newRow("null storage_ref") << "null"
+                                      << "storage_ref";
+    QTest::newRow("workspace gone") << "gone"
+                                    << "does not exist";
   }
   void failedAnalysesKeepTheEarlierPlan() {
     QFETCH(QString, fault);
     QFETCH(QString, reason);
     const auto inject = [&] {
       if (fault == "500") {
-        env->service().addFault(dev::Fault{"GET", kSyncData, 500, R"({"detail":"boom"})", "application/json", 0, 1});
+        env->service().addFault(
+            dev::Fault{"GET", kSyncData, 500, R"({"detail":"boom"})", "application/json", 0, 1});
       } else if (fault == "null") {
-        env->service().addFault(dev::Fault{"GET", kSyncData, 200,
-                                           R"({"videos":[{"id":"v1","title":"A","storage_ref":null}],"folders":[]})",
-                                           "application/json", 0, 1});
+        env->service().addFault(dev::Fault{
+            "GET", kSyncData, 200, R"({"videos":[{"id":"v1","title":"A","storage_ref":null}],"folders":[]})",
+            "application/json", 0, 1});
       } else {
         QDir().rename(root, root + QStringLiteral("-unplugged"));
       }
@@ -278,7 +290,8 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     // The older analysis sees an empty library (nothing to do), the newer
     // one the real library (one video to copy).
     const std::string empty = R"({"videos":[],"folders":[]})";
-    env->service().addFault(dev::Fault{"GET", kSyncData, 200, empty, "application/json", olderAnswersLast ? 900 : 300, 1});
+    env->service().addFault(
+        dev::Fault{"GET", kSyncData, 200, empty, "application/json", olderAnswersLast ? 900 : 300, 1});
     env->service().addFault(dev::Fault{"GET", kSyncData, 0, "", "", olderAnswersLast ? 300 : 900, 1});
     auto older = vm->_analyzeSync();
     QVERIFY(spinUntil([&] { return syncDataRequests() == 1; }));
@@ -312,12 +325,14 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     vm->executeSync();  // a second press while the first runs: nothing
     QVERIFY(spinUntil([&] { return !notices->isEmpty(); }));
 
-    QCOMPARE(noticeLines(), QStringList{"Sync completed: 1 copied, 1 deleted, 0 moved, 1 folders deleted" + kSuccess});
+    QCOMPARE(noticeLines(),
+             QStringList{"Sync completed: 1 copied, 1 deleted, 0 moved, 1 folders deleted" + kSuccess});
     QVERIFY(!vm->isExecuting());
     // The stray file went to the bin, not away; the directory that holds
     // a text file stays.
     QVERIFY(QFile::exists(bin + QStringLiteral("/[zzzzzzzz]_x.mp4")));
-    QCOMPARE(entriesBelow(root), (QStringList{"Unit 1/", "Unit 1/[c0ffee00]_Clip.mp4", "keep/", "keep/notes.txt"}));
+    QCOMPARE(entriesBelow(root),
+             (QStringList{"Unit 1/", "Unit 1/[c0ffee00]_Clip.mp4", "keep/", "keep/notes.txt"}));
     QVERIFY(QFile::exists(sources + QStringLiteral("/clip.mp4")));
     // The analysis after the sync found nothing left to do.
     QCOMPARE(syncDataRequests(), 1);
@@ -348,11 +363,13 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     plantStrays();
     analyze();
     const quint64 version = vm->syncPlanVersion();
-    env->service().addFault(dev::Fault{"GET", kSyncData, 500, R"({"detail":"boom"})", "application/json", 0, 1});
+    env->service().addFault(
+        dev::Fault{"GET", kSyncData, 500, R"({"detail":"boom"})", "application/json", 0, 1});
     awaitTask(vm->_executeSync());
     const QStringList lines = noticeLines();
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0].startsWith("Failed to analyze sync: ") && lines[0].endsWith(kError), qPrintable(lines[0]));
+    QVERIFY2(lines[0].startsWith("Failed to analyze sync: ") && lines[0].endsWith(kError),
+             qPrintable(lines[0]));
     QCOMPARE(lines[1], "Sync completed: 0 copied, 1 deleted, 0 moved, 1 folders deleted" + kSuccess);
     QCOMPARE(vm->syncPlanVersion(), version);
     QCOMPARE(planSummary(*vm->syncPlan()), QStringLiteral("copy=0 delete=1 move=0 folders=1"));
@@ -389,7 +406,8 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     vm.reset();
     release->release();
     QVERIFY(spinUntil([&] {
-      return QFile::exists(bin + QStringLiteral("/[zzzzzzzz]_x.mp4")) && !QDir(root + QStringLiteral("/old")).exists();
+      return QFile::exists(bin + QStringLiteral("/[zzzzzzzz]_x.mp4")) &&
+             !QDir(root + QStringLiteral("/old")).exists();
     }));
     QVERIFY(QFile::exists(root + QStringLiteral("/Unit 1/[c0ffee00]_Clip.mp4")));
     QTest::qWait(200);

@@ -41,9 +41,9 @@ WorkspaceSyncItem item(const QString& id, const QString& title, SyncAction actio
 WorkspaceSyncResult fullPlan() {
   WorkspaceSyncResult plan;
   for (int i = 1; i <= 11; ++i) {
-    plan.videosToCopy << item(QStringLiteral("c%1").arg(i), QStringLiteral("Lesson %1: ordering at a café").arg(i),
-                              SyncAction::copy, QStringLiteral("Spanish A2"), std::nullopt,
-                              kRoot + QStringLiteral("/Spanish A2"));
+    plan.videosToCopy << item(
+        QStringLiteral("c%1").arg(i), QStringLiteral("Lesson %1: ordering at a café").arg(i),
+        SyncAction::copy, QStringLiteral("Spanish A2"), std::nullopt, kRoot + QStringLiteral("/Spanish A2"));
   }
   plan.videosToMove << item("m1", "Interview with a chef", SyncAction::move, QStringLiteral("Listening"),
                             kRoot + QStringLiteral("/Old folder"), kRoot + QStringLiteral("/Listening"));
@@ -76,7 +76,8 @@ class SettingsWorkspaceGallery : public QObject {
     window.setPage(screen);
     if (!window.showAndWait()) return false;
     LabelSettingsViewModel* vm = screen->viewModel();
-    if (!QTest::qWaitFor([vm] { return !vm->isWorkspaceLoading() && !vm->isDecksAndLabelsLoading(); }, 10000)) {
+    if (!QTest::qWaitFor([vm] { return !vm->isWorkspaceLoading() && !vm->isDecksAndLabelsLoading(); },
+                         10000)) {
       return false;
     }
     if (adjust) {
@@ -109,22 +110,26 @@ class SettingsWorkspaceGallery : public QObject {
     QVERIFY(render(QStringLiteral("workspace-loading.png"), std::nullopt,
                    [](WorkspaceTabView& v) { v.loading = true; }));
     QVERIFY(render(QStringLiteral("workspace-folder.png"), kRoot));
-    QVERIFY(render(QStringLiteral("workspace-saving.png"), kRoot, [](WorkspaceTabView& v) { v.saving = true; }));
+    QVERIFY(
+        render(QStringLiteral("workspace-saving.png"), kRoot, [](WorkspaceTabView& v) { v.saving = true; }));
     QVERIFY(render(QStringLiteral("workspace-analyzing.png"), kRoot,
                    [](WorkspaceTabView& v) { v.analysing = true; }));
     QVERIFY(render(QStringLiteral("workspace-in-sync.png"), kRoot,
                    [](WorkspaceTabView& v) { withPlan(v, WorkspaceSyncResult{}); }));
-    QVERIFY(render(QStringLiteral("workspace-plan.png"), kRoot, [](WorkspaceTabView& v) { withPlan(v, fullPlan()); },
-                   QSize(1280, 800), true));
+    QVERIFY(render(
+        QStringLiteral("workspace-plan.png"), kRoot, [](WorkspaceTabView& v) { withPlan(v, fullPlan()); },
+        QSize(1280, 800), true));
     QVERIFY(render(QStringLiteral("workspace-syncing.png"), kRoot, [](WorkspaceTabView& v) {
       withPlan(v, fullPlan());
       v.executing = true;
     }));
-    const QString longPath = kRoot + QStringLiteral("/Languages/Spanish/Level A2/Term 3/Week 11/Listening practice "
-                                                    "with native speakers/Recorded sessions/Extra material");
+    const QString longPath = kRoot + QStringLiteral(
+                                         "/Languages/Spanish/Level A2/Term 3/Week 11/Listening practice "
+                                         "with native speakers/Recorded sessions/Extra material");
     QVERIFY(render(QStringLiteral("workspace-long-path.png"), longPath));
-    QVERIFY(render(QStringLiteral("workspace-compact.png"), kRoot, [](WorkspaceTabView& v) { withPlan(v, fullPlan()); },
-                   QSize(760, 800)));
+    QVERIFY(render(
+        QStringLiteral("workspace-compact.png"), kRoot, [](WorkspaceTabView& v) { withPlan(v, fullPlan()); },
+        QSize(760, 800)));
   }
 };
 

@@ -108,10 +108,13 @@ class TestSettingsWorkspaceTab : public QObject {
     QTest::newRow("5000 copies") << "copy" << 5000 << "Videos to Copy (5000)" << 10 << copyRow
                                  << "... and 4990 more";
     QTest::newRow("a move without a current path")
-        << "move" << 1 << "Videos to Move (1)" << 1 << "Video 0|Folder: Unit 1|From: Unknown|To: /w/Unit 1" << "";
-    QTest::newRow("a file to delete") << "delete" << 1 << "Videos to Delete (1)" << 1 << "[zzzzzzzz]_x" << "";
+        << "move" << 1 << "Videos to Move (1)" << 1 << "Video 0|Folder: Unit 1|From: Unknown|To: /w/Unit 1"
+        << "";
+    QTest::newRow("a file to delete") << "delete" << 1 << "Videos to Delete (1)" << 1 << "[zzzzzzzz]_x"
+                                      << "";
     QTest::newRow("markup and right-to-left titles stay text")
-        << "markup" << 1 << "Videos to Copy (1)" << 1 << "<b>فیلم</b> &amp;" << "";
+        << "markup" << 1 << "Videos to Copy (1)" << 1 << "<b>فیلم</b> &amp;"
+        << "";
     QTest::newRow("folders") << "folders" << 12 << "Folders to Delete (12)" << 10 << "old0|Path: /w/old0"
                              << "... and 2 more";
   }
@@ -125,7 +128,8 @@ class TestSettingsWorkspaceTab : public QObject {
     QWidget* section = nullptr;
     if (kind == "folders") {
       QList<WorkspaceSyncFolderItem> folders;
-      for (int i = 0; i < count; ++i) folders << WorkspaceSyncFolderItem{QStringLiteral("/w/old%1").arg(i), QStringLiteral("old%1").arg(i)};
+      for (int i = 0; i < count; ++i)
+        folders << WorkspaceSyncFolderItem{QStringLiteral("/w/old%1").arg(i), QStringLiteral("old%1").arg(i)};
       section = WorkspacePage::_buildSyncFoldersSection(folders);
     } else {
       QList<WorkspaceSyncItem> items = copies(count);
@@ -170,8 +174,10 @@ class TestSettingsWorkspaceTab : public QObject {
     const QString sync = QStringLiteral("Sync Workspace/icon/enabled");
     const QString apply = QStringLiteral("Apply Sync/icon/enabled");
     QTest::newRow("idle") << "" << select << sync << apply;
-    QTest::newRow("no folder") << "no folder" << select << "Sync Workspace/icon/disabled" << "none";
-    QTest::newRow("saving") << "saving" << "Saving.../ring/disabled" << sync << apply;
+    QTest::newRow("no folder") << "no folder" << select << "Sync Workspace/icon/disabled"
+                               << "none";
+    QTest::newRow("saving") << "saving"
+                            << "Saving.../ring/disabled" << sync << apply;
     QTest::newRow("analysing") << "analysing" << select << "Analyzing.../ring/disabled" << apply;
     QTest::newRow("executing") << "executing" << select << sync << "Syncing.../ring/disabled";
     QTest::newRow("in sync") << "in sync" << select << sync << "none";
@@ -224,22 +230,25 @@ class TestSettingsWorkspaceTab : public QObject {
     QCOMPARE(p.page->findChild<TextView*>(QStringLiteral("workspace-no-folder"))->text(),
              QStringLiteral("No workspace folder selected"));
     QVERIFY(!p.page->findChild<QWidget*>(QStringLiteral("workspace-sync-panel")));
-    QCOMPARE(p.page->findChild<TextView*>(QStringLiteral("workspace-how-it-works"))->text(),
-             QStringLiteral("When you add a video to the app, it will be automatically copied to your workspace "
-                            "folder. If the video is in a folder, the workspace will create matching folder "
-                            "structure to keep your videos organized."));
+    QCOMPARE(
+        p.page->findChild<TextView*>(QStringLiteral("workspace-how-it-works"))->text(),
+        QStringLiteral("When you add a video to the app, it will be automatically copied to your workspace "
+                       "folder. If the video is in a folder, the workspace will create matching folder "
+                       "structure to keep your videos organized."));
   }
 
   // A long path stays on one line, cut with an ellipsis, and is cut again
   // when the window changes size.
   void aLongPathIsCutOnOneLine() {
     Page p;
-    const QString path = QStringLiteral("/media/videos/") + QString(300, QLatin1Char('x')) + QStringLiteral("/end");
+    const QString path =
+        QStringLiteral("/media/videos/") + QString(300, QLatin1Char('x')) + QStringLiteral("/end");
     WorkspaceTabView view;
     view.folderPath = path;
     p.page->showView(view);
     TextView* shown = nullptr;
-    QTRY_VERIFY((shown = p.page->findChild<TextView*>(QStringLiteral("workspace-folder-path"))) && shown->width() > 0);
+    QTRY_VERIFY((shown = p.page->findChild<TextView*>(QStringLiteral("workspace-folder-path"))) &&
+                shown->width() > 0);
     QCOMPARE(shown->text(), path);
     const QString narrow = shown->displayedText();
     QVERIFY2(narrow.endsWith(QChar(0x2026)) && !narrow.contains(QLatin1Char('\n')), qPrintable(narrow));
