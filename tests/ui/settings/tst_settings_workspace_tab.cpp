@@ -2,6 +2,9 @@
 // at most, the count of the rest, moves, deletions and folders), each
 // button's text, ring and enabled state per flag, the folder box, a long
 // path cut on one line and cut again on resize, and "How it works".
+#include "core/platform/key_value_store.h"
+#include "library_scenarios.h"
+#include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/progress_ring.h"
@@ -57,7 +60,8 @@ QString headingText(QWidget* section) {
 }
 
 struct Page {
-  Page() : env(false), vm(LabelSettingsViewModel::workspaceTab), page(new WorkspacePage(&vm)) {
+  explicit Page(bool withService = false)
+      : env(withService), vm(LabelSettingsViewModel::workspaceTab), page(new WorkspacePage(&vm)) {
     window.setPage(page);
     window.showAndWait();
   }
@@ -235,6 +239,27 @@ class TestSettingsWorkspaceTab : public QObject {
         QStringLiteral("When you add a video to the app, it will be automatically copied to your workspace "
                        "folder. If the video is in a folder, the workspace will create matching folder "
                        "structure to keep your videos organized."));
+  }
+
+  // The 5,000 videos of "library-many" analysed against an empty workspace:
+  // ten rows and the count of the rest, and no view built for the others.
+  void aPlanOfThousands() {
+    Page p(true);
+    p.env.signIn();
+    QVERIFY(dev::applyLibraryScenario(p.env.service(), "library-many"));
+    KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), p.env.tempPath());
+    awaitTask(p.vm._loadWorkspaceFolderPath());
+    awaitTask(p.vm._analyzeSync());
+    QVERIFY(p.vm.syncPlan());
+    const qsizetype copies = p.vm.syncPlan()->videosToCopy.size();
+    QVERIFY2(copies >= 5000, qPrintable(QString::number(copies)));
+    p.page->refresh();
+    QWidget* section = p.page->findChild<QWidget*>(QStringLiteral("workspace-section"));
+    QCOMPARE(headingText(section), QStringLiteral("Videos to Copy (%1)").arg(copies));
+    QCOMPARE(rowTexts(section).size(), 10);
+    QCOMPARE(moreText(section), QStringLiteral("... and %1 more").arg(copies - 10));
+    QVERIFY(p.page->findChildren<QWidget*>(QStringLiteral("workspace-item")).size() <= 40);
+    QCOMPARE(p.state("workspace-apply-sync"), QStringLiteral("Apply Sync/icon/enabled"));
   }
 
   // A long path stays on one line, cut with an ellipsis, and is cut again
