@@ -384,6 +384,24 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     QVERIFY(vm->isApplySyncOffered());
   }
 
+  // The screen closes while an analysis waits for the service: its answer
+  // is dropped without a notice or a crash.
+  void closingTheScreenDuringAnAnalysis() {
+    plantStrays();
+    QObject listener;
+    int told = 0;
+    connect(vm.get(), &LabelSettingsViewModel::noticeRequested, &listener, [&told] { ++told; });
+    env->service().addFault(
+        dev::Fault{"GET", kSyncData, 500, R"({"detail":"late"})", "application/json", 300, 1});
+    vm->analyzeSync();
+    QVERIFY(spinUntil([&] { return syncDataRequests() == 1; }));
+    notices.reset();
+    vm.reset();
+    QTest::qWait(600);
+    QCOMPARE(told, 0);
+    QVERIFY(QFile::exists(root + QStringLiteral("/[zzzzzzzz]_x.mp4")));
+  }
+
   // The screen closes while a plan is carried out: the service finishes it,
   // nothing is told and nothing crashes.
   void closingTheScreenDuringASync() {
