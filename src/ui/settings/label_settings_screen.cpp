@@ -13,6 +13,7 @@
 #include "ui/settings/settings_pages.h"
 #include "ui/settings/settings_slots.h"
 #include "ui/settings/settings_widgets.h"
+#include "ui/settings/workspace_page.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/section_breadcrumb.h"
 #include "ui/theme/app_colors.h"
@@ -203,13 +204,13 @@ QWidget* LabelSettingsScreen::buildPages() {
   m_pageArea = new QWidget;
   m_pageArea->setObjectName(QStringLiteral("settings-pages"));
   auto* subtitles = new SubtitlesPage(m_vm);
-  auto* workspace = new WorkspaceStandInPage(m_vm);
+  auto* workspace = new WorkspacePage(m_vm);
   auto* labels = new DecksLabelsPage(m_vm);
   auto* storage = new StoragePage(m_vm);
   auto* languages = new LanguagesPage(m_vm);
   auto* ai = new AiPage(m_vm);
   connect(m_vm, &LabelSettingsViewModel::changed, subtitles, &SubtitlesPage::refresh);
-  connect(m_vm, &LabelSettingsViewModel::changed, workspace, &WorkspaceStandInPage::refresh);
+  connect(m_vm, &LabelSettingsViewModel::changed, workspace, &WorkspacePage::refresh);
   connect(m_vm, &LabelSettingsViewModel::changed, labels, &DecksLabelsPage::refresh);
   connect(m_vm, &LabelSettingsViewModel::changed, storage, &StoragePage::refresh);
   connect(m_vm, &LabelSettingsViewModel::changed, languages, &LanguagesPage::refresh);

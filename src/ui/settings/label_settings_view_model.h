@@ -23,6 +23,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -91,14 +92,32 @@ class LabelSettingsViewModel final : public QObject {
   SubtitleFontSize subtitleFontSize() const { return m_subtitleFontSize; }
   void chooseSubtitleFontSize(SubtitleFontSize size);
 
-  // Tab 1 (its page and operations come with the workspace tab).
+  // Tab 1.
   const std::optional<QString>& workspaceFolderPath() const { return m_workspaceFolderPath; }
   bool isWorkspaceLoading() const { return m_workspaceLoading; }
   bool isFolderSaving() const { return m_folderSaving; }
   bool isSyncPanelShown() const { return m_syncPanelShown; }
   bool isAnalysing() const { return m_analysing; }
   bool isExecuting() const { return m_executing; }
+  // The plan of the last successful analysis of the folder now chosen; never
+  // one whose analysis failed.
   const std::optional<WorkspaceSyncResult>& syncPlan() const { return m_syncPlan; }
+  // Raised each time another plan is held (or none).
+  quint64 syncPlanVersion() const { return m_planVersion; }
+  // Whether the held plan has been carried out already: it stays on show
+  // until an analysis replaces it, but is not offered again.
+  bool isSyncPlanApplied() const { return m_planApplied; }
+  // "Apply Sync" stands in the panel: a plan with something to do that was
+  // not carried out yet. It takes presses while no plan is being carried out.
+  bool isApplySyncOffered() const { return m_syncPlan && !m_syncPlan->isEmpty() && !m_planApplied; }
+  bool canAnalyzeSync() const { return !m_analysing && m_workspaceFolderPath.has_value(); }
+  // What the buttons run; each does nothing while its own work runs.
+  void selectWorkspaceFolder();
+  void analyzeSync();
+  void executeSync();
+  // "Sync completed: 2 copied, 0 deleted, 1 moved, 1 folders deleted"; a
+  // missing count reads 0 and the folders part shows only above 0.
+  static QString syncCompletedText(const QMap<QString, int>& counts);
 
   // Tab 2 (its page and operations come with the decks and labels tab).
   const QList<LabelHint>& labels() const { return m_labels; }
@@ -169,6 +188,9 @@ class LabelSettingsViewModel final : public QObject {
   QCoro::Task<void> _loadSubtitleSettings();
   QCoro::Task<void> _saveSubtitleFontSize(SubtitleFontSize size);
   QCoro::Task<void> _loadWorkspaceFolderPath();
+  QCoro::Task<void> _selectWorkspaceFolder();
+  QCoro::Task<void> _analyzeSync();
+  QCoro::Task<void> _executeSync();
   QCoro::Task<void> _loadStorageQuota();
   QCoro::Task<void> _saveLanguagePreferences();
   QCoro::Task<void> _loadAiUsage();
@@ -185,6 +207,7 @@ class LabelSettingsViewModel final : public QObject {
  private:
   // The first time a user is present, the two languages become theirs.
   void takeLanguagesFromUser();
+  void holdSyncPlan(std::optional<WorkspaceSyncResult> plan);
   void notify(const QString& text, SettingsNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
   // The typed-name confirmation of a deletion: true only when confirmed.
   QCoro::Task<bool> askToDelete(QString message, QString name);
@@ -219,6 +242,8 @@ class LabelSettingsViewModel final : public QObject {
   bool m_analysing = false;
   bool m_executing = false;
   std::optional<WorkspaceSyncResult> m_syncPlan;
+  quint64 m_planVersion = 0;
+  bool m_planApplied = false;
 
   QList<LabelHint> m_labels;
   QList<Deck> m_decks;
@@ -249,6 +274,8 @@ class LabelSettingsViewModel final : public QObject {
   TaskScope m_tasks{QStringLiteral("LabelSettingsViewModel")};
   TaskScope m_labelLoads{QStringLiteral("LabelSettingsViewModel labels")};
   TaskScope m_workspaceLoads{QStringLiteral("LabelSettingsViewModel workspace")};
+  // The newest analysis decides; a change of folder replaces them all.
+  TaskScope m_analyses{QStringLiteral("LabelSettingsViewModel sync analysis")};
   TaskScope m_storageLoads{QStringLiteral("LabelSettingsViewModel storage")};
   TaskScope m_usageLoads{QStringLiteral("LabelSettingsViewModel usage")};
 };

@@ -424,30 +424,3 @@ void AiPage::refreshUsage() {
   }
   m_usageSlot->addWidget(card);
 }
-
-// ---- Stand-in of tab 1
-
-WorkspaceStandInPage::WorkspaceStandInPage(LabelSettingsViewModel* vm, QWidget* parent)
-    : SettingsScrollPage(std::nullopt, parent), m_vm(vm) {
-  setObjectName(QStringLiteral("settings-page-workspace"));
-  column()->insertWidget(0, buildSectionHeader(QStringLiteral("Workspace"),
-                                               QStringLiteral("The folder where your local videos are kept."),
-                                               QStringLiteral("folder")));
-  m_spinner = centredSpinner();
-  body()->addWidget(m_spinner);
-  QVBoxLayout* card = nullptr;
-  QWidget* box = settingsCard(&card);
-  m_text = new TextView(QString(), TextStyles::bodyMedium().withColor(AppColors::white()));
-  m_text->setObjectName(QStringLiteral("workspace-folder-path"));
-  card->addWidget(m_text);
-  body()->addWidget(box);
-  body()->addStretch();
-  refresh();
-}
-
-void WorkspaceStandInPage::refresh() {
-  const bool loading = m_vm->isWorkspaceLoading();
-  m_spinner->setVisible(loading);
-  m_text->parentWidget()->setVisible(!loading);
-  m_text->setText(m_vm->workspaceFolderPath().value_or(QStringLiteral("No workspace folder chosen")));
-}

@@ -1,8 +1,8 @@
 #pragma once
 
 // The pages of the settings screen's tabs, each bound to the one view-model
-// and refreshed from it: subtitles, storage, languages and AI, and the
-// stand-in that shows the workspace data until its own page arrives.
+// and refreshed from it: subtitles, storage, languages and AI. The workspace
+// page is workspace_page, the decks and labels page decks_labels_page.
 
 #include <QWidget>
 
@@ -97,19 +97,4 @@ class AiPage final : public SettingsScrollPage {
   QList<ProviderChoice*> m_choices;
   QVBoxLayout* m_usageSlot;
   QString m_usageKey;
-};
-
-// Tab 1 until its page arrives: the spinner while loading, then what was
-// loaded.
-class WorkspaceStandInPage final : public SettingsScrollPage {
-  Q_OBJECT
-
- public:
-  explicit WorkspaceStandInPage(LabelSettingsViewModel* vm, QWidget* parent = nullptr);
-  void refresh();
-
- private:
-  LabelSettingsViewModel* m_vm;
-  QWidget* m_spinner;
-  TextView* m_text;
 };

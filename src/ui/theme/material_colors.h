@@ -20,6 +20,7 @@ inline QColor grey400() { return QColor::fromRgb(0xFFBDBDBD); }
 inline QColor grey600() { return QColor::fromRgb(0xFF757575); }
 inline QColor orange() { return QColor::fromRgb(0xFFFF9800); }
 inline QColor red() { return QColor::fromRgb(0xFFF44336); }
+inline QColor green() { return QColor::fromRgb(0xFF4CAF50); }
 
 }  // namespace MaterialColors
 

@@ -23,3 +23,9 @@ QCoro::Task<QList<PlatformFile>> FakeFilePicker::pickFiles(QStringList extension
   if (failure) throw AppException(*failure);
   co_return files;
 }
+
+QCoro::Task<std::optional<QString>> FakeFilePicker::getDirectoryPath() {
+  calls.append({QStringLiteral("getDirectoryPath"), FileType::any, std::nullopt});
+  if (failure) throw AppException(*failure);
+  co_return directory;
+}

@@ -14,7 +14,7 @@
 class FakeFilePicker : public FilePickerPlatform {
  public:
   struct Call {
-    QString op;  // "pickFile" or "pickFiles"
+    QString op;  // "pickFile", "pickFiles" or "getDirectoryPath"
     FileType type = FileType::any;
     std::optional<QStringList> extensions;
   };
@@ -25,9 +25,11 @@ class FakeFilePicker : public FilePickerPlatform {
   QList<Call> calls;
   std::optional<PlatformFile> file;  // what pickFile gives
   QList<PlatformFile> files;         // what pickFiles gives
+  std::optional<QString> directory;  // what getDirectoryPath gives
   std::optional<QString> failure;    // set: the dialog throws with this text
 
   QCoro::Task<std::optional<PlatformFile>> pickFile(FileType type,
                                                     std::optional<QStringList> allowedExtensions) override;
   QCoro::Task<QList<PlatformFile>> pickFiles(QStringList extensions) override;
+  QCoro::Task<std::optional<QString>> getDirectoryPath() override;
 };

@@ -1,0 +1,437 @@
+// The workspace tab's operations on the settings view-model, against the
+// development service and a workspace in a temporary folder with its own
+// recycle bin: choosing the folder, analyses that succeed, fail or overlap,
+// and carrying a plan out (also while the screen closes).
+#include "core/platform/key_value_store.h"
+#include "core/workspace/workspace_service.h"
+#include "support/core/await.h"
+#include "support/core/media_fixtures.h"
+#include "support/core/test_env.h"
+#include "support/core/workspace_fixture.h"
+#include "support/ui/fake_file_picker.h"
+#include "ui/settings/label_settings_view_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+const QString kError = QStringLiteral(" [error]");
+const QString kSuccess = QStringLiteral(" [success]");
+using Counts = QMap<QString, int>;
+constexpr auto kSyncData = "/api/v1/videos/workspace/sync-data";
+// The eight characters a video's file name carries of its id.
+constexpr auto kVideoId = "c0ffee00-0000-4000-8000-000000000001";
+
+QString kindText(SettingsNoticeKind kind) {
+  switch (kind) {
+    case SettingsNoticeKind::success:
+      return kSuccess;
+    case SettingsNoticeKind::error:
+      return kError;
+    case SettingsNoticeKind::info:
+      break;
+  }
+  return QStringLiteral(" [info]");
+}
+
+}  // namespace
+
+class TestSettingsWorkspace : public QObject, WorkspaceFixture {
+  Q_OBJECT
+
+  std::unique_ptr<LabelSettingsViewModel> vm;
+  std::unique_ptr<QSignalSpy> notices;
+  FakeFilePicker* picker = nullptr;
+
+  QStringList noticeLines() const {
+    QStringList out;
+    for (const auto& args : *notices)
+      out << args.at(0).toString() + kindText(args.at(1).value<SettingsNoticeKind>());
+    return out;
+  }
+
+  void newViewModel() {
+    vm = std::make_unique<LabelSettingsViewModel>(LabelSettingsViewModel::workspaceTab);
+    notices = std::make_unique<QSignalSpy>(vm.get(), &LabelSettingsViewModel::noticeRequested);
+    awaitTask(vm->_loadWorkspaceFolderPath());
+  }
+
+  // A local video of the library whose file lies outside the workspace: a
+  // plan copies it into "Unit 1".
+  bool seedVideoToCopy() {
+    const MediaFixtures& media = MediaFixtures::get();
+    if (!media.available()) return false;
+    QDir().mkpath(sources);
+    if (!QFile::copy(media.colourClip(), sources + QStringLiteral("/clip.mp4"))) return false;
+    seedLibrary({{"f1", "Unit 1", ""}}, {{kVideoId, "Clip", "f1", "{S}/clip.mp4"}});
+    return true;
+  }
+
+  // A stray video file (to the bin), an emptied directory (removed) and a
+  // directory that keeps a text file.
+  void plantStrays() {
+    writeFile(root + QStringLiteral("/[zzzzzzzz]_x.mp4"));
+    QDir().mkpath(root + QStringLiteral("/old"));
+    writeFile(root + QStringLiteral("/keep/notes.txt"), "notes");
+  }
+
+  static QString planSummary(const WorkspaceSyncResult& plan) {
+    return QStringLiteral("copy=%1 delete=%2 move=%3 folders=%4")
+        .arg(plan.videosToCopy.size())
+        .arg(plan.videosToDelete.size())
+        .arg(plan.videosToMove.size())
+        .arg(plan.foldersToDelete.size());
+  }
+
+  void analyze() { awaitTask(vm->_analyzeSync()); }
+  int syncDataRequests() const { return int(env->service().requestsTo("GET", kSyncData).size()); }
+
+ private Q_SLOTS:
+  void initTestCase() { qRegisterMetaType<SettingsNoticeKind>(); }
+
+  void init() {
+    setUp(QStringLiteral("W"));
+    seedLibrary({}, {});
+    picker = &FakeFilePicker::install();
+    newViewModel();
+    QCOMPARE(vm->workspaceFolderPath().value_or(QString()), root);
+  }
+
+  void cleanup() {
+    WorkspaceService::setCopyHookForTesting({});
+    notices.reset();
+    vm.reset();
+    tearDown();
+  }
+
+  void choosingAFolder_data() {
+    QTest::addColumn<QString>("answer");  // what the dialog gives
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("stored");  // the answer became the folder
+    QTest::newRow("cancel") << "cancel"
+                            << "" << false;
+    QTest::newRow("a file") << "file"
+                            << "Selected folder does not exist" + kError << false;
+    QTest::newRow("nothing there") << "missing"
+                                   << "Selected folder does not exist" + kError << false;
+    QTest::newRow("a directory") << "dir"
+                                 << "Workspace folder path updated successfully" + kSuccess << true;
+    QTest::newRow("non-ASCII name") << "dir:Vidéos ویدیو 映像"
+                                    << "Workspace folder path updated successfully" + kSuccess << true;
+    QTest::newRow("300 characters") << "dir:" + QString(60, 'a') + "/" + QString(60, 'b') + "/" +
+                                           QString(60, 'c') + "/" + QString(60, 'd') + "/" + QString(55, 'e')
+                                    << "Workspace folder path updated successfully" + kSuccess << true;
+    QTest::newRow("removed after the test")
+        << "vanishing"
+        << "Failed to update workspace folder path: Folder path does not exist" + kError << false;
+    QTest::newRow("the dialog fails") << "fail"
+                                      << "Failed to select folder: dialog broke" + kError << false;
+  }
+  void choosingAFolder() {
+    QFETCH(QString, answer);
+    QFETCH(QString, notice);
+    QFETCH(bool, stored);
+    const QString base = env->tempPath() + QStringLiteral("/chosen");
+    QString chosen = base;
+    if (answer == "file") {
+      chosen = writeFile(base + QStringLiteral("/video.mp4"));
+    } else if (answer.startsWith("dir")) {
+      if (answer.startsWith("dir:")) chosen = base + QLatin1Char('/') + answer.mid(4);
+      QVERIFY(QDir().mkpath(chosen));
+    } else if (answer == "vanishing") {
+      QVERIFY(QDir().mkpath(chosen));
+      // The directory goes between the tab's test and the store.
+      connect(vm.get(), &LabelSettingsViewModel::changed, this, [this, chosen] {
+        if (vm->isFolderSaving()) QDir(chosen).removeRecursively();
+      });
+    }
+    if (answer != "cancel") picker->directory = chosen;
+    if (answer == "fail") picker->failure = QStringLiteral("dialog broke");
+    bool sawSaving = false;
+    connect(vm.get(), &LabelSettingsViewModel::changed, this,
+            [this, &sawSaving] { sawSaving |= vm->isFolderSaving(); });
+
+    awaitTask(vm->_selectWorkspaceFolder());
+
+    QCOMPARE(picker->calls.size(), 1);
+    QCOMPARE(picker->calls[0].op, QStringLiteral("getDirectoryPath"));
+    QCOMPARE(noticeLines(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    QVERIFY(!vm->isFolderSaving());
+    QCOMPARE(sawSaving, stored || answer == "vanishing");
+    const QString expected = stored ? chosen : root;
+    QCOMPARE(vm->workspaceFolderPath().value_or(QString()), expected);
+    QCOMPARE(KeyValueStore::instance().getString(QStringLiteral("workspace_folder_path")).value_or(QString()),
+             expected);
+    // Choosing copies, moves and removes nothing.
+    QCOMPARE(entriesBelow(root), QStringList{});
+  }
+
+  // A plan belongs to the folder it was made for: a new folder drops it, and
+  // an analysis of the old folder still running is dropped too.
+  void aNewFolderDropsThePlan() {
+    plantStrays();
+    analyze();
+    QVERIFY(vm->isSyncPanelShown());
+    QVERIFY(vm->isApplySyncOffered());
+    const QString other = env->tempPath() + QStringLiteral("/other");
+    QVERIFY(QDir().mkpath(other));
+
+    env->service().addFault(dev::Fault{"GET", kSyncData, 0, "", "", 500, 1});
+    vm->analyzeSync();
+    QVERIFY(vm->isAnalysing());
+    picker->directory = other;
+    awaitTask(vm->_selectWorkspaceFolder());
+    QVERIFY(!vm->syncPlan());
+    QVERIFY(!vm->isSyncPanelShown());
+    QVERIFY(!vm->isAnalysing());
+    QVERIFY(vm->canAnalyzeSync());
+    vm->executeSync();  // nothing held: nothing happens
+    QVERIFY(!vm->isExecuting());
+    // The old folder's answer arrives and changes nothing.
+    QVERIFY(spinUntil([&] { return syncDataRequests() == 2; }));
+    QTest::qWait(700);
+    QVERIFY(!vm->syncPlan());
+    QVERIFY(!vm->isSyncPanelShown());
+
+    analyze();
+    QVERIFY(vm->isSyncPanelShown());
+    QVERIFY(vm->syncPlan()->isEmpty());
+    QVERIFY(QFile::exists(root + QStringLiteral("/[zzzzzzzz]_x.mp4")));
+    QCOMPARE(noticeLines(), QStringList{"Workspace folder path updated successfully" + kSuccess});
+  }
+
+  void analysesShowThePlan() {
+    QVERIFY(!vm->isSyncPanelShown());
+    analyze();
+    QVERIFY(vm->isSyncPanelShown());
+    QVERIFY(vm->syncPlan()->isEmpty());
+    QVERIFY(!vm->isApplySyncOffered());  // "Workspace is in sync!"
+    QVERIFY(seedVideoToCopy());
+    plantStrays();
+    analyze();
+    QCOMPARE(planSummary(*vm->syncPlan()), QStringLiteral("copy=1 delete=1 move=0 folders=1"));
+    QVERIFY(vm->isApplySyncOffered());
+    QVERIFY(!vm->isAnalysing());
+    QCOMPARE(noticeLines(), QStringList{});
+  }
+
+  // A failed analysis is never "in sync" and never applied; the plan shown
+  // before stays.
+  void failedAnalysesKeepTheEarlierPlan_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");  // part of the notice
+    QTest::newRow("500") << "500"
+                         << "";
+    QTest::newRow("null storage_ref") << "null"
+                                      << "storage_ref";
+    QTest::newRow("workspace gone") << "gone"
+                                    << "does not exist";
+  }
+  void failedAnalysesKeepTheEarlierPlan() {
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    const auto inject = [&] {
+      if (fault == "500") {
+        env->service().addFault(
+            dev::Fault{"GET", kSyncData, 500, R"({"detail":"boom"})", "application/json", 0, 1});
+      } else if (fault == "null") {
+        env->service().addFault(dev::Fault{
+            "GET", kSyncData, 200, R"({"videos":[{"id":"v1","title":"A","storage_ref":null}],"folders":[]})",
+            "application/json", 0, 1});
+      } else {
+        QDir().rename(root, root + QStringLiteral("-unplugged"));
+      }
+    };
+    for (int round = 0; round < 2; ++round) {
+      notices->clear();
+      inject();
+      analyze();
+      const QStringList lines = noticeLines();
+      QCOMPARE(lines.size(), 1);
+      QVERIFY2(lines[0].startsWith("Failed to analyze sync: ") && lines[0].endsWith(kError) &&
+                   lines[0].contains(reason),
+               qPrintable(lines[0]));
+      QVERIFY(!vm->isAnalysing());
+      if (round == 0) {
+        // Nothing was shown before: still nothing, never "in sync".
+        QVERIFY(!vm->syncPlan());
+        QVERIFY(!vm->isSyncPanelShown());
+        if (fault == "gone") QDir().rename(root + QStringLiteral("-unplugged"), root);
+        plantStrays();
+        analyze();
+        QVERIFY(vm->isApplySyncOffered());
+      } else {
+        QCOMPARE(planSummary(*vm->syncPlan()), QStringLiteral("copy=0 delete=1 move=0 folders=1"));
+        QVERIFY(vm->isSyncPanelShown());
+        QVERIFY(vm->isApplySyncOffered());
+      }
+    }
+    QVERIFY(QFile::exists(root + (fault == "gone" ? QStringLiteral("-unplugged") : QString()) +
+                          QStringLiteral("/[zzzzzzzz]_x.mp4")));
+  }
+
+  // Two analyses at once: the one started later decides, whichever answers
+  // first, and the analysing flag follows it.
+  void theLaterAnalysisWins_data() {
+    QTest::addColumn<bool>("olderAnswersLast");
+    QTest::newRow("older answers last") << true;
+    QTest::newRow("older answers first") << false;
+  }
+  void theLaterAnalysisWins() {
+    QFETCH(bool, olderAnswersLast);
+    QVERIFY(seedVideoToCopy());
+    // The older analysis sees an empty library (nothing to do), the newer
+    // one the real library (one video to copy).
+    const std::string empty = R"({"videos":[],"folders":[]})";
+    env->service().addFault(
+        dev::Fault{"GET", kSyncData, 200, empty, "application/json", olderAnswersLast ? 900 : 300, 1});
+    env->service().addFault(dev::Fault{"GET", kSyncData, 0, "", "", olderAnswersLast ? 300 : 900, 1});
+    auto older = vm->_analyzeSync();
+    QVERIFY(spinUntil([&] { return syncDataRequests() == 1; }));
+    auto newer = vm->_analyzeSync();
+    if (olderAnswersLast) {
+      awaitTask(std::move(newer));
+      QVERIFY(!vm->isAnalysing());
+      QCOMPARE(vm->syncPlan()->videosToCopy.size(), 1);
+      awaitTask(std::move(older));
+    } else {
+      awaitTask(std::move(older));
+      QVERIFY(vm->isAnalysing());
+      QVERIFY(!vm->syncPlan());
+      QVERIFY(!vm->isSyncPanelShown());
+      awaitTask(std::move(newer));
+    }
+    QCOMPARE(vm->syncPlan()->videosToCopy.size(), 1);
+    QVERIFY(!vm->isAnalysing());
+    QCOMPARE(noticeLines(), QStringList{});
+  }
+
+  void applyingCarriesThePlanOut() {
+    QVERIFY(seedVideoToCopy());
+    plantStrays();
+    analyze();
+    QCOMPARE(planSummary(*vm->syncPlan()), QStringLiteral("copy=1 delete=1 move=0 folders=1"));
+    env->service().clearRequests();
+
+    vm->executeSync();
+    QVERIFY(vm->isExecuting());
+    vm->executeSync();  // a second press while the first runs: nothing
+    QVERIFY(spinUntil([&] { return !notices->isEmpty(); }));
+
+    QCOMPARE(noticeLines(),
+             QStringList{"Sync completed: 1 copied, 1 deleted, 0 moved, 1 folders deleted" + kSuccess});
+    QVERIFY(!vm->isExecuting());
+    // The stray file went to the bin, not away; the directory that holds
+    // a text file stays.
+    QVERIFY(QFile::exists(bin + QStringLiteral("/[zzzzzzzz]_x.mp4")));
+    QCOMPARE(entriesBelow(root),
+             (QStringList{"Unit 1/", "Unit 1/[c0ffee00]_Clip.mp4", "keep/", "keep/notes.txt"}));
+    QVERIFY(QFile::exists(sources + QStringLiteral("/clip.mp4")));
+    // The analysis after the sync found nothing left to do.
+    QCOMPARE(syncDataRequests(), 1);
+    QVERIFY(vm->syncPlan()->isEmpty());
+    QVERIFY(!vm->isApplySyncOffered());
+  }
+
+  void completedCounts_data() {
+    QTest::addColumn<Counts>("counts");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all four") << Counts{{"copied", 2}, {"deleted", 0}, {"moved", 1}, {"folders_deleted", 1}}
+                              << "Sync completed: 2 copied, 0 deleted, 1 moved, 1 folders deleted";
+    QTest::newRow("nothing") << Counts{{"copied", 0}, {"deleted", 0}, {"moved", 0}, {"folders_deleted", 0}}
+                             << "Sync completed: 0 copied, 0 deleted, 0 moved";
+    QTest::newRow("no folders_deleted") << Counts{{"copied", 3}, {"deleted", 4}, {"moved", 5}}
+                                        << "Sync completed: 3 copied, 4 deleted, 5 moved";
+    QTest::newRow("nothing counted") << Counts{} << "Sync completed: 0 copied, 0 deleted, 0 moved";
+  }
+  void completedCounts() {
+    QFETCH(Counts, counts);
+    QFETCH(QString, text);
+    QCOMPARE(LabelSettingsViewModel::syncCompletedText(counts), text);
+  }
+
+  // The analysis after a sync fails: both notices in order, and the plan
+  // carried out stays on show without being offered again.
+  void aFailedReanalysisKeepsTheCarriedOutPlan() {
+    plantStrays();
+    analyze();
+    const quint64 version = vm->syncPlanVersion();
+    env->service().addFault(
+        dev::Fault{"GET", kSyncData, 500, R"({"detail":"boom"})", "application/json", 0, 1});
+    awaitTask(vm->_executeSync());
+    const QStringList lines = noticeLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith("Failed to analyze sync: ") && lines[0].endsWith(kError),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], "Sync completed: 0 copied, 1 deleted, 0 moved, 1 folders deleted" + kSuccess);
+    QCOMPARE(vm->syncPlanVersion(), version);
+    QCOMPARE(planSummary(*vm->syncPlan()), QStringLiteral("copy=0 delete=1 move=0 folders=1"));
+    QVERIFY(vm->isSyncPlanApplied());
+    QVERIFY(!vm->isApplySyncOffered());
+    QVERIFY(vm->isSyncPanelShown());
+    vm->executeSync();
+    QVERIFY(!vm->isExecuting());
+    // The next successful analysis offers its own plan again.
+    plantStrays();
+    analyze();
+    QVERIFY(vm->isApplySyncOffered());
+  }
+
+  // The screen closes while an analysis waits for the service: its answer
+  // is dropped without a notice or a crash.
+  void closingTheScreenDuringAnAnalysis() {
+    plantStrays();
+    QObject listener;
+    int told = 0;
+    connect(vm.get(), &LabelSettingsViewModel::noticeRequested, &listener, [&told] { ++told; });
+    env->service().addFault(
+        dev::Fault{"GET", kSyncData, 500, R"({"detail":"late"})", "application/json", 300, 1});
+    vm->analyzeSync();
+    QVERIFY(spinUntil([&] { return syncDataRequests() == 1; }));
+    notices.reset();
+    vm.reset();
+    QTest::qWait(600);
+    QCOMPARE(told, 0);
+    QVERIFY(QFile::exists(root + QStringLiteral("/[zzzzzzzz]_x.mp4")));
+  }
+
+  // The screen closes while a plan is carried out: the service finishes it,
+  // nothing is told and nothing crashes.
+  void closingTheScreenDuringASync() {
+    QVERIFY(seedVideoToCopy());
+    plantStrays();
+    analyze();
+    notices->clear();
+    auto held = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    WorkspaceService::setCopyHookForTesting([held, release] {
+      held->release();
+      release->acquire();
+    });
+    QObject listener;
+    int told = 0;
+    connect(vm.get(), &LabelSettingsViewModel::noticeRequested, &listener, [&told] { ++told; });
+    vm->executeSync();
+    QVERIFY(spinUntil([&] { return held->available() > 0; }));
+    notices.reset();
+    vm.reset();
+    release->release();
+    QVERIFY(spinUntil([&] {
+      return QFile::exists(bin + QStringLiteral("/[zzzzzzzz]_x.mp4")) &&
+             !QDir(root + QStringLiteral("/old")).exists();
+    }));
+    QVERIFY(QFile::exists(root + QStringLiteral("/Unit 1/[c0ffee00]_Clip.mp4")));
+    QTest::qWait(200);
+    QCOMPARE(told, 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsWorkspace)
+#include "tst_settings_workspace.moc"
