@@ -1,12 +1,51 @@
 // The deck and card changes of ReviewScreenViewModel.
 
+#include "core/base/async.h"
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/practice/practice_card_updates.h"
 #include "ui/practice/review_screen_view_model.h"
 
 #include <exception>
 #include <utility>
+#include <vector>
+
+namespace practice_management {
+
+PracticeChoice relabelChoice(const ReviewCard& card, const Json& labels) {
+  PracticeChoice choice;
+  choice.title = QStringLiteral("Change label for ") + card.frontText;
+  choice.options.append({QString::fromLatin1(kNoReviewLabel), QStringLiteral("No label"),
+                         card.labelId ? QStringLiteral("round/label_off") : QStringLiteral("round/check")});
+  if (!labels.is_object()) return choice;
+  for (auto it = labels.begin(); it != labels.end(); ++it) {
+    const QString id = json::toQ(it.key());
+    const Json* header = it.value().is_object() ? json::find(it.value(), "header") : nullptr;
+    const QString text = header && !header->is_null() ? json::text(*header) : QStringLiteral("Unnamed label");
+    const bool own = card.labelId == id;
+    choice.options.append({id, text, own ? QStringLiteral("round/check") : QStringLiteral("round/label")});
+  }
+  return choice;
+}
+
+QList<AddCardCandidate> addCardCandidates(const QList<ReviewCard>& cards, const DeckDetail& deck) {
+  QSet<QString> inDeck;
+  for (const ReviewCard& card : deck.cards) inDeck.insert(card.id);
+  QList<AddCardCandidate> candidates;
+  candidates.reserve(cards.size());
+  for (const ReviewCard& card : cards) {
+    if (deck.directReviewIds.count(card.id)) continue;
+    QStringList parts;
+    if (inDeck.contains(card.id)) parts << QStringLiteral("Included by label hint");
+    if (card.labelHeader && !card.labelHeader->isEmpty()) parts << *card.labelHeader;
+    parts << QStringLiteral("Box ") + QString::number(card.bucket);
+    candidates.append({card.id, card.frontText, parts.join(QStringLiteral(" · "))});
+  }
+  return candidates;
+}
+
+}  // namespace practice_management
 
 void ReviewScreenViewModel::_upsertCardInView(const ReviewCard& card, const QSet<QString>& deckIds) {
   practice::PracticeLists lists =
@@ -118,4 +157,118 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteManualCard(ReviewCard card) {
   launch(_loadDecks(), QStringLiteral("load decks"));
   launch(_loadInsights(1), QStringLiteral("load insights"));
   setSaving(false);
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_showDeckEditor(std::optional<DeckDetail> deck) {
+  if (!m_management.showDeckEditor) co_return;
+  auto editing = m_tasks.guarded(m_management.showDeckEditor(deck, m_labels));
+  const std::optional<DeckEditorResult> result = co_await editing;
+  if (!result) co_return;
+  try {
+    if (deck) {
+      auto updating =
+          m_tasks.guarded(m_deckService.updateDeck(deck->id, result->name, result->description, result->labelIds));
+      co_await updating;
+    } else {
+      auto creating = m_tasks.guarded(m_deckService.createDeck(result->name, result->description, result->labelIds));
+      co_await creating;
+    }
+    auto reloading = m_tasks.guarded(_loadDecks());
+    co_await reloading;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not save deck: ") + exceptionText(e));
+  }
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_deleteDeck(DeckDetail deck) {
+  if (deck.isSystem || !m_management.confirm) co_return;
+  PracticeConfirm ask;
+  ask.title = QStringLiteral("Delete ") + deck.name + QLatin1Char('?');
+  ask.text = QStringLiteral(
+      "The deck will be removed. Its cards and review progress will stay in your shared practice collection.");
+  ask.confirmLabel = QStringLiteral("Delete");
+  ask.confirmKey = QStringLiteral("confirm-delete-deck");
+  ask.destructive = true;
+  auto asking = m_tasks.guarded(m_management.confirm(ask));
+  if (!co_await asking) co_return;
+  try {
+    auto deleting = m_tasks.guarded(m_deckService.deleteDeck(deck.id));
+    co_await deleting;
+    if (m_selectedDeckId == deck.id) setSelectedDeckId(std::nullopt);
+    auto reloading = m_tasks.guarded(_loadDecks());
+    co_await reloading;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not delete deck: ") + exceptionText(e));
+  }
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetail deck) {
+  if (!m_management.choose) co_return;
+  auto choosing = m_tasks.guarded(m_management.choose(practice_management::relabelChoice(card, m_labels)));
+  const std::optional<QString> answer = co_await choosing;
+  if (!answer) {
+    auto reopening = _openDeck(std::move(deck));
+    co_await reopening;
+    co_return;
+  }
+  if (!card.highlightId) {
+    _showDashboardError(QStringLiteral("This card is missing its source highlight."));
+    co_return;
+  }
+  const std::optional<QString> labelId =
+      *answer == QLatin1String(practice_management::kNoReviewLabel) ? std::nullopt : answer;
+  std::optional<DeckDetail> again;
+  try {
+    auto updating = m_tasks.guarded(m_highlightService.updateLabel(*card.highlightId, labelId));
+    co_await updating;
+    std::vector<QCoro::Task<void>> loads;
+    loads.push_back(_loadAllReviews());
+    loads.push_back(_loadDecks());
+    auto reloading = m_tasks.guarded(whenAll(std::move(loads)));
+    co_await reloading;
+    auto fetch = m_tasks.guarded(m_deckService.getDeck(deck.id));
+    again = co_await fetch;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not change card label: ") + exceptionText(e));
+    co_return;
+  }
+  auto reopening = _openDeck(std::move(*again));
+  co_await reopening;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_addCardsToDeck(DeckDetail deck) {
+  if (!m_management.chooseCardsToAdd) co_return;
+  auto choosing =
+      m_tasks.guarded(m_management.chooseCardsToAdd(practice_management::addCardCandidates(_allCards(), deck)));
+  const std::optional<QStringList> chosen = co_await choosing;
+  if (!chosen || chosen->isEmpty()) {
+    auto reopening = _openDeck(std::move(deck));
+    co_await reopening;
+    co_return;
+  }
+  try {
+    std::vector<QCoro::Task<bool>> additions;
+    additions.reserve(static_cast<std::size_t>(chosen->size()));
+    for (const QString& cardId : *chosen) additions.push_back(m_deckService.addReview(deck.id, cardId));
+    auto adding = m_tasks.guarded(whenAll(std::move(additions)));
+    co_await adding;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not add cards: ") + exceptionText(e));
+    // The additions that went through stay on the service: without a reload
+    // the deck's counts would leave them out.
+    launch(_loadDecks(), QStringLiteral("load decks"));
+    co_return;
+  }
+  std::optional<DeckDetail> again;
+  try {
+    auto reloading = m_tasks.guarded(_loadDecks());
+    co_await reloading;
+    auto fetch = m_tasks.guarded(m_deckService.getDeck(deck.id));
+    again = co_await fetch;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not add cards: ") + exceptionText(e));
+    co_return;
+  }
+  auto reopening = _openDeck(std::move(*again));
+  co_await reopening;
 }

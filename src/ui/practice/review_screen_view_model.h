@@ -147,6 +147,11 @@ class ReviewScreenViewModel final : public QObject {
   QCoro::Task<void> _showManualCardEditor(std::optional<ReviewCard> card = std::nullopt,
                                           std::optional<DeckDetail> deck = std::nullopt);
   QCoro::Task<void> _deleteManualCard(ReviewCard card);
+  QCoro::Task<void> _showDeckEditor(std::optional<DeckDetail> deck = std::nullopt);
+  QCoro::Task<void> _deleteDeck(DeckDetail deck);
+  // From the deck dialog, which has closed: it opens again afterwards.
+  QCoro::Task<void> _relabelCard(ReviewCard card, DeckDetail deck);
+  QCoro::Task<void> _addCardsToDeck(DeckDetail deck);
   // The page's lists after a flashcard change, before the reloads answer;
   // each emits changed() once.
   void _upsertCardInView(const ReviewCard& card, const QSet<QString>& deckIds);

@@ -1,8 +1,9 @@
-// The practice page's flashcard changes on its view-model, against the
-// development service, with the dialog and the confirmation recorded: a
-// card written from a deck shows in it at once, an edit keeps its place and
-// its decks, a deletion leaves every list at once, the service's refusals,
-// no user, the saving flag, and a page closed while the save runs.
+// The practice page's deck and flashcard changes on its view-model, against
+// the development service, with the dialogs recorded: a card written from a
+// deck shows in it at once, an edit keeps its place and its decks, a
+// deletion leaves every list at once, the service's refusals, no user, the
+// saving flag, a page closed while the save runs; the deck editor, deck
+// deletion, the label change and cards added to a deck.
 #include "core/auth/auth_provider.h"
 #include "core/auth/user.h"
 #include "core/decks/deck_service.h"
@@ -52,7 +53,27 @@ struct Fixture {
       confirms << ask;
       co_return confirmAnswer;
     };
+    seams.showDeckEditor = [this](std::optional<DeckDetail> deck,
+                                  Json labels) -> QCoro::Task<std::optional<DeckEditorResult>> {
+      editorCalls << (deck ? deck->id : QString());
+      editorLabels = std::move(labels);
+      co_return deckResult;
+    };
+    seams.choose = [this](PracticeChoice choice) -> QCoro::Task<std::optional<QString>> {
+      choices << choice;
+      co_return chosen;
+    };
+    seams.chooseCardsToAdd = [this](QList<AddCardCandidate> offered) -> QCoro::Task<std::optional<QStringList>> {
+      candidates = std::move(offered);
+      co_return cardsToAdd;
+    };
     vm->setManagementSeams(std::move(seams));
+    ReviewSessionSeams session;
+    session.showDeckDialog = [this](DeckDetail shown) -> QCoro::Task<std::optional<DeckDialogChoice>> {
+      deckDialogs << shown;
+      co_return std::nullopt;
+    };
+    vm->setSessionSeams(std::move(session));
     QObject::connect(vm.get(), &ReviewScreenViewModel::noticeRequested,
                      [this](const QString& text) { notices << text; });
     QObject::connect(vm.get(), &ReviewScreenViewModel::changed, [this] { savingSeen |= vm && vm->isSaving(); });
@@ -97,6 +118,22 @@ struct Fixture {
     if (it == cards.end()) throw std::logic_error("no card " + front.toStdString());
     return *it;
   }
+  QString labelId(const QString& header) const {
+    const Json& labels = vm->labels();
+    for (auto it = labels.begin(); it != labels.end(); ++it) {
+      if (json::text(it.value()["header"]) == header) return json::toQ(it.key());
+    }
+    throw std::logic_error("no label " + header.toStdString());
+  }
+  // The requests after the fixture's loads, as "METHOD path" without the
+  // prefix, in the order answered.
+  QStringList requestLines() {
+    QStringList lines;
+    for (const auto& request : env->service().requests()) {
+      lines << QString::fromStdString(request.method + " " + request.path.substr(std::string("/api/v1").size()));
+    }
+    return lines;
+  }
   bool cardShown(const QString& id) const {
     const QList<ReviewCard> cards = vm->_allCards();
     return std::any_of(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.id == id; });
@@ -122,6 +159,14 @@ struct Fixture {
   QList<PracticeConfirm> confirms;
   QStringList notices;
   bool savingSeen = false;
+  std::optional<DeckEditorResult> deckResult;
+  QStringList editorCalls;
+  Json editorLabels;
+  std::optional<QString> chosen;
+  QList<PracticeChoice> choices;
+  std::optional<QStringList> cardsToAdd;
+  QList<AddCardCandidate> candidates;
+  QList<DeckDetail> deckDialogs;
 };
 
 ManualFlashcardDraft newDraft(QStringList deckIds = {}) {
@@ -328,6 +373,271 @@ class TestPracticeManagement : public QObject {
     QCOMPARE(f.notices, QStringList{"Could not delete flashcard: Review not found"});
     QCOMPARE(f.vm->_allCards(), before);
     QVERIFY(!f.vm->isSaving());
+  }
+
+  // The editor's result goes to the service as it stands, then the decks
+  // reload; a refusal names the service's detail and the decks stay.
+  void theDeckEditor_data() {
+    QTest::addColumn<QString>("deckName");  // empty: a new deck
+    QTest::addColumn<QString>("resultName");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("labelHeaders");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("new, no labels, no description")
+        << QString() << "Verbs" << QString() << QStringList() << QString();
+    QTest::newRow("new, labels in the order chosen")
+        << QString() << "Phrases" << "From the films" << QStringList{"Phrasal verb", "Vocabulary"} << QString();
+    QTest::newRow("edit") << "Travel phrases"
+                          << "Trips" << QString() << QStringList{"Idiom"} << QString();
+    QTest::newRow("duplicate name") << QString() << "Everyday words" << QString() << QStringList()
+                                    << "Could not save deck: A deck with this name already exists";
+  }
+  void theDeckEditor() {
+    QFETCH(QString, deckName);
+    QFETCH(QString, resultName);
+    QFETCH(QString, description);
+    QFETCH(QStringList, labelHeaders);
+    QFETCH(QString, notice);
+    Fixture f;
+    QStringList labelIds;
+    for (const QString& header : labelHeaders) labelIds << f.labelId(header);
+    f.deckResult = DeckEditorResult{resultName, description, labelIds};
+    const std::optional<DeckDetail> deck =
+        deckName.isEmpty() ? std::nullopt : std::optional<DeckDetail>(f.deck(deckName));
+    const qsizetype decksBefore = f.vm->decks().size();
+    QVERIFY(awaitTask(f.vm->_showDeckEditor(deck)).ok());
+
+    QCOMPARE(f.editorCalls, QStringList{deck ? deck->id : QString()});
+    QVERIFY(f.editorLabels == f.vm->labels());
+    const dev::Json body = deck ? f.lastBody("PATCH", "/decks/" + deck->id.toStdString()) : f.lastBody("POST", "/decks");
+    QVERIFY(body["name"] == resultName.toStdString());
+    QVERIFY(body["description"] == (description.isEmpty() ? dev::Json() : dev::Json(description.toStdString())));
+    dev::Json sentLabels = dev::Json::array();
+    for (const QString& id : labelIds) sentLabels.push_back(id.toStdString());
+    QVERIFY(body["label_ids"] == sentLabels);
+    QCOMPARE(f.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+    if (!notice.isEmpty()) {
+      QCOMPARE(f.vm->decks().size(), decksBefore);
+      QCOMPARE(f.count("GET", "/decks"), 0);
+      return;
+    }
+    QCOMPARE(f.count("GET", "/decks"), 1);
+    const DeckDetail& saved = f.deck(resultName);
+    QCOMPARE(f.vm->decks().size(), decksBefore + (deck ? 0 : 1));
+    QSet<QString> savedLabels;
+    for (const LabelHint& label : saved.labels) savedLabels << label.id;
+    QCOMPARE(savedLabels, QSet<QString>(labelIds.begin(), labelIds.end()));
+  }
+
+  // Closed without a result: nothing is sent.
+  void aDismissedDeckEditorSendsNothing() {
+    Fixture f;
+    QVERIFY(awaitTask(f.vm->_showDeckEditor(f.deck(QStringLiteral("Travel phrases")))).ok());
+    QCOMPARE(f.editorCalls.size(), 1);
+    QVERIFY(f.env->service().requests().empty());
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // A system deck is never offered for deletion; a no sends nothing; a yes
+  // deletes, clears the Today selection when it was this deck, and reloads.
+  void deletingADeck() {
+    Fixture f;
+    const DeckDetail system = f.deck(QStringLiteral("Vocabulary"));
+    QVERIFY(system.isSystem);
+    QVERIFY(awaitTask(f.vm->_deleteDeck(system)).ok());
+    QVERIFY(f.confirms.isEmpty());
+
+    const DeckDetail travel = f.deck(QStringLiteral("Travel phrases"));
+    f.vm->setSelectedDeckId(travel.id);
+    f.confirmAnswer = false;
+    QVERIFY(awaitTask(f.vm->_deleteDeck(travel)).ok());
+    QCOMPARE(f.confirms.size(), 1);
+    QCOMPARE(f.confirms[0],
+             (PracticeConfirm{"Delete Travel phrases?",
+                              "The deck will be removed. Its cards and review progress will stay in your shared "
+                              "practice collection.",
+                              "Delete", "confirm-delete-deck", true}));
+    QVERIFY(f.env->service().requests().empty());
+    QCOMPARE(f.vm->selectedDeckId(), std::optional<QString>(travel.id));
+
+    f.confirmAnswer = true;
+    QVERIFY(awaitTask(f.vm->_deleteDeck(travel)).ok());
+    QCOMPARE(f.requestLines().first(), "DELETE /decks/" + travel.id);
+    QCOMPARE(f.count("GET", "/decks"), 1);
+    QVERIFY(!f.vm->selectedDeckId());
+    QVERIFY(std::none_of(f.vm->decks().begin(), f.vm->decks().end(),
+                         [&](const DeckDetail& d) { return d.id == travel.id; }));
+    QVERIFY(f.notices.isEmpty());
+
+    // Another deck selected, this one already gone on the service: the
+    // selection stays and the learner is told.
+    const DeckDetail everyday = f.deck(QStringLiteral("Everyday words"));
+    f.vm->setSelectedDeckId(everyday.id);
+    QVERIFY(awaitTask(f.vm->_deleteDeck(travel)).ok());
+    QCOMPARE(f.vm->selectedDeckId(), std::optional<QString>(everyday.id));
+    QCOMPARE(f.notices.size(), 1);
+    QVERIFY(f.notices[0].startsWith("Could not delete deck: "));
+  }
+
+  // The choice lists "No label" and every label in the labels' order, the
+  // card's own checked; "No label" sends a null label, then the cards and
+  // the decks reload together and the deck dialog opens again, fresh.
+  void relabellingACard() {
+    Fixture f;
+    const ReviewCard word = f.card(QStringLiteral("serendipity"));
+    QVERIFY(word.highlightId && word.labelId);
+    const DeckDetail deck = f.deck(QStringLiteral("Everyday words"));
+    f.chosen = QString::fromLatin1(practice_management::kNoReviewLabel);
+    QVERIFY(awaitTask(f.vm->_relabelCard(word, deck)).ok());
+
+    QCOMPARE(f.choices.size(), 1);
+    const PracticeChoice& choice = f.choices[0];
+    QCOMPARE(choice.title, QStringLiteral("Change label for serendipity"));
+    QCOMPARE(choice.options[0], (PracticeChoiceOption{"__no_review_label__", "No label", "round/label_off"}));
+    QCOMPARE(choice.options.size(), static_cast<qsizetype>(f.vm->labels().size()) + 1);
+    const Json& labels = f.vm->labels();
+    qsizetype i = 1;
+    for (auto it = labels.begin(); it != labels.end(); ++it, ++i) {
+      const QString id = json::toQ(it.key());
+      QCOMPARE(choice.options[i].value, id);
+      QCOMPARE(choice.options[i].icon, id == *word.labelId ? QString("round/check") : QString("round/label"));
+    }
+
+    const std::string hid = word.highlightId->toStdString();
+    QVERIFY(f.lastBody("PATCH", "/highlights/" + hid) == (dev::Json{{"label_id", nullptr}}));
+    const QStringList lines = f.requestLines();
+    QCOMPARE(lines.first(), QString::fromStdString("PATCH /highlights/" + hid));
+    // Both reloads before the deck is fetched again for its dialog.
+    const qsizetype fetch = lines.indexOf("GET /decks/" + deck.id);
+    QVERIFY(fetch > lines.indexOf("GET /reviews/all") && fetch > lines.indexOf("GET /decks"));
+    QVERIFY(lines.indexOf("GET /reviews/all") > 0 && lines.indexOf("GET /decks") > 0);
+    QCOMPARE(f.deckDialogs.size(), 1);
+    QCOMPARE(f.deckDialogs[0].id, deck.id);
+    QVERIFY(!f.card(QStringLiteral("serendipity")).labelId);
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // Dismissed: the same deck's dialog again and no label change; a card
+  // without its highlight: the message and no dialog; a refusal: its text
+  // and no dialog.
+  void aRelabelThatDoesNotHappen_data() {
+    QTest::addColumn<bool>("dismissed");
+    QTest::addColumn<bool>("withoutHighlight");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("reopened");
+    QTest::newRow("dismissed") << true << false << false << QString() << 1;
+    QTest::newRow("no highlight") << false << true << false << "This card is missing its source highlight." << 0;
+    QTest::newRow("refused") << false << false << true << "Could not change card label: Highlight not found" << 0;
+  }
+  void aRelabelThatDoesNotHappen() {
+    QFETCH(bool, dismissed);
+    QFETCH(bool, withoutHighlight);
+    QFETCH(bool, refused);
+    QFETCH(QString, notice);
+    QFETCH(int, reopened);
+    Fixture f;
+    ReviewCard word = f.card(QStringLiteral("serendipity"));
+    if (withoutHighlight) word.highlightId.reset();
+    if (refused) f.fault("PATCH", "/highlights/.*", 404, R"({"detail":"Highlight not found"})");
+    const DeckDetail deck = f.deck(QStringLiteral("Everyday words"));
+    if (!dismissed) f.chosen = f.labelId(QStringLiteral("Idiom"));
+    QVERIFY(awaitTask(f.vm->_relabelCard(word, deck)).ok());
+    QCOMPARE(f.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+    QCOMPARE(f.deckDialogs.size(), reopened);
+    if (reopened) QCOMPARE(f.deckDialogs[0].id, deck.id);
+    QCOMPARE(f.count("GET", "/reviews/all"), 0);
+    if (!refused) QCOMPARE(f.count("PATCH", "/highlights/.*"), 0);
+  }
+
+  // The candidates: every card that is no direct connection, in the page's
+  // order, those the deck holds through a label hint marked so.
+  void theCardsOfferedToADeck() {
+    Fixture f;
+    const DeckDetail deck = f.deck(QStringLiteral("Idioms and phrasal verbs"));
+    QVERIFY(!deck.cards.isEmpty());
+    QVERIFY(awaitTask(f.vm->_addCardsToDeck(deck)).ok());
+    QCOMPARE(f.candidates.size(), f.vm->_allCards().size() - static_cast<qsizetype>(deck.directReviewIds.size()));
+    const ReviewCard phrase = f.card(QStringLiteral("take off"));
+    const auto it = std::find_if(f.candidates.begin(), f.candidates.end(),
+                                 [&](const AddCardCandidate& c) { return c.id == phrase.id; });
+    QVERIFY(it != f.candidates.end());
+    QCOMPARE(it->title, QStringLiteral("take off"));
+    QCOMPARE(it->subtitle, "Included by label hint · Box " + QString::number(phrase.bucket));
+    const ReviewCard manual = f.card(QString::fromLatin1(kManualFront));
+    const auto manualRow = std::find_if(f.candidates.begin(), f.candidates.end(),
+                                        [&](const AddCardCandidate& c) { return c.id == manual.id; });
+    QVERIFY(manualRow != f.candidates.end());
+    QCOMPARE(manualRow->subtitle, "Box " + QString::number(manual.bucket));
+    // Dismissed: the deck's dialog again, nothing added.
+    QCOMPARE(f.deckDialogs.size(), 1);
+    QCOMPARE(f.count("POST", "/decks/.*"), 0);
+
+    // Every card directly connected: nothing to offer.
+    const QList<AddCardCandidate> none = practice_management::addCardCandidates(f.vm->_allCards(), [&] {
+      DeckDetail all = deck;
+      for (const ReviewCard& card : f.vm->_allCards()) all.directReviewIds.insert(card.id);
+      return all;
+    }());
+    QVERIFY(none.isEmpty());
+  }
+
+  // A row's subtitle: the label hint, the card's label header, its box.
+  void candidateSubtitles() {
+    auto card = [](const char* id, int box, std::optional<QString> header) {
+      ReviewCard c;
+      c.id = QString::fromLatin1(id);
+      c.frontText = c.id + QStringLiteral(" front");
+      c.bucket = box;
+      c.labelHeader = std::move(header);
+      return c;
+    };
+    const QList<ReviewCard> cards{card("a", 1, "Idiom"), card("b", 1, std::nullopt), card("c", 2, "Idiom"),
+                                  card("d", 3, QString()), card("e", 5, std::nullopt)};
+    DeckDetail deck;
+    deck.cards = {cards[2], cards[0], cards[4]};
+    deck.directReviewIds = {"e"};
+    const QList<AddCardCandidate> offered = practice_management::addCardCandidates(cards, deck);
+    QCOMPARE(offered, (QList<AddCardCandidate>{{"a", "a front", "Included by label hint · Idiom · Box 1"},
+                                               {"b", "b front", "Box 1"},
+                                               {"c", "c front", "Included by label hint · Idiom · Box 2"},
+                                               {"d", "d front", "Box 3"}}));
+  }
+
+  // Yes: every chosen card added at once, the decks reloaded, the deck's
+  // dialog again with the fresh deck. One refusal among three: the notice,
+  // the decks reloaded (the others stay added), no dialog.
+  void addingCardsToADeck_data() {
+    QTest::addColumn<bool>("secondFails");
+    QTest::newRow("all added") << false;
+    QTest::newRow("the second refused") << true;
+  }
+  void addingCardsToADeck() {
+    QFETCH(bool, secondFails);
+    Fixture f;
+    const DeckDetail deck = f.deck(QStringLiteral("Travel phrases"));
+    const QStringList ids{f.card(QStringLiteral("serendipity")).id, f.card(QStringLiteral("reluctant")).id,
+                          f.card(QStringLiteral("thorough")).id};
+    f.cardsToAdd = ids;
+    const std::string base = "/decks/" + deck.id.toStdString() + "/reviews/";
+    if (secondFails) f.fault("POST", base + ids[1].toStdString(), 500, R"({"detail":"Internal error"})");
+    QVERIFY(awaitTask(f.vm->_addCardsToDeck(deck)).ok());
+    for (const QString& id : ids) QCOMPARE(f.count("POST", base + id.toStdString()), 1);
+    QVERIFY(spinUntil([&] { return f.count("GET", "/decks") == 1; }));
+    QVERIFY(spinUntil([&] { return !f.vm->isDecksLoading(); }));
+    const DeckDetail& after = f.deck(QStringLiteral("Travel phrases"));
+    QCOMPARE(static_cast<bool>(after.directReviewIds.count(ids[0])), true);
+    QCOMPARE(static_cast<bool>(after.directReviewIds.count(ids[1])), !secondFails);
+    QCOMPARE(static_cast<bool>(after.directReviewIds.count(ids[2])), true);
+    if (secondFails) {
+      QCOMPARE(f.notices, QStringList{"Could not add cards: Internal error"});
+      QVERIFY(f.deckDialogs.isEmpty());
+      return;
+    }
+    QVERIFY(f.notices.isEmpty());
+    QCOMPARE(f.deckDialogs.size(), 1);
+    QCOMPARE(f.deckDialogs[0].id, deck.id);
+    QCOMPARE(f.deckDialogs[0].total, deck.total + 3);
   }
 };
 
