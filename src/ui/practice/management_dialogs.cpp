@@ -52,6 +52,17 @@ class ChoiceRow final : public HoverClickWidget {
   }
 };
 
+// Content of one size whatever it holds: the alert sizes its content by
+// the content's size hint.
+class FixedBox final : public QWidget {
+ public:
+  explicit FixedBox(QSize size) : m_size(size) { setFixedSize(size); }
+  QSize sizeHint() const override { return m_size; }
+
+ private:
+  QSize m_size;
+};
+
 }  // namespace
 
 AlertDialog* buildConfirmDialog(const PracticeConfirm& ask) {
@@ -105,9 +116,8 @@ QCoro::Task<std::optional<QString>> showChoiceDialog(QWidget* context, PracticeC
 }
 
 AlertDialog* buildAddCardsDialog(QList<AddCardCandidate> candidates) {
-  auto* content = new QWidget;
+  auto* content = new FixedBox(QSize(kAddCardsWidth, kAddCardsHeight));
   content->setObjectName(QStringLiteral("add-cards-content"));
-  content->setFixedSize(kAddCardsWidth, kAddCardsHeight);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   AddCardsListModel* model = nullptr;

@@ -20,6 +20,10 @@ namespace {
 constexpr int kTick = 18;
 constexpr int kChipHeight = 32;
 
+// The chip's own face: measured and drawn alike, whatever the widget's
+// font resolves to under its parents.
+QFont chipFont() { return TextStyles::labelLarge().font(); }
+
 void paintCheck(QPainter& painter, const QRectF& box) {
   QPainterPath check;
   check.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
@@ -86,13 +90,13 @@ LabelHintChip::LabelHintChip(const QString& text, QWidget* parent) : QAbstractBu
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setFont(TextStyles::labelLarge().font());
   setAccessibleName(text);
   setFixedHeight(kChipHeight);
 }
 
 QSize LabelHintChip::sizeHint() const {
-  const int textWidth = std::min(260, QFontMetrics(font()).horizontalAdvance(text()));
+  // One unit over the advance: a fractional advance would otherwise elide.
+  const int textWidth = std::min(260, QFontMetrics(chipFont()).horizontalAdvance(text()) + 1);
   return {12 + 18 + 8 + textWidth + 14, kChipHeight};
 }
 
@@ -108,10 +112,11 @@ void LabelHintChip::paintEvent(QPaintEvent*) {
   const QColor ink = on ? AppColors::white() : AppColors::secondaryText();
   AppAssets::paintIcon(painter, QStringLiteral("round/label"), ink, QRectF(12, (height() - 18) / 2.0, 18, 18), 18);
   painter.setPen(ink);
-  painter.setFont(font());
+  const QFont face = chipFont();
+  painter.setFont(face);
   const QRect textRect = rect().adjusted(12 + 18 + 8, 0, -14, 0);
   painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+                   QFontMetrics(face).elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
 AddCardsListModel::AddCardsListModel(QList<AddCardCandidate> candidates, QObject* parent)
