@@ -10,10 +10,11 @@ namespace practice {
 namespace {
 
 // Replaces the card with `card`'s id in place; false when none has it.
+// Searched without writing: a shared list is copied only when it changes.
 bool replaceById(QList<ReviewCard>& cards, const ReviewCard& card) {
-  const auto it = std::find_if(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.id == card.id; });
-  if (it == cards.end()) return false;
-  *it = card;
+  const auto it = std::find_if(cards.cbegin(), cards.cend(), [&](const ReviewCard& c) { return c.id == card.id; });
+  if (it == cards.cend()) return false;
+  cards[it - cards.cbegin()] = card;
   return true;
 }
 
