@@ -18,6 +18,7 @@
 #include "ui/practice/review_screen.h"
 #include "ui/practice/review_screen_view_model.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 
 #include <algorithm>
