@@ -23,6 +23,25 @@
 #include <cmath>
 
 namespace {
+
+// A cut at the limit counts UTF-16 units but never keeps the first half of
+// a pair: half a character would reach the service as broken text.
+QString cutAtLimit(const QString& text, int maxLength) {
+  QString cut = text.left(maxLength);
+  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+  return cut;
+}
+
+// The first half of a pair with no second half, or -1. The one-line editor
+// cuts an insertion at its limit by units and can leave one.
+qsizetype loneHighSurrogate(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!text[i].isHighSurrogate()) continue;
+    if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) return i;
+    ++i;
+  }
+  return -1;
+}
 // Room above the outline for the half of the floated label that stands out.
 constexpr int kLabelInset = 8;
 constexpr int kIconGap = 12;
@@ -375,14 +394,27 @@ void AppTextField::changeEvent(QEvent* event) {
 }
 
 void AppTextField::enforceMaxLength() {
-  if (!m_plain || m_options.maxLength < 0) return;
+  if (m_options.maxLength < 0) return;
+  if (m_line) {
+    // QLineEdit refuses input past the limit itself, but by units.
+    if (m_line->text().size() < m_options.maxLength) return;
+    const qsizetype lone = loneHighSurrogate(m_line->text());
+    if (lone < 0) return;
+    const int cursor = m_line->cursorPosition();
+    const QSignalBlocker block(m_line);
+    m_line->setText(m_line->text().remove(lone, 1));
+    m_line->setCursorPosition(std::min<int>(cursor > lone ? cursor - 1 : cursor, m_line->text().size()));
+    return;
+  }
+  if (!m_plain) return;
   const QString current = m_plain->toPlainText();
   if (current.size() <= m_options.maxLength) return;
   // Input past the limit is refused: keep the text up to it and the cursor
   // where the typing stopped.
-  const int cursor = std::min<int>(m_plain->textCursor().position(), m_options.maxLength);
+  const QString kept = cutAtLimit(current, m_options.maxLength);
+  const int cursor = std::min<int>(m_plain->textCursor().position(), static_cast<int>(kept.size()));
   const QSignalBlocker block(m_plain);
-  m_plain->setPlainText(current.left(m_options.maxLength));
+  m_plain->setPlainText(kept);
   QTextCursor c = m_plain->textCursor();
   c.setPosition(cursor);
   m_plain->setTextCursor(c);

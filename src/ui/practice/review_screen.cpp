@@ -7,6 +7,9 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/practice/deck_dialog.h"
+#include "ui/practice/deck_editor_dialog.h"
+#include "ui/practice/management_dialogs.h"
+#include "ui/practice/manual_flashcard_dialog.h"
 #include "ui/practice/practice_icons.h"
 #include "ui/practice/manual_flashcards_section.h"
 #include "ui/practice/suggested_cards_view.h"
@@ -90,6 +93,7 @@ ReviewScreen::ReviewScreen(const Clock* clock, QWidget* parent)
           [this](const QString& message) { GlassNotification::show(this, message); });
   connect(m_vm->_tabController(), &PracticeTabController::indexChanged, this, &ReviewScreen::showTab);
   installSessionSeams();
+  installManagementSeams();
   showTab(m_vm->_tabController()->index());
   m_vm->start();
   redraw();
@@ -118,6 +122,25 @@ void ReviewScreen::installSessionSeams() {
   };
   seams.addCardsToDeck = [this](DeckDetail deck) { run(_addCardsToDeck(std::move(deck)), "manage cards"); };
   m_vm->setSessionSeams(std::move(seams));
+}
+
+void ReviewScreen::installManagementSeams() {
+  // The dialogs open over the page; each completes once it is gone.
+  PracticeManagementSeams seams;
+  seams.showManualFlashcardDialog = [this](std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
+                                           std::optional<QString> deckToTick) {
+    return showManualFlashcardDialog(this, std::move(card), std::move(decks), std::move(labels),
+                                     std::move(deckToTick));
+  };
+  seams.confirm = [this](PracticeConfirm ask) { return showConfirmDialog(this, std::move(ask)); };
+  seams.showDeckEditor = [this](std::optional<DeckDetail> deck, Json labels) {
+    return showDeckEditorDialog(this, std::move(deck), std::move(labels));
+  };
+  seams.choose = [this](PracticeChoice choice) { return showChoiceDialog(this, std::move(choice)); };
+  seams.chooseCardsToAdd = [this](QList<AddCardCandidate> candidates) {
+    return showAddCardsDialog(this, std::move(candidates));
+  };
+  m_vm->setManagementSeams(std::move(seams));
 }
 
 QCoro::Task<void> ReviewScreen::showSessionModal(ReviewCardArgs args) {
@@ -276,34 +299,32 @@ QCoro::Task<void> ReviewScreen::_openDeck(DeckDetail deck) {
   return m_vm->_openDeck(std::move(deck));
 }
 
-// Deck and card management fills these; until then a call is only recorded.
-
 QCoro::Task<void> ReviewScreen::_showDeckEditor(std::optional<DeckDetail> deck) {
   record("_showDeckEditor", deck ? deck->id : QString());
-  co_return;
+  return m_vm->_showDeckEditor(std::move(deck));
 }
 
 QCoro::Task<void> ReviewScreen::_deleteDeck(DeckDetail deck) {
   record("_deleteDeck", deck.id);
-  co_return;
+  return m_vm->_deleteDeck(std::move(deck));
 }
 
 QCoro::Task<void> ReviewScreen::_showManualCardEditor(std::optional<ReviewCard> card, std::optional<DeckDetail> deck) {
   record("_showManualCardEditor", card ? card->id : deck ? deck->id : QString());
-  co_return;
+  return m_vm->_showManualCardEditor(std::move(card), std::move(deck));
 }
 
 QCoro::Task<void> ReviewScreen::_deleteManualCard(ReviewCard card) {
   record("_deleteManualCard", card.id);
-  co_return;
+  return m_vm->_deleteManualCard(std::move(card));
 }
 
 QCoro::Task<void> ReviewScreen::_relabelCard(ReviewCard card, DeckDetail deck) {
   record("_relabelCard", card.id + QLatin1Char('@') + deck.id);
-  co_return;
+  return m_vm->_relabelCard(std::move(card), std::move(deck));
 }
 
 QCoro::Task<void> ReviewScreen::_addCardsToDeck(DeckDetail deck) {
   record("_addCardsToDeck", deck.id);
-  co_return;
+  return m_vm->_addCardsToDeck(std::move(deck));
 }

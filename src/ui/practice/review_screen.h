@@ -77,8 +77,8 @@ class ReviewScreen final : public QWidget {
   // The session modal now shown, or nullptr.
   QWidget* sessionModal() const { return m_sessionModal; }
 
-  // Tests see the operations' calls here: the operation's name and its
-  // argument's id ("" without one).
+  // Tests see the operations' calls here (each also runs): the operation's
+  // name and its argument's id ("" without one).
   void setOperationProbe(std::function<void(const QString&, const QString&)> probe) {
     m_probe = std::move(probe);
   }
@@ -92,6 +92,7 @@ class ReviewScreen final : public QWidget {
   void record(const char* operation, const QString& argument = QString());
   void run(QCoro::Task<void> task, const char* what);
   void installSessionSeams();
+  void installManagementSeams();
   QCoro::Task<void> showSessionModal(ReviewCardArgs args);
   QCoro::Task<std::optional<DeckDialogChoice>> showDeckDialog(DeckDetail deck);
   QCoro::Task<void> showSummary(ReviewSummary summary);

@@ -29,11 +29,13 @@
 #include "core/review/review_repository.h"
 #include "core/review/review_service.h"
 #include "core/subtitles/highlight_service.h"
+#include "ui/practice/practice_management.h"
 #include "ui/practice/review_session.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimeZone>
 
@@ -138,6 +140,23 @@ class ReviewScreenViewModel final : public QObject {
   void _showBucketChangeFeedback(int previousBox, int newBox, bool correct);
   QCoro::Task<void> _refreshAfterReviewSession();
 
+  // Deck and card changes. Each runs to its end; failures end as notices.
+  // A flashcard change that the service has taken is kept by the service
+  // and the offline state even when the page goes meanwhile.
+  void setManagementSeams(PracticeManagementSeams seams) { m_management = std::move(seams); }
+  QCoro::Task<void> _showManualCardEditor(std::optional<ReviewCard> card = std::nullopt,
+                                          std::optional<DeckDetail> deck = std::nullopt);
+  QCoro::Task<void> _deleteManualCard(ReviewCard card);
+  QCoro::Task<void> _showDeckEditor(std::optional<DeckDetail> deck = std::nullopt);
+  QCoro::Task<void> _deleteDeck(DeckDetail deck);
+  // From the deck dialog, which has closed: it opens again afterwards.
+  QCoro::Task<void> _relabelCard(ReviewCard card, DeckDetail deck);
+  QCoro::Task<void> _addCardsToDeck(DeckDetail deck);
+  // The page's lists after a flashcard change, before the reloads answer;
+  // each emits changed() once.
+  void _upsertCardInView(const ReviewCard& card, const QSet<QString>& deckIds);
+  void _removeCardFromView(const QString& cardId);
+
   // Runs a task of the page for as long as the page lives.
   void launch(QCoro::Task<void> task, const QString& what) { m_tasks.launch(std::move(task), what); }
 
@@ -203,6 +222,7 @@ class ReviewScreenViewModel final : public QObject {
   int m_failedEventCount = 0;
   int m_pendingAiCount = 0;
   ReviewSessionSeams m_seams;
+  PracticeManagementSeams m_management;
 
   // One scope per section: a load replaces only the loads of its section.
   TaskScope m_cardsLoads{QStringLiteral("ReviewScreen cards")};

@@ -1,8 +1,11 @@
 // The practice page's pure rules: the two box tables, the deck rebuilds,
-// the cards by box, the deck label colour and the number texts.
+// the cards by box, the deck label colour, the number texts, the page's
+// list updates after a flashcard change and the flashcard draft's rules.
 #include "core/base/decimal_text.h"
 #include "core/labels/label_service.h"
 #include "core/practice/leitner_boxes.h"
+#include "core/practice/manual_flashcard_draft.h"
+#include "core/practice/practice_card_updates.h"
 #include "core/practice/practice_cards.h"
 #include "core/practice/practice_text.h"
 
@@ -29,6 +32,34 @@ QStringList ids(const QList<ReviewCard>& cards) {
   QStringList out;
   for (const ReviewCard& c : cards) out.append(c.id);
   return out;
+}
+
+// "<id>: <card ids> | direct <ids> | total <n> due <n>"
+QString describe(const DeckDetail& deck) {
+  QStringList direct;
+  for (const QString& id : deck.directReviewIds) direct.append(id);
+  return QStringLiteral("%1: %2 | direct %3 | total %4 due %5")
+      .arg(deck.id, ids(deck.cards).join(','), direct.join(','))
+      .arg(deck.total)
+      .arg(deck.due);
+}
+
+DeckDetail deckOf(const QString& id, const QList<ReviewCard>& cards, const std::set<QString>& direct) {
+  DeckDetail deck;
+  deck.id = id;
+  deck.name = id;
+  deck.directReviewIds = direct;
+  return practice::_deckWithCards(deck, cards, kNow);
+}
+
+// Cards a (box 1, due), b and c (box 2); d1 holds a (direct) and b, d2
+// holds c through a label only, d3 is empty.
+practice::PracticeLists listsFixture() {
+  const ReviewCard a = card("a", 1, 1, -1);
+  const ReviewCard b = card("b", 2);
+  const ReviewCard c = card("c", 2);
+  return {{a, b, c},
+          {deckOf("d1", {a, b}, {"a"}), deckOf("d2", {c}, {}), deckOf("d3", {}, {})}};
 }
 
 }  // namespace
@@ -173,6 +204,122 @@ class TestPracticeRules : public QObject {
     QCOMPARE(rebuilt.boxDistribution, (std::map<int, int>{{1, 1}, {5, 1}}));
     QVERIFY(rebuilt.isSystem);
     QCOMPARE(practice::_deckWithCards(deck, {}, kNow).directReviewIds, std::set<QString>{});
+  }
+
+  // The card goes through the rule and then into the boxes, as on the page.
+  void upsertCardInLists_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<int>("dueInHours");
+    QTest::addColumn<QStringList>("deckIds");
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QStringList>("decks");
+    QTest::newRow("edit keeps its place, no deck connection added")
+        << "b" << 2 << -1 << QStringList{} << QStringList{"a", "b", "c"}
+        << QStringList{"d1: a,b | direct a | total 2 due 2", "d2: c | direct  | total 1 due 0",
+                       "d3:  | direct  | total 0 due 0"};
+    QTest::newRow("new card comes last in its box, only its deck changes")
+        << "n" << 1 << 1 << QStringList{"d3"} << QStringList{"a", "n", "b", "c"}
+        << QStringList{"d1: a,b | direct a | total 2 due 1", "d2: c | direct  | total 1 due 0",
+                       "d3: n | direct n | total 1 due 0"};
+    QTest::newRow("new card in two decks")
+        << "n" << 2 << -1 << QStringList{"d1", "d2"} << QStringList{"a", "b", "c", "n"}
+        << QStringList{"d1: a,b,n | direct a,n | total 3 due 2", "d2: c,n | direct n | total 2 due 1",
+                       "d3:  | direct  | total 0 due 0"};
+    QTest::newRow("card held by label becomes direct in place")
+        << "c" << 2 << 1 << QStringList{"d2"} << QStringList{"a", "b", "c"}
+        << QStringList{"d1: a,b | direct a | total 2 due 1", "d2: c | direct c | total 1 due 0",
+                       "d3:  | direct  | total 0 due 0"};
+    QTest::newRow("a card that moved box leaves its old box")
+        << "a" << 3 << 1 << QStringList{} << QStringList{"b", "c", "a"}
+        << QStringList{"d1: a,b | direct a | total 2 due 0", "d2: c | direct  | total 1 due 0",
+                       "d3:  | direct  | total 0 due 0"};
+  }
+  void upsertCardInLists() {
+    QFETCH(QString, id);
+    QFETCH(int, box);
+    QFETCH(int, dueInHours);
+    QFETCH(QStringList, deckIds);
+    QFETCH(QStringList, cards);
+    QFETCH(QStringList, decks);
+    const practice::PracticeLists before = listsFixture();
+    ReviewCard changed = card(id, box, 2, dueInHours);
+    changed.frontText = QStringLiteral("changed");
+    const practice::PracticeLists after =
+        practice::upsertCardInLists(before, changed, QSet<QString>(deckIds.begin(), deckIds.end()), kNow);
+    practice::CardBoxes boxes;
+    boxes._setCards(after.cards);
+    QCOMPARE(ids(boxes._allCards()), cards);
+    QStringList shown;
+    for (const DeckDetail& deck : after.decks) shown.append(describe(deck));
+    QCOMPARE(shown, decks);
+    // Every copy of the card is the given one.
+    for (const DeckDetail& deck : after.decks) {
+      for (const ReviewCard& c : deck.cards) {
+        if (c.id == id) QCOMPARE(c.frontText, QStringLiteral("changed"));
+      }
+    }
+    // A deck the change does not touch is left as it was, counts and all.
+    for (qsizetype i = 0; i < before.decks.size(); ++i) {
+      if (!deckIds.contains(before.decks[i].id) && ids(before.decks[i].cards).indexOf(id) < 0) {
+        QCOMPARE(after.decks[i].cards, before.decks[i].cards);
+      }
+    }
+  }
+
+  void removeCardFromLists_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QStringList>("decks");
+    QTest::newRow("direct card leaves deck and connections")
+        << "a" << QStringList{"b", "c"}
+        << QStringList{"d1: b | direct  | total 1 due 0", "d2: c | direct  | total 1 due 0",
+                       "d3:  | direct  | total 0 due 0"};
+    QTest::newRow("card held by label") << "c" << QStringList{"a", "b"}
+                                        << QStringList{"d1: a,b | direct a | total 2 due 1",
+                                                       "d2:  | direct  | total 0 due 0",
+                                                       "d3:  | direct  | total 0 due 0"};
+    QTest::newRow("unknown id changes nothing")
+        << "zz" << QStringList{"a", "b", "c"}
+        << QStringList{"d1: a,b | direct a | total 2 due 1", "d2: c | direct  | total 1 due 0",
+                       "d3:  | direct  | total 0 due 0"};
+  }
+  void removeCardFromLists() {
+    QFETCH(QString, id);
+    QFETCH(QStringList, cards);
+    QFETCH(QStringList, decks);
+    const practice::PracticeLists after = practice::removeCardFromLists(listsFixture(), id, kNow);
+    QCOMPARE(ids(after.cards), cards);
+    QStringList shown;
+    for (const DeckDetail& deck : after.decks) shown.append(describe(deck));
+    QCOMPARE(shown, decks);
+  }
+
+  void manualFlashcardTextAndSelection() {
+    using practice::validateManualFlashcardText;
+    const struct {
+      std::optional<QString> value;
+      std::optional<QString> error;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("Enter the prompt")},
+        {QString(), QStringLiteral("Enter the prompt")},
+        {QStringLiteral(" \t\n \u3000"), QStringLiteral("Enter the prompt")},
+        {QStringLiteral("  x  "), std::nullopt},
+        {QStringLiteral("\n\nline\n"), std::nullopt},
+    };
+    for (const auto& c : cases) QCOMPARE(validateManualFlashcardText(c.value, QStringLiteral("prompt")), c.error);
+    QCOMPARE(validateManualFlashcardText(QStringLiteral(" "), QStringLiteral("answer")),
+             std::optional<QString>(QStringLiteral("Enter the answer")));
+
+    // Ticked B, then A, then B unticked: [A]; ticked again, B comes last.
+    QStringList selection;
+    practice::toggleInOrder(selection, QStringLiteral("B"));
+    practice::toggleInOrder(selection, QStringLiteral("A"));
+    QCOMPARE(selection, (QStringList{"B", "A"}));
+    practice::toggleInOrder(selection, QStringLiteral("B"));
+    QCOMPARE(selection, QStringList{"A"});
+    practice::toggleInOrder(selection, QStringLiteral("B"));
+    QCOMPARE(selection, (QStringList{"A", "B"}));
   }
 };
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -513,6 +514,46 @@ class KitTest : public QObject {
     QCOMPARE(bar->text(), QStringLiteral("abcde"));
     QCOMPARE(bar->counter()->text(), QStringLiteral("5/5"));
     QCOMPARE(bar->counter()->level(), CharacterCounter::Level::limitReached);
+  }
+
+  // An emoji that would end past the limit is left out whole, typed or
+  // pasted, in either editor: half of it would be broken text.
+  void theLimitNeverSplitsACharacter_data() {
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (int maxLines : {1, 4}) {
+      const char* lines = maxLines == 1 ? "one line" : "several lines";
+      QTest::addRow("%s, typed across the limit", lines) << maxLines << false << "abcd" << emoji << "abcd";
+      QTest::addRow("%s, pasted across the limit", lines) << maxLines << true << "abcd" << emoji << "abcd";
+      QTest::addRow("%s, pasted text cut before it", lines) << maxLines << true << "abc" << QString(QStringLiteral("x") + emoji) << "abcx";
+      QTest::addRow("%s, pasted up to the limit", lines) << maxLines << true << "abc" << emoji << QString(QStringLiteral("abc") + emoji);
+    }
+  }
+  void theLimitNeverSplitsACharacter() {
+    QFETCH(int, maxLines);
+    QFETCH(bool, paste);
+    QFETCH(QString, typed);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+    KitWindow window;
+    auto* bar = new TextBar({.label = QStringLiteral("Name"), .maxLength = 5, .maxLines = maxLines});
+    window.setPage(bar);
+    QVERIFY(window.showAndWait());
+    bar->editor()->setFocus();
+    QTest::keyClicks(bar->editor(), typed);
+    if (paste) {
+      QGuiApplication::clipboard()->setText(inserted);
+      QTest::keySequence(bar->editor(), QKeySequence::Paste);
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, inserted);
+      QApplication::sendEvent(bar->editor(), &press);
+    }
+    QCOMPARE(bar->text(), expected);
+    QVERIFY(bar->text().isValidUtf16());
   }
 
   void counterPillFadesWithFocus() {

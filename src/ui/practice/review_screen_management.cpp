@@ -1,0 +1,274 @@
+// The deck and card changes of ReviewScreenViewModel.
+
+#include "core/base/async.h"
+#include "core/base/exceptions.h"
+#include "core/base/json.h"
+#include "core/base/logger.h"
+#include "core/practice/practice_card_updates.h"
+#include "ui/practice/review_screen_view_model.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace practice_management {
+
+PracticeChoice relabelChoice(const ReviewCard& card, const Json& labels) {
+  PracticeChoice choice;
+  choice.title = QStringLiteral("Change label for ") + card.frontText;
+  choice.options.append({QString::fromLatin1(kNoReviewLabel), QStringLiteral("No label"),
+                         card.labelId ? QStringLiteral("round/label_off") : QStringLiteral("round/check")});
+  if (!labels.is_object()) return choice;
+  for (auto it = labels.begin(); it != labels.end(); ++it) {
+    const QString id = json::toQ(it.key());
+    const Json* header = it.value().is_object() ? json::find(it.value(), "header") : nullptr;
+    const QString text = header && !header->is_null() ? json::text(*header) : QStringLiteral("Unnamed label");
+    const bool own = card.labelId == id;
+    choice.options.append({id, text, own ? QStringLiteral("round/check") : QStringLiteral("round/label")});
+  }
+  return choice;
+}
+
+QList<AddCardCandidate> addCardCandidates(const QList<ReviewCard>& cards, const DeckDetail& deck) {
+  QSet<QString> inDeck;
+  for (const ReviewCard& card : deck.cards) inDeck.insert(card.id);
+  QList<AddCardCandidate> candidates;
+  candidates.reserve(cards.size());
+  for (const ReviewCard& card : cards) {
+    if (deck.directReviewIds.count(card.id)) continue;
+    QStringList parts;
+    if (inDeck.contains(card.id)) parts << QStringLiteral("Included by label hint");
+    if (card.labelHeader && !card.labelHeader->isEmpty()) parts << *card.labelHeader;
+    parts << QStringLiteral("Box ") + QString::number(card.bucket);
+    candidates.append({card.id, card.frontText, parts.join(QStringLiteral(" · "))});
+  }
+  return candidates;
+}
+
+}  // namespace practice_management
+
+void ReviewScreenViewModel::_upsertCardInView(const ReviewCard& card, const QSet<QString>& deckIds) {
+  practice::PracticeLists lists =
+      practice::upsertCardInLists({m_cards._allCards(), m_decks}, card, deckIds, now());
+  m_cards._setCards(lists.cards);
+  m_decks = std::move(lists.decks);
+  Q_EMIT changed();
+}
+
+void ReviewScreenViewModel::_removeCardFromView(const QString& cardId) {
+  practice::PracticeLists lists = practice::removeCardFromLists({m_cards._allCards(), m_decks}, cardId, now());
+  m_cards._setCards(lists.cards);
+  m_decks = std::move(lists.decks);
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_showManualCardEditor(std::optional<ReviewCard> card,
+                                                               std::optional<DeckDetail> deck) {
+  if (!m_management.showManualFlashcardDialog) co_return;
+  const std::optional<QString> deckToTick = deck ? std::optional<QString>(deck->id) : std::nullopt;
+  auto dialog = m_tasks.guarded(m_management.showManualFlashcardDialog(card, m_decks, m_labels, deckToTick));
+  const std::optional<practice::ManualFlashcardDraft> draft = co_await dialog;
+  if (!draft) co_return;
+  const std::optional<QString> userId = signedInUserId();
+  if (!userId) {
+    _showDashboardError(QStringLiteral("Sign in to save flashcards."));
+    co_return;
+  }
+  const bool isNew = !card;
+  setSaving(true);
+  // The save runs to its end on copies of the services: once started, the
+  // service and the offline state keep the card even if the page goes.
+  const TaskScope::Alive alive = m_tasks.alive();
+  const ReviewService service = m_service;
+  const ReviewRepository repository = m_repository;
+  std::optional<ReviewCard> saved;
+  try {
+    if (isNew) {
+      auto creating = service.createManualCard(draft->frontText, draft->backText, draft->labelId, draft->deckIds);
+      saved = co_await creating;
+    } else {
+      auto updating = service.updateManualCard(card->id, draft->frontText, draft->backText, draft->labelId);
+      saved = co_await updating;
+    }
+  } catch (const std::exception& e) {
+    if (alive) {
+      _showDashboardError((isNew ? QStringLiteral("Could not create flashcard: ")
+                                 : QStringLiteral("Could not update flashcard: ")) +
+                          exceptionText(e));
+      setSaving(false);
+    }
+    co_return;
+  }
+  // From here on the service holds the card. A later failure is no failed
+  // save: reported as one, a retry would store the card a second time.
+  bool inStep = true;
+  try {
+    auto storing = repository.upsertCard(*userId, *saved);
+    co_await storing;
+  } catch (const std::exception& e) {
+    AppLogger::error(QStringLiteral("Could not keep a saved flashcard in the offline state"), e);
+    inStep = false;
+  }
+  if (!alive) co_return;
+  try {
+    _upsertCardInView(*saved, QSet<QString>(draft->deckIds.cbegin(), draft->deckIds.cend()));
+  } catch (const std::exception& e) {
+    AppLogger::error(QStringLiteral("Could not show a saved flashcard"), e);
+    inStep = false;
+  }
+  _showDashboardError(isNew ? QStringLiteral("Flashcard created.") : QStringLiteral("Flashcard updated."));
+  if (!inStep) launch(_loadAllReviews(), QStringLiteral("load cards"));
+  launch(_loadDecks(), QStringLiteral("load decks"));
+  launch(_loadInsights(1), QStringLiteral("load insights"));
+  setSaving(false);
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_deleteManualCard(ReviewCard card) {
+  if (!card.isManual() || !m_management.confirm) co_return;
+  PracticeConfirm ask;
+  ask.title = QStringLiteral("Delete flashcard?");
+  ask.text = QLatin1Char('"') + card.frontText + QStringLiteral("\" and its review progress will be permanently deleted.");
+  ask.confirmLabel = QStringLiteral("Delete");
+  ask.confirmKey = QStringLiteral("confirm-delete-manual-card");
+  ask.destructive = true;
+  auto asking = m_tasks.guarded(m_management.confirm(ask));
+  if (!co_await asking) co_return;
+  const std::optional<QString> userId = signedInUserId();
+  if (!userId) co_return;
+  setSaving(true);
+  const TaskScope::Alive alive = m_tasks.alive();
+  const ReviewService service = m_service;
+  const ReviewRepository repository = m_repository;
+  try {
+    auto deleting = service.deleteManualCard(card.id);
+    co_await deleting;
+    auto removing = repository.removeCard(*userId, card.id);
+    co_await removing;
+  } catch (const std::exception& e) {
+    if (alive) {
+      _showDashboardError(QStringLiteral("Could not delete flashcard: ") + exceptionText(e));
+      setSaving(false);
+    }
+    co_return;
+  }
+  if (!alive) co_return;
+  _removeCardFromView(card.id);
+  _showDashboardError(QStringLiteral("Flashcard deleted."));
+  launch(_loadDecks(), QStringLiteral("load decks"));
+  launch(_loadInsights(1), QStringLiteral("load insights"));
+  setSaving(false);
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_showDeckEditor(std::optional<DeckDetail> deck) {
+  if (!m_management.showDeckEditor) co_return;
+  auto editing = m_tasks.guarded(m_management.showDeckEditor(deck, m_labels));
+  const std::optional<DeckEditorResult> result = co_await editing;
+  if (!result) co_return;
+  try {
+    if (deck) {
+      auto updating =
+          m_tasks.guarded(m_deckService.updateDeck(deck->id, result->name, result->description, result->labelIds));
+      co_await updating;
+    } else {
+      auto creating = m_tasks.guarded(m_deckService.createDeck(result->name, result->description, result->labelIds));
+      co_await creating;
+    }
+    auto reloading = m_tasks.guarded(_loadDecks());
+    co_await reloading;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not save deck: ") + exceptionText(e));
+  }
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_deleteDeck(DeckDetail deck) {
+  if (deck.isSystem || !m_management.confirm) co_return;
+  PracticeConfirm ask;
+  ask.title = QStringLiteral("Delete ") + deck.name + QLatin1Char('?');
+  ask.text = QStringLiteral(
+      "The deck will be removed. Its cards and review progress will stay in your shared practice collection.");
+  ask.confirmLabel = QStringLiteral("Delete");
+  ask.confirmKey = QStringLiteral("confirm-delete-deck");
+  ask.destructive = true;
+  auto asking = m_tasks.guarded(m_management.confirm(ask));
+  if (!co_await asking) co_return;
+  try {
+    auto deleting = m_tasks.guarded(m_deckService.deleteDeck(deck.id));
+    co_await deleting;
+    if (m_selectedDeckId == deck.id) setSelectedDeckId(std::nullopt);
+    auto reloading = m_tasks.guarded(_loadDecks());
+    co_await reloading;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not delete deck: ") + exceptionText(e));
+  }
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetail deck) {
+  if (!m_management.choose) co_return;
+  auto choosing = m_tasks.guarded(m_management.choose(practice_management::relabelChoice(card, m_labels)));
+  const std::optional<QString> answer = co_await choosing;
+  if (!answer) {
+    auto reopening = _openDeck(std::move(deck));
+    co_await reopening;
+    co_return;
+  }
+  if (!card.highlightId) {
+    _showDashboardError(QStringLiteral("This card is missing its source highlight."));
+    co_return;
+  }
+  const std::optional<QString> labelId =
+      *answer == QLatin1String(practice_management::kNoReviewLabel) ? std::nullopt : answer;
+  std::optional<DeckDetail> again;
+  try {
+    auto updating = m_tasks.guarded(m_highlightService.updateLabel(*card.highlightId, labelId));
+    co_await updating;
+    std::vector<QCoro::Task<void>> loads;
+    loads.push_back(_loadAllReviews());
+    loads.push_back(_loadDecks());
+    auto reloading = m_tasks.guarded(whenAll(std::move(loads)));
+    co_await reloading;
+    auto fetch = m_tasks.guarded(m_deckService.getDeck(deck.id));
+    again = co_await fetch;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not change card label: ") + exceptionText(e));
+    co_return;
+  }
+  auto reopening = _openDeck(std::move(*again));
+  co_await reopening;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::_addCardsToDeck(DeckDetail deck) {
+  if (!m_management.chooseCardsToAdd) co_return;
+  auto choosing =
+      m_tasks.guarded(m_management.chooseCardsToAdd(practice_management::addCardCandidates(_allCards(), deck)));
+  const std::optional<QStringList> chosen = co_await choosing;
+  if (!chosen || chosen->isEmpty()) {
+    auto reopening = _openDeck(std::move(deck));
+    co_await reopening;
+    co_return;
+  }
+  try {
+    std::vector<QCoro::Task<bool>> additions;
+    additions.reserve(static_cast<std::size_t>(chosen->size()));
+    for (const QString& cardId : *chosen) additions.push_back(m_deckService.addReview(deck.id, cardId));
+    auto adding = m_tasks.guarded(whenAll(std::move(additions)));
+    co_await adding;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not add cards: ") + exceptionText(e));
+    // The additions that went through stay on the service: without a reload
+    // the deck's counts would leave them out.
+    launch(_loadDecks(), QStringLiteral("load decks"));
+    co_return;
+  }
+  std::optional<DeckDetail> again;
+  try {
+    auto reloading = m_tasks.guarded(_loadDecks());
+    co_await reloading;
+    auto fetch = m_tasks.guarded(m_deckService.getDeck(deck.id));
+    again = co_await fetch;
+  } catch (const std::exception& e) {
+    _showDashboardError(QStringLiteral("Could not add cards: ") + exceptionText(e));
+    co_return;
+  }
+  auto reopening = _openDeck(std::move(*again));
+  co_await reopening;
+}

@@ -1,0 +1,645 @@
+// The practice page's deck and flashcard changes on its view-model, against
+// the development service, with the dialogs recorded: a card written from a
+// deck shows in it at once, an edit keeps its place and its decks, a
+// deletion leaves every list at once, the service's refusals, no user, the
+// saving flag, a page closed while the save runs; the deck editor, deck
+// deletion, the label change and cards added to a deck.
+#include "core/auth/auth_provider.h"
+#include "core/auth/user.h"
+#include "core/decks/deck_service.h"
+#include "core/review/review_repository.h"
+#include "review_state.h"
+#include "support/core/await.h"
+#include "support/core/memory_key_value_store.h"
+#include "support/core/test_env.h"
+#include "ui/practice/review_screen_view_model.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using practice::ManualFlashcardDraft;
+
+const char* kManualFront = "How do you say 'thank you' in Persian?";
+
+struct DialogCall {
+  std::optional<ReviewCard> card;
+  QStringList deckIds;
+  Json labels;
+  std::optional<QString> deckToTick;
+};
+
+struct Fixture {
+  Fixture() {
+    ReviewCoordinator::resetForTesting();
+    env = TestEnv::signedIn();
+    env->clock().set(QDateTime::currentDateTimeUtc());
+    awaitTask(AuthProvider::instance().loadUser());
+    userId = QString::fromStdString(env->userId());
+    vm = std::make_unique<ReviewScreenViewModel>(&env->clock());
+    PracticeManagementSeams seams;
+    seams.showManualFlashcardDialog = [this](std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
+                                             std::optional<QString> deckToTick)
+        -> QCoro::Task<std::optional<ManualFlashcardDraft>> {
+      DialogCall call{std::move(card), {}, std::move(labels), std::move(deckToTick)};
+      for (const DeckDetail& deck : decks) call.deckIds << deck.id;
+      dialogCalls << call;
+      co_return draft;
+    };
+    seams.confirm = [this](PracticeConfirm ask) -> QCoro::Task<bool> {
+      confirms << ask;
+      co_return confirmAnswer;
+    };
+    seams.showDeckEditor = [this](std::optional<DeckDetail> deck,
+                                  Json labels) -> QCoro::Task<std::optional<DeckEditorResult>> {
+      editorCalls << (deck ? deck->id : QString());
+      editorLabels = std::move(labels);
+      co_return deckResult;
+    };
+    seams.choose = [this](PracticeChoice choice) -> QCoro::Task<std::optional<QString>> {
+      choices << choice;
+      co_return chosen;
+    };
+    seams.chooseCardsToAdd = [this](QList<AddCardCandidate> offered) -> QCoro::Task<std::optional<QStringList>> {
+      candidates = std::move(offered);
+      co_return cardsToAdd;
+    };
+    vm->setManagementSeams(std::move(seams));
+    ReviewSessionSeams session;
+    session.showDeckDialog = [this](DeckDetail shown) -> QCoro::Task<std::optional<DeckDialogChoice>> {
+      deckDialogs << shown;
+      co_return std::nullopt;
+    };
+    vm->setSessionSeams(std::move(session));
+    QObject::connect(vm.get(), &ReviewScreenViewModel::noticeRequested,
+                     [this](const QString& text) { notices << text; });
+    QObject::connect(vm.get(), &ReviewScreenViewModel::changed, [this] { savingSeen |= vm && vm->isSaving(); });
+    awaitTask(vm->_loadLabels());
+    awaitTask(vm->_loadAllReviews());
+    awaitTask(vm->_loadDecks());
+    env->service().clearRequests();
+  }
+  ~Fixture() {
+    vm.reset();
+    AuthProvider::resetForTesting();
+    ReviewCoordinator::resetForTesting();
+  }
+
+  int count(const std::string& method, const std::string& path) {
+    return static_cast<int>(env->service().requestsTo(method, "/api/v1" + path).size());
+  }
+  dev::Json lastBody(const std::string& method, const std::string& path) {
+    const auto requests = env->service().requestsTo(method, "/api/v1" + path);
+    return requests.empty() ? dev::Json() : dev::Json::parse(requests.back().body);
+  }
+  void fault(const std::string& method, const std::string& path, int status, std::string body, int delayMs = 0,
+             int times = -1) {
+    dev::Fault f;
+    f.method = method;
+    f.pathRegex = "/api/v1" + path;
+    f.status = status;
+    f.body = std::move(body);
+    f.delayMs = delayMs;
+    f.times = times;
+    env->service().addFault(f);
+  }
+  const DeckDetail& deck(const QString& name) const {
+    const QList<DeckDetail>& decks = vm->decks();
+    const auto it = std::find_if(decks.begin(), decks.end(), [&](const DeckDetail& d) { return d.name == name; });
+    if (it == decks.end()) throw std::logic_error("no deck " + name.toStdString());
+    return *it;
+  }
+  ReviewCard card(const QString& front) const {
+    const QList<ReviewCard> cards = vm->_allCards();
+    const auto it = std::find_if(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.frontText == front; });
+    if (it == cards.end()) throw std::logic_error("no card " + front.toStdString());
+    return *it;
+  }
+  QString labelId(const QString& header) const {
+    const Json& labels = vm->labels();
+    for (auto it = labels.begin(); it != labels.end(); ++it) {
+      if (json::text(it.value()["header"]) == header) return json::toQ(it.key());
+    }
+    throw std::logic_error("no label " + header.toStdString());
+  }
+  // The requests after the fixture's loads, as "METHOD path" without the
+  // prefix, in the order answered.
+  QStringList requestLines() {
+    QStringList lines;
+    for (const auto& request : env->service().requests()) {
+      lines << QString::fromStdString(request.method + " " + request.path.substr(std::string("/api/v1").size()));
+    }
+    return lines;
+  }
+  bool cardShown(const QString& id) const {
+    const QList<ReviewCard> cards = vm->_allCards();
+    return std::any_of(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.id == id; });
+  }
+  QList<ReviewCard> cached() {
+    const ReviewRepository repository;
+    return awaitTask(repository.getCachedCards(userId)).get();
+  }
+  int serviceCardsWithFront(const std::string& front) {
+    auto guard = env->service().lock();
+    const auto& cards = env->service().module<dev::ReviewState>().cards(env->userId());
+    return static_cast<int>(std::count_if(cards.begin(), cards.end(), [&](const dev::Json& c) {
+      return c.value("front_text", std::string()) == front;
+    }));
+  }
+
+  std::unique_ptr<TestEnv> env;
+  QString userId;
+  std::unique_ptr<ReviewScreenViewModel> vm;
+  std::optional<ManualFlashcardDraft> draft;
+  bool confirmAnswer = true;
+  QList<DialogCall> dialogCalls;
+  QList<PracticeConfirm> confirms;
+  QStringList notices;
+  bool savingSeen = false;
+  std::optional<DeckEditorResult> deckResult;
+  QStringList editorCalls;
+  Json editorLabels;
+  std::optional<QString> chosen;
+  QList<PracticeChoice> choices;
+  std::optional<QStringList> cardsToAdd;
+  QList<AddCardCandidate> candidates;
+  QList<DeckDetail> deckDialogs;
+};
+
+ManualFlashcardDraft newDraft(QStringList deckIds = {}) {
+  return {QStringLiteral("What does 'linger' mean?"), QStringLiteral("stay longer\n\nthan needed"), std::nullopt,
+          std::move(deckIds)};
+}
+
+}  // namespace
+
+class TestPracticeManagement : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // Written from a deck's dialog with that deck ticked: in the deck at
+  // once, as a direct connection, while the deck reload is still on its way.
+  void aNewCardShowsInItsDeckAtOnce() {
+    Fixture f;
+    const DeckDetail before = f.deck(QStringLiteral("Travel phrases"));
+    const DeckDetail untouched = f.deck(QStringLiteral("Everyday words"));
+    f.draft = newDraft({before.id});
+    f.fault("GET", "/decks", 0, "", 3000);
+    QVERIFY(awaitTask(f.vm->_showManualCardEditor(std::nullopt, before)).ok());
+
+    QCOMPARE(f.dialogCalls.size(), 1);
+    QVERIFY(!f.dialogCalls[0].card);
+    QCOMPARE(f.dialogCalls[0].deckToTick, std::optional<QString>(before.id));
+    QCOMPARE(f.dialogCalls[0].deckIds.size(), f.vm->decks().size());
+    QVERIFY(f.dialogCalls[0].labels == f.vm->labels());
+    QVERIFY(f.lastBody("POST", "/reviews/manual")["deck_ids"] == dev::Json::array({before.id.toStdString()}));
+
+    const ReviewCard created = f.card(QStringLiteral("What does 'linger' mean?"));
+    const DeckDetail& after = f.deck(QStringLiteral("Travel phrases"));
+    QCOMPARE(after.total, before.total + 1);
+    QVERIFY(after.directReviewIds.count(created.id));
+    QCOMPARE(after.cards.last().id, created.id);
+    // The reload was asked for; the deck above (checked well within its
+    // delay) did not wait for it.
+    QVERIFY(spinUntil([&] { return f.count("GET", "/decks") == 1; }));
+    QCOMPARE(f.deck(QStringLiteral("Everyday words")).cards, untouched.cards);
+    QCOMPARE(f.notices, QStringList{"Flashcard created."});
+    QVERIFY(f.savingSeen);
+    QVERIFY(!f.vm->isSaving());
+    // The offline state holds it too, with its text as written.
+    const QList<ReviewCard> cached = f.cached();
+    const auto it = std::find_if(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == created.id; });
+    QVERIFY(it != cached.end());
+    QCOMPARE(it->backText, std::optional<QString>(QStringLiteral("stay longer\n\nthan needed")));
+  }
+
+  // An edit sends no deck ids and keeps the card's place in its box.
+  void anEditKeepsDecksAndPlace() {
+    Fixture f;
+    const ReviewCard card = f.card(QString::fromLatin1(kManualFront));
+    const QList<ReviewCard>& box = f.vm->cardBoxes().box(card.bucket);
+    const qsizetype place = std::find(box.begin(), box.end(), card) - box.begin();
+    f.draft = ManualFlashcardDraft{QStringLiteral("Thank you, in Persian?"), QStringLiteral("merci"), std::nullopt, {}};
+    QVERIFY(awaitTask(f.vm->_showManualCardEditor(card)).ok());
+
+    QCOMPARE(f.dialogCalls[0].card, std::optional<ReviewCard>(card));
+    const dev::Json body = f.lastBody("PATCH", "/reviews/" + card.id.toStdString());
+    QVERIFY(!body.contains("deck_ids"));
+    QVERIFY(body["front_text"] == "Thank you, in Persian?");
+    const QList<ReviewCard>& after = f.vm->cardBoxes().box(card.bucket);
+    QCOMPARE(after.size(), box.size());
+    QCOMPARE(after[place].id, card.id);
+    QCOMPARE(after[place].frontText, QStringLiteral("Thank you, in Persian?"));
+    QCOMPARE(f.notices, QStringList{"Flashcard updated."});
+    QCOMPARE(f.count("POST", "/reviews/manual"), 0);
+  }
+
+  // Nothing is sent for a dismissed dialog; without a user the learner is
+  // told to sign in; a refusal names the service's detail and leaves the
+  // lists as they were.
+  void aSaveThatDoesNotHappen_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("dismissed");
+    QTest::addColumn<bool>("signedOut");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("dismissed") << false << true << false << 0 << QString();
+    QTest::newRow("no user") << false << false << true << 0 << "Sign in to save flashcards.";
+    QTest::newRow("create refused")
+        << false << false << false << 422 << "Could not create flashcard: front_text is blank";
+    QTest::newRow("edit of a deleted card")
+        << true << false << false << 404 << "Could not update flashcard: Review not found";
+  }
+  void aSaveThatDoesNotHappen() {
+    QFETCH(bool, edit);
+    QFETCH(bool, dismissed);
+    QFETCH(bool, signedOut);
+    QFETCH(int, status);
+    QFETCH(QString, notice);
+    Fixture f;
+    const ReviewCard card = f.card(QString::fromLatin1(kManualFront));
+    if (!dismissed) f.draft = newDraft();
+    if (signedOut) AuthProvider::resetForTesting();
+    if (status == 422) f.fault("POST", "/reviews/manual", 422, R"({"detail":"front_text is blank"})");
+    if (status == 404) f.fault("PATCH", "/reviews/.*", 404, R"({"detail":"Review not found"})");
+    const QList<ReviewCard> before = f.vm->_allCards();
+    const QList<DeckDetail> decksBefore = f.vm->decks();
+    QVERIFY(awaitTask(f.vm->_showManualCardEditor(edit ? std::optional<ReviewCard>(card) : std::nullopt)).ok());
+    QCOMPARE(f.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+    QCOMPARE(f.vm->_allCards(), before);
+    QCOMPARE(f.vm->decks().size(), decksBefore.size());
+    QVERIFY(!f.vm->isSaving());
+    QCOMPARE(f.savingSeen, status != 0);
+    QCOMPARE(f.count("GET", "/decks"), 0);
+  }
+
+  // The offline state refuses the write after the service stored the card:
+  // reported as a failure, the learner's retry would store a second card.
+  // It is reported as saved, and the cards are reloaded to catch up.
+  void aSavedCardIsNeverReportedAsFailed() {
+    Fixture f;
+    f.draft = newDraft();
+    auto store = std::make_unique<MemoryKeyValueStore>();
+    MemoryKeyValueStore* memory = store.get();
+    memory->failWrites = true;
+    KeyValueStore::setInstance(std::move(store));
+    QVERIFY(awaitTask(f.vm->_showManualCardEditor()).ok());
+    QCOMPARE(f.notices, QStringList{"Flashcard created."});
+    QVERIFY(f.cardShown(f.card(QStringLiteral("What does 'linger' mean?")).id));
+    QVERIFY(!f.vm->isSaving());
+    QVERIFY(spinUntil([&] { return f.count("GET", "/reviews/all") == 1; }));
+    memory->failWrites = false;
+    QCOMPARE(f.serviceCardsWithFront("What does 'linger' mean?"), 1);
+  }
+
+  // The barrier stands while a slow save runs, and falls after it.
+  void theSavingFlagDuringASlowSave() {
+    Fixture f;
+    f.draft = newDraft();
+    f.fault("POST", "/reviews/manual", 0, "", 600);
+    auto saving = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(saving, f.vm->_showManualCardEditor());
+    QVERIFY(spinUntil([&] { return f.vm->isSaving(); }));
+    QTest::qWait(200);
+    QVERIFY(f.vm->isSaving() && !saving->finished);
+    QVERIFY(spinUntil([&] { return saving->finished; }));
+    QVERIFY(!f.vm->isSaving());
+  }
+
+  // The page closed while the service stores the card: the page is left
+  // alone, the service and the offline state keep the card.
+  void thePageClosedWhileSaving() {
+    Fixture f;
+    f.draft = newDraft();
+    f.fault("POST", "/reviews/manual", 0, "", 400);
+    auto saving = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(saving, f.vm->_showManualCardEditor());
+    QVERIFY(spinUntil([&] { return f.count("POST", "/reviews/manual") == 1; }));
+    f.vm.reset();
+    QVERIFY(spinUntil([&] {
+      const QList<ReviewCard> cached = f.cached();
+      return std::any_of(cached.begin(), cached.end(),
+                         [](const ReviewCard& c) { return c.frontText == QStringLiteral("What does 'linger' mean?"); });
+    }));
+    QCOMPARE(f.serviceCardsWithFront("What does 'linger' mean?"), 1);
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // Only a manual card is deleted, and only on yes; then it leaves every
+  // list at once.
+  void deletingAManualCard() {
+    Fixture f;
+    f.vm->_upsertCardInView(f.card(QString::fromLatin1(kManualFront)), {f.deck(QStringLiteral("Travel phrases")).id});
+    const ReviewCard manual = f.card(QString::fromLatin1(kManualFront));
+    const int travelTotal = f.deck(QStringLiteral("Travel phrases")).total;
+
+    QVERIFY(awaitTask(f.vm->_deleteManualCard(f.card(QStringLiteral("serendipity")))).ok());
+    QVERIFY(f.confirms.isEmpty());
+
+    f.confirmAnswer = false;
+    QVERIFY(awaitTask(f.vm->_deleteManualCard(manual)).ok());
+    QCOMPARE(f.confirms.size(), 1);
+    const PracticeConfirm& ask = f.confirms[0];
+    QCOMPARE(ask.title, QStringLiteral("Delete flashcard?"));
+    QCOMPARE(ask.text, QLatin1Char('"') + QString::fromLatin1(kManualFront) +
+                           QStringLiteral("\" and its review progress will be permanently deleted."));
+    QCOMPARE(ask.confirmLabel, QStringLiteral("Delete"));
+    QCOMPARE(ask.confirmKey, QStringLiteral("confirm-delete-manual-card"));
+    QVERIFY(ask.destructive);
+    QCOMPARE(f.count("DELETE", "/reviews/.*"), 0);
+    QVERIFY(f.cardShown(manual.id));
+
+    f.confirmAnswer = true;
+    f.fault("GET", "/decks", 0, "", 3000);
+    QVERIFY(awaitTask(f.vm->_deleteManualCard(manual)).ok());
+    QCOMPARE(f.count("DELETE", "/reviews/" + manual.id.toStdString()), 1);
+    QVERIFY(!f.cardShown(manual.id));
+    const QList<ReviewCard> manualLeft = f.vm->manualCards();
+    QVERIFY(std::none_of(manualLeft.begin(), manualLeft.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
+    QCOMPARE(f.deck(QStringLiteral("Travel phrases")).total, travelTotal - 1);
+    QVERIFY(!f.deck(QStringLiteral("Travel phrases")).directReviewIds.count(manual.id));
+    QCOMPARE(f.notices, QStringList{"Flashcard deleted."});
+    QVERIFY(!f.vm->isSaving());
+    const QList<ReviewCard> cached = f.cached();
+    QVERIFY(std::none_of(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
+
+    // Deleted again (the service no longer has it): the lists stay.
+    f.notices.clear();
+    const QList<ReviewCard> before = f.vm->_allCards();
+    QVERIFY(awaitTask(f.vm->_deleteManualCard(manual)).ok());
+    QCOMPARE(f.notices, QStringList{"Could not delete flashcard: Review not found"});
+    QCOMPARE(f.vm->_allCards(), before);
+    QVERIFY(!f.vm->isSaving());
+  }
+
+  // The editor's result goes to the service as it stands, then the decks
+  // reload; a refusal names the service's detail and the decks stay.
+  void theDeckEditor_data() {
+    QTest::addColumn<QString>("deckName");  // empty: a new deck
+    QTest::addColumn<QString>("resultName");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("labelHeaders");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("new, no labels, no description")
+        << QString() << "Verbs" << QString() << QStringList() << QString();
+    QTest::newRow("new, labels in the order chosen")
+        << QString() << "Phrases" << "From the films" << QStringList{"Phrasal verb", "Vocabulary"} << QString();
+    QTest::newRow("edit") << "Travel phrases"
+                          << "Trips" << QString() << QStringList{"Idiom"} << QString();
+    QTest::newRow("duplicate name") << QString() << "Everyday words" << QString() << QStringList()
+                                    << "Could not save deck: A deck with this name already exists";
+  }
+  void theDeckEditor() {
+    QFETCH(QString, deckName);
+    QFETCH(QString, resultName);
+    QFETCH(QString, description);
+    QFETCH(QStringList, labelHeaders);
+    QFETCH(QString, notice);
+    Fixture f;
+    QStringList labelIds;
+    for (const QString& header : labelHeaders) labelIds << f.labelId(header);
+    f.deckResult = DeckEditorResult{resultName, description, labelIds};
+    const std::optional<DeckDetail> deck =
+        deckName.isEmpty() ? std::nullopt : std::optional<DeckDetail>(f.deck(deckName));
+    const qsizetype decksBefore = f.vm->decks().size();
+    QVERIFY(awaitTask(f.vm->_showDeckEditor(deck)).ok());
+
+    QCOMPARE(f.editorCalls, QStringList{deck ? deck->id : QString()});
+    QVERIFY(f.editorLabels == f.vm->labels());
+    const dev::Json body = deck ? f.lastBody("PATCH", "/decks/" + deck->id.toStdString()) : f.lastBody("POST", "/decks");
+    QVERIFY(body["name"] == resultName.toStdString());
+    QVERIFY(body["description"] == (description.isEmpty() ? dev::Json() : dev::Json(description.toStdString())));
+    dev::Json sentLabels = dev::Json::array();
+    for (const QString& id : labelIds) sentLabels.push_back(id.toStdString());
+    QVERIFY(body["label_ids"] == sentLabels);
+    QCOMPARE(f.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+    if (!notice.isEmpty()) {
+      QCOMPARE(f.vm->decks().size(), decksBefore);
+      QCOMPARE(f.count("GET", "/decks"), 0);
+      return;
+    }
+    QCOMPARE(f.count("GET", "/decks"), 1);
+    const DeckDetail& saved = f.deck(resultName);
+    QCOMPARE(f.vm->decks().size(), decksBefore + (deck ? 0 : 1));
+    QSet<QString> savedLabels;
+    for (const LabelHint& label : saved.labels) savedLabels << label.id;
+    QCOMPARE(savedLabels, QSet<QString>(labelIds.begin(), labelIds.end()));
+  }
+
+  // Closed without a result: nothing is sent.
+  void aDismissedDeckEditorSendsNothing() {
+    Fixture f;
+    QVERIFY(awaitTask(f.vm->_showDeckEditor(f.deck(QStringLiteral("Travel phrases")))).ok());
+    QCOMPARE(f.editorCalls.size(), 1);
+    QVERIFY(f.env->service().requests().empty());
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // A system deck is never offered for deletion; a no sends nothing; a yes
+  // deletes, clears the Today selection when it was this deck, and reloads.
+  void deletingADeck() {
+    Fixture f;
+    const DeckDetail system = f.deck(QStringLiteral("Vocabulary"));
+    QVERIFY(system.isSystem);
+    QVERIFY(awaitTask(f.vm->_deleteDeck(system)).ok());
+    QVERIFY(f.confirms.isEmpty());
+
+    const DeckDetail travel = f.deck(QStringLiteral("Travel phrases"));
+    f.vm->setSelectedDeckId(travel.id);
+    f.confirmAnswer = false;
+    QVERIFY(awaitTask(f.vm->_deleteDeck(travel)).ok());
+    QCOMPARE(f.confirms.size(), 1);
+    QCOMPARE(f.confirms[0],
+             (PracticeConfirm{"Delete Travel phrases?",
+                              "The deck will be removed. Its cards and review progress will stay in your shared "
+                              "practice collection.",
+                              "Delete", "confirm-delete-deck", true}));
+    QVERIFY(f.env->service().requests().empty());
+    QCOMPARE(f.vm->selectedDeckId(), std::optional<QString>(travel.id));
+
+    f.confirmAnswer = true;
+    QVERIFY(awaitTask(f.vm->_deleteDeck(travel)).ok());
+    QCOMPARE(f.requestLines().first(), "DELETE /decks/" + travel.id);
+    QCOMPARE(f.count("GET", "/decks"), 1);
+    QVERIFY(!f.vm->selectedDeckId());
+    QVERIFY(std::none_of(f.vm->decks().begin(), f.vm->decks().end(),
+                         [&](const DeckDetail& d) { return d.id == travel.id; }));
+    QVERIFY(f.notices.isEmpty());
+
+    // Another deck selected, this one already gone on the service: the
+    // selection stays and the learner is told.
+    const DeckDetail everyday = f.deck(QStringLiteral("Everyday words"));
+    f.vm->setSelectedDeckId(everyday.id);
+    QVERIFY(awaitTask(f.vm->_deleteDeck(travel)).ok());
+    QCOMPARE(f.vm->selectedDeckId(), std::optional<QString>(everyday.id));
+    QCOMPARE(f.notices.size(), 1);
+    QVERIFY(f.notices[0].startsWith("Could not delete deck: "));
+  }
+
+  // The choice lists "No label" and every label in the labels' order, the
+  // card's own checked; "No label" sends a null label, then the cards and
+  // the decks reload together and the deck dialog opens again, fresh.
+  void relabellingACard() {
+    Fixture f;
+    const ReviewCard word = f.card(QStringLiteral("serendipity"));
+    QVERIFY(word.highlightId && word.labelId);
+    const DeckDetail deck = f.deck(QStringLiteral("Everyday words"));
+    f.chosen = QString::fromLatin1(practice_management::kNoReviewLabel);
+    QVERIFY(awaitTask(f.vm->_relabelCard(word, deck)).ok());
+
+    QCOMPARE(f.choices.size(), 1);
+    const PracticeChoice& choice = f.choices[0];
+    QCOMPARE(choice.title, QStringLiteral("Change label for serendipity"));
+    QCOMPARE(choice.options[0], (PracticeChoiceOption{"__no_review_label__", "No label", "round/label_off"}));
+    QCOMPARE(choice.options.size(), static_cast<qsizetype>(f.vm->labels().size()) + 1);
+    const Json& labels = f.vm->labels();
+    qsizetype i = 1;
+    for (auto it = labels.begin(); it != labels.end(); ++it, ++i) {
+      const QString id = json::toQ(it.key());
+      QCOMPARE(choice.options[i].value, id);
+      QCOMPARE(choice.options[i].icon, id == *word.labelId ? QString("round/check") : QString("round/label"));
+    }
+
+    const std::string hid = word.highlightId->toStdString();
+    QVERIFY(f.lastBody("PATCH", "/highlights/" + hid) == (dev::Json{{"label_id", nullptr}}));
+    const QStringList lines = f.requestLines();
+    QCOMPARE(lines.first(), QString::fromStdString("PATCH /highlights/" + hid));
+    // Both reloads before the deck is fetched again for its dialog.
+    const qsizetype fetch = lines.indexOf("GET /decks/" + deck.id);
+    QVERIFY(fetch > lines.indexOf("GET /reviews/all") && fetch > lines.indexOf("GET /decks"));
+    QVERIFY(lines.indexOf("GET /reviews/all") > 0 && lines.indexOf("GET /decks") > 0);
+    QCOMPARE(f.deckDialogs.size(), 1);
+    QCOMPARE(f.deckDialogs[0].id, deck.id);
+    QVERIFY(!f.card(QStringLiteral("serendipity")).labelId);
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // Dismissed: the same deck's dialog again and no label change; a card
+  // without its highlight: the message and no dialog; a refusal: its text
+  // and no dialog.
+  void aRelabelThatDoesNotHappen_data() {
+    QTest::addColumn<bool>("dismissed");
+    QTest::addColumn<bool>("withoutHighlight");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("reopened");
+    QTest::newRow("dismissed") << true << false << false << QString() << 1;
+    QTest::newRow("no highlight") << false << true << false << "This card is missing its source highlight." << 0;
+    QTest::newRow("refused") << false << false << true << "Could not change card label: Highlight not found" << 0;
+  }
+  void aRelabelThatDoesNotHappen() {
+    QFETCH(bool, dismissed);
+    QFETCH(bool, withoutHighlight);
+    QFETCH(bool, refused);
+    QFETCH(QString, notice);
+    QFETCH(int, reopened);
+    Fixture f;
+    ReviewCard word = f.card(QStringLiteral("serendipity"));
+    if (withoutHighlight) word.highlightId.reset();
+    if (refused) f.fault("PATCH", "/highlights/.*", 404, R"({"detail":"Highlight not found"})");
+    const DeckDetail deck = f.deck(QStringLiteral("Everyday words"));
+    if (!dismissed) f.chosen = f.labelId(QStringLiteral("Idiom"));
+    QVERIFY(awaitTask(f.vm->_relabelCard(word, deck)).ok());
+    QCOMPARE(f.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+    QCOMPARE(f.deckDialogs.size(), reopened);
+    if (reopened) QCOMPARE(f.deckDialogs[0].id, deck.id);
+    QCOMPARE(f.count("GET", "/reviews/all"), 0);
+    if (!refused) QCOMPARE(f.count("PATCH", "/highlights/.*"), 0);
+  }
+
+  // The candidates: every card that is no direct connection, in the page's
+  // order, those the deck holds through a label hint marked so.
+  void theCardsOfferedToADeck() {
+    Fixture f;
+    const DeckDetail deck = f.deck(QStringLiteral("Idioms and phrasal verbs"));
+    QVERIFY(!deck.cards.isEmpty());
+    QVERIFY(awaitTask(f.vm->_addCardsToDeck(deck)).ok());
+    QCOMPARE(f.candidates.size(), f.vm->_allCards().size() - static_cast<qsizetype>(deck.directReviewIds.size()));
+    const ReviewCard phrase = f.card(QStringLiteral("take off"));
+    const auto it = std::find_if(f.candidates.begin(), f.candidates.end(),
+                                 [&](const AddCardCandidate& c) { return c.id == phrase.id; });
+    QVERIFY(it != f.candidates.end());
+    QCOMPARE(it->title, QStringLiteral("take off"));
+    QCOMPARE(it->subtitle, "Included by label hint · Box " + QString::number(phrase.bucket));
+    const ReviewCard manual = f.card(QString::fromLatin1(kManualFront));
+    const auto manualRow = std::find_if(f.candidates.begin(), f.candidates.end(),
+                                        [&](const AddCardCandidate& c) { return c.id == manual.id; });
+    QVERIFY(manualRow != f.candidates.end());
+    QCOMPARE(manualRow->subtitle, "Box " + QString::number(manual.bucket));
+    // Dismissed: the deck's dialog again, nothing added.
+    QCOMPARE(f.deckDialogs.size(), 1);
+    QCOMPARE(f.count("POST", "/decks/.*"), 0);
+
+    // Every card directly connected: nothing to offer.
+    const QList<AddCardCandidate> none = practice_management::addCardCandidates(f.vm->_allCards(), [&] {
+      DeckDetail all = deck;
+      for (const ReviewCard& card : f.vm->_allCards()) all.directReviewIds.insert(card.id);
+      return all;
+    }());
+    QVERIFY(none.isEmpty());
+  }
+
+  // A row's subtitle: the label hint, the card's label header, its box.
+  void candidateSubtitles() {
+    auto card = [](const char* id, int box, std::optional<QString> header) {
+      ReviewCard c;
+      c.id = QString::fromLatin1(id);
+      c.frontText = c.id + QStringLiteral(" front");
+      c.bucket = box;
+      c.labelHeader = std::move(header);
+      return c;
+    };
+    const QList<ReviewCard> cards{card("a", 1, "Idiom"), card("b", 1, std::nullopt), card("c", 2, "Idiom"),
+                                  card("d", 3, QString()), card("e", 5, std::nullopt)};
+    DeckDetail deck;
+    deck.cards = {cards[2], cards[0], cards[4]};
+    deck.directReviewIds = {"e"};
+    const QList<AddCardCandidate> offered = practice_management::addCardCandidates(cards, deck);
+    QCOMPARE(offered, (QList<AddCardCandidate>{{"a", "a front", "Included by label hint · Idiom · Box 1"},
+                                               {"b", "b front", "Box 1"},
+                                               {"c", "c front", "Included by label hint · Idiom · Box 2"},
+                                               {"d", "d front", "Box 3"}}));
+  }
+
+  // Yes: every chosen card added at once, the decks reloaded, the deck's
+  // dialog again with the fresh deck. One refusal among three: the notice,
+  // the decks reloaded (the others stay added), no dialog.
+  void addingCardsToADeck_data() {
+    QTest::addColumn<bool>("secondFails");
+    QTest::newRow("all added") << false;
+    QTest::newRow("the second refused") << true;
+  }
+  void addingCardsToADeck() {
+    QFETCH(bool, secondFails);
+    Fixture f;
+    const DeckDetail deck = f.deck(QStringLiteral("Travel phrases"));
+    const QStringList ids{f.card(QStringLiteral("serendipity")).id, f.card(QStringLiteral("reluctant")).id,
+                          f.card(QStringLiteral("thorough")).id};
+    f.cardsToAdd = ids;
+    const std::string base = "/decks/" + deck.id.toStdString() + "/reviews/";
+    if (secondFails) f.fault("POST", base + ids[1].toStdString(), 500, R"({"detail":"Internal error"})");
+    QVERIFY(awaitTask(f.vm->_addCardsToDeck(deck)).ok());
+    for (const QString& id : ids) QCOMPARE(f.count("POST", base + id.toStdString()), 1);
+    QVERIFY(spinUntil([&] { return f.count("GET", "/decks") == 1; }));
+    QVERIFY(spinUntil([&] { return !f.vm->isDecksLoading(); }));
+    const DeckDetail& after = f.deck(QStringLiteral("Travel phrases"));
+    QCOMPARE(static_cast<bool>(after.directReviewIds.count(ids[0])), true);
+    QCOMPARE(static_cast<bool>(after.directReviewIds.count(ids[1])), !secondFails);
+    QCOMPARE(static_cast<bool>(after.directReviewIds.count(ids[2])), true);
+    if (secondFails) {
+      QCOMPARE(f.notices, QStringList{"Could not add cards: Internal error"});
+      QVERIFY(f.deckDialogs.isEmpty());
+      return;
+    }
+    QVERIFY(f.notices.isEmpty());
+    QCOMPARE(f.deckDialogs.size(), 1);
+    QCOMPARE(f.deckDialogs[0].id, deck.id);
+    QCOMPARE(f.deckDialogs[0].total, deck.total + 3);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestPracticeManagement)
+#include "tst_practice_management.moc"
