@@ -216,8 +216,9 @@ FolderContentList::FolderContentList(const FolderContentParts& parts, RowBuilder
   setWidgetResizable(false);
   viewport()->setAutoFillBackground(false);
   m_content = new QWidget;
-  m_content->setAutoFillBackground(false);
   setWidget(m_content);
+  // setWidget fills the content's background; the rows sit on the page.
+  m_content->setAutoFillBackground(false);
   m_top = buildTop(parts);
   m_top->setParent(m_content);
   m_built = QList<QWidget*>(m_rowCount, nullptr);

@@ -143,8 +143,11 @@ QWidget* TeachersScreen::buildResultsPage() {
   m_resultLine = new TextView(QString(), TextStyles::bodySmall().withSize(13).withColor(AppColors::secondaryText()));
   m_resultLine->setObjectName(QStringLiteral("teachers-result-line"));
   m_resultLine->setMaxLines(1);
-  m_resultLine->setContentsMargins(16, 12, 16, 8);
-  column->addWidget(m_resultLine);
+  m_resultRow = new QWidget;
+  auto* lineRow = new QVBoxLayout(m_resultRow);
+  lineRow->setContentsMargins(16, 12, 16, 10);
+  lineRow->addWidget(m_resultLine);
+  column->addWidget(m_resultRow);
   m_grid = new CardGrid;
   m_grid->setObjectName(QStringLiteral("teachers-grid"));
   m_grid->setPullEnabled(false);
@@ -168,7 +171,7 @@ void TeachersScreen::_buildResults() {
   } else {
     const std::optional<QString> line = m_vm->resultLine();
     m_resultLine->setText(line.value_or(QString()));
-    m_resultLine->setVisible(line.has_value());
+    m_resultRow->setVisible(line.has_value());
     _buildGrid();
     m_stack->setCurrentWidget(m_results);
   }

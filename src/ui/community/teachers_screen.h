@@ -62,6 +62,7 @@ class TeachersScreen final : public QWidget {
   QWidget* m_empty = nullptr;
   TextView* m_emptyText = nullptr;
   QWidget* m_results = nullptr;
+  QWidget* m_resultRow = nullptr;
   TextView* m_resultLine = nullptr;
   CardGrid* m_grid = nullptr;
   int m_gridVersion = -1;
