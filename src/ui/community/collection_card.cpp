@@ -32,6 +32,12 @@ class CardOverlay final : public QWidget {
     paintGradient(painter);
     paintBadge(painter);
     paintTexts(painter);
+    // The card's own ring would lie under the picture.
+    if (m_card->showsFocusRing()) {
+      painter.setPen(QPen(AppColors::withOpacity(AppColors::primary(), 0.95), 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
   }
 
  private:

@@ -19,6 +19,7 @@
 #include "ui/theme/responsive.h"
 #include "ui/theme/text_styles.h"
 
+#include <QApplication>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -74,14 +75,18 @@ ExpandableSearchField* TeachersScreen::_buildSearchField() {
 }
 
 void TeachersScreen::installShortcuts() {
-  // Within the screen only. A text field takes "/" as a character before
-  // a shortcut sees it, so "/" focuses the search only outside text fields.
+  // A text field takes "/" as a character before a shortcut sees it, so "/"
+  // focuses the search only outside text fields. The keys count while the
+  // focus is within the screen, or nowhere (as after the field collapsed).
   const QList<QKeySequence> keys = {QKeySequence(Qt::Key_Slash), QKeySequence(Qt::CTRL | Qt::Key_K),
                                     QKeySequence(Qt::META | Qt::Key_K)};
   for (const QKeySequence& key : keys) {
     auto* shortcut = new QShortcut(key, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &TeachersScreen::_focusSearch);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus || isAncestorOf(focus)) _focusSearch();
+    });
   }
 }
 

@@ -116,6 +116,16 @@ class TestTeachersScreen : public QObject {
     QTest::keyClick(shown.card(0), Qt::Key_K, Qt::ControlModifier);
     QVERIFY(field->isExpanded());
     QTRY_VERIFY(edit->hasFocus());
+
+    // Escape on an empty field collapses it and leaves the focus nowhere;
+    // Ctrl+K still opens it.
+    edit->clear();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!field->isExpanded());
+    QTRY_VERIFY(!QApplication::focusWidget());
+    QTest::keyClick(shown.window.get(), Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(field->isExpanded());
+    QTRY_VERIFY(edit->hasFocus());
   }
 
   // Typing changes the line above the grid before the search answers.
