@@ -76,7 +76,10 @@ void timeFirstFrame(benchmark::State& state, const std::function<QWidget*()>& ma
     made = built(screen);
     if (!ok || count(screen) != expected) {
       static std::string why;
-      why = QStringLiteral("not filled: %1 of %2 built, %3 expected").arg(made).arg(count(screen)).arg(expected)
+      why = QStringLiteral("not filled: %1 of %2 built, %3 expected")
+                .arg(made)
+                .arg(count(screen))
+                .arg(expected)
                 .toStdString();
       state.SkipWithError(why.c_str());
       break;
@@ -93,7 +96,8 @@ void BM_DiscoverFirstFrame2000(benchmark::State& state) {
   timeFirstFrame(
       state, [] { return new TeachersScreen; },
       [grid](QWidget* w) {
-        return static_cast<TeachersScreen*>(w)->bodyState() == QLatin1String("results") && grid(w)->builtCount() > 0;
+        return static_cast<TeachersScreen*>(w)->bodyState() == QLatin1String("results") &&
+               grid(w)->builtCount() > 0;
       },
       [grid](QWidget* w) { return grid(w)->builtCount(); }, [grid](QWidget* w) { return grid(w)->count(); },
       kCollections);
@@ -103,7 +107,10 @@ BENCHMARK(BM_DiscoverFirstFrame2000)->UseManualTime()->Unit(benchmark::kMillisec
 void BM_TeacherCollectionFirstFrame2000(benchmark::State& state) {
   auto list = [](QWidget* w) { return static_cast<TeacherContentScreen*>(w)->contentList(); };
   timeFirstFrame(
-      state, [] { return new TeacherContentScreen(QStringLiteral("user_teacher2"), QStringLiteral("many-lessons")); },
+      state,
+      [] {
+        return new TeacherContentScreen(QStringLiteral("user_teacher2"), QStringLiteral("many-lessons"));
+      },
       [list](QWidget* w) {
         auto* screen = static_cast<TeacherContentScreen*>(w);
         return screen->bodyState() == QLatin1String("content") && list(w) && list(w)->builtRowCount() > 0 &&

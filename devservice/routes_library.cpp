@@ -525,5 +525,6 @@ DEVSERVICE_SEED(library) {
     (*hello)["description"] = "Greetings for every time of day";
     if (auto url = thumbnail(state, kTealJpeg)) (*hello)["thumbnail_url"] = *url;
   }
-  if (Json* untitled = state.findVideo("teach004-lesson")) (*untitled)["description"] = "A lesson without a title";
+  if (Json* untitled = state.findVideo("teach004-lesson"))
+    (*untitled)["description"] = "A lesson without a title";
 }

@@ -21,7 +21,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-TeacherContentScreen::TeacherContentScreen(QString teacherId, std::optional<QString> folderId, QWidget* parent)
+TeacherContentScreen::TeacherContentScreen(QString teacherId, std::optional<QString> folderId,
+                                           QWidget* parent)
     : QWidget(parent), m_vm(new TeacherContentViewModel(std::move(teacherId), std::move(folderId), this)) {
   ensureCommunityIcons();
   setObjectName(QStringLiteral("teacher-content-screen"));
@@ -34,9 +35,8 @@ TeacherContentScreen::TeacherContentScreen(QString teacherId, std::optional<QStr
   m_grid->setPullEnabled(false);
   m_grid->setCellHeight(kCardHeight);
   m_grid->setSpacing(kGridGap);
-  m_grid->setColumnRule([](int width) {
-    return columnCountForMaxWidth(width - 2 * kGridPadding, kMaxColumnWidth, kGridGap);
-  });
+  m_grid->setColumnRule(
+      [](int width) { return columnCountForMaxWidth(width - 2 * kGridPadding, kMaxColumnWidth, kGridGap); });
   m_grid->setCellBuilder([this](int index) { return _folderCard(index); });
   m_content = new QWidget;
   m_content->setObjectName(QStringLiteral("teacher-folder-page"));
@@ -67,9 +67,8 @@ TeacherContentScreen::TeacherContentScreen(QString teacherId, std::optional<QStr
   connect(m_vm, &TeacherContentViewModel::navigationRequested, this, [this](const QString& location) {
     if (Router* router = Router::of(this)) router->push(location);
   });
-  connect(m_vm, &TeacherContentViewModel::noticeRequested, this, [this](const QString& text) {
-    GlassNotification::show(this, text, GlassNotificationType::info);
-  });
+  connect(m_vm, &TeacherContentViewModel::noticeRequested, this,
+          [this](const QString& text) { GlassNotification::show(this, text, GlassNotificationType::info); });
   m_vm->load();
   redraw();
 }
@@ -112,7 +111,8 @@ QWidget* TeacherContentScreen::buildEmptyList() {
 
 QString TeacherContentScreen::bodyState() const {
   const QString state = m_vm->bodyState();
-  if (state == QLatin1String("list") && m_vm->topLevelCollections().isEmpty()) return QStringLiteral("list-empty");
+  if (state == QLatin1String("list") && m_vm->topLevelCollections().isEmpty())
+    return QStringLiteral("list-empty");
   return state;
 }
 
@@ -147,8 +147,8 @@ void TeacherContentScreen::rebuildBreadcrumb() {
 }
 
 void TeacherContentScreen::_buildFolderList() {
-  m_grid->setPadding(mainNavigationScrollPadding(
-      this, QMargins(kGridPadding, kGridPadding, kGridPadding, kGridPadding)));
+  m_grid->setPadding(
+      mainNavigationScrollPadding(this, QMargins(kGridPadding, kGridPadding, kGridPadding, kGridPadding)));
   if (m_stack->currentWidget() != m_grid) {
     m_folderCards.clear();
     m_grid->reset(int(m_vm->topLevelCollections().size()));
@@ -192,7 +192,8 @@ void TeacherContentScreen::_buildFolderContent() {
 QWidget* TeacherContentScreen::lessonRow(int index) {
   if (index < 0 || index >= m_vm->lessons().size()) return nullptr;
   const Video lesson = m_vm->lessons().at(index);
-  auto* row = new ContentRow(lessonPlaceholder(), TeacherContentViewModel::lessonTitle(lesson), lesson.description);
+  auto* row =
+      new ContentRow(lessonPlaceholder(), TeacherContentViewModel::lessonTitle(lesson), lesson.description);
   row->setObjectName(QStringLiteral("teacher-lesson-") + lesson.id);
   connect(row, &ContentRow::clicked, this, [this, lesson] { m_vm->openLesson(lesson); });
   return row;
@@ -203,7 +204,8 @@ bool TeacherContentScreen::isPanelShown() const { return m_panel && !m_panel->is
 void TeacherContentScreen::applyWidth() {
   if (!m_list) return;
   m_list->setBottomInset(mainNavigationBottomInsetOf(this));
-  const bool wide = !m_vm->isLocked() && !m_vm->lessons().isEmpty() && window()->width() >= kPanelMinWindowWidth;
+  const bool wide =
+      !m_vm->isLocked() && !m_vm->lessons().isEmpty() && window()->width() >= kPanelMinWindowWidth;
   if (wide && !m_panel) {
     auto* row = static_cast<QHBoxLayout*>(m_content->layout());
     m_divider = new QWidget;
@@ -218,10 +220,12 @@ void TeacherContentScreen::applyWidth() {
     args.key = QStringLiteral("teacher_content_") + m_vm->folderId().value_or(QString());
     args.videos = m_vm->lessons();
     // The chosen line opens its lesson at the line's start; the word stays behind.
-    args.onNavigate = [this](const Video& lesson, double start, const QString&) { m_vm->openLesson(lesson, start); };
+    args.onNavigate = [this](const Video& lesson, double start, const QString&) {
+      m_vm->openLesson(lesson, start);
+    };
     m_panel = LibraryEmbeddedViews::instance().createVocabularyPanel(args);
     m_panel->setObjectName(m_panel->objectName().isEmpty() ? QStringLiteral("teacher-vocabulary-panel")
-                                                            : m_panel->objectName());
+                                                           : m_panel->objectName());
     row->addWidget(m_panel, 2);
   }
   if (m_panel) {

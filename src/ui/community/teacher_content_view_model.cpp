@@ -29,8 +29,10 @@ struct FolderContents {
 // Throws what the readers throw for an element of the wrong kind.
 FolderContents readContents(const TeacherFolder& folder) {
   FolderContents out;
-  for (const Json& object : folder.subfolders.value_or(QList<Json>())) out.subfolders.append(TeacherFolder::fromJson(object));
-  for (const Json& object : folder.videos.value_or(QList<Json>())) out.lessons.append(Video::fromJson(object));
+  for (const Json& object : folder.subfolders.value_or(QList<Json>()))
+    out.subfolders.append(TeacherFolder::fromJson(object));
+  for (const Json& object : folder.videos.value_or(QList<Json>()))
+    out.lessons.append(Video::fromJson(object));
   return out;
 }
 
@@ -107,7 +109,9 @@ QString TeacherContentViewModel::avatarInitial(const TeacherProfile& profile) {
   return name.isEmpty() ? QStringLiteral("T") : name.left(1).toUpper();
 }
 
-void TeacherContentViewModel::openTeacher() { Q_EMIT navigationRequested(AppRoutes::teacherLocation(m_teacherId)); }
+void TeacherContentViewModel::openTeacher() {
+  Q_EMIT navigationRequested(AppRoutes::teacherLocation(m_teacherId));
+}
 
 void TeacherContentViewModel::openProfile() {
   if (m_profile) Q_EMIT navigationRequested(AppRoutes::teacherLocation(m_profile->id));

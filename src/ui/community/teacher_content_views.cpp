@@ -28,11 +28,13 @@ void paintCardGround(QWidget* widget, bool hovered) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(AppColors::hairline(), 1));
   painter.setBrush(hovered ? AppColors::tooltipSurface() : AppColors::surface());
-  painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kContentCardRadius, kContentCardRadius);
+  painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kContentCardRadius,
+                          kContentCardRadius);
 }
 
 QWidget* heading(const QString& text, const QString& name) {
-  auto* view = new TextView(text, TextStyles::titleMedium().withSize(18).bold().withColor(AppColors::white()));
+  auto* view =
+      new TextView(text, TextStyles::titleMedium().withSize(18).bold().withColor(AppColors::white()));
   view->setObjectName(name);
   return view;
 }
@@ -65,7 +67,8 @@ QWidget* lessonPlaceholder() { return new LessonPlaceholder; }
 
 // ---- the collection card of the list
 
-TeacherFolderCard::TeacherFolderCard(const TeacherFolder& collection, QWidget* parent) : HoverClickWidget(parent) {
+TeacherFolderCard::TeacherFolderCard(const TeacherFolder& collection, QWidget* parent)
+    : HoverClickWidget(parent) {
   ensureCommunityIcons();
   setObjectName(QStringLiteral("teacher-folder-card-") + collection.id);
   setAccessibleName(collection.title);
@@ -78,7 +81,8 @@ TeacherFolderCard::TeacherFolderCard(const TeacherFolder& collection, QWidget* p
   } else {
     m_image->setPlaceholder(new IconPlaceholder(QStringLiteral("folder_open"), 56));
   }
-  m_title = new TextView(collection.title, TextStyles::bodyLarge().bold().withColor(AppColors::white()), this);
+  m_title =
+      new TextView(collection.title, TextStyles::bodyLarge().bold().withColor(AppColors::white()), this);
   m_title->setObjectName(QStringLiteral("teacher-folder-title"));
   m_title->setMaxLines(1);
   m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -140,7 +144,8 @@ TeacherHeader::TeacherHeader(const TeacherProfile& profile, QWidget* parent) : H
   texts->setSpacing(2);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(6);
-  auto* name = new TextView(profile.displayName(), TextStyles::titleMedium().bold().withColor(AppColors::white()));
+  auto* name =
+      new TextView(profile.displayName(), TextStyles::titleMedium().bold().withColor(AppColors::white()));
   name->setObjectName(QStringLiteral("teacher-header-name"));
   name->setMaxLines(1);
   nameRow->addWidget(name);
@@ -180,7 +185,8 @@ ContentRow::ContentRow(QWidget* leading, const QString& title, const std::option
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
   texts->addStretch();
-  auto* titleView = new TextView(title, TextStyles::bodyLarge().withSize(15).withWeight(600).withColor(AppColors::white()));
+  auto* titleView =
+      new TextView(title, TextStyles::bodyLarge().withSize(15).withWeight(600).withColor(AppColors::white()));
   titleView->setObjectName(QStringLiteral("content-row-title"));
   titleView->setMaxLines(1);
   texts->addWidget(titleView);
@@ -237,19 +243,23 @@ QWidget* FolderContentList::buildTop(const FolderContentParts& parts) {
     column->addWidget(header);
   }
   if (parts.description && !parts.description->isEmpty()) {
-    auto* description = new TextView(*parts.description, TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
+    auto* description =
+        new TextView(*parts.description, TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
     description->setObjectName(QStringLiteral("teacher-folder-description"));
     column->addWidget(description);
   }
   if (parts.locked) {
     auto* notice = new QFrame;
     notice->setObjectName(QStringLiteral("teacher-locked-notice"));
-    notice->setStyleSheet(QStringLiteral("#teacher-locked-notice { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                              .arg(AppColors::surface().name(QColor::HexArgb), AppColors::hairline().name(QColor::HexArgb)));
+    notice->setStyleSheet(
+        QStringLiteral(
+            "#teacher-locked-notice { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(AppColors::surface().name(QColor::HexArgb), AppColors::hairline().name(QColor::HexArgb)));
     auto* inner = new QVBoxLayout(notice);
     inner->setContentsMargins(24, 24, 24, 24);
     inner->setSpacing(14);
-    inner->addWidget(new IconView(QStringLiteral("round/lock"), AppColors::secondaryText(), 42), 0, Qt::AlignHCenter);
+    inner->addWidget(new IconView(QStringLiteral("round/lock"), AppColors::secondaryText(), 42), 0,
+                     Qt::AlignHCenter);
     auto* text = new TextView(QStringLiteral("This collection is for approved members."),
                               TextStyles::bodyLarge().withColor(AppColors::white()));
     text->setAlignment(Qt::AlignHCenter);
@@ -267,7 +277,8 @@ QWidget* FolderContentList::buildTop(const FolderContentParts& parts) {
     column->addWidget(notice);
   } else {
     if (!parts.subfolders.isEmpty()) {
-      column->addWidget(heading(QStringLiteral("Collections"), QStringLiteral("teacher-collections-heading")));
+      column->addWidget(
+          heading(QStringLiteral("Collections"), QStringLiteral("teacher-collections-heading")));
       for (const TeacherFolder& subfolder : parts.subfolders) {
         auto* row = new ContentRow(new IconView(QStringLiteral("round/folder"), AppColors::primary(), 26),
                                    subfolder.title, std::nullopt);
@@ -310,11 +321,13 @@ void FolderContentList::resizeEvent(QResizeEvent* event) {
 void FolderContentList::relayout() {
   const int width = viewport()->width();
   const int inner = std::max(0, width - 2 * kPadding);
-  const int topHeight = m_top->hasHeightForWidth() ? m_top->heightForWidth(inner) : m_top->sizeHint().height();
+  const int topHeight =
+      m_top->hasHeightForWidth() ? m_top->heightForWidth(inner) : m_top->sizeHint().height();
   m_top->setGeometry(kPadding, kPadding, inner, topHeight);
   const int rowsTop = kPadding + topHeight + (m_rowCount > 0 ? 12 : 0);
   for (int i = 0; i < m_built.size(); ++i) {
-    if (m_built.at(i)) m_built.at(i)->setGeometry(kPadding, rowsTop + i * (kRowHeight + kRowGap), inner, kRowHeight);
+    if (m_built.at(i))
+      m_built.at(i)->setGeometry(kPadding, rowsTop + i * (kRowHeight + kRowGap), inner, kRowHeight);
   }
   const int rowsHeight = m_rowCount > 0 ? m_rowCount * (kRowHeight + kRowGap) - kRowGap : 0;
   m_content->resize(width, rowsTop + rowsHeight + kPadding + m_bottomInset);

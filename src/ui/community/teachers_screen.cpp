@@ -145,7 +145,8 @@ QWidget* TeachersScreen::buildResultsPage() {
   auto* column = new QVBoxLayout(view);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  m_resultLine = new TextView(QString(), TextStyles::bodySmall().withSize(13).withColor(AppColors::secondaryText()));
+  m_resultLine =
+      new TextView(QString(), TextStyles::bodySmall().withSize(13).withColor(AppColors::secondaryText()));
   m_resultLine->setObjectName(QStringLiteral("teachers-result-line"));
   m_resultLine->setMaxLines(1);
   m_resultRow = new QWidget;

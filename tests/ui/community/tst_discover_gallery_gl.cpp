@@ -111,9 +111,10 @@ class DiscoverGallery : public QObject {
                    contentSettled));
     QVERIFY(render(QStringLiteral("teacher-collection-pending.png"), content("user_teacher", "teacher-c02"),
                    contentSettled, [](dev::DevService& s) {
-                     s.addFault(dev::Fault{"GET", "/api/v1/subscriptions/teachers/.*", 200,
-                                           R"({"id":"user_teacher","username":"teacher","full_name":"Tara Teacher",)"
-                                           R"("is_verified":true,"subscription_status":"pending"})"});
+                     s.addFault(
+                         dev::Fault{"GET", "/api/v1/subscriptions/teachers/.*", 200,
+                                    R"({"id":"user_teacher","username":"teacher","full_name":"Tara Teacher",)"
+                                    R"("is_verified":true,"subscription_status":"pending"})"});
                    }));
     QVERIFY(render(QStringLiteral("teacher-content-failed.png"), content("nobody", "teacher-c01"),
                    contentSettled));

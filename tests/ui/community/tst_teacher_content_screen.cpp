@@ -133,7 +133,8 @@ class TestTeacherContentScreen : public QObject {
     QCOMPARE(qobject_cast<ContentRow*>(list->rowAt(1))->title(), QStringLiteral("Untitled lesson"));
     QSignalSpy pushed(shown.screen->viewModel(), &TeacherContentViewModel::navigationRequested);
     QTest::mouseClick(list->rowAt(0), Qt::LeftButton);
-    QTest::mouseClick(list->findChild<QWidget*>(QStringLiteral("teacher-subfolder-teacher-c05")), Qt::LeftButton);
+    QTest::mouseClick(list->findChild<QWidget*>(QStringLiteral("teacher-subfolder-teacher-c05")),
+                      Qt::LeftButton);
     QTest::mouseClick(list->findChild<QWidget*>(QStringLiteral("teacher-header")), Qt::LeftButton);
     QStringList locations;
     for (const auto& call : pushed) locations << call.at(0).toString();
@@ -184,7 +185,8 @@ class TestTeacherContentScreen : public QObject {
     Shown shown(QSize(1280, 800), QStringLiteral("nobody"), QStringLiteral("teacher-c01"));
     QVERIFY(shown.show());
     QCOMPARE(shown.screen->bodyState(), QStringLiteral("failed"));
-    QCOMPARE(shown.screen->failureText()->text(), QStringLiteral("Could not load creator content: Teacher not found"));
+    QCOMPARE(shown.screen->failureText()->text(),
+             QStringLiteral("Could not load creator content: Teacher not found"));
     QVERIFY(shown.screen->findChildren<StyledButton*>().isEmpty());
   }
 };

@@ -47,7 +47,8 @@ class TestTeacherContentViewModel : public QObject {
 
   // The profile first, the collections only once it has answered.
   void listReadsTheProfileThenTheCollections() {
-    env->service().addFault(dev::Fault{"GET", "/api/v1/subscriptions/teachers/.*", 0, "", "application/json", 400, 1});
+    env->service().addFault(
+        dev::Fault{"GET", "/api/v1/subscriptions/teachers/.*", 0, "", "application/json", 400, 1});
     TeacherContentViewModel vm(QStringLiteral("user_teacher"), std::nullopt);
     QCOMPARE(vm.teacherCrumb(), QStringLiteral("Creator"));
     QCOMPARE(vm.collectionCrumb(), QStringLiteral("Collections"));
@@ -82,11 +83,14 @@ class TestTeacherContentViewModel : public QObject {
     QTest::addColumn<QString>("teacher");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("requests");
-    QTest::newRow("unknown") << "nobody" << "Could not load creator content: Teacher not found" << 1;
-    QTest::newRow("dots") << ".." << "Could not load creator content: Invalid id \"..\": an id cannot be dots only"
+    QTest::newRow("unknown") << "nobody"
+                             << "Could not load creator content: Teacher not found" << 1;
+    QTest::newRow("dots") << ".."
+                          << "Could not load creator content: Invalid id \"..\": an id cannot be dots only"
                           << 0;
     // Sent, but no route of the service takes it, so none is recorded.
-    QTest::newRow("empty") << "" << "Could not load creator content: " << 0;
+    QTest::newRow("empty") << ""
+                           << "Could not load creator content: " << 0;
   }
   void failedProfileFailsThePage() {
     QFETCH(QString, teacher);

@@ -29,7 +29,9 @@ struct Shown {
     return window->showAndWait() &&
            QTest::qWaitFor([this] { return screen->bodyState() != QLatin1String("loading"); }, kWait);
   }
-  CollectionCard* card(int index) const { return qobject_cast<CollectionCard*>(screen->grid()->cellAt(index)); }
+  CollectionCard* card(int index) const {
+    return qobject_cast<CollectionCard*>(screen->grid()->cellAt(index));
+  }
 
   std::unique_ptr<TestEnv> env;
   std::unique_ptr<KitWindow> window;
@@ -84,7 +86,8 @@ class TestTeachersScreen : public QObject {
     QCOMPARE(shown.card(0)->teacherLabel(), QStringLiteral("@teacher"));
     QCOMPARE(shown.card(0)->countText(), QStringLiteral("3"));
     // A thumbnail that begins with "/" is fetched from the server.
-    QVERIFY(shown.card(0)->image()->source().startsWith(QString::fromStdString(shown.env->service().baseUrl())));
+    QVERIFY(
+        shown.card(0)->image()->source().startsWith(QString::fromStdString(shown.env->service().baseUrl())));
     QVERIFY(shown.card(2)->image()->source().isEmpty());
     QVERIFY(shown.card(2)->image()->placeholder()->isVisible());
   }

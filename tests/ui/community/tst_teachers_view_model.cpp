@@ -20,7 +20,8 @@ const std::string kDiscover = "/api/v1/folders/discover";
 // The searches sent, as "q=..." or "-" for none.
 QStringList searches(const dev::DevService& service) {
   QStringList out;
-  for (const auto& r : service.requestsTo("GET", kDiscover)) out << (r.query.empty() ? QStringLiteral("-") : queryText(r));
+  for (const auto& r : service.requestsTo("GET", kDiscover))
+    out << (r.query.empty() ? QStringLiteral("-") : queryText(r));
   return out;
 }
 
@@ -185,7 +186,8 @@ class TestTeachersViewModel : public QObject {
     QFETCH(QString, body);
     TeachersViewModel vm;
     started(vm);
-    env->service().addFault(dev::Fault{"GET", kDiscover, status, body.toStdString(), "application/json", 0, 1});
+    env->service().addFault(
+        dev::Fault{"GET", kDiscover, status, body.toStdString(), "application/json", 0, 1});
     vm._onSearchSubmitted(QStringLiteral("travel"));
     QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoading(), kWait);
     QCOMPARE(vm.bodyState(), QStringLiteral("failed"));
@@ -250,8 +252,9 @@ class TestTeachersViewModel : public QObject {
     vm.openCollection(folderWith(
         R"({"id":"teacher-c02","owner_id":"user_teacher","title":"C","created_at":"2026-01-01T00:00:00Z","is_locked":true})"));
     // Not a raw string: moc misreads a "#" inside one.
-    vm.openCollection(folderWith("{\"id\":\"a/b?c\",\"owner_id\":\"t/x#\",\"title\":\"C\","
-                                 "\"created_at\":\"2026-01-01T00:00:00Z\"}"));
+    vm.openCollection(
+        folderWith("{\"id\":\"a/b?c\",\"owner_id\":\"t/x#\",\"title\":\"C\","
+                   "\"created_at\":\"2026-01-01T00:00:00Z\"}"));
     QCOMPARE(pushed.at(0).at(0).toString(), QStringLiteral("/teacher/user_teacher/folders/teacher-c02"));
     QCOMPARE(pushed.at(1).at(0).toString(), QStringLiteral("/teacher/t%2Fx%23/folders/a%2Fb%3Fc"));
   }
