@@ -1,5 +1,7 @@
 #include "community_state.h"
 
+#include "library_state.h"
+
 #include <cstdio>
 
 namespace dev {
@@ -100,6 +102,57 @@ Json CommunityState::membershipJson(const Membership& membership) {
 
 bool isCommunityScenario(const std::string& name) { return name == "community-many"; }
 
+namespace community_json {
+
+// 2,000 published collections for the search, answered at once, and the
+// collection "many-lessons" with 2,000 lessons.
+void addManyCollections(DevService& service, const std::string& teacherId) {
+  auto& library = service.module<LibraryState>();
+  constexpr int kManyCollections = 2000;
+  constexpr int kManyLessons = 2000;
+  char text[96];
+  auto collection = [&](const std::string& id, const std::string& title) {
+    LibraryState::Folder folder;
+    folder.id = id;
+    folder.ownerId = teacherId;
+    folder.title = title;
+    folder.description = "Short scenes with their expressions";
+    folder.scope = "creator";
+    folder.visibility = "public";
+    folder.isPublished = true;
+    folder.createdAt = folder.updatedAt = "2025-12-01T10:00:00Z";
+    library.folders.push_back(std::move(folder));
+  };
+  collection("many-lessons", "Many lessons");
+  for (int i = 0; i < kManyCollections - 1; ++i) {
+    std::snprintf(text, sizeof text, "many-c%04d", i + 1);
+    const std::string id = text;
+    std::snprintf(text, sizeof text, "Collection %d: English in everyday scenes", i + 1);
+    collection(id, text);
+  }
+  for (int i = 0; i < kManyLessons; ++i) {
+    std::snprintf(text, sizeof text, "many-lesson-%04d", i + 1);
+    const std::string id = text;
+    std::snprintf(text, sizeof text, "Lesson %d: a scene from everyday life", i + 1);
+    library.videos.push_back(Json{{"id", id},
+                                  {"owner_id", teacherId},
+                                  {"folder_id", "many-lessons"},
+                                  {"type", "uploaded"},
+                                  {"storage_ref", ""},
+                                  {"duration", 80.0},
+                                  {"title", text},
+                                  {"description", "Watch the scene, then say it in your own words."},
+                                  {"thumbnail_url", nullptr},
+                                  {"language", "en"},
+                                  {"visibility", "public"},
+                                  {"is_published", true},
+                                  {"created_at", "2025-12-01T10:00:00Z"}});
+  }
+  library.discoverIgnoresPageSize = true;
+}
+
+}  // namespace community_json
+
 bool applyCommunityScenario(DevService& service, const std::string& name) {
   if (!isCommunityScenario(name)) return false;
   auto g = service.lock();
@@ -126,6 +179,7 @@ bool applyCommunityScenario(DevService& service, const std::string& name) {
     state.posts.push_back(std::move(post));
   }
   state.ignorePageSize = true;
+  community_json::addManyCollections(service, teacher->id);
   return true;
 }
 

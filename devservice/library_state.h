@@ -49,6 +49,8 @@ struct LibraryState {
   // Bytes counted as used whatever the videos hold, by user id: the named
   // states of the storage page.
   std::map<std::string, std::int64_t> usedOverrides;
+  // The scenario community-many answers the whole collection search at once.
+  bool discoverIgnoresPageSize = false;
   long nextThumbnail = 1;
   long nextVideo = 1;
 

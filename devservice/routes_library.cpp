@@ -95,10 +95,11 @@ bool readClearableText(const Json& body, const char* key, std::optional<std::str
 Json folderWithContents(DevService& service, LibraryState& state, const LibraryState::Folder& folder,
                         const std::string& viewerId) {
   Json json = state.folderJson(service, folder, viewerId);
+  // A collection locked for the viewer carries neither its lessons nor its
+  // sub-collections.
+  if (state.isLockedFor(folder, viewerId)) return json;
   Json videos = Json::array();
-  if (!state.isLockedFor(folder, viewerId)) {
-    for (const Json* video : state.videosIn(folder.id)) videos.push_back(*video);
-  }
+  for (const Json* video : state.videosIn(folder.id)) videos.push_back(*video);
   Json subfolders = Json::array();
   for (const auto& other : state.folders) {
     if (other.parentId == folder.id && state.isVisibleTo(other, viewerId)) {
@@ -201,20 +202,29 @@ void discover(DevService& service, const dev::User& user, const httplib::Request
   auto& state = service.module<LibraryState>();
   std::vector<const LibraryState::Folder*> hits;
   for (const auto& folder : state.folders) {
-    if (folder.scope != "creator" || !folder.isPublished || folder.visibility != "public") continue;
+    // Member-only collections are listed too, locked for a learner who is not a member.
+    if (folder.scope != "creator" || !folder.isPublished || folder.visibility == "private") continue;
     if (!q.empty() && lower(folder.title).find(q) == std::string::npos && !contains(folder.description, q) &&
         !contains(folder.tags, q)) {
       continue;
     }
     hits.push_back(&folder);
   }
+  if (state.discoverIgnoresPageSize) {
+    page = 1;
+    pageSize = static_cast<long>(std::max<std::size_t>(hits.size(), 1));
+  }
+  const LibraryState::Counts counts = state.counts();
   Json items = Json::array();
   for (std::size_t i = static_cast<std::size_t>((page - 1) * pageSize);
        i < hits.size() && items.size() < static_cast<std::size_t>(pageSize); ++i) {
-    items.push_back(state.folderJson(service, *hits[i], user.id));
+    items.push_back(state.folderJson(service, *hits[i], user.id, &counts));
   }
-  DevService::sendJson(
-      res, 200, Json{{"items", items}, {"total", hits.size()}, {"page", page}, {"page_size", pageSize}});
+  // Uncompressed, as the folder list: the scenario answers thousands at once.
+  res.status = 200;
+  res.set_content(
+      Json{{"items", items}, {"total", hits.size()}, {"page", page}, {"page_size", pageSize}}.dump(),
+      "application/json; charset=utf-8");
 }
 
 void setPublished(DevService& service, const httplib::Request& req, httplib::Response& res, bool published) {
@@ -504,4 +514,17 @@ DEVSERVICE_SEED(library) {
       {"teach003-lesson", "teacher-c02", "The schwa sound", 180.0, 60'000'512},
   };
   for (const auto& lesson : lessons) addVideo(state, teacher->id, lesson, "public", true);
+  // The first collection's lessons with and without a title and a
+  // description; one with a picture stored on the service (a path from its root).
+  const SeedVideo moreLessons[] = {
+      {"teach004-lesson", "teacher-c01", nullptr, 60.0, 20'480'000},
+      {"teach005-lesson", "teacher-c01", "Small talk at work", 88.0, 28'000'000},
+  };
+  for (const auto& lesson : moreLessons) addVideo(state, teacher->id, lesson, "public", true);
+  if (Json* hello = state.findVideo("teach001-lesson")) {
+    (*hello)["description"] = "Greetings for every time of day";
+    if (auto url = thumbnail(state, kTealJpeg)) (*hello)["thumbnail_url"] = *url;
+  }
+  if (Json* untitled = state.findVideo("teach004-lesson"))
+    (*untitled)["description"] = "A lesson without a title";
 }

@@ -57,6 +57,12 @@ QString teacherLocation(const QString& teacherId) {
   return QStringLiteral("/teacher/") + locationSegment(teacherId);
 }
 
+QString teacherFoldersLocation(const QString& teacherId, std::optional<QString> folderId) {
+  QString location = teacherLocation(teacherId) + QStringLiteral("/folders");
+  if (folderId) location += QLatin1Char('/') + locationSegment(*folderId);
+  return location;
+}
+
 std::optional<double> startSeconds(const RouteState& state) {
   const std::optional<QString> text = state.query(QStringLiteral("t"));
   if (!text) return std::nullopt;

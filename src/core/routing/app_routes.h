@@ -72,6 +72,10 @@ QString videoLocation(const QString& videoId, std::optional<double> start = std:
 // A teacher's profile: "/teacher/" and the id as one encoded segment.
 QString teacherLocation(const QString& teacherId);
 
+// A teacher's collections, or one of them: "/teacher/<id>/folders" and
+// "/<collection id>", each id as one encoded segment.
+QString teacherFoldersLocation(const QString& teacherId, std::optional<QString> folderId = std::nullopt);
+
 // The player's start time: "t" read as a real number; none when it is absent
 // or is not a finite number.
 std::optional<double> startSeconds(const RouteState& state);

@@ -6,6 +6,8 @@
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
 #include "ui/community/feed_screen.h"
+#include "ui/community/teacher_content_screen.h"
+#include "ui/community/teachers_screen.h"
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/my_library_screen.h"
 #include "ui/player/video_player_screen.h"
@@ -29,10 +31,12 @@ AppScreens appScreens() {
   s.folderDetail = [](const FolderDetailArgs& args) -> QObject* {
     return new FolderDetailScreen(args.folderId, args.initialTitle);
   };
-  s.teachers = [] { return placeholder("Discover"); };
+  s.teachers = []() -> QObject* { return new TeachersScreen; };
   s.teacherDashboard = [] { return placeholder("Creator Studio"); };
   s.teacherProfile = [](const QString&) { return placeholder("Teacher"); };
-  s.teacherContent = [](const TeacherContentArgs&) { return placeholder("Collections"); };
+  s.teacherContent = [](const TeacherContentArgs& args) -> QObject* {
+    return new TeacherContentScreen(args.teacherId, args.folderId);
+  };
   s.review = []() -> QObject* { return new ReviewScreen; };
   s.suggestedCards = []() -> QObject* { return new SuggestedCardsScreen; };
   s.labelSettings = [](int initialTabIndex) -> QObject* { return new LabelSettingsScreen(initialTabIndex); };

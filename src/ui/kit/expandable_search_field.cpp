@@ -191,12 +191,21 @@ void ExpandableSearchField::refresh() {
   m_clearButton->setVisible(expanded && t == Trailing::clearButton);
   m_chip->setVisible(expanded && t == Trailing::shortcutChip);
   m_searchIcon->setColor(m_focused ? AppColors::primary() : AppColors::secondaryText());
+  // A fade still on its way to the other value is turned round, also when
+  // it has not moved yet (the hint would otherwise end hidden while it should show).
   const qreal hint = hintVisible() ? 1.0 : 0.0;
-  if (!qFuzzyCompare(1 + hint, 1 + m_hintOpacity) && m_hintFade->endValue() != QVariant(hint)) {
+  const bool fading = m_hintFade->state() == QAbstractAnimation::Running;
+  const bool onTheWay =
+      fading ? m_hintFade->endValue() == QVariant(hint) : qFuzzyCompare(1 + hint, 1 + m_hintOpacity);
+  if (!onTheWay) {
     m_hintFade->stop();
-    m_hintFade->setStartValue(m_hintOpacity);
-    m_hintFade->setEndValue(hint);
-    m_hintFade->start();
+    if (qFuzzyCompare(1 + hint, 1 + m_hintOpacity)) {
+      update();
+    } else {
+      m_hintFade->setStartValue(m_hintOpacity);
+      m_hintFade->setEndValue(hint);
+      m_hintFade->start();
+    }
   }
   const int margin = glowMarginFor(boxHeight());
   if (expanded) {

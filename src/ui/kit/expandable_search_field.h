@@ -51,6 +51,8 @@ class ExpandableSearchField : public Hoverable<QWidget> {
   enum class Trailing { spinner, clearButton, shortcutChip, space };
   Trailing trailing() const;
   bool hintVisible() const;
+  // 0 to 1: how much of the hint is drawn now.
+  qreal hintOpacity() const { return m_hintOpacity; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -66,5 +66,7 @@ inline QColor blueAccent() { return rgb(0xFF448AFF); }
 // The gradient behind a lesson post's picture, top to bottom.
 inline QColor postMediaTop() { return rgb(0xFF343B55); }
 inline QColor postMediaBottom() { return rgb(0xFF171A25); }
+// The ground of a collection or lesson without a picture.
+inline QColor collectionPlaceholder() { return rgb(0xFF262B3C); }
 
 }  // namespace AppColors

@@ -298,8 +298,8 @@ class TestFolderService : public QObject {
     for (const auto& f : hits.items) ids << f.id;
     QCOMPARE(ids, QStringList({"teacher-c01", "teacher-c05"}));
     QCOMPARE(hits.total, 2);
-    // The second demo teacher's public collection too.
-    QCOMPARE(awaitTask(folders.discoverCollections()).get().total, 3);
+    // The second demo teacher's collections too, and the member-only ones (locked or not).
+    QCOMPARE(awaitTask(folders.discoverCollections()).get().total, 5);
 
     const auto quota = awaitTask(QuotaService().getMyVideoQuota()).get();
     QCOMPARE(quota.usedBytes,

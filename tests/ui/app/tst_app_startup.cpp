@@ -18,6 +18,9 @@
 #include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
 #include "ui/community/feed_screen.h"
+#include "ui/community/teacher_content_screen.h"
+#include "ui/community/teacher_content_view_model.h"
+#include "ui/community/teachers_screen.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/hover_click_widget.h"
@@ -164,8 +167,29 @@ class TestAppStartup : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("inShell");
     QTest::addColumn<bool>("backButton");
-    QTest::newRow("discover") << "/teachers"
-                              << "Discover" << true << true;
+    QTest::newRow("teacher profile") << "/teacher/user_teacher"
+                                     << "Teacher" << true << true;
+  }
+
+  // Discover and a teacher's collections are routed with their arguments.
+  void discoverRoutes() {
+    TestEnv env;
+    env.signIn();
+    App app;
+    QVERIFY(app.ready());
+    app.root->router()->go(QStringLiteral("/teachers"));
+    QTRY_VERIFY(qobject_cast<TeachersScreen*>(app.root->routerView()->currentPage()));
+    QVERIFY(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
+    app.root->router()->push(QStringLiteral("/teacher/user_teacher/folders/teacher%2Dc01"));
+    QTRY_VERIFY(qobject_cast<TeacherContentScreen*>(app.root->routerView()->currentPage()));
+    auto* content = qobject_cast<TeacherContentScreen*>(app.root->routerView()->currentPage());
+    QCOMPARE(content->viewModel()->teacherId(), QStringLiteral("user_teacher"));
+    QCOMPARE(content->viewModel()->folderId(), std::optional<QString>(QStringLiteral("teacher-c01")));
+    app.root->router()->push(QStringLiteral("/teacher/user_teacher/folders"));
+    QTRY_VERIFY(qobject_cast<TeacherContentScreen*>(app.root->routerView()->currentPage()) &&
+                qobject_cast<TeacherContentScreen*>(app.root->routerView()->currentPage()) != content);
+    content = qobject_cast<TeacherContentScreen*>(app.root->routerView()->currentPage());
+    QVERIFY(!content->viewModel()->folderId());
   }
   void routedPagesAreFramed() {
     QFETCH(QString, location);

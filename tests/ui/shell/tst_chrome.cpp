@@ -440,6 +440,21 @@ class ChromeTest : public QObject {
     QVERIFY(!search->hintVisible());  // hidden while loading
   }
 
+  // The hint fades out while a search runs and back in after it, also when
+  // the search ends before the fade out has moved at all.
+  void searchFieldHintComesBackAfterAQuickLoad() {
+    ExpandableSearchField search({.hintText = QStringLiteral("Search"), .isLoading = true});
+    search.setLoading(false);
+    QVERIFY(search.hintVisible());
+    QTRY_COMPARE(search.hintOpacity(), 1.0);
+    QTest::qWait(250);
+    QCOMPARE(search.hintOpacity(), 1.0);
+    search.setLoading(true);
+    QTRY_COMPARE(search.hintOpacity(), 0.0);
+    search.setLoading(false);
+    QTRY_COMPARE(search.hintOpacity(), 1.0);
+  }
+
   void searchFieldHeightInCompactWindow_data() {
     QTest::addColumn<int>("windowWidth");
     QTest::addColumn<int>("height");
