@@ -13,6 +13,7 @@
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -46,7 +47,10 @@ class Run {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { read(); });
-    m_process.start(QStringLiteral(QUORVANE_PRACTICE_DRIVER), QStringList());
+    // The driver is built beside this test; a path compiled in would differ
+    // in every clone and keep ccache from reusing the compile.
+    m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/practice_session_driver"),
+                    QStringList());
   }
   ~Run() {
     if (m_process.state() != QProcess::NotRunning) kill();
