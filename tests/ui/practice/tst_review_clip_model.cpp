@@ -1,8 +1,8 @@
 // The source clip of a word card against the development service with the
 // fake playback back end: reading the card's video, the opening roads and
 // their failures (one standard-output line each), the lines and their
-// failures, the three passes with seeks in flight, a single load, and the
-// card going away while the player starts.
+// failures, the three passes with seeks in flight, a single load, the card
+// going away while the player starts, and the strip's line changes.
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/platform/secret_store.h"
@@ -12,6 +12,7 @@
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
 #include "ui/practice/review_clip_model.h"
+#include "ui/practice/small_subtitle_strip_model.h"
 
 #include <QTest>
 #include <QUrl>
@@ -415,6 +416,45 @@ class TestReviewClipModel : public QObject {
     QVERIFY(rig.console.isEmpty());
     QCOMPARE(rig.count("seekTo"), 0);
     QCOMPARE(rig.count("play"), 0);
+  }
+
+  // The strip follows the player in whole seconds and asks for a rebuild
+  // only when its line changes; once disposed it hears nothing.
+  void stripRebuildsOnLineChange() {
+    Rig rig;
+    rig.data().addLocalVideo("vid-s1");
+    rig.data().addSrt("vid-s1", {{0, 4, "one"}, {5, 8, "two"}, {9, 12, "three"}});
+    rig.open(rig.record("vid-s1"), 30.0);
+    rig.load();
+    QTRY_VERIFY(rig.model->clipLine().has_value());
+    rig.model->stop();
+    QTRY_COMPARE(rig.model->lines().size(), 3);
+    SmallSubtitleStripModel strip(rig.model->player(), rig.model->lines(), QStringLiteral("two"));
+    int rebuilds = 0;
+    QObject::connect(&strip, &SmallSubtitleStripModel::rebuildRequested, [&rebuilds] { ++rebuilds; });
+    rig.push(0.0);
+    strip.start();
+    QCOMPARE(rebuilds, 1);      // the line at 0 s
+    QTRY_COMPARE(rebuilds, 2);  // the label colours
+    rebuilds = 0;
+    for (int i = 0; i < 1000; ++i) {
+      rig.backend.pushPosition(rig.id(), seconds(12.99 * i / 999.0));
+      if (i % 50 == 0) QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    QCOMPARE(rebuilds, 2);  // to "two" and to "three"
+    QCOMPARE(strip.currentLine()->text, QStringLiteral("three"));
+    rig.push(13.5);  // past every line
+    QCOMPARE(rebuilds, 3);
+    QVERIFY(!strip.currentLine());
+    QVERIFY(strip.words().isEmpty());
+    rig.push(6.0);
+    QCOMPARE(rebuilds, 4);
+    QCOMPARE(strip.words().size(), 1);
+    QCOMPARE(strip.words().front().color, std::optional<quint32>(review_clip::kTargetColor));
+    strip.dispose();
+    rig.push(10.0);
+    QCOMPARE(rebuilds, 4);
   }
 };
 
