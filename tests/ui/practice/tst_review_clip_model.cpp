@@ -2,7 +2,7 @@
 // fake playback back end: reading the card's video, the opening roads and
 // their failures (one standard-output line each), the lines and their
 // failures, the three passes with seeks in flight, a single load, the card
-// going away while the player starts, and the strip's line changes.
+// going away while the player starts, the strip's line changes and its chips.
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/platform/secret_store.h"
@@ -12,6 +12,7 @@
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
 #include "ui/practice/review_clip_model.h"
+#include "ui/practice/small_subtitle_overlay.h"
 #include "ui/practice/small_subtitle_strip_model.h"
 
 #include <QTest>
@@ -455,6 +456,40 @@ class TestReviewClipModel : public QObject {
     strip.dispose();
     rig.push(10.0);
     QCOMPARE(rebuilds, 4);
+  }
+
+  // The strip's chips: the target as written in yellow and semi-bold, the
+  // rest plain white; nothing drawn outside every line.
+  void stripChips() {
+    Rig rig;
+    rig.data().addLocalVideo("vid-s2");
+    rig.data().addSrt("vid-s2", {{0, 4, "Hello, world"}});
+    rig.open(rig.record("vid-s2"), 30.0);
+    rig.load();
+    QTRY_VERIFY(rig.model->clipLine().has_value());
+    rig.model->stop();
+    QTRY_COMPARE(rig.model->lines().size(), 1);
+    rig.push(1.0);
+    QWidget box;
+    box.resize(356, 200);
+    auto* overlay =
+        new SmallSubtitleOverlay(rig.model->player(), rig.model->lines(), QStringLiteral("hello"), &box);
+    overlay->resize(box.size());
+    const auto chips = [overlay] {
+      QStringList out;
+      for (const QWidget* chip : overlay->findChildren<QWidget*>(QStringLiteral("small-subtitle-word"))) {
+        QString item = chip->property("text").toString();
+        const QVariant argb = chip->property("argb");
+        if (argb.isValid()) item += QStringLiteral("#") + QString::number(argb.toUInt(), 16).toUpper();
+        if (chip->property("semiBold").toBool()) item += QStringLiteral("!");
+        out << item;
+      }
+      return out.join(QLatin1Char(' '));
+    };
+    QCOMPARE(chips(), QStringLiteral("Hello,#FFFFEB3B! world"));
+    rig.push(6.0);
+    QTRY_COMPARE(chips(), QString());
+    QVERIFY(overlay->findChild<QWidget*>(QStringLiteral("small-subtitle-panel"))->isHidden());
   }
 };
 
