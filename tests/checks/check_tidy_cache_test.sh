@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/scripts" "$tree/src"
+mkdir -p "$tree/scripts" "$tree/src" "$tree/tests"
 cp "$root/scripts/check-tidy" "$root/scripts/check_cache.py" "$tree/scripts/"
 cp "$root/.clang-tidy" "$tree/.clang-tidy"
 cat >"$tree/CMakeLists.txt" <<'CMAKE'
@@ -15,7 +15,17 @@ cmake_minimum_required(VERSION 3.25)
 project(Planted LANGUAGES CXX)
 set(CMAKE_CXX_STANDARD 20)
 add_library(planted STATIC src/good.cpp src/bad.cpp)
+# As a test of its own would be configured; the build compiles it in a batch.
+add_executable(tst_planted tests/tst_planted.cpp)
+target_include_directories(tst_planted PRIVATE ${CMAKE_BINARY_DIR}/tst_planted_autogen/include)
 CMAKE
+cat >"$tree/tests/tst_planted.cpp" <<'CPP'
+int main() { return 0; }
+#include "tst_planted.moc"
+CPP
+# Its moc output where a batch of tests leaves it.
+mkdir -p "$tree/build/tst_batch_core_0_autogen/include"
+echo "// moc output" >"$tree/build/tst_batch_core_0_autogen/include/tst_planted.moc"
 cat >"$tree/src/helper.h" <<'CPP'
 #pragma once
 #include <string>
@@ -68,6 +78,9 @@ expect FAIL "helper.h" -- "$good"
 printf '#pragma once\n#include <string>\ninline std::size_t twice(std::string s) { return s.size() * 2; }\n' \
   >"$tree/src/helper.h"
 expect PASS "1 passed before unchanged" -- "$good"
+
+# A test compiled in a batch finds its moc output in the batch's folder.
+expect PASS "0 with findings" -- "$tree/tests/tst_planted.cpp"
 
 # A changed configuration checks everything again.
 printf '# planted change\n' >>"$tree/.clang-tidy"

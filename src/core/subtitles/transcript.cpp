@@ -1,5 +1,6 @@
 #include "core/subtitles/transcript.h"
 
+#include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/strict_json.h"
 
@@ -17,4 +18,21 @@ Transcript Transcript::fromJson(const Json& json) {
     transcript.contexts = QList<Json>(contexts->begin(), contexts->end());
   }
   return transcript;
+}
+
+QHash<QString, QString> Transcript::contextIdsByIndex() const {
+  QHash<QString, QString> out;
+  for (const Json& context : contexts) {
+    if (!context.is_object()) throw FormatError(QStringLiteral("A subtitle context is not an object"));
+    const auto index = context.find("subtitle_index");
+    const auto id = context.find("id");
+    if (index == context.end() || !index->is_number_integer()) {
+      throw FormatError(QStringLiteral("A subtitle context has no whole subtitle_index"));
+    }
+    if (id == context.end() || !id->is_string()) {
+      throw FormatError(QStringLiteral("A subtitle context has no text id"));
+    }
+    out.insert(QString::number(index->get<qint64>()), QString::fromStdString(id->get<std::string>()));
+  }
+  return out;
 }

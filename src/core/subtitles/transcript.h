@@ -4,6 +4,7 @@
 
 #include "core/base/json.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -20,4 +21,8 @@ struct Transcript {
   // "language", "format" and "created_at" are required; a value of another
   // kind under any key read fails with a FormatError.
   static Transcript fromJson(const Json& json);
+
+  // "subtitle_index" in decimal -> "id", over the contexts, as the line
+  // parser takes them; a context of another shape throws a FormatError.
+  QHash<QString, QString> contextIdsByIndex() const;
 };

@@ -27,24 +27,6 @@ void printLine(const QString& line) {
   std::fflush(stdout);
 }
 
-// {"subtitle_index" in decimal: "id"} of the transcript's contexts.
-QHash<QString, QString> contextIds(const Transcript& transcript) {
-  QHash<QString, QString> ids;
-  for (const Json& context : transcript.contexts) {
-    if (!context.is_object()) throw FormatError(QStringLiteral("A subtitle context is not an object"));
-    const auto index = context.find("subtitle_index");
-    const auto id = context.find("id");
-    if (index == context.end() || !index->is_number_integer()) {
-      throw FormatError(QStringLiteral("A subtitle context has no whole subtitle_index"));
-    }
-    if (id == context.end() || !id->is_string()) {
-      throw FormatError(QStringLiteral("A subtitle context has no text id"));
-    }
-    ids.insert(QString::number(index->get<qint64>()), QString::fromStdString(id->get<std::string>()));
-  }
-  return ids;
-}
-
 QCoro::Task<void> awaitShared(SharedTask<void> task) { co_await task; }
 
 // Releases a controller that nobody shows any more; it stays alive until
@@ -173,7 +155,7 @@ QCoro::Task<void> EmbeddedVideoPlayerModel::loadSubtitlesFor(TaskScope::Load loa
     QList<Transcript> transcripts = co_await fetching;
     if (!transcripts.isEmpty()) {
       Transcript& first = transcripts.first();
-      lines = SubtitleService::parseSubtitleLines(first, contextIds(first));
+      lines = SubtitleService::parseSubtitleLines(first, first.contextIdsByIndex());
     }
   } catch (const std::exception& error) {
     printLine(QStringLiteral("⚠️ Error loading subtitles: ") + exceptionText(error));

@@ -22,23 +22,6 @@ QSet<QString> idsOf(const QList<Video>& videos) {
   return ids;
 }
 
-// "subtitle_index" in decimal -> "id", over the transcript's contexts; a
-// context of another shape fails the video.
-QHash<QString, QString> contextIdsByIndex(const Transcript& transcript) {
-  QHash<QString, QString> out;
-  for (const Json& context : transcript.contexts) {
-    if (!context.is_object()) throw FormatError(QStringLiteral("A subtitle context is not an object"));
-    const auto index = context.find("subtitle_index");
-    const auto id = context.find("id");
-    if (index == context.end() || !index->is_number_integer())
-      throw FormatError(QStringLiteral("A subtitle context has no whole subtitle_index"));
-    if (id == context.end() || !id->is_string())
-      throw FormatError(QStringLiteral("A subtitle context has no text id"));
-    out.insert(QString::number(index->get<qint64>()), QString::fromStdString(id->get<std::string>()));
-  }
-  return out;
-}
-
 }  // namespace
 
 LibraryVocabularyPanelModel::LibraryVocabularyPanelModel(QList<Video> videos, LibraryNavigate onNavigate,
@@ -112,7 +95,7 @@ QCoro::Task<void> LibraryVocabularyPanelModel::_loadSubtitlesForVideo(QString vi
     QList<Transcript> transcripts = co_await fetching;
     if (!transcripts.isEmpty()) {
       Transcript& first = transcripts.first();
-      lines = SubtitleService::parseSubtitleLines(first, contextIdsByIndex(first));
+      lines = SubtitleService::parseSubtitleLines(first, first.contextIdsByIndex());
     }
   } catch (const std::exception& error) {
     // Cached empty: this video is not asked for again while the panel lives.
