@@ -1,6 +1,5 @@
 #include "core/practice/review_clip_rules.h"
 
-#include "core/base/exceptions.h"
 #include "core/base/json.h"
 
 #include <QRegularExpression>
@@ -9,23 +8,6 @@
 #include <cmath>
 
 namespace review_clip {
-
-QHash<QString, QString> contextIdsByIndex(const Transcript& transcript) {
-  QHash<QString, QString> ids;
-  for (const Json& context : transcript.contexts) {
-    if (!context.is_object()) throw FormatError(QStringLiteral("A subtitle context is not an object"));
-    const auto index = context.find("subtitle_index");
-    const auto id = context.find("id");
-    if (index == context.end() || !index->is_number_integer()) {
-      throw FormatError(QStringLiteral("A subtitle context has no whole subtitle_index"));
-    }
-    if (id == context.end() || !id->is_string()) {
-      throw FormatError(QStringLiteral("A subtitle context has no text id"));
-    }
-    ids.insert(QString::number(index->get<qint64>()), QString::fromStdString(id->get<std::string>()));
-  }
-  return ids;
-}
 
 const SubtitleLine* lineSpanning(const QList<SubtitleLine>& lines, double seconds) {
   for (const SubtitleLine& line : lines) {

@@ -6,9 +6,6 @@
 
 #include "core/labels/label_service.h"
 #include "core/subtitles/subtitle_line.h"
-#include "core/subtitles/transcript.h"
-
-#include <QHash>
 
 #include <QList>
 #include <QString>
@@ -22,11 +19,6 @@ namespace review_clip {
 inline constexpr double kFallbackSeconds = 5.0;
 // The target word's colour when no label colours it.
 inline constexpr quint32 kTargetColor = 0xFFFFEB3B;
-
-// {"subtitle_index" in decimal: "id"} of a transcript's contexts. Fails
-// with a FormatError on a context that is not an object, whose index is not
-// a whole number or whose id is not text.
-QHash<QString, QString> contextIdsByIndex(const Transcript& transcript);
 
 // The first line, in list order, with start <= seconds <= end; none when no
 // line spans it.

@@ -142,7 +142,7 @@ QCoro::Task<void> ReviewClipModel::_loadSubtitles() {
       co_return;
     }
     Transcript& first = transcripts.first();
-    m_lines = SubtitleService::parseSubtitleLines(first, review_clip::contextIdsByIndex(first));
+    m_lines = SubtitleService::parseSubtitleLines(first, first.contextIdsByIndex());
     Q_EMIT changed();
   } catch (const std::exception& error) {
     printLine(QStringLiteral("Error loading subtitles: ") + exceptionText(error));
