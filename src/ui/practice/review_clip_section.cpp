@@ -57,7 +57,6 @@ class RoundPlayButton final : public QAbstractButton {
 ReviewClipBox::ReviewClipBox(ReviewClipModel* model, QString targetWord, QWidget* parent)
     : QWidget(parent), m_model(model), m_targetWord(std::move(targetWord)), m_player(model->player()) {
   setObjectName(QStringLiteral("review-clip-box"));
-  setAttribute(Qt::WA_OpaquePaintEvent);
   setFixedHeight(kHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_picture = PracticeEmbeddedViews::instance().createVideoPicture(m_player);
