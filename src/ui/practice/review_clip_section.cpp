@@ -192,6 +192,8 @@ void ReviewClipSection::showFace(Face face) {
   m_face = face;
   const Qt::Alignment alignment = face == Face::loadButton ? Qt::AlignLeft : Qt::Alignment();
   m_column->insertWidget(0, widget, 0, alignment);
+  // A layout shows a new child only at the next turn of the event loop.
+  widget->show();
 }
 
 void ReviewClipSection::openFullPlayer() {

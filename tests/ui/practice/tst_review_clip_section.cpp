@@ -133,7 +133,7 @@ class TestReviewClipSection : public QObject {
       auto* load = s.section()->findChild<QAbstractButton*>(QStringLiteral("review-clip-load-video"));
       QVERIFY(load && load->isVisible());
       QCOMPARE(load->text(), QStringLiteral("Load Video"));
-      load->click();
+      QTest::mouseClick(load, Qt::LeftButton);
       QCOMPARE(s.face(), ReviewClipSection::Face::loading);
       QVERIFY(spinUntil([&] { return s.face() == ReviewClipSection::Face::loadButton; }, kWait));
       QCOMPARE(s.console.size(), 2);
