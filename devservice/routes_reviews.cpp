@@ -3,6 +3,7 @@
 // hand-written cards.
 #include <httplib.h>
 #include "dev_service.h"
+#include "library_state.h"
 #include "review_state.h"
 
 #include <algorithm>
@@ -10,10 +11,12 @@
 #include <cmath>
 #include <ctime>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 using dev::DevService;
 using dev::Json;
+using dev::LibraryState;
 using dev::ReviewState;
 
 namespace {
@@ -302,6 +305,17 @@ DEVSERVICE_SEED(reviews) {
       {"How do you say 'thank you' in Persian?", "merci / mamnoon", "", 1, -3, true},
       {"to look forward to", "to be excited about", "", 2, 48, true},
   };
+  // A word card carries its video as the library lists it. The sentences
+  // are lines of the first demo video (a local file once ffmpeg made it);
+  // "reluctant" plays a streamed lesson instead, which has no transcript.
+  auto libraryVideo = [&service](const std::string& id) -> std::optional<Json> {
+    for (const Json& video : service.module<LibraryState>().videos) {
+      if (video.value("id", std::string()) == id) return video;
+    }
+    return std::nullopt;
+  };
+  const std::optional<Json> sentenceVideo = libraryVideo("demo0001-video");
+  const std::optional<Json> streamedVideo = libraryVideo("teach001-lesson");
   int n = 0;
   for (const Seed& s : seeds) {
     Json card{{"card_type", s.manual ? "manual" : "highlight"},
@@ -316,6 +330,8 @@ DEVSERVICE_SEED(reviews) {
       card["highlight_id"] = "hl_demo_" + std::to_string(++n);
       card["subtitle_context"] = Json{{"id", "ctx_demo_" + std::to_string(n)}, {"text", s.sentence}};
       card["timestamp"] = 12.0 * n;
+      const std::optional<Json>& video = n == 2 ? streamedVideo : sentenceVideo;
+      if (video) card["video"] = *video;
     }
     state.addCard(service, demo->id, std::move(card));
   }

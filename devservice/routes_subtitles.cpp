@@ -146,7 +146,11 @@ DEVSERVICE_SEED(demo_subtitles) {
     ++n;
     lines.push_back({12.0 * n - 1.0, 12.0 * n + 3.0, text, "ctx_demo_" + std::to_string(n)});
   }
-  state.addTranscript(service, "demo0001-video", "en", lines);
+  Json& sentencesTranscript = state.addTranscript(service, "demo0001-video", "en", lines);
+  // The learner saved "take off" under a label: the card's clip colours the
+  // expression's words through the line's tokens.
+  Json& takeOff = sentencesTranscript["json_payload"]["subtitles"][2];
+  takeOff["highlights"] = Json{{"take off", Json{{"word_text", "take off"}, {"label", "Phrasal verb"}}}};
   state.addTranscript(service, "demo0002-video", "en",
                       {{1.0, 4.0, "Nice to meet you. Let me break the ice with a story.", {}},
                        {4.5, 8.0, "We ran out of coffee on the first morning.", {}},

@@ -216,7 +216,10 @@ void ModalRoute::refreshBackdrop() {
 
 void ModalRoute::open() {
   refreshBackdrop();
-  if (m_options.barrierBlurSigma > 0) setAttribute(Qt::WA_OpaquePaintEvent);
+  // Not marked opaque although the backdrop covers everything: once a video
+  // picture (an OpenGL widget) shows in the dialog, the window composes its
+  // widgets through OpenGL and an opaque route was left out whole, dialog
+  // and all.
   m_host->addRoute(this);
   m_previousFocus = QApplication::focusWidget();
   if (m_options.transition == Transition::fade) {

@@ -9,9 +9,9 @@
 #include "core/library/video.h"
 #include "core/player/clip_repeat_rule.h"
 #include "core/player/video_player_controller.h"
+#include "core/player/video_view_controller.h"
 #include "core/subtitles/subtitle_line.h"
 #include "core/subtitles/subtitle_service.h"
-#include "ui/player/video_view_controller.h"
 
 #include <QCoroTask>
 #include <QList>

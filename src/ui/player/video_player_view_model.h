@@ -13,12 +13,12 @@
 #include "core/library/video.h"
 #include "core/library/video_service.h"
 #include "core/player/video_player_controller.h"
+#include "core/player/video_view_controller.h"
 #include "core/routing/nav_sections.h"
 #include "core/subtitles/subtitle_line.h"
 #include "core/subtitles/subtitle_service.h"
 #include "ui/player/player_slot_args.h"
 #include "ui/player/subtitle_selection.h"
-#include "ui/player/video_view_controller.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,62 +1,48 @@
 #include "ui/practice/review_card_clip.h"
 
-#include "core/base/exceptions.h"
-#include "core/base/json.h"
-#include "core/base/logger.h"
-#include "core/library/video.h"
-
-#include <QDateTime>
-#include <QWidget>
+#include "ui/practice/review_clip_model.h"
+#include "ui/practice/review_clip_section.h"
 
 #include <utility>
 
 namespace {
 
-ReviewCardClipSlot emptyClipSlot() {
+ReviewCardClipSlot sourceClipSlot() {
   ReviewCardClipSlot slot;
   slot.create = [](const ReviewCardArgs& args) -> std::unique_ptr<ReviewCardClip> {
-    return std::make_unique<EmptyReviewCardClip>(args);
+    return std::make_unique<ReviewSourceClip>(args);
   };
   return slot;
 }
-
-bool absentOrNull(const Json& object, const char* key) { return !object.contains(key) || object[key].is_null(); }
 
 }  // namespace
 
 ReviewCardClip::~ReviewCardClip() = default;
 
 ReviewCardClipSlot& ReviewCardClipSlot::instance() {
-  static ReviewCardClipSlot slot = emptyClipSlot();
+  static ReviewCardClipSlot slot = sourceClipSlot();
   return slot;
 }
 
-void ReviewCardClipSlot::reset() { instance() = emptyClipSlot(); }
+void ReviewCardClipSlot::reset() { instance() = sourceClipSlot(); }
 
-EmptyReviewCardClip::EmptyReviewCardClip(ReviewCardArgs args) : m_args(std::move(args)) {}
+ReviewSourceClip::ReviewSourceClip(const ReviewCardArgs& args)
+    : m_targetWord(args.frontText), m_model(std::make_unique<ReviewClipModel>(args.video, args.timestamp)) {}
 
-void EmptyReviewCardClip::_initializeVideoData() {
-  if (m_args.isManual || !m_args.video) return;
-  // The service leaves out what a card's copy of its video does not need.
-  Json object = **m_args.video;
-  if (!object.is_object()) {
-    AppLogger::debug(QStringLiteral("Error initializing video data: not an object"));
-    return;
-  }
-  if (absentOrNull(object, "visibility")) object["visibility"] = "private";
-  if (absentOrNull(object, "created_at"))
-    object["created_at"] = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
-  if (absentOrNull(object, "is_published")) object["is_published"] = false;
-  try {
-    (void)Video::fromJson(object);
-    m_hasVideo = true;
-  } catch (const AppException& error) {
-    AppLogger::debug(QStringLiteral("Error initializing video data: ") + error.message());
-  }
-}
+ReviewSourceClip::~ReviewSourceClip() = default;
 
-QWidget* EmptyReviewCardClip::_buildVideoSection() {
-  auto* slot = new QWidget;
-  slot->setObjectName(QStringLiteral("review-card-clip-slot"));
-  return slot;
+void ReviewSourceClip::_initializeVideoData() { m_model->_initializeVideoData(); }
+
+bool ReviewSourceClip::hasVideo() const { return m_model->video().has_value(); }
+
+bool ReviewSourceClip::isLoadedOrLoading() const { return m_model->isLoaded() || m_model->isLoading(); }
+
+void ReviewSourceClip::_loadVideo() { m_model->startLoad(); }
+
+void ReviewSourceClip::stop() { m_model->stop(); }
+
+void ReviewSourceClip::release() { m_model->release(); }
+
+QWidget* ReviewSourceClip::_buildVideoSection() {
+  return new ReviewClipSection(m_model.get(), m_targetWord, m_closeDialog);
 }

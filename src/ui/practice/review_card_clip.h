@@ -4,8 +4,8 @@
 // points the card calls (read the video at start, load after the first turn
 // to the back, stop on the turn to the front, release when the card goes)
 // and the section it places on the back. The card gets its clip from
-// ReviewCardClipSlot; until the real clip exists the slot gives EmptyReviewCardClip,
-// which reads the video and shows an empty slot where the clip will stand.
+// ReviewCardClipSlot, which gives ReviewSourceClip unless a test put another
+// clip there.
 
 #include "ui/practice/review_session.h"
 
@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -34,6 +35,13 @@ class ReviewCardClip {
   virtual void release() = 0;
   // The clip section of the back; a new widget each call.
   virtual QWidget* _buildVideoSection() = 0;
+
+  // What "Open full video player" does first: close the card's dialog as
+  // Escape does. The card sets it.
+  void setCloseDialog(std::function<void()> close) { m_closeDialog = std::move(close); }
+
+ protected:
+  std::function<void()> m_closeDialog;
 };
 
 struct ReviewCardClipSlot {
@@ -43,20 +51,25 @@ struct ReviewCardClipSlot {
   static void reset();
 };
 
-class EmptyReviewCardClip final : public ReviewCardClip {
+class ReviewClipModel;
+
+// The clip of a word card over ReviewClipModel: the slot's default.
+class ReviewSourceClip final : public ReviewCardClip {
  public:
-  explicit EmptyReviewCardClip(ReviewCardArgs args);
+  explicit ReviewSourceClip(const ReviewCardArgs& args);
+  ~ReviewSourceClip() override;
 
   void _initializeVideoData() override;
-  bool hasVideo() const override { return m_hasVideo; }
-  bool isLoadedOrLoading() const override { return m_loaded; }
-  void _loadVideo() override { m_loaded = true; }
-  void stop() override {}
-  void release() override {}
+  bool hasVideo() const override;
+  bool isLoadedOrLoading() const override;
+  void _loadVideo() override;
+  void stop() override;
+  void release() override;
   QWidget* _buildVideoSection() override;
 
+  ReviewClipModel* model() const { return m_model.get(); }
+
  private:
-  ReviewCardArgs m_args;
-  bool m_hasVideo = false;
-  bool m_loaded = false;
+  QString m_targetWord;
+  std::unique_ptr<ReviewClipModel> m_model;
 };

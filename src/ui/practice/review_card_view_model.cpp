@@ -122,6 +122,11 @@ QCoro::Task<void> ReviewCardViewModel::handOver(bool answer) {
   Q_EMIT changed();
 }
 
+void ReviewCardViewModel::setCloseDialog(std::function<void()> close) {
+  if (m_clip) m_clip->setCloseDialog(close);
+  m_closeDialog = std::move(close);
+}
+
 void ReviewCardViewModel::handle(CloseDialogIntent) const {
   if (m_closeDialog) m_closeDialog();
 }

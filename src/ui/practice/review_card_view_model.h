@@ -99,8 +99,9 @@ class ReviewCardViewModel final : public QObject {
   void setAfterNextFrame(std::function<void(std::function<void()>)> afterNextFrame) {
     m_afterNextFrame = std::move(afterNextFrame);
   }
-  // What Escape does; the view closes its dialog.
-  void setCloseDialog(std::function<void()> close) { m_closeDialog = std::move(close); }
+  // What Escape does (the view closes its dialog); the clip's move to the
+  // full player closes it the same way.
+  void setCloseDialog(std::function<void()> close);
 
   // The front text's size for its length in code points and the window's width.
   static int frontTextSize(const QString& text, double windowWidth);

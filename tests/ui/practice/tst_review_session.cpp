@@ -168,7 +168,7 @@ class TestReviewSession : public QObject {
   }
 
   // What the card is given: a manual card, a word card with its sentence
-  // and one without, none of them with a video.
+  // and its video and one with neither.
   void theCardsInputs() {
     Fixture f;
     review_fixtures::addServiceCard(
@@ -186,8 +186,10 @@ class TestReviewSession : public QObject {
     for (const ReviewCardArgs& args : f.dialogs.modals) {
       QCOMPARE(args.studyLanguage, user.studyLanguage);
       QCOMPARE(args.translationLanguage, user.translationLanguage);
-      QVERIFY(!args.video);
     }
+    QVERIFY(!f.dialogs.modals[0].video && !f.dialogs.modals[2].video);
+    QVERIFY(f.dialogs.modals[1].video);
+    QCOMPARE((*f.dialogs.modals[1].video)->value("id", std::string()), std::string("demo0001-video"));
     const ReviewCardArgs& word = f.dialogs.modals[0];  // due first
     QCOMPARE(word.frontText, QStringLiteral("linger"));
     QVERIFY(!word.isManual && !word.sourceSentence);
