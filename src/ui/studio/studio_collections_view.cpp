@@ -134,8 +134,9 @@ QScrollArea* StudioCollectionsView::scrollingColumn(const QString& name, QWidget
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
   area->setWidget(content);
+  // setWidget fills the content's background; the page's gradient shows through.
+  content->setAutoFillBackground(false);
   auto* pull = new PullToRefresh(area, QStringLiteral("studio-refresh-indicator"));
   pull->setAction([vm = m_vm]() -> QCoro::Task<void> {
     if (!vm->currentFolder()) return vm->_loadData();

@@ -4,6 +4,7 @@
 #include "core/routing/nav_sections.h"
 #include "core/routing/navigation_helper.h"
 #include "core/routing/router.h"
+#include "ui/kit/after_frame.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/hover_click_widget.h"
@@ -148,7 +149,8 @@ TeacherDashboardScreen::TeacherDashboardScreen(QWidget* parent)
   connect(m_menu, &IconButton::clicked, this, [this] {
     QMenu* menu = buildStudioMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_menu->mapToGlobal(QPoint(0, m_menu->height())));
+    QWidget* anchor = menuAnchor();
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
   });
 
   m_stack = new QStackedWidget;
@@ -190,6 +192,7 @@ TeacherDashboardScreen::TeacherDashboardScreen(QWidget* parent)
                                     kind == StudioNoticeKind::success ? GlassNotificationType::success
                                                                       : GlassNotificationType::info);
           });
+  m_vm->setAfterFrame([this](std::function<void()> step) { runAfterNextFrame(this, std::move(step)); });
   redraw();
   m_vm->start();
 }
@@ -205,6 +208,13 @@ void TeacherDashboardScreen::back() {
     m_vm->_goUp();
   else
     NavigationHelper::smartBack(this);
+}
+
+QWidget* TeacherDashboardScreen::menuAnchor() const {
+  for (TitleBarButton* button : m_frame->titleBar()->findChildren<TitleBarButton*>()) {
+    if (button->tooltip() == m_menu->tooltipText() && button->isVisible()) return button;
+  }
+  return m_menu;
 }
 
 QMenu* TeacherDashboardScreen::buildStudioMenu() {

@@ -44,6 +44,9 @@ class TeacherDashboardScreen final : public QWidget {
   void back();
   // The Studio menu (shown by its button).
   QMenu* buildStudioMenu();
+  // Where the menu opens below: the title bar's button that stands in for
+  // the (never shown) menu action.
+  QWidget* menuAnchor() const;
   void onFolderMenu(const TeacherFolder& folder, const QString& value);
   void _openVideo(const QString& videoId);
 

@@ -138,18 +138,28 @@ QCoro::Task<void> TeacherDashboardViewModel::_loadData() {
   QStringList ids;
   for (const TeacherFolder& folder : _topLevelFolders()) ids << folder.id;
   // Not awaited: a pull ends before the counts arrive.
-  launch(loadCounts(load, ids), QStringLiteral("root counts"));
+  startCounts(load, ids);
 }
 
-QCoro::Task<void> TeacherDashboardViewModel::_loadRootCounts() {
+void TeacherDashboardViewModel::_loadRootCounts() {
   const TaskScope::Load load = m_tasks.startLoad();
   QStringList ids;
   for (const TeacherFolder& folder : _topLevelFolders()) ids << folder.id;
-  auto step = loadCounts(load, ids);
-  co_await step;
+  startCounts(load, ids);
+}
+
+void TeacherDashboardViewModel::startCounts(TaskScope::Load load, QStringList folderIds) {
+  if (!m_afterFrame) {
+    launch(loadCounts(load, std::move(folderIds)), QStringLiteral("counts"));
+    return;
+  }
+  // Once the view this load applied is painted: making two thousand
+  // requests first held the grid's first frame back by as long again.
+  m_afterFrame([this, load, folderIds] { launch(loadCounts(load, folderIds), QStringLiteral("counts")); });
 }
 
 QCoro::Task<void> TeacherDashboardViewModel::loadCounts(TaskScope::Load load, QStringList folderIds) {
+  if (!load.isLatest()) co_return;
   std::vector<QCoro::Task<std::optional<FolderCounts>>> requests;
   requests.reserve(std::size_t(folderIds.size()));
   for (const QString& id : folderIds) requests.push_back(countsOf(m_folderService, id));
@@ -214,7 +224,7 @@ QCoro::Task<void> TeacherDashboardViewModel::_loadFolderDetail(QString folderId)
   applyContent();
   QStringList ids;
   for (const TeacherFolder& folder : m_subfolders) ids << folder.id;
-  launch(loadCounts(load, ids), QStringLiteral("collection counts"));
+  startCounts(load, ids);
 }
 
 void TeacherDashboardViewModel::_goRoot() {
@@ -224,7 +234,7 @@ void TeacherDashboardViewModel::_goRoot() {
   m_videos.clear();
   m_path.clear();
   applyContent();
-  launch(_loadRootCounts(), QStringLiteral("root counts"));
+  _loadRootCounts();
 }
 
 void TeacherDashboardViewModel::_goUp() {

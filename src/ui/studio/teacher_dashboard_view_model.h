@@ -108,9 +108,14 @@ class TeacherDashboardViewModel final : public QObject {
   // Fire-and-forget forms of the loads and actions, for the views.
   void start();
   void launch(QCoro::Task<void> task, const QString& what) { m_tasks.launch(std::move(task), what); }
+  // Runs a step once the view has painted its next frame; without one (no
+  // view) the count requests go out at once.
+  void setAfterFrame(std::function<void(std::function<void()> step)> afterFrame) {
+    m_afterFrame = std::move(afterFrame);
+  }
 
   QCoro::Task<void> _loadData();
-  QCoro::Task<void> _loadRootCounts();
+  void _loadRootCounts();
   QCoro::Task<void> _loadFolderDetail(QString folderId);
   // By value: the path it replaces may hold the folder it is given.
   void _openFolder(TeacherFolder folder);
@@ -143,12 +148,14 @@ class TeacherDashboardViewModel final : public QObject {
  private:
   // The counts of each collection, fetched all at once; applied together
   // once all have answered, while `load` is still the latest.
+  void startCounts(TaskScope::Load load, QStringList folderIds);
   QCoro::Task<void> loadCounts(TaskScope::Load load, QStringList folderIds);
   void notify(const QString& text, StudioNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
   void applyContent();
   bool isOpen(const QString& folderId) const { return m_currentFolder && m_currentFolder->id == folderId; }
 
   std::unique_ptr<StudioDialogs> m_dialogs;
+  std::function<void(std::function<void()>)> m_afterFrame;
   TeacherFolderService m_folderService;
   SubscriptionService m_subscriptionService;
   VideoService m_videoService;
