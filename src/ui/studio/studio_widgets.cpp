@@ -81,6 +81,8 @@ StudioEmptyState::StudioEmptyState(const QString& icon, const QString& title, co
 StudioFolderHeader::StudioFolderHeader(const TeacherFolder& folder, QWidget* parent) : QWidget(parent) {
   ensureStudioIcons();
   setObjectName(QStringLiteral("studio-folder-header"));
+  // Never taller than its content: the list's spare height goes below the grids.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 16, 16, 16);
   row->setSpacing(16);
