@@ -183,6 +183,19 @@ class TestTeacherDashboardScreen : public QObject {
     delete menu;
   }
 
+  // A title of 20,000 characters: two lines ending in an ellipsis.
+  void aLongTitleTakesTwoElidedLines() {
+    Shown shown([](dev::DevService& service) {
+      auto lock = service.lock();
+      service.module<dev::LibraryState>().find("teacher-c01")->title = std::string(20000, 'w');
+    });
+    QVERIFY(shown.show());
+    QTRY_VERIFY(shown.rootCard(0));
+    TextView* title = shown.rootCard(0)->titleView();
+    QVERIFY(title->displayedText().endsWith(QChar(0x2026)));
+    QVERIFY(title->height() <= 2 * title->fontMetrics().lineSpacing() + 8);
+  }
+
   // The Studio menu's one entry calls the slot, with the pending count.
   void theStudioMenuCallsItsSlot() {
     Shown shown;
