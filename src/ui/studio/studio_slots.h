@@ -14,11 +14,11 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QWidget;
 class TeacherDashboardViewModel;
 
 // What a lesson card gets: the lesson and its four actions.

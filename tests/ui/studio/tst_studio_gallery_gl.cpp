@@ -8,6 +8,7 @@
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/card_grid.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/network_image.h"
 #include "ui/kit/window_capture.h"
 #include "ui/studio/studio_collections_view.h"
