@@ -7,7 +7,8 @@
 // and "vocabulary-many" (200 videos of 300 analysed lines, 2,000 saved words
 // under 12 labels);
 // and of its storage: "settings-quota-full" (a quota of 0, nothing used) and
-// "settings-quota-high" (850 MiB used of 1 GiB).
+// "settings-quota-high" (850 MiB used of 1 GiB); and of the demo teacher's
+// collections: "studio-many" (2,000 top-level collections).
 
 #include <string>
 

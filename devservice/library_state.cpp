@@ -334,11 +334,41 @@ void addFolderMany(LibraryState& state, const std::string& userId) {
   }
 }
 
+// "studio-many": the demo teacher's collections replaced by 2,000
+// top-level ones, every visibility, published and not, some with a picture.
+constexpr int kStudioManyCollections = 2000;
+
+void addStudioMany(LibraryState& state, const std::string& teacherId) {
+  std::erase_if(state.folders, [&](const auto& f) { return f.ownerId == teacherId && f.scope == "creator"; });
+  std::vector<std::string> thumbnails;
+  for (const char* png : kPngs) {
+    if (auto url = state.storeThumbnail(QByteArray::fromBase64(QByteArray(png)).toStdString()))
+      thumbnails.push_back(*url);
+  }
+  static const char* const kVisibilities[] = {"public", "subscribers", "private"};
+  char text[64];
+  for (int i = 0; i < kStudioManyCollections; ++i) {
+    LibraryState::Folder folder;
+    std::snprintf(text, sizeof text, "studio%04d", i + 1);
+    folder.id = text;
+    folder.ownerId = teacherId;
+    std::snprintf(text, sizeof text, "Collection %04d", i + 1);
+    folder.title = text;
+    folder.scope = "creator";
+    folder.visibility = kVisibilities[i % 3];
+    folder.isPublished = i % 2 == 0;
+    if (i % 4 == 1 && !thumbnails.empty()) folder.thumbnailUrl = thumbnails[std::size_t(i) % thumbnails.size()];
+    folder.createdAt = folder.updatedAt = "2026-02-01T10:00:00Z";
+    state.folders.push_back(std::move(folder));
+  }
+}
+
 }  // namespace scenarios
 
 bool isLibraryScenario(const std::string& name) {
   return name == "library-empty" || name == "library-many" || name == "folder-many" ||
-         name == "settings-quota-full" || name == "settings-quota-high" || name == "vocabulary-many";
+         name == "settings-quota-full" || name == "settings-quota-high" || name == "vocabulary-many" ||
+         name == "studio-many";
 }
 
 bool applyLibraryScenario(DevService& service, const std::string& name) {
@@ -347,6 +377,12 @@ bool applyLibraryScenario(DevService& service, const std::string& name) {
   const User* demo = service.findUserByEmail(DevService::demoEmail());
   if (!demo) return false;
   auto& state = service.module<LibraryState>();
+  if (name == "studio-many") {
+    const User* teacher = service.findUserByEmail(DevService::teacherEmail());
+    if (!teacher) return false;
+    scenarios::addStudioMany(state, teacher->id);
+    return true;
+  }
   // The storage states keep the library and change only what is counted.
   if (name == "settings-quota-full") {
     state.quotas[demo->id] = 0;

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
                    " [--scenario library-empty|library-many|folder-many|vocabulary-many|settings-quota-full"
                    "|settings-quota-high"
                    "|practice-empty|practice-many|practice-review-card|admin-empty|admin-many"
-                   "|community-many|settings-empty|settings-many]\n";
+                   "|community-many|settings-empty|settings-many|studio-many]\n";
       return 2;
     }
   }

@@ -168,10 +168,13 @@ void listRequests(DevService& service, const dev::User& user, const httplib::Req
     const dev::User* learner = service.findUserById(m.followerId);
     if (!learner) continue;
     const Json& p = learner->profile;
+    // A learner who gave no name has none, not a blank one.
+    const std::string fullName =
+        dev::trimmed(p.value("first_name", std::string()) + " " + p.value("last_name", std::string()));
     list.push_back(
         Json{{"id", learner->id},
              {"username", p.value("username", std::string())},
-             {"full_name", p.value("first_name", std::string()) + " " + p.value("last_name", std::string())},
+             {"full_name", fullName.empty() ? Json(nullptr) : Json(fullName)},
              {"avatar_url", p.value("avatar_url", Json(nullptr))},
              {"bio", p.value("bio", Json(nullptr))},
              {"subscription_id", m.id},
@@ -398,4 +401,43 @@ DEVSERVICE_SEED(teachers_community) {
   membership.createdAt = "2026-02-20T10:00:00Z";
   membership.updatedAt = "2026-02-21T10:00:00Z";
   state.memberships.push_back(membership);
+}
+
+// Three learners wait for the demo teacher's answer, so that Creator
+// Studio's menu shows a count; each can sign in with the demo password.
+DEVSERVICE_SEED(teachers_pending_requests) {
+  auto g = service.lock();
+  const dev::User* teacher = service.findUserByEmail(DevService::teacherEmail());
+  if (!teacher || service.findUserByEmail("learner2@quorvane.test")) return;
+  struct Learner {
+    const char* email;
+    const char* id;
+    const char* username;
+    const char* first;
+    const char* last;
+  };
+  const Learner learners[] = {
+      {"learner2@quorvane.test", "user_learner2", "sara", "Sara", "Nouri"},
+      {"learner3@quorvane.test", "user_learner3", "learner3", "", ""},
+      {"learner4@quorvane.test", "user_learner4", "kenji", "Kenji", "Watanabe"},
+  };
+  auto& state = service.module<CommunityState>();
+  int day = 1;
+  for (const auto& seed : learners) {
+    Json profile{{"id", seed.id},
+                 {"username", seed.username},
+                 {"role", "learner"},
+                 {"study_language", "en"},
+                 {"translation_language", "fa"},
+                 {"created_at", "2026-02-01T09:00:00Z"}};
+    if (*seed.first) profile["first_name"] = seed.first;
+    if (*seed.last) profile["last_name"] = seed.last;
+    const dev::User& learner = service.addUser(seed.email, service.demoPassword(), profile);
+    CommunityState::Membership membership;
+    membership.id = std::string("sub-pending-") + seed.username;
+    membership.followerId = learner.id;
+    membership.followeeId = teacher->id;
+    membership.createdAt = "2026-03-0" + std::to_string(day++) + "T10:00:00Z";
+    state.memberships.push_back(membership);
+  }
 }

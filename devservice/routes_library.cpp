@@ -506,6 +506,8 @@ DEVSERVICE_SEED(library) {
        "subscribers", false, nullptr},
       {"teacher-c07", "", "Private: Office Hours", "", "", "creator", "private", true, nullptr},
       {"teacher-c05", "teacher-c01", "Unit 1: Greetings", "", "beginner", "creator", "public", true, nullptr},
+      {"teacher-c08", "teacher-c05", "Lesson 1: Formal and informal", "", "", "creator", "private", false,
+       nullptr},
   };
   for (const auto& folder : collections) addFolder(state, teacher->id, folder, order++);
   const SeedVideo lessons[] = {

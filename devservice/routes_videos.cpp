@@ -98,6 +98,27 @@ bool readLibraryFolder(LibraryState& state, const std::string& userId, const Jso
   return true;
 }
 
+// The target of a move: a lesson (a video in one of the teacher's
+// collections) goes only into another of the teacher's collections, any
+// other video only into one of the user's library folders.
+bool readMoveTarget(LibraryState& state, const std::string& userId, const Json& video, const Json& body,
+                    Json& folder, httplib::Response& res) {
+  const Json current = video.value("folder_id", Json(nullptr));
+  const auto* source = current.is_string() ? state.find(current.get<std::string>()) : nullptr;
+  if (!source || source->scope != "creator") return readLibraryFolder(state, userId, body, folder, res);
+  dev::TextField field;
+  if (!dev::readText(body, "folder_id", field, res)) return false;
+  folder = nullptr;
+  if (!field.value || field.value->empty()) return true;
+  const auto* owned = state.findOwned(userId, *field.value);
+  if (!owned || owned->scope != "creator") {
+    DevService::sendDetail(res, 422, "Folder must be one of your collections");
+    return false;
+  }
+  folder = *field.value;
+  return true;
+}
+
 void registerVideo(DevService& service, dev::User& user, Json& body, httplib::Response& res) {
   auto& state = service.module<LibraryState>();
   dev::TextField title, hash, pathToken, original;
@@ -250,7 +271,7 @@ DEVSERVICE_ROUTES(videos) {
         Json* video = findOwnedVideo(state, user.id, req.matches[1]);
         if (!video) return DevService::sendDetail(res, 404, "Video not found");
         Json folder;
-        if (!readLibraryFolder(state, user.id, body, folder, res)) return;
+        if (!readMoveTarget(state, user.id, *video, body, folder, res)) return;
         (*video)["folder_id"] = folder;
         (*video)["updated_at"] = DevService::nowIso();
         DevService::sendJson(res, 200, *video);

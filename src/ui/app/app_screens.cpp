@@ -15,6 +15,7 @@
 #include "ui/practice/suggested_cards_screen.h"
 #include "ui/settings/label_settings_screen.h"
 #include "ui/shell/main_navigation_shell.h"
+#include "ui/studio/teacher_dashboard_screen.h"
 
 namespace {
 QObject* placeholder(const char* title) { return new PlaceholderScreen(QString::fromLatin1(title)); }
@@ -32,7 +33,7 @@ AppScreens appScreens() {
     return new FolderDetailScreen(args.folderId, args.initialTitle);
   };
   s.teachers = []() -> QObject* { return new TeachersScreen; };
-  s.teacherDashboard = [] { return placeholder("Creator Studio"); };
+  s.teacherDashboard = []() -> QObject* { return new TeacherDashboardScreen; };
   s.teacherProfile = [](const QString&) { return placeholder("Teacher"); };
   s.teacherContent = [](const TeacherContentArgs& args) -> QObject* {
     return new TeacherContentScreen(args.teacherId, args.folderId);

@@ -140,6 +140,8 @@ QMenu* buildCardMenu(QWidget* parent, const QList<QPair<QString, QString>>& entr
       {QStringLiteral("cut"), QStringLiteral("round/content_cut")},
       {QStringLiteral("subfolder"), QStringLiteral("outlined/create_new_folder")},
       {QStringLiteral("add_video"), QStringLiteral("outlined/video_call")},
+      {QStringLiteral("post"), QStringLiteral("outlined/video_call")},
+      {QStringLiteral("publish"), QStringLiteral("round/public")},
       {QStringLiteral("delete"), QStringLiteral("outlined/delete")}};
   ensureFolderScreenIcons();
   auto* menu = new QMenu(parent);

@@ -79,7 +79,7 @@ class VideoCard final : public QWidget {
   bool m_pressed = false;
 };
 
-// The options menu of the folder screen's cards: outlined icons, "Delete" in
+// The options menu of the folder screen's and Creator Studio's cards: outlined icons, "Delete" in
 // the theme's destructive red. Entries are (label, value).
 QMenu* buildCardMenu(QWidget* parent, const QList<QPair<QString, QString>>& entries,
                      std::function<void(const QString& value)> onChoose);

@@ -204,13 +204,16 @@ class TestCommunityServices : public QObject {
     QCOMPARE(again.errorText(), QStringLiteral("Membership already requested"));
 
     env->signIn(dev::DevService::teacherEmail());
+    // After the three learners whose requests the demo data holds.
     const QList<SubscriberInfo> waiting = awaitTask(subscriptions.getMySubscribers()).get();
-    QCOMPARE(waiting.size(), 1);
-    QCOMPARE(waiting[0].username, QStringLiteral("demo"));
-    QCOMPARE(waiting[0].subscriptionId, requested.id);
+    QCOMPARE(waiting.size(), 4);
+    QCOMPARE(waiting[0].fullName, std::optional<QString>("Sara Nouri"));
+    QCOMPARE(waiting[1].fullName, std::nullopt);
+    QCOMPARE(waiting[3].username, QStringLiteral("demo"));
+    QCOMPARE(waiting[3].subscriptionId, requested.id);
     env->service().clearRequests();
     QVERIFY(awaitTask(subscriptions.approveSubscription(requested.id)).ok());
-    QVERIFY(awaitTask(subscriptions.getMySubscribers()).get().isEmpty());
+    QCOMPARE(awaitTask(subscriptions.getMySubscribers()).get().size(), 3);
     QVERIFY(awaitTask(subscriptions.rejectSubscription(requested.id)).ok());
     QCOMPARE(wire(env->service()),
              (QStringList{QStringLiteral("PUT /api/v1/subscriptions/%1/approve ? -").arg(requested.id),

@@ -697,7 +697,7 @@ class TestFolderService : public QObject {
     QVERIFY(awaitTask(folders.unpublishFolder(QStringLiteral("teacher-c04"))).ok());
     QCOMPARE(awaitTask(folders.discoverCollections(QStringLiteral("travel"))).get().items.size(), 0);
     const auto collections = awaitTask(folders.getMyFolders(QStringLiteral("creator"))).get();
-    QCOMPARE(collections.size(), 7);
+    QCOMPARE(collections.size(), 8);  // every depth
   }
 };
 

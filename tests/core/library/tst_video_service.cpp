@@ -360,6 +360,35 @@ class TestVideoService : public QObject {
                           "GET /api/v1/folders/demo-f05"}));
   }
 
+  // A lesson moves only between its teacher's own collections; a library
+  // video only between library folders.
+  void movesStayOnTheirSide_data() {
+    QTest::addColumn<std::string>("account");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("status");  // 0: moved
+    const std::string teacher = dev::DevService::teacherEmail();
+    const std::string learner = dev::DevService::demoEmail();
+    QTest::newRow("lesson into the teacher's collection") << teacher << "teach001-lesson" << "teacher-c02" << 0;
+    QTest::newRow("lesson into another teacher's collection") << teacher << "teach001-lesson" << "mira-c01" << 422;
+    QTest::newRow("lesson into a library folder") << teacher << "teach001-lesson" << "demo-f01" << 422;
+    QTest::newRow("library video into a collection") << learner << "demo0001-video" << "teacher-c01" << 422;
+  }
+  void movesStayOnTheirSide() {
+    QFETCH(std::string, account);
+    QFETCH(QString, video);
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    env->signIn(account);
+    auto moved = awaitTask(videos.updateVideoFolder(target, video));
+    if (status == 0) {
+      QVERIFY2(moved.ok(), qPrintable(moved.errorText()));
+      QCOMPARE(moved.get().folderId, std::optional<QString>(target));
+    } else {
+      QCOMPARE(moved.errorAs<ApiException>()->statusCode(), std::optional<int>(status));
+    }
+  }
+
   void playbackOfALocalVideoSendsNothing() {
     Video local;
     local.id = "x";

@@ -1,0 +1,415 @@
+#include "ui/studio/teacher_dashboard_view_model.h"
+
+#include "core/base/exceptions.h"
+#include "core/library/move_clipboard.h"
+
+#include <QSet>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct FolderCounts {
+  QString folderId;
+  int videos = 0;
+  int subfolders = 0;
+};
+
+// The service holds no state, so this copy outlives the screen safely. A
+// failed request counts as nothing: the card then shows 0 and 0.
+QCoro::Task<std::optional<FolderCounts>> countsOf(TeacherFolderService service, QString folderId) {
+  try {
+    auto request = service.getFolder(folderId);
+    const TeacherFolder folder = co_await request;
+    co_return FolderCounts{folderId, int(folder.videoCount.value_or(0)), int(folder.folderCount.value_or(0))};
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
+// The collection as the header shows it: without its lists and counts.
+TeacherFolder withoutContents(TeacherFolder folder) {
+  folder.videos.reset();
+  folder.subfolders.reset();
+  folder.videoCount.reset();
+  folder.folderCount.reset();
+  return folder;
+}
+
+}  // namespace
+
+TeacherDashboardViewModel::TeacherDashboardViewModel(std::unique_ptr<StudioDialogs> dialogs, QObject* parent)
+    : QObject(parent), m_dialogs(std::move(dialogs)) {}
+
+TeacherDashboardViewModel::~TeacherDashboardViewModel() = default;
+
+std::optional<QString> TeacherDashboardViewModel::currentFolderId() const {
+  if (!m_currentFolder) return std::nullopt;
+  return m_currentFolder->id;
+}
+
+QList<TeacherFolder> TeacherDashboardViewModel::_topLevelFolders() const {
+  QList<TeacherFolder> out;
+  for (const TeacherFolder& folder : m_allFolders) {
+    if (!folder.parentFolderId || folder.parentFolderId->isEmpty()) out.append(folder);
+  }
+  return out;
+}
+
+QList<StudioCrumb> TeacherDashboardViewModel::crumbs() const {
+  QList<StudioCrumb> out;
+  if (!m_currentFolder) return out;
+  for (qsizetype i = 0; i < m_path.size(); ++i) {
+    const bool last = i == m_path.size() - 1;
+    out.append({m_path.at(i).title, last ? std::nullopt : std::optional<TeacherFolder>(m_path.at(i))});
+  }
+  return out;
+}
+
+QString TeacherDashboardViewModel::moveTargetTitle() const {
+  return m_currentFolder ? m_currentFolder->title : QStringLiteral("Studio collections root");
+}
+
+QList<TeacherFolder> TeacherDashboardViewModel::folderPathFrom(const TeacherFolder& folder,
+                                                               const QList<TeacherFolder>& folders) {
+  QHash<QString, qsizetype> index;
+  for (qsizetype i = 0; i < folders.size(); ++i) index.insert(folders.at(i).id, i);
+  QList<TeacherFolder> path{folder};
+  QSet<QString> seen{folder.id};
+  // Parent links that loop would walk for ever; the first repeat ends the path.
+  while (true) {
+    const std::optional<QString>& parent = path.first().parentFolderId;
+    if (!parent || parent->isEmpty() || !index.contains(*parent) || seen.contains(*parent)) break;
+    seen.insert(*parent);
+    path.prepend(folders.at(index.value(*parent)));
+  }
+  return path;
+}
+
+QString TeacherDashboardViewModel::deleteMessage(const QString& title) {
+  return QStringLiteral(
+             "Are you sure you want to delete \"%1\"? Videos in this collection will be unlinked. "
+             "This cannot be undone.")
+      .arg(title);
+}
+
+void TeacherDashboardViewModel::start() { launch(_loadData(), QStringLiteral("load")); }
+
+void TeacherDashboardViewModel::applyContent() {
+  Q_EMIT contentChanged();
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_loadData() {
+  const TaskScope::Load load = m_tasks.startLoad();
+  m_loading = true;
+  applyContent();
+  std::optional<QList<TeacherFolder>> folders;
+  std::optional<QList<SubscriberInfo>> requests;
+  std::optional<QString> failure;
+  try {
+    auto foldersStep = TaskScope::latest(load, m_folderService.getMyFolders(QStringLiteral("creator")));
+    folders = co_await foldersStep;
+    auto requestsStep = TaskScope::latest(load, m_subscriptionService.getMySubscribers());
+    requests = co_await requestsStep;
+  } catch (const TaskScope::TaskCancelled&) {
+    // A newer load owns the view, or the screen is gone: touch nothing.
+    co_return;
+  } catch (const std::exception& e) {
+    failure = exceptionText(e);
+  }
+  // The collections that arrived are shown even when the requests failed:
+  // keeping the old (on the first load, empty) list would hide them.
+  if (folders) {
+    m_allFolders = std::move(*folders);
+    m_currentFolder.reset();
+    m_subfolders.clear();
+    m_videos.clear();
+    m_videoCounts.clear();
+    m_subfolderCounts.clear();
+    m_path.clear();
+  }
+  if (requests) m_pendingRequests = std::move(*requests);
+  m_loading = false;
+  applyContent();
+  if (failure) notify(QStringLiteral("Failed to load data: ") + *failure, StudioNoticeKind::info);
+  if (!folders) co_return;
+  QStringList ids;
+  for (const TeacherFolder& folder : _topLevelFolders()) ids << folder.id;
+  // Not awaited: a pull ends before the counts arrive.
+  startCounts(load, ids);
+}
+
+void TeacherDashboardViewModel::_loadRootCounts() {
+  const TaskScope::Load load = m_tasks.startLoad();
+  QStringList ids;
+  for (const TeacherFolder& folder : _topLevelFolders()) ids << folder.id;
+  startCounts(load, ids);
+}
+
+void TeacherDashboardViewModel::startCounts(TaskScope::Load load, QStringList folderIds) {
+  if (!m_afterFrame) {
+    launch(loadCounts(load, std::move(folderIds)), QStringLiteral("counts"));
+    return;
+  }
+  // Once the view this load applied is painted: making two thousand
+  // requests first held the grid's first frame back by as long again.
+  m_afterFrame([this, load, folderIds] { launch(loadCounts(load, folderIds), QStringLiteral("counts")); });
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::loadCounts(TaskScope::Load load, QStringList folderIds) {
+  if (!load.isLatest()) co_return;
+  std::vector<QCoro::Task<std::optional<FolderCounts>>> requests;
+  requests.reserve(std::size_t(folderIds.size()));
+  for (const QString& id : folderIds) requests.push_back(countsOf(m_folderService, id));
+  std::vector<std::optional<FolderCounts>> answers;
+  try {
+    auto all = TaskScope::latest(load, whenAll(std::move(requests)));
+    answers = co_await all;
+  } catch (const TaskScope::TaskCancelled&) {
+    co_return;
+  }
+  QHash<QString, int> videos;
+  QHash<QString, int> subfolders;
+  for (const auto& answer : answers) {
+    if (!answer) continue;
+    videos.insert(answer->folderId, answer->videos);
+    subfolders.insert(answer->folderId, answer->subfolders);
+  }
+  m_videoCounts = std::move(videos);
+  m_subfolderCounts = std::move(subfolders);
+  Q_EMIT countsChanged();
+  Q_EMIT changed();
+}
+
+void TeacherDashboardViewModel::_openFolder(TeacherFolder folder) {
+  // The teacher chose this view: it replaces a spinner whose load it drops.
+  m_loading = false;
+  m_currentFolder = folder;
+  m_subfolders.clear();
+  m_videos.clear();
+  m_path = _folderPathFrom(folder);
+  applyContent();
+  launch(_loadFolderDetail(folder.id), QStringLiteral("open collection"));
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_loadFolderDetail(QString folderId) {
+  const TaskScope::Load load = m_tasks.startLoad();
+  TeacherFolder answer;
+  QList<TeacherFolder> subfolders;
+  QList<Video> videos;
+  try {
+    auto step = TaskScope::latest(load, m_folderService.getFolder(folderId));
+    answer = co_await step;
+    for (const Json& entry : answer.subfolders.value_or(QList<Json>()))
+      subfolders.append(TeacherFolder::fromJson(entry));
+    for (const Json& entry : answer.videos.value_or(QList<Json>())) videos.append(Video::fromJson(entry));
+  } catch (const TaskScope::TaskCancelled&) {
+    co_return;
+  } catch (const std::exception& e) {
+    // A load of everything that this one replaced would leave its spinner.
+    if (m_loading) {
+      m_loading = false;
+      applyContent();
+    }
+    notify(QStringLiteral("Failed to open collection: ") + exceptionText(e), StudioNoticeKind::info);
+    co_return;
+  }
+  m_loading = false;
+  m_subfolders = std::move(subfolders);
+  m_videos = std::move(videos);
+  m_currentFolder = withoutContents(std::move(answer));
+  m_path = _folderPathFrom(*m_currentFolder);
+  applyContent();
+  QStringList ids;
+  for (const TeacherFolder& folder : m_subfolders) ids << folder.id;
+  startCounts(load, ids);
+}
+
+void TeacherDashboardViewModel::_goRoot() {
+  m_loading = false;
+  m_currentFolder.reset();
+  m_subfolders.clear();
+  m_videos.clear();
+  m_path.clear();
+  applyContent();
+  _loadRootCounts();
+}
+
+void TeacherDashboardViewModel::_goUp() {
+  if (m_path.size() <= 1) {
+    _goRoot();
+    return;
+  }
+  _openFolder(m_path.at(m_path.size() - 2));
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_refreshCurrentView() {
+  if (!m_currentFolder) {
+    auto reload = _loadData();
+    co_await reload;
+  } else {
+    auto reload = _loadFolderDetail(m_currentFolder->id);
+    co_await reload;
+  }
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_createFolder(std::optional<TeacherFolder> parent) {
+  const std::optional<QString> parentId = parent ? std::optional<QString>(parent->id) : std::nullopt;
+  auto shown = m_tasks.guarded(m_dialogs->collectionDialog(m_allFolders, std::nullopt, parentId));
+  const bool saved = co_await shown;
+  if (!saved) co_return;
+  if (!parentId || !m_currentFolder) {
+    auto reload = _loadData();
+    co_await reload;
+  } else {
+    auto reload = _loadFolderDetail(*parentId);
+    co_await reload;
+  }
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_editFolder(TeacherFolder folder) {
+  auto shown = m_tasks.guarded(m_dialogs->collectionDialog(m_allFolders, folder, std::nullopt));
+  const bool saved = co_await shown;
+  if (!saved) co_return;
+  if (isOpen(folder.id)) {
+    auto reload = _loadFolderDetail(folder.id);
+    co_await reload;
+  } else {
+    auto reload = _loadData();
+    co_await reload;
+  }
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_togglePublish(TeacherFolder folder) {
+  try {
+    if (folder.isPublished) {
+      auto step = m_tasks.guarded(m_folderService.unpublishFolder(folder.id));
+      co_await step;
+    } else {
+      auto step = m_tasks.guarded(m_folderService.publishFolder(folder.id));
+      co_await step;
+    }
+  } catch (const std::exception& e) {
+    notify(QStringLiteral("Action failed: ") + exceptionText(e), StudioNoticeKind::info);
+    co_return;
+  }
+  notify(
+      folder.isPublished ? QStringLiteral("Collection unpublished") : QStringLiteral("Collection published"),
+      StudioNoticeKind::success);
+  if (isOpen(folder.id)) {
+    auto reload = _loadFolderDetail(folder.id);
+    co_await reload;
+  } else {
+    auto reload = _loadData();
+    co_await reload;
+  }
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_deleteFolder(TeacherFolder folder) {
+  auto shown = m_tasks.guarded(m_dialogs->confirmDelete(folder));
+  const bool confirmed = co_await shown;
+  if (!confirmed) co_return;
+  try {
+    auto step = m_tasks.guarded(m_folderService.deleteFolder(folder.id));
+    co_await step;
+  } catch (const std::exception& e) {
+    notify(QStringLiteral("Failed to delete: ") + exceptionText(e), StudioNoticeKind::info);
+    co_return;
+  }
+  notify(QStringLiteral("Collection deleted"), StudioNoticeKind::success);
+  if (isOpen(folder.id)) _goRoot();
+  auto reload = _loadData();
+  co_await reload;
+}
+
+void TeacherDashboardViewModel::_cutFolder(const TeacherFolder& folder) {
+  MoveClipboardController::instance().cut(folder.id, QStringLiteral("creator"), currentFolderId(),
+                                          folder.title, MoveClipboardItemType::folder,
+                                          folderSubtreeIds(folder, m_allFolders));
+}
+
+void TeacherDashboardViewModel::_cutVideo(const Video& video) {
+  const QString title =
+      video.title && !video.title->isEmpty() ? *video.title : QStringLiteral("Untitled lesson");
+  MoveClipboardController::instance().cut(video.id, QStringLiteral("creator"), currentFolderId(), title,
+                                          MoveClipboardItemType::video);
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_createPost(std::optional<QString> collectionId) {
+  auto shown = m_tasks.guarded(m_dialogs->postDialog(m_allFolders, std::move(collectionId)));
+  const bool posted = co_await shown;
+  if (!posted) co_return;
+  notify(QStringLiteral("Upload submitted for admin review."), StudioNoticeKind::success);
+  if (!m_currentFolder) {
+    auto reload = _loadData();
+    co_await reload;
+  } else {
+    auto reload = _loadFolderDetail(m_currentFolder->id);
+    co_await reload;
+  }
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_moveClipboardItemHere() {
+  if (m_moving) co_return;
+  auto& clipboard = MoveClipboardController::instance();
+  const std::optional<QString> target = currentFolderId();
+  if (!clipboard.item() || !clipboard.canMoveTo(target)) co_return;
+  const MoveClipboardItemType type = clipboard.item()->type();
+  const QString id = clipboard.item()->id();
+  m_moving = true;
+  Q_EMIT changed();
+  bool moved = false;
+  try {
+    if (type == MoveClipboardItemType::folder) {
+      auto step = m_tasks.guarded(_moveFolder(id, target));
+      moved = co_await step;
+    } else {
+      auto step = m_tasks.guarded(_moveVideo(id, target));
+      moved = co_await step;
+    }
+  } catch (const std::exception&) {
+    // The paste may run again; whoever launched it logs the failure.
+    m_moving = false;
+    Q_EMIT changed();
+    throw;
+  }
+  // Only this item: a newer cut made while the move ran stays.
+  if (moved) MoveClipboardController::instance().clearIfCut(type, id);
+  m_moving = false;
+  Q_EMIT changed();
+}
+
+QCoro::Task<bool> TeacherDashboardViewModel::_moveFolder(QString folderId, std::optional<QString> target) {
+  try {
+    auto step = m_tasks.guarded(m_folderService.moveFolder(folderId, target));
+    co_await step;
+  } catch (const std::exception& e) {
+    notify(QStringLiteral("Failed to move collection: ") + exceptionText(e), StudioNoticeKind::info);
+    co_return false;
+  }
+  // The list of all collections feeds the path and the next cut's blocked
+  // ids; a reload of one collection does not renew it.
+  for (TeacherFolder& folder : m_allFolders) {
+    if (folder.id == folderId) folder.parentFolderId = normalizedFolderId(target);
+  }
+  auto refresh = m_tasks.guarded(_refreshCurrentView());
+  co_await refresh;
+  notify(QStringLiteral("Collection moved successfully"), StudioNoticeKind::success);
+  co_return true;
+}
+
+QCoro::Task<bool> TeacherDashboardViewModel::_moveVideo(QString videoId, std::optional<QString> target) {
+  try {
+    auto step = m_tasks.guarded(m_videoService.updateVideoFolder(target, videoId));
+    co_await step;
+  } catch (const std::exception& e) {
+    notify(QStringLiteral("Failed to move video: ") + exceptionText(e), StudioNoticeKind::info);
+    co_return false;
+  }
+  auto refresh = m_tasks.guarded(_refreshCurrentView());
+  co_await refresh;
+  notify(QStringLiteral("Video moved successfully"), StudioNoticeKind::success);
+  co_return true;
+}

@@ -1,0 +1,661 @@
+// Creator Studio's state and operations against the development service,
+// without widgets: the order of the loads and the counts, what survives a
+// failed read, the stale load, the reload rule and notice of every action,
+// the walk through the tree, and the paste.
+#include "core/library/move_clipboard.h"
+#include "core/net/api_client.h"
+#include "library_state.h"
+#include "support/core/test_env.h"
+#include "support/core/wire.h"
+#include "ui/studio/teacher_dashboard_view_model.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr int kWait = 8000;
+
+QStringList wire(const dev::DevService& service) {
+  QStringList out;
+  for (const auto& r : service.requests()) {
+    QString line = QString::fromStdString(r.method + " " + r.path);
+    if (!r.query.empty()) line += QLatin1Char('?') + queryText(r);
+    out << line;
+  }
+  return out;
+}
+
+QStringList writes(const dev::DevService& service) {
+  QStringList out;
+  for (const auto& r : service.requests()) {
+    if (r.method == "GET") continue;
+    out << QString::fromStdString(r.method + " " + r.path) +
+               (r.body.empty() ? QString() : QLatin1Char(' ') + QString::fromStdString(r.body));
+  }
+  return out;
+}
+
+const QString kAll = QStringLiteral("GET /api/v1/folders?scope=creator");
+const QString kRequests = QStringLiteral("GET /api/v1/subscriptions/my-subscribers?status=pending");
+QString folderGet(const QString& id) { return QStringLiteral("GET /api/v1/folders/") + id; }
+
+// Answers each dialog with the next queued value (false when none is left)
+// and records what it was asked.
+struct DialogLog {
+  QStringList calls;
+  QList<bool> answers;
+  bool next() { return answers.isEmpty() ? false : answers.takeFirst(); }
+};
+
+class RecordingDialogs final : public StudioDialogs {
+ public:
+  explicit RecordingDialogs(std::shared_ptr<DialogLog> log) : m_log(std::move(log)) {}
+
+  QCoro::Task<bool> collectionDialog(QList<TeacherFolder> folders, std::optional<TeacherFolder> folder,
+                                     std::optional<QString> parentId) override {
+    m_log->calls << QStringLiteral("collection %1 edit=%2 parent=%3")
+                        .arg(folders.size())
+                        .arg(folder ? folder->id : QStringLiteral("-"))
+                        .arg(parentId.value_or(QStringLiteral("-")));
+    co_return m_log->next();
+  }
+  QCoro::Task<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) override {
+    m_log->calls << QStringLiteral("post %1 into=%2").arg(folders.size()).arg(collectionId.value_or("-"));
+    co_return m_log->next();
+  }
+  QCoro::Task<bool> confirmDelete(TeacherFolder folder) override {
+    m_log->calls << QStringLiteral("delete ") + folder.id;
+    co_return m_log->next();
+  }
+
+ private:
+  std::shared_ptr<DialogLog> m_log;
+};
+
+struct Notice {
+  QString text;
+  StudioNoticeKind kind;
+};
+
+struct Fixture {
+  std::unique_ptr<TestEnv> env;
+  std::shared_ptr<DialogLog> dialogs = std::make_shared<DialogLog>();
+  std::unique_ptr<TeacherDashboardViewModel> vm;
+  QList<Notice> notices;
+
+  Fixture() {
+    env = TestEnv::signedIn();
+    env->signIn(dev::DevService::teacherEmail());
+  }
+  void make() {
+    vm = std::make_unique<TeacherDashboardViewModel>(std::make_unique<RecordingDialogs>(dialogs));
+    QObject::connect(vm.get(), &TeacherDashboardViewModel::noticeRequested,
+                     [this](const QString& text, StudioNoticeKind kind) {
+                       notices.append({text, kind});
+                     });
+  }
+  // Started, loaded, and every count answered.
+  bool started() {
+    make();
+    QSignalSpy counts(vm.get(), &TeacherDashboardViewModel::countsChanged);
+    vm->start();
+    return QTest::qWaitFor([&] { return !vm->isLoading() && counts.count() == 1; }, kWait);
+  }
+  // Opened and loaded, with the collection's counts.
+  bool open(const QString& id) {
+    QSignalSpy counts(vm.get(), &TeacherDashboardViewModel::countsChanged);
+    vm->_openFolder(folder(id));
+    return QTest::qWaitFor([&] { return counts.count() == 1; }, kWait) && vm->currentFolderId() == id;
+  }
+  TeacherFolder folder(const QString& id) const {
+    for (const TeacherFolder& f : vm->allFolders())
+      if (f.id == id) return f;
+    for (const TeacherFolder& f : vm->subfolders())
+      if (f.id == id) return f;
+    return {};
+  }
+  // Runs a task to its end.
+  bool run(QCoro::Task<void> task) {
+    bool done = false;
+    vm->launch(finish(std::move(task), &done), QStringLiteral("test"));
+    return QTest::qWaitFor([&] { return done; }, kWait);
+  }
+  static QCoro::Task<void> finish(QCoro::Task<void> task, bool* done) {
+    co_await task;
+    *done = true;
+  }
+  // Opens a collection at any depth, reading its parents' lists on the way.
+  bool openAnywhere(const QString& id) {
+    QStringList chain;
+    for (const TeacherFolder& f : TeacherDashboardViewModel::folderPathFrom(folder(id), vm->allFolders()))
+      chain << f.id;
+    for (const QString& step : chain)
+      if (!open(step)) return false;
+    return true;
+  }
+  // "folder:<id>" or "video:<id>", cut where the view is now.
+  void cut(const QString& item) {
+    const QString id = item.section(':', 1);
+    if (item.startsWith(QLatin1String("folder"))) {
+      vm->_cutFolder(folder(id));
+      return;
+    }
+    for (const Video& video : vm->videos())
+      if (video.id == id) vm->_cutVideo(video);
+  }
+  // Each crumb as "label>target id", or "label" for one that cannot be tapped.
+  bool crumbsAre(const QStringList& expected) const {
+    QStringList shown;
+    for (const StudioCrumb& crumb : vm->crumbs())
+      shown << (crumb.target ? crumb.label + QLatin1Char('>') + crumb.target->id : crumb.label);
+    if (shown != expected) qWarning() << "crumbs" << shown;
+    return shown == expected;
+  }
+  // Waits until the service has been quiet a moment (the counts that a
+  // reload starts, and their answers).
+  void settle() {
+    std::size_t seen = 0;
+    do {
+      seen = env->service().requests().size();
+      QTest::qWait(150);
+    } while (env->service().requests().size() != seen);
+  }
+};
+
+}  // namespace
+
+class TestTeacherDashboardViewModel : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void cleanup() {
+    MoveClipboardController::resetForTesting();
+    ApiClient::resetForTesting();
+  }
+
+  // The collections, then the requests, one after the other; then one count
+  // request per top-level collection, all out before any answer is applied.
+  void startLoadsInOrderAndAppliesCountsTogether() {
+    Fixture f;
+    // One count answers late, another fails.
+    f.env->service().addFault({"GET", "/api/v1/folders/teacher-c03", 0, "", "", 600, 1});
+    f.env->service().addFault({"GET", "/api/v1/folders/teacher-c02", 500, R"({"detail":"boom"})"});
+    f.make();
+    QVERIFY(f.vm->isLoading());
+    QVERIFY(!f.vm->canCreatePost());
+    QSignalSpy counts(f.vm.get(), &TeacherDashboardViewModel::countsChanged);
+    f.vm->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.vm->isLoading(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.env->service().requests().size(), std::size_t(8), kWait);
+    QTest::qWait(200);
+    // Every other count has answered; none is shown until the last one.
+    QCOMPARE(counts.count(), 0);
+    QCOMPARE(f.vm->videoCount("teacher-c01"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(counts.count(), 1, kWait);
+    const QStringList sent = wire(f.env->service());
+    QCOMPARE(sent.mid(0, 2), (QStringList{kAll, kRequests}));
+    QStringList countRequests = sent.mid(2);
+    countRequests.sort();
+    QStringList expected;
+    for (const char* id :
+         {"teacher-c01", "teacher-c02", "teacher-c03", "teacher-c04", "teacher-c06", "teacher-c07"})
+      expected << folderGet(id);
+    QCOMPARE(countRequests, expected);
+    QCOMPARE(f.vm->videoCount("teacher-c01"), 1);
+    QCOMPARE(f.vm->subfolderCount("teacher-c01"), 1);
+    QCOMPARE(f.vm->videoCount("teacher-c02"), 0);
+    QCOMPARE(f.vm->subfolderCount("teacher-c02"), 0);
+    QCOMPARE(f.vm->pendingRequests().size(), 3);
+    QVERIFY(f.vm->canCreatePost());
+    QVERIFY(f.notices.isEmpty());
+    QStringList top;
+    for (const TeacherFolder& folder : f.vm->_topLevelFolders()) top << folder.id;
+    QCOMPARE(top, (QStringList{"teacher-c01", "teacher-c02", "teacher-c03", "teacher-c04", "teacher-c06",
+                               "teacher-c07"}));
+  }
+
+  // Only the requests failed: the collections that arrived are shown.
+  void aFailedRequestsReadKeepsTheCollections() {
+    Fixture f;
+    f.env->service().addFault(
+        {"GET", "/api/v1/subscriptions/my-subscribers", 500, R"({"detail":"Requests are down"})"});
+    QVERIFY(f.started());
+    QCOMPARE(f.vm->_topLevelFolders().size(), 6);
+    QVERIFY(f.vm->canCreatePost());
+    QVERIFY(f.vm->pendingRequests().isEmpty());
+    QCOMPARE(f.vm->videoCount("teacher-c01"), 1);
+    QCOMPARE(f.notices.size(), 1);
+    QVERIFY(f.notices[0].text.startsWith("Failed to load data: "));
+    QVERIFY(f.notices[0].text.contains("Requests are down"));
+    QCOMPARE(f.notices[0].kind, StudioNoticeKind::info);
+
+    // A failed read of the collections keeps what was shown.
+    f.env->service().addFault({"GET", "/api/v1/folders", 200, "not json", "application/json", 0, 1});
+    f.notices.clear();
+    QVERIFY(f.run(f.vm->_loadData()));
+    QCOMPARE(f.vm->_topLevelFolders().size(), 6);
+    QVERIFY(f.vm->pendingRequests().isEmpty());
+    QVERIFY(!f.vm->isLoading());
+    QCOMPARE(f.notices.size(), 1);
+    QVERIFY(f.notices[0].text.startsWith("Failed to load data: "));
+  }
+
+  void noCollectionsLeavesCreatePostDisabled() {
+    Fixture f;
+    {
+      auto lock = f.env->service().lock();
+      std::erase_if(f.env->service().module<dev::LibraryState>().folders,
+                    [](const auto& folder) { return folder.ownerId == "user_teacher"; });
+    }
+    f.make();
+    f.vm->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.vm->isLoading(), kWait);
+    QVERIFY(f.vm->_topLevelFolders().isEmpty());
+    QVERIFY(!f.vm->canCreatePost());
+    QVERIFY(!f.vm->currentFolder());
+  }
+
+  // A's answer arrives after B was opened: B stays open, with B's lists.
+  void aLateLoadNeverReplacesANewerView() {
+    Fixture f;
+    QVERIFY(f.started());
+    f.env->service().addFault({"GET", "/api/v1/folders/teacher-c01", 0, "", "", 800, 1});
+    f.vm->_openFolder(f.folder("teacher-c01"));
+    QTest::qWait(100);
+    QVERIFY(f.open("teacher-c02"));
+    QTest::qWait(1200);
+    QCOMPARE(f.vm->currentFolderId(), std::optional<QString>("teacher-c02"));
+    QCOMPARE(f.vm->videos().size(), 1);
+    QCOMPARE(f.vm->videos().first().id, QStringLiteral("teach003-lesson"));
+    QCOMPARE(f.vm->path().size(), 1);
+    QCOMPARE(f.vm->path().first().id, QStringLiteral("teacher-c02"));
+  }
+
+  // Each action from the root or inside a collection: what it writes, whether
+  // everything is read again, where the view ends, and the notice.
+  void actionsFollowTheirReloadRule_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("openAt");  // "" for the root
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("answer");    // the dialog's
+    QTest::addColumn<QString>("fault");  // a path answered 500 once
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<bool>("reloadsAll");
+    QTest::addColumn<QString>("viewAfter");
+    QTest::addColumn<QString>("notice");  // "" for none; "!" prefix: kind info
+
+    QTest::newRow("create from the title bar at the root")
+        << "create"
+        << ""
+        << "" << true << ""
+        << "collection 8 edit=- parent=-" << QStringList{} << true << ""
+        << "";
+    QTest::newRow("create from the title bar inside")
+        << "create"
+        << "teacher-c01"
+        << "teacher-c01" << true << ""
+        << "collection 8 edit=- parent=teacher-c01" << QStringList{} << false << "teacher-c01"
+        << "";
+    QTest::newRow("create from a card at the root")
+        << "create"
+        << ""
+        << "teacher-c04" << true << ""
+        << "collection 8 edit=- parent=teacher-c04" << QStringList{} << true << ""
+        << "";
+    QTest::newRow("create from a card inside opens the card's collection")
+        << "create"
+        << "teacher-c01"
+        << "teacher-c05" << true << ""
+        << "collection 8 edit=- parent=teacher-c05" << QStringList{} << false << "teacher-c05"
+        << "";
+    QTest::newRow("create dismissed")
+        << "create"
+        << "teacher-c01"
+        << "teacher-c01" << false << ""
+        << "collection 8 edit=- parent=teacher-c01" << QStringList{} << false << "teacher-c01"
+        << "";
+    QTest::newRow("edit the open collection")
+        << "edit"
+        << "teacher-c01"
+        << "teacher-c01" << true << ""
+        << "collection 8 edit=teacher-c01 parent=-" << QStringList{} << false << "teacher-c01"
+        << "";
+    QTest::newRow("edit a subcollection's card returns to the root")
+        << "edit"
+        << "teacher-c01"
+        << "teacher-c05" << true << ""
+        << "collection 8 edit=teacher-c05 parent=-" << QStringList{} << true << ""
+        << "";
+    QTest::newRow("edit dismissed") << "edit"
+                                    << ""
+                                    << "teacher-c01" << false << ""
+                                    << "collection 8 edit=teacher-c01 parent=-" << QStringList{} << false
+                                    << ""
+                                    << "";
+    QTest::newRow("publish the open collection")
+        << "publish"
+        << "teacher-c04"
+        << "teacher-c04" << true << ""
+        << "" << QStringList{"POST /api/v1/folders/teacher-c04/publish"} << false << "teacher-c04"
+        << "Collection published";
+    QTest::newRow("unpublish a subcollection's card returns to the root")
+        << "publish"
+        << "teacher-c01"
+        << "teacher-c05" << true << ""
+        << "" << QStringList{"POST /api/v1/folders/teacher-c05/unpublish"} << true << ""
+        << "Collection unpublished";
+    QTest::newRow("publish fails") << "publish"
+                                   << "teacher-c01"
+                                   << "teacher-c01" << true << "/api/v1/folders/teacher-c01/unpublish"
+                                   << "" << QStringList{"POST /api/v1/folders/teacher-c01/unpublish"} << false
+                                   << "teacher-c01"
+                                   << "!Action failed: ";
+    QTest::newRow("delete the open collection")
+        << "delete"
+        << "teacher-c03"
+        << "teacher-c03" << true << ""
+        << "delete teacher-c03" << QStringList{"DELETE /api/v1/folders/teacher-c03"} << true << ""
+        << "Collection deleted";
+    QTest::newRow("delete another collection")
+        << "delete"
+        << "teacher-c01"
+        << "teacher-c05" << true << ""
+        << "delete teacher-c05" << QStringList{"DELETE /api/v1/folders/teacher-c05"} << true << ""
+        << "Collection deleted";
+    QTest::newRow("delete dismissed") << "delete"
+                                      << "teacher-c01"
+                                      << "teacher-c01" << false << ""
+                                      << "delete teacher-c01" << QStringList{} << false << "teacher-c01"
+                                      << "";
+    QTest::newRow("delete fails") << "delete"
+                                  << ""
+                                  << "teacher-c06" << true << "/api/v1/folders/teacher-c06"
+                                  << "delete teacher-c06" << QStringList{"DELETE /api/v1/folders/teacher-c06"}
+                                  << false << ""
+                                  << "!Failed to delete: ";
+    QTest::newRow("post at the root gives no collection") << "post"
+                                                          << ""
+                                                          << "" << true << ""
+                                                          << "post 8 into=-" << QStringList{} << true << ""
+                                                          << "Upload submitted for admin review.";
+    QTest::newRow("post from a card inside reloads the open collection")
+        << "post"
+        << "teacher-c01"
+        << "teacher-c05" << true << ""
+        << "post 8 into=teacher-c05" << QStringList{} << false << "teacher-c01"
+        << "Upload submitted for admin review.";
+    QTest::newRow("post dismissed") << "post"
+                                    << "teacher-c01"
+                                    << "teacher-c01" << false << ""
+                                    << "post 8 into=teacher-c01" << QStringList{} << false << "teacher-c01"
+                                    << "";
+  }
+  void actionsFollowTheirReloadRule() {
+    QFETCH(QString, action);
+    QFETCH(QString, openAt);
+    QFETCH(QString, target);
+    QFETCH(bool, answer);
+    QFETCH(QString, fault);
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, written);
+    QFETCH(bool, reloadsAll);
+    QFETCH(QString, viewAfter);
+    QFETCH(QString, notice);
+
+    Fixture f;
+    QVERIFY(f.started());
+    if (!openAt.isEmpty()) QVERIFY(f.open(openAt));
+    const TeacherFolder folder = f.folder(target);
+    if (!target.isEmpty()) QCOMPARE(folder.id, target);
+    f.settle();
+    f.env->service().clearRequests();
+    if (!fault.isEmpty())
+      f.env->service().addFault(
+          {"", fault.toStdString(), 500, R"({"detail":"Service is down"})", "application/json", 0, 1});
+    f.dialogs->answers = {answer};
+
+    if (action == "create")
+      QVERIFY(
+          f.run(f.vm->_createFolder(target.isEmpty() ? std::nullopt : std::optional<TeacherFolder>(folder))));
+    else if (action == "edit")
+      QVERIFY(f.run(f.vm->_editFolder(folder)));
+    else if (action == "publish")
+      QVERIFY(f.run(f.vm->_togglePublish(folder)));
+    else if (action == "delete")
+      QVERIFY(f.run(f.vm->_deleteFolder(folder)));
+    else if (action == "post")
+      QVERIFY(f.run(f.vm->_createPost(target.isEmpty() ? std::nullopt : std::optional<QString>(target))));
+    f.settle();
+
+    QCOMPARE(f.dialogs->calls, dialog.isEmpty() ? QStringList{} : QStringList{dialog});
+    QCOMPARE(writes(f.env->service()), written);
+    QCOMPARE(wire(f.env->service()).contains(kAll), reloadsAll);
+    QCOMPARE(f.vm->currentFolderId().value_or(QString()), viewAfter);
+    if (!viewAfter.isEmpty()) {
+      // The open collection was read again (a dismissed dialog reads nothing).
+      QCOMPARE(wire(f.env->service()).contains(folderGet(viewAfter)), answer && fault.isEmpty());
+    }
+    if (notice.isEmpty()) {
+      QVERIFY(f.notices.isEmpty());
+    } else {
+      QCOMPARE(f.notices.size(), 1);
+      const bool info = notice.startsWith('!');
+      QVERIFY2(f.notices[0].text.startsWith(info ? notice.mid(1) : notice), qPrintable(f.notices[0].text));
+      QCOMPARE(f.notices[0].kind, info ? StudioNoticeKind::info : StudioNoticeKind::success);
+    }
+    if (!answer) QVERIFY(f.env->service().requests().empty());
+  }
+
+  void upAndTheCrumbsFollowThePath() {
+    Fixture f;
+    QVERIFY(f.started());
+    QVERIFY(f.crumbsAre({}));
+    QVERIFY(!f.vm->isSectionTappable());
+    QVERIFY(f.open("teacher-c01"));
+    QVERIFY(f.open("teacher-c05"));
+    QVERIFY(f.open("teacher-c08"));
+    QVERIFY(f.crumbsAre({"Beginner Conversations>teacher-c01", "Unit 1: Greetings>teacher-c05",
+                         "Lesson 1: Formal and informal"}));
+    QVERIFY(f.vm->isSectionTappable());
+
+    f.vm->_goUp();  // from two deep
+    QCOMPARE(f.vm->currentFolderId(), std::optional<QString>("teacher-c05"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.vm->subfolders().size(), 1, kWait);
+    f.vm->_goUp();
+    QCOMPARE(f.vm->currentFolderId(), std::optional<QString>("teacher-c01"));
+    f.settle();
+    f.env->service().clearRequests();
+    f.vm->_goUp();  // from a top-level collection
+    QVERIFY(!f.vm->currentFolder());
+    QVERIFY(f.vm->path().isEmpty());
+    QVERIFY(f.crumbsAre({}));
+    f.settle();
+    // The root's list is not read again, only its counts.
+    QCOMPARE(wire(f.env->service()).size(), 6);
+    QVERIFY(!wire(f.env->service()).contains(kAll));
+    QCOMPARE(f.vm->videoCount("teacher-c01"), 1);
+  }
+
+  // Parent ids that loop, a parent not in the list, a collection that is
+  // its own parent: the path ends.
+  void thePathEndsWhateverTheParents_data() {
+    QTest::addColumn<QStringList>("links");  // "id<parent"
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("path");
+    QTest::newRow("nested") << QStringList{"a<", "b<a", "c<b"} << "c" << QStringList{"a", "b", "c"};
+    QTest::newRow("loop") << QStringList{"a<c", "b<a", "c<b"} << "c" << QStringList{"a", "b", "c"};
+    QTest::newRow("own parent") << QStringList{"a<a"} << "a" << QStringList{"a"};
+    QTest::newRow("unknown parent") << QStringList{"b<gone"} << "b" << QStringList{"b"};
+  }
+  void thePathEndsWhateverTheParents() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, start);
+    QFETCH(QStringList, path);
+    QList<TeacherFolder> folders;
+    TeacherFolder first;
+    for (const QString& link : links) {
+      TeacherFolder folder;
+      folder.id = link.section('<', 0, 0);
+      const QString parent = link.section('<', 1);
+      if (!parent.isEmpty()) folder.parentFolderId = parent;
+      folders.append(folder);
+    }
+    TeacherFolder from;
+    for (const TeacherFolder& folder : folders)
+      if (folder.id == start) from = folder;
+    QStringList ids;
+    for (const TeacherFolder& folder : TeacherDashboardViewModel::folderPathFrom(from, folders))
+      ids << folder.id;
+    QCOMPARE(ids, path);
+  }
+
+  // "Move Here" refused: nothing is sent and the item stays cut.
+  void pasteIsRefusedWhereTheRulesSayNo_data() {
+    QTest::addColumn<QString>("cutAt");  // where the item was cut ("" root)
+    QTest::addColumn<QString>("item");   // "folder:<id>" or "video:<id>"
+    QTest::addColumn<QString>("pasteAt");
+    QTest::newRow("collection cut at the root, at the root") << ""
+                                                             << "folder:teacher-c04"
+                                                             << "";
+    QTest::newRow("cut inside A, into A") << "teacher-c01"
+                                          << "folder:teacher-c05"
+                                          << "teacher-c01";
+    QTest::newRow("into itself") << "teacher-c01"
+                                 << "folder:teacher-c05"
+                                 << "teacher-c05";
+    QTest::newRow("below itself") << "teacher-c01"
+                                  << "folder:teacher-c05"
+                                  << "teacher-c08";
+    QTest::newRow("a lesson at the root") << "teacher-c01"
+                                          << "video:teach001-lesson"
+                                          << "";
+  }
+  void pasteIsRefusedWhereTheRulesSayNo() {
+    QFETCH(QString, cutAt);
+    QFETCH(QString, item);
+    QFETCH(QString, pasteAt);
+    Fixture f;
+    QVERIFY(f.started());
+    if (!cutAt.isEmpty()) QVERIFY(f.open(cutAt));
+    f.cut(item);
+    if (pasteAt.isEmpty() && f.vm->currentFolder()) {
+      f.vm->_goRoot();
+    } else if (!pasteAt.isEmpty() && f.vm->currentFolderId() != pasteAt) {
+      QVERIFY(f.openAnywhere(pasteAt));
+    }
+    f.settle();
+    f.env->service().clearRequests();
+    QVERIFY(!MoveClipboardController::instance().canMoveTo(f.vm->currentFolderId()));
+    QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
+    QVERIFY(f.env->service().requests().empty());
+    QVERIFY(MoveClipboardController::instance().item());
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  void aGoodMoveSendsClearsAndKnowsTheNewParent() {
+    Fixture f;
+    QVERIFY(f.started());
+    // Cut inside a collection, pasted at the top level.
+    QVERIFY(f.open("teacher-c01"));
+    f.cut("folder:teacher-c05");
+    f.vm->_goRoot();
+    f.settle();
+    f.env->service().clearRequests();
+    QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
+    QCOMPARE(writes(f.env->service()),
+             QStringList{R"(PUT /api/v1/folders/teacher-c05 {"parent_folder_id":""})"});
+    QVERIFY(!MoveClipboardController::instance().item());
+    QCOMPARE(f.notices.size(), 1);
+    QCOMPARE(f.notices[0].text, QStringLiteral("Collection moved successfully"));
+    QCOMPARE(f.notices[0].kind, StudioNoticeKind::success);
+    QVERIFY(!f.folder("teacher-c05").parentFolderId);
+
+    // Cut at the root, pasted inside a collection: the list knows the new
+    // parent at once, so the path and the next cut's blocked ids follow.
+    f.cut("folder:teacher-c06");
+    QVERIFY(f.open("teacher-c01"));
+    f.settle();
+    f.env->service().clearRequests();
+    f.notices.clear();
+    QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
+    QCOMPARE(writes(f.env->service()),
+             QStringList{R"(PUT /api/v1/folders/teacher-c06 {"parent_folder_id":"teacher-c01"})"});
+    QVERIFY(!wire(f.env->service()).contains(kAll));
+    QCOMPARE(f.folder("teacher-c06").parentFolderId, std::optional<QString>("teacher-c01"));
+    QCOMPARE(f.vm->subfolders().size(), 1);  // teacher-c05 left it above
+    QCOMPARE(f.vm->subfolders().first().id, QStringLiteral("teacher-c06"));
+    QVERIFY(f.open("teacher-c06"));
+    QCOMPARE(f.vm->path().size(), 2);
+    f.vm->_goUp();
+    QCOMPARE(f.vm->currentFolderId(), std::optional<QString>("teacher-c01"));
+    f.vm->_goRoot();
+    f.vm->_cutFolder(f.folder("teacher-c01"));
+    QVERIFY(MoveClipboardController::instance().item()->blockedFolderIds().contains("teacher-c06"));
+
+    // A lesson into another collection.
+    QVERIFY(f.open("teacher-c01"));
+    f.cut("video:teach001-lesson");
+    f.vm->_goRoot();
+    QVERIFY(f.open("teacher-c02"));
+    f.settle();
+    f.env->service().clearRequests();
+    f.notices.clear();
+    QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
+    QCOMPARE(writes(f.env->service()),
+             QStringList{R"(PUT /api/v1/videos/teach001-lesson/folder {"folder_id":"teacher-c02"})"});
+    QCOMPARE(f.notices.first().text, QStringLiteral("Video moved successfully"));
+    QVERIFY(!MoveClipboardController::instance().item());
+    QCOMPARE(f.vm->videos().size(), 2);
+  }
+
+  void aFailedMoveKeepsTheItemCut_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("collection") << "folder:teacher-c06"
+                                << "/api/v1/folders/teacher-c06"
+                                << "Failed to move collection: ";
+    QTest::newRow("lesson") << "video:teach003-lesson"
+                            << "/api/v1/videos/teach003-lesson/folder"
+                            << "Failed to move video: ";
+  }
+  void aFailedMoveKeepsTheItemCut() {
+    QFETCH(QString, item);
+    QFETCH(QString, path);
+    QFETCH(QString, notice);
+    Fixture f;
+    QVERIFY(f.started());
+    if (item.startsWith("video")) QVERIFY(f.open("teacher-c02"));
+    f.cut(item);
+    f.vm->_goRoot();
+    QVERIFY(f.open("teacher-c04"));
+    f.env->service().addFault({"PUT", path.toStdString(), 422, R"({"detail":"Not allowed"})"});
+    QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
+    QVERIFY(MoveClipboardController::instance().item());
+    QCOMPARE(f.notices.size(), 1);
+    QCOMPARE(f.notices[0].text, notice + QStringLiteral("Not allowed"));
+    QCOMPARE(f.notices[0].kind, StudioNoticeKind::info);
+    QVERIFY(!f.vm->isMoving());
+  }
+
+  void aSecondMoveHereWhileOneRunsSendsNothing() {
+    Fixture f;
+    QVERIFY(f.started());
+    f.cut("folder:teacher-c06");
+    QVERIFY(f.open("teacher-c04"));
+    f.env->service().addFault({"PUT", "/api/v1/folders/teacher-c06", 0, "", "", 500, 1});
+    f.env->service().clearRequests();
+    bool first = false;
+    f.vm->launch(Fixture::finish(f.vm->_moveClipboardItemHere(), &first), "first");
+    QVERIFY(f.vm->isMoving());
+    QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
+    QTRY_VERIFY_WITH_TIMEOUT(first, kWait);
+    QCOMPARE(writes(f.env->service()).size(), 1);
+    QVERIFY(!f.vm->isMoving());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTeacherDashboardViewModel)
+#include "tst_teacher_dashboard_view_model.moc"
