@@ -116,7 +116,7 @@ class TestTeacherDashboardScreen : public QObject {
     QCOMPARE(shown.screen->collections()->rootGrid()->count(), 6);
     // The counts arrive after the grid and reach the built cards.
     QTRY_COMPARE_WITH_TIMEOUT(shown.rootCard(0)->subfolderCount(), 1, kWait);
-    QCOMPARE(shown.rootCard(0)->videoCount(), 1);
+    QCOMPARE(shown.rootCard(0)->videoCount(), 3);
 
     QVERIFY(shown.open("teacher-c01"));
     QCOMPARE(shown.screen->bodyState(), QStringLiteral("collection"));
@@ -126,7 +126,7 @@ class TestTeacherDashboardScreen : public QObject {
              (QStringList{"#beginner", "#speaking"}));
     QVERIFY(view->formView()->findChild<QWidget*>("studio-header-published"));
     QCOMPARE(view->subfolderSection()->count(), 1);
-    QCOMPARE(view->lessonSection()->count(), 1);
+    QCOMPARE(view->lessonSection()->count(), 3);
     QTRY_VERIFY(view->lessonSection()->cellAt(0));
     QVERIFY(view->lessonSection()->cellAt(0)->findChild<StudioLessonStandIn*>());
 
