@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/player/open_video_controller.h"
+#include "core/player/player_tasks.h"
 
 #include <QHash>
 
@@ -29,26 +30,8 @@ void printLine(const QString& line) {
 
 QCoro::Task<void> awaitShared(SharedTask<void> task) { co_await task; }
 
-// Releases a controller that nobody shows any more; it stays alive until
-// its back-end player is gone, so no late report reaches a freed object.
-QCoro::Task<void> disposeOwned(std::unique_ptr<VideoPlayerController> controller) {
-  try {
-    auto disposing = controller->dispose();
-    co_await disposing;
-  } catch (const std::exception& error) {
-    AppLogger::error(QStringLiteral("EmbeddedVideoPlayer: dispose failed"), error);
-  }
-}
-
-// Seeks and plays of the clip are not awaited; their failures are logged.
-QCoro::Task<void> logFailure(QCoro::Task<void> step, QString what) {
-  try {
-    co_await step;
-  } catch (const std::exception& error) {
-    AppLogger::warning(QStringLiteral("EmbeddedVideoPlayer: ") + what + QStringLiteral(" failed"),
-                       Json{{"error", exceptionText(error).toStdString()}});
-  }
-}
+// The name its log lines start with.
+const QString kOwner = QStringLiteral("EmbeddedVideoPlayer");
 
 }  // namespace
 
@@ -94,7 +77,7 @@ void EmbeddedVideoPlayerModel::setArguments(Video video, std::optional<double> s
 
 void EmbeddedVideoPlayerModel::setPlaybackSpeed(double speed) {
   if (!m_controller) return;
-  m_tasks.launch(logFailure(m_controller->setPlaybackSpeed(speed), QStringLiteral("speed")));
+  m_tasks.launch(player_tasks::logFailure(m_controller->setPlaybackSpeed(speed), kOwner, QStringLiteral("speed")));
 }
 
 void EmbeddedVideoPlayerModel::forgetClip() {
@@ -196,12 +179,12 @@ void EmbeddedVideoPlayerModel::startPass() {
   VideoPlayerController* controller = m_controller.get();
   const quint64 pass = ++m_passSerial;
   const Duration start = m_rule->startPosition();
-  m_tasks.launch(logFailure(controller->seekTo(start), QStringLiteral("seek")));
+  m_tasks.launch(player_tasks::logFailure(controller->seekTo(start), kOwner, QStringLiteral("seek")));
   // A seek that lands at once reports at once, and that report may already
   // have begun the next pass or stopped the clip: this pass's play is then
   // not wanted (it would undo the stop's pause).
   if (m_controller.get() != controller || pass != m_passSerial || !m_isClipPlaying) return;
-  m_tasks.launch(logFailure(controller->play(), QStringLiteral("play")));
+  m_tasks.launch(player_tasks::logFailure(controller->play(), kOwner, QStringLiteral("play")));
 }
 
 void EmbeddedVideoPlayerModel::_onVideoPositionChanged() {
@@ -216,7 +199,7 @@ void EmbeddedVideoPlayerModel::_onVideoPositionChanged() {
     case ClipRepeatRule::Step::stop:
       m_isClipPlaying = false;
       Q_EMIT changed();
-      m_tasks.launch(logFailure(m_controller->pause(), QStringLiteral("pause")));
+      m_tasks.launch(player_tasks::logFailure(m_controller->pause(), kOwner, QStringLiteral("pause")));
       return;
     case ClipRepeatRule::Step::replay:
       Q_EMIT changed();
@@ -228,7 +211,7 @@ void EmbeddedVideoPlayerModel::_onVideoPositionChanged() {
 void EmbeddedVideoPlayerModel::_disposeControllers() {
   if (m_controller) QObject::disconnect(m_controller.get(), nullptr, this, nullptr);
   m_videoViewController.reset();
-  if (m_controller) disposeOwned(std::move(m_controller));
+  if (m_controller) player_tasks::disposeOwned(std::move(m_controller), kOwner);
   m_controller.reset();
   forgetClip();
 }

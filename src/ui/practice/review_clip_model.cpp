@@ -5,6 +5,7 @@
 #include "core/base/logger.h"
 #include "core/library/video_service.h"
 #include "core/player/open_video_controller.h"
+#include "core/player/player_tasks.h"
 #include "core/practice/review_clip_rules.h"
 #include "core/subtitles/subtitle_service.h"
 #include "core/subtitles/transcript.h"
@@ -38,26 +39,8 @@ bool absentOrNull(const Json& object, const char* key) {
 
 QCoro::Task<void> awaitShared(SharedTask<void> task) { co_await task; }
 
-// A released player stays alive until its back-end player is gone, so no
-// late report reaches a freed object.
-QCoro::Task<void> disposeOwned(std::unique_ptr<VideoPlayerController> player) {
-  try {
-    auto disposing = player->dispose();
-    co_await disposing;
-  } catch (const std::exception& error) {
-    AppLogger::error(QStringLiteral("ReviewClip: dispose failed"), error);
-  }
-}
-
-// Seeks, plays and pauses of the clip are not awaited; their failures are logged.
-QCoro::Task<void> logFailure(QCoro::Task<void> step, QString what) {
-  try {
-    co_await step;
-  } catch (const std::exception& error) {
-    AppLogger::warning(QStringLiteral("ReviewClip: ") + what + QStringLiteral(" failed"),
-                       Json{{"error", exceptionText(error).toStdString()}});
-  }
-}
+// The name its log lines start with.
+const QString kOwner = QStringLiteral("ReviewClip");
 
 }  // namespace
 
@@ -177,12 +160,12 @@ void ReviewClipModel::startPass() {
   if (!m_tasks) return;
   VideoPlayerController* player = m_player.get();
   const quint64 pass = ++m_passSerial;
-  m_tasks->launch(logFailure(player->seekTo(m_rule->startPosition()), QStringLiteral("seek")));
+  m_tasks->launch(player_tasks::logFailure(player->seekTo(m_rule->startPosition()), kOwner, QStringLiteral("seek")));
   // A seek that lands at once reports at once, and that report may already
   // have begun the next pass or stopped the clip: this pass's play would
   // then undo the stop's pause.
   if (!m_tasks || m_player.get() != player || pass != m_passSerial || !m_isClipActive) return;
-  m_tasks->launch(logFailure(player->play(), QStringLiteral("play")));
+  m_tasks->launch(player_tasks::logFailure(player->play(), kOwner, QStringLiteral("play")));
 }
 
 void ReviewClipModel::_onVideoPositionChanged() {
@@ -195,7 +178,7 @@ void ReviewClipModel::_onVideoPositionChanged() {
     case ClipRepeatRule::Step::stop:
       m_isClipActive = false;
       Q_EMIT changed();
-      if (m_tasks) m_tasks->launch(logFailure(m_player->pause(), QStringLiteral("pause")));
+      if (m_tasks) m_tasks->launch(player_tasks::logFailure(m_player->pause(), kOwner, QStringLiteral("pause")));
       return;
     case ClipRepeatRule::Step::replay:
       Q_EMIT changed();
@@ -207,7 +190,9 @@ void ReviewClipModel::_onVideoPositionChanged() {
 void ReviewClipModel::stop() {
   const bool wasActive = m_isClipActive;
   m_isClipActive = false;
-  if (m_player && m_tasks) m_tasks->launch(logFailure(m_player->pause(), QStringLiteral("pause")));
+  if (m_player && m_tasks) {
+    m_tasks->launch(player_tasks::logFailure(m_player->pause(), kOwner, QStringLiteral("pause")));
+  }
   if (wasActive) Q_EMIT changed();
 }
 
@@ -216,7 +201,7 @@ void ReviewClipModel::release() {
   m_tasks.reset();
   if (m_player) QObject::disconnect(m_player.get(), nullptr, this, nullptr);
   m_viewController.reset();
-  if (m_player) disposeOwned(std::move(m_player));
+  if (m_player) player_tasks::disposeOwned(std::move(m_player), kOwner);
   m_player.reset();
   m_isClipActive = false;
 }
