@@ -14,6 +14,8 @@ trap 'rm -rf "$work"' EXIT
 git clone -q "$ROOT" "$work/src"
 
 export CCACHE_DISABLE=1
+# Cold means moc runs too: its cache would serve every header from the last build.
+export QUORVANE_MOC_CACHE=0
 start=$(date +%s.%N)
 # `times` after the build reports the CPU time of every finished child.
 (

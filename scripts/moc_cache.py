@@ -79,7 +79,11 @@ def main():
     except OSError:
         return subprocess.call([moc] + args)
     command = check_cache.normalise("\0".join(args).encode(), paths)
-    dkey = check_cache.direct_key(KIND, command, "", tool)
+    # moc includes the header by a path relative to its output, so the same
+    # arguments give another text when the build folder lies elsewhere
+    # relative to the clone (inside it, or beside it as bench/build.sh has it).
+    layout = os.path.relpath(os.path.realpath(root), os.path.realpath(build))
+    dkey = check_cache.direct_key(KIND, command, layout, tool)
 
     entry = check_cache.read_manifest(KIND, dkey, paths)
     if entry is not None and isinstance(entry.get("output"), str) \

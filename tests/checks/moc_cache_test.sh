@@ -50,6 +50,20 @@ printf 'class Other {};\n' >"$tree/src/other.h"
 cached; same "after an included header changed"
 if grep -q "fromType< Other\* >" "$tree/build/out/moc_widget.cpp"; then echo "stale output from the cache" >&2; exit 1; fi
 
+# The same clone with its build folder beside it rather than inside it: moc
+# includes the header by a path relative to its output, so the entry the
+# first layout left must not serve.
+other="$(mktemp -d)"
+trap 'rm -rf "$tree" "$other"' EXIT
+mkdir -p "$other/clone/src" "$other/build/out"
+cp "$tree/src/other.h" "$tree/src/widget.h" "$other/clone/src/"
+beside=("${args[@]//$tree\/build/$other/build}")
+beside=("${beside[@]//$tree/$other/clone}")
+(cd "$other/build" && "$root/scripts/moc_cache.py" "$moc" "$other/clone" "$other/build" "${beside[@]}")
+(cd "$other/build" && "$moc" "${beside[@]/moc_widget.cpp/plain.cpp}")
+cmp "$other/build/out/moc_widget.cpp" "$other/build/out/plain.cpp" >/dev/null \
+  || { echo "the other layout's entry served: $(grep '^#include "' "$other/build/out/moc_widget.cpp")" >&2; exit 1; }
+
 # A damaged entry is no output: moc runs.
 for entry in $(find "$tree/cache/moc" -type f); do printf '{"format": "quorvane-check-manifest-1", "output"' >"$entry"; done
 rm "$tree/build/out/moc_widget.cpp"
