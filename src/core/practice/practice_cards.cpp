@@ -23,28 +23,33 @@ void countCards(DeckDetail& deck, const QDateTime& now) {
 
 void CardBoxes::_setCards(const QList<ReviewCard>& cards) {
   std::array<qsizetype, kBoxes> sizes{};
-  for (const ReviewCard& card : cards) ++sizes[static_cast<std::size_t>(boxIndex(card.bucket))];
-  std::array<QList<ReviewCard>, kBoxes> boxes;
-  for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i].reserve(sizes[i]);
-  for (const ReviewCard& card : cards) boxes[static_cast<std::size_t>(boxIndex(card.bucket))].append(card);
-  m_boxes = std::move(boxes);
-}
-
-QList<ReviewCard> CardBoxes::_allCards() const {
+  bool inBoxOrder = true;
+  int previous = 0;
+  for (const ReviewCard& card : cards) {
+    const int index = boxIndex(card.bucket);
+    ++sizes[static_cast<std::size_t>(index)];
+    inBoxOrder = inBoxOrder && index >= previous;
+    previous = index;
+  }
+  m_starts[0] = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) m_starts[i + 1] = m_starts[i] + sizes[i];
+  if (inBoxOrder) {
+    m_all = cards;
+    return;
+  }
   QList<ReviewCard> all;
-  all.reserve(_getTotalReviews());
-  for (const QList<ReviewCard>& box : m_boxes) all.append(box);
-  return all;
+  all.reserve(cards.size());
+  for (int index = 0; index < kBoxes; ++index) {
+    for (const ReviewCard& card : cards) {
+      if (boxIndex(card.bucket) == index) all.append(card);
+    }
+  }
+  m_all = std::move(all);
 }
 
-int CardBoxes::_getTotalReviews() const {
-  qsizetype total = 0;
-  for (const QList<ReviewCard>& box : m_boxes) total += box.size();
-  return static_cast<int>(total);
-}
-
-const QList<ReviewCard>& CardBoxes::box(int number) const {
-  return m_boxes[static_cast<std::size_t>(boxIndex(number))];
+QList<ReviewCard> CardBoxes::box(int number) const {
+  const auto index = static_cast<std::size_t>(boxIndex(number));
+  return m_all.mid(m_starts[index], m_starts[index + 1] - m_starts[index]);
 }
 
 CachedCardIndex::CachedCardIndex(const QList<ReviewCard>& cards) : m_cards(cards) {

@@ -28,13 +28,18 @@ class CardBoxes {
   // of `cards`. A box outside 1 to 5 (never read from the service) goes to
   // the nearest box.
   void _setCards(const QList<ReviewCard>& cards);
-  // Box 1 first, box 5 last, each box in its order.
-  QList<ReviewCard> _allCards() const;
-  int _getTotalReviews() const;
-  const QList<ReviewCard>& box(int number) const;
+  // Box 1 first, box 5 last, each box in its order. Shares the held list:
+  // the page asks for it on every change, over thousands of cards.
+  QList<ReviewCard> _allCards() const { return m_all; }
+  int _getTotalReviews() const { return static_cast<int>(m_all.size()); }
+  QList<ReviewCard> box(int number) const;
 
  private:
-  std::array<QList<ReviewCard>, kBoxes> m_boxes;
+  // The cards in box order, and where each box starts in it (the end last).
+  // Cards given in box order, as after a change that kept every card's box,
+  // are held without a copy.
+  QList<ReviewCard> m_all;
+  std::array<qsizetype, kBoxes + 1> m_starts{};
 };
 
 // The user's cached cards by id, built once for all the decks of one load.

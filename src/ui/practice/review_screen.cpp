@@ -205,13 +205,17 @@ QWidget* ReviewScreen::buildFlashcards() {
 
 void ReviewScreen::redraw() {
   m_strip->setPendingCount(m_vm->pendingAiCount());
-  if (m_todayStack) {
+  // Only the shown tab is rebuilt: over thousands of cards the hidden ones'
+  // tiles cost more than the change itself, and `showTab` redraws a tab as it
+  // comes into view.
+  const int shown = m_pages->currentIndex();
+  if (m_todayStack && shown == 0) {
     const bool spinning = m_vm->isCardsLoading() && m_vm->_getTotalReviews() == 0;
     m_todayStack->setCurrentIndex(spinning ? 0 : 1);
     if (!spinning) m_today->setArgs(todayArgs());
   }
-  if (m_decks) m_decks->setArgs(decksArgs());
-  if (m_manual) m_manual->setArgs(manualArgs());
+  if (m_decks && shown == 1) m_decks->setArgs(decksArgs());
+  if (m_manual && shown == 2) m_manual->setArgs(manualArgs());
   if (m_vm->isSaving() != m_barrier->isVisible()) m_barrier->setVisible(m_vm->isSaving());
 }
 

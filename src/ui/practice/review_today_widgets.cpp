@@ -109,12 +109,16 @@ BoxTile::BoxTile(int box, QWidget* parent) : QWidget(parent), m_box(box) {
 }
 
 void BoxTile::update(int total, int due, std::function<void()> onTap) {
+  // The page hands every tile new counts on each change of any card; the
+  // tile's painting is its costliest part, so it repaints only when what it
+  // shows changed.
+  const bool changed = total != m_total || due != m_due;
   m_total = total;
   m_due = due;
   m_onTap = std::move(onTap);
   setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
   animateLift();
-  QWidget::update();
+  if (changed) QWidget::update();
 }
 
 QColor BoxTile::color() const { return QColor::fromRgba(practice::practiceBoxColor(m_box, m_total > 0)); }

@@ -145,6 +145,13 @@ class TestPracticeRules : public QObject {
     QCOMPARE(boxes._getTotalReviews(), 5);
     QCOMPARE(ids(boxes.box(3)), (QStringList{"a", "d"}));
     QVERIFY(boxes.box(2).isEmpty());
+    // Given in box order already (boxes outside 1 to 5 taking the nearest).
+    practice::CardBoxes ordered;
+    ordered._setCards({card("x", 0), card("y", 1), card("z", 4), card("w", 9)});
+    QCOMPARE(ids(ordered._allCards()), (QStringList{"x", "y", "z", "w"}));
+    QCOMPARE(ids(ordered.box(1)), (QStringList{"x", "y"}));
+    QCOMPARE(ids(ordered.box(5)), (QStringList{"w"}));
+    QVERIFY(ordered.box(3).isEmpty());
 
     // The records come back as given, field by field: the JSON round trip
     // the state used to make is lossless.

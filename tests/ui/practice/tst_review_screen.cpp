@@ -10,6 +10,8 @@
 #include "support/ui/ui_harness.h"
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/styled_button.h"
+#include "ui/practice/manual_flashcards_section.h"
+#include "ui/practice/review_decks_view.h"
 #include "ui/practice/suggested_cards_view.h"
 #include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen.h"
@@ -105,6 +107,29 @@ class TestReviewScreen : public QObject {
     QCOMPARE(f.screen->pages()->currentIndex(), 0);
     // A page once built is kept.
     QVERIFY(f.screen->decksView() && f.screen->manualSection());
+  }
+
+  void aHiddenTabCatchesUpWhenShownNotOnEveryChange() {
+    Fixture f;
+    QVERIFY(f.settled());
+    for (int tab : {1, 2, 0}) f.vm()->_tabController()->animateTo(tab);
+    ReviewCard card = f.screen->manualArgs().cards.first();
+    const QString before = card.frontText;
+    card.frontText = QStringLiteral("edited front");
+    f.vm()->_upsertCardInView(card, {});
+
+    auto frontIn = [&](const QList<ReviewCard>& cards) {
+      for (const ReviewCard& c : cards)
+        if (c.id == card.id) return c.frontText;
+      return QString();
+    };
+    QCOMPARE(frontIn(f.screen->todayView()->args().cards), card.frontText);
+    QCOMPARE(frontIn(f.screen->manualSection()->args().cards), before);  // hidden: untouched
+
+    f.vm()->_tabController()->animateTo(2);
+    QCOMPARE(frontIn(f.screen->manualSection()->args().cards), card.frontText);
+    f.vm()->_tabController()->animateTo(1);
+    QCOMPARE(f.screen->decksView()->args().decks.size(), f.vm()->decks().size());
   }
 
   void theStripStretchesOnlyInACompactWindow_data() {
