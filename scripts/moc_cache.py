@@ -6,6 +6,9 @@ each.
 
   moc_cache.py MOC SOURCE_DIR BUILD_DIR [moc arguments]
 
+QUORVANE_MOC_SKIP_INCLUDES, a ;-separated list of folders, takes those
+include folders out of moc's arguments (the build gives the compiler's own).
+
 An output is kept under a key of moc's arguments (the clone's and the build
 folder's paths as placeholders) and moc itself, with the files moc read (its
 dependency file) and the SHA-256 of each, and the include folders outside the
@@ -57,6 +60,31 @@ def dependencies(text):
     return [name.replace("\\ ", " ") for name in re.findall(r"(?:\\ |\S)+", rest)]
 
 
+def without_includes(args, skipped):
+    """The arguments less the include folders in `skipped` (both -Idir and
+    -I dir). AUTOMOC passes moc the compiler's own folders too: moc never
+    needs the standard library's or /usr/include's headers (they hold no
+    class it generates code for, and it skips an include it cannot find),
+    and reading them made up most of each run."""
+    if not skipped:
+        return list(args)
+    out = []
+    i = 0
+    while i < len(args):
+        a = args[i]
+        if a == "-I" and i + 1 < len(args):
+            if os.path.normpath(args[i + 1]) not in skipped:
+                out += [a, args[i + 1]]
+            i += 2
+            continue
+        if a.startswith("-I") and os.path.normpath(a[2:]) in skipped:
+            i += 1
+            continue
+        out.append(a)
+        i += 1
+    return out
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     tmp = f"{path}.tmp{os.getpid()}"
@@ -67,7 +95,8 @@ def write(path, text):
 
 def main():
     moc, root, build = sys.argv[1:4]
-    args = sys.argv[4:]
+    skipped = {os.path.normpath(d) for d in os.environ.get("QUORVANE_MOC_SKIP_INCLUDES", "").split(";") if d}
+    args = without_includes(sys.argv[4:], skipped)
     parsed = parse(args)
     if parsed is None or os.environ.get("QUORVANE_MOC_CACHE") == "0":
         return subprocess.call([moc] + args)

@@ -64,6 +64,21 @@ beside=("${beside[@]//$tree/$other/clone}")
 cmp "$other/build/out/moc_widget.cpp" "$other/build/out/plain.cpp" >/dev/null \
   || { echo "the other layout's entry served: $(grep '^#include "' "$other/build/out/moc_widget.cpp")" >&2; exit 1; }
 
+# The compiler's own include folders are kept from moc: the same output, and
+# nothing of them among what moc read.
+printf '#include <QObject>\n#include <sys_only.h>\nclass Plain : public QObject { Q_OBJECT };\n' >"$tree/src/plain.h"
+mkdir -p "$tree/sys"
+printf '#define SYS_ONLY 1\n' >"$tree/sys/sys_only.h"
+skip=(-I"$tree/src" -I"$tree/sys" -I"$qt" -I"$qt/QtCore" -o "$tree/build/out/moc_plain.cpp" --output-dep-file
+      --dep-file-path "$tree/build/out/moc_plain.cpp.d" "$tree/src/plain.h")
+(cd "$tree/build" && QUORVANE_MOC_SKIP_INCLUDES="/nowhere;$tree/sys/" \
+  "$root/scripts/moc_cache.py" "$moc" "$tree" "$tree/build" "${skip[@]}")
+(cd "$tree/build" && "$moc" "${skip[@]/moc_plain.cpp/plain_full.cpp}")
+cmp "$tree/build/out/moc_plain.cpp" "$tree/build/out/plain_full.cpp" \
+  || { echo "output differs without the compiler's folders" >&2; exit 1; }
+if grep -q sys_only "$tree/build/out/moc_plain.cpp.d"; then echo "moc read a skipped folder" >&2; exit 1; fi
+grep -q sys_only "$tree/build/out/plain_full.cpp.d" || { echo "the fixture's folder was never read" >&2; exit 1; }
+
 # A damaged entry is no output: moc runs.
 for entry in $(find "$tree/cache/moc" -type f); do printf '{"format": "quorvane-check-manifest-1", "output"' >"$entry"; done
 rm "$tree/build/out/moc_widget.cpp"
