@@ -118,7 +118,8 @@ class LessonChips final : public QWidget {
     qreal x = 0;
     for (const QString& text : m_texts) {
       const qreal room = width() - x - 16;
-      if (room < metrics.horizontalAdvance(QStringLiteral("#\u2026"))) break;
+      // A chip cut to "#…" tells nothing: it is left out.
+      if (room < metrics.horizontalAdvance(QStringLiteral("#ab\u2026"))) break;
       const QString shown = metrics.elidedText(text, Qt::ElideRight, int(room));
       const qreal chipWidth = metrics.horizontalAdvance(shown) + 16;
       const QRectF chip(x, 0, chipWidth, kChipHeight);
@@ -152,9 +153,10 @@ void VideoPlaceholder::paintEvent(QPaintEvent*) {
   ground.setColorAt(0, AppColors::collectionPlaceholder());
   ground.setColorAt(1, AppColors::deepSurface());
   painter.fillPath(shape, ground);
-  const qreal icon = std::min(width(), height()) * 0.42;
+  // Large and faint, so that the play badge sits on it.
+  const qreal icon = std::min(width(), height()) * 0.6;
   AppAssets::paintIcon(painter, QStringLiteral("round/movie"),
-                       AppColors::withOpacity(AppColors::white(), 0.22),
+                       AppColors::withOpacity(AppColors::white(), 0.1),
                        QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), icon);
 }
 

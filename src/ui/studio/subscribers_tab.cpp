@@ -206,15 +206,17 @@ SubscribersDialog::SubscribersDialog(QWidget* context, TeacherDashboardViewModel
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(20, 0, 12, 0);
   row->setSpacing(12);
-  row->addWidget(new IconView(QStringLiteral("round/group"), AppColors::primary(), 24));
+  row->addWidget(new IconView(QStringLiteral("round/group"), AppColors::primary(), 24), 0, Qt::AlignVCenter);
   auto* title = new TextView(QStringLiteral("Subscribers"),
                              TextStyles::titleLarge().bold().withColor(AppColors::white()));
   title->setObjectName(QStringLiteral("studio-subscribers-title"));
-  row->addWidget(title, 1);
+  title->setWordWrap(false);
+  title->setMaxLines(1);
+  row->addWidget(title, 1, Qt::AlignVCenter);
   m_close = new IconButton(QStringLiteral("round/close"), QStringLiteral("Close"));
   m_close->setObjectName(QStringLiteral("studio-subscribers-close"));
   connect(m_close, &IconButton::clicked, this, [this] { closeAppDialog(this); });
-  row->addWidget(m_close);
+  row->addWidget(m_close, 0, Qt::AlignVCenter);
   column->addWidget(header);
   auto* divider = new QWidget;
   divider->setObjectName(QStringLiteral("studio-subscribers-divider"));
