@@ -1,6 +1,7 @@
 // Creator Studio on the "studio-many" scenario of the in-process
-// development service (2,000 top-level collections, "studio-many-lessons"
-// of 2,000 lessons, 2,000 pending requests), offscreen at 1280 x 800, with
+// development service (2,000 top-level collections and "studio-many-lessons"
+// of 2,000 lessons beside them, 2,000 pending requests beside the demo's
+// three), offscreen at 1280 x 800, with
 // the application's lesson card and subscribers dialog in the Studio's slots.
 //
 // BM_StudioRootFirstFrame2000: from constructing the screen to its first
@@ -97,7 +98,8 @@ void BM_StudioRootFirstFrame2000(benchmark::State& state) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     state.SetIterationTime(seconds);
     total += seconds;
-    if (!filled || grid()->count() != kCollections) {
+    // The 2,000 and the collection of lessons.
+    if (!filled || grid()->count() != kCollections + 1) {
       static std::string why;
       why = QStringLiteral("the grid did not fill: %1").arg(screen->bodyState()).toStdString();
       state.SkipWithError(why.c_str());
@@ -203,7 +205,8 @@ void BM_SubscribersDialog2000(benchmark::State& state) {
     state.SetIterationTime(seconds);
     total += seconds;
     delete menu;
-    if (!filled || !dialog()->tab()->list() || dialog()->tab()->list()->count() != kCollections) {
+    // The 2,000 and the demo's three.
+    if (!filled || !dialog()->tab()->list() || dialog()->tab()->list()->count() != kCollections + 3) {
       state.SkipWithError("the requests did not show");
       break;
     }

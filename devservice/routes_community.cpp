@@ -186,7 +186,10 @@ void listRequests(DevService& service, const dev::User& user, const httplib::Req
              {"subscription_status", m.status},
              {"subscription_created_at", m.createdAt}});
   }
-  DevService::sendJson(res, 200, list);
+  // Uncompressed, as the folder list: compressing thousands of requests
+  // took longer than sending them over loopback.
+  res.status = 200;
+  res.set_content(list.dump(), "application/json; charset=utf-8");
 }
 
 void decide(DevService& service, const dev::User& user, const httplib::Request& req, httplib::Response& res,
