@@ -347,6 +347,17 @@ void addStudioMany(LibraryState& state, const std::string& teacherId) {
     if (auto url = state.storeThumbnail(QByteArray::fromBase64(QByteArray(png)).toStdString()))
       thumbnails.push_back(*url);
   }
+  // One more collection, first in the grid, holding 2,000 lessons.
+  LibraryState::Folder lessons;
+  lessons.id = "studio-many-lessons";
+  lessons.ownerId = teacherId;
+  lessons.title = "Many lessons";
+  lessons.tags = "reading,listening";
+  lessons.scope = "creator";
+  lessons.visibility = "public";
+  lessons.isPublished = true;
+  lessons.createdAt = lessons.updatedAt = "2026-02-01T10:00:00Z";
+  state.folders.push_back(std::move(lessons));
   static const char* const kVisibilities[] = {"public", "subscribers", "private"};
   char text[64];
   for (int i = 0; i < kStudioManyCollections; ++i) {
@@ -363,17 +374,6 @@ void addStudioMany(LibraryState& state, const std::string& teacherId) {
     folder.createdAt = folder.updatedAt = "2026-02-01T10:00:00Z";
     state.folders.push_back(std::move(folder));
   }
-  // One more collection, holding 2,000 lessons.
-  LibraryState::Folder lessons;
-  lessons.id = "studio-many-lessons";
-  lessons.ownerId = teacherId;
-  lessons.title = "Many lessons";
-  lessons.tags = "reading,listening";
-  lessons.scope = "creator";
-  lessons.visibility = "public";
-  lessons.isPublished = true;
-  lessons.createdAt = lessons.updatedAt = "2026-02-01T10:00:00Z";
-  state.folders.push_back(std::move(lessons));
   for (int i = 0; i < kStudioManyCollections; ++i) {
     std::snprintf(text, sizeof text, "studio-lesson-%04d", i + 1);
     const std::string id = text;
