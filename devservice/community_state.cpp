@@ -153,6 +153,29 @@ void addManyCollections(DevService& service, const std::string& teacherId) {
 
 }  // namespace community_json
 
+void addManyPendingRequests(DevService& service, const std::string& teacherId) {
+  constexpr int kManyRequests = 2000;
+  auto& state = service.module<CommunityState>();
+  char text[64];
+  for (int i = 0; i < kManyRequests; ++i) {
+    std::snprintf(text, sizeof text, "many-learner-%04d", i + 1);
+    const std::string username = text;
+    std::snprintf(text, sizeof text, "Learner %04d", i + 1);
+    Json profile{
+        {"id", "user_" + username}, {"username", username},         {"role", "learner"},
+        {"study_language", "en"},   {"translation_language", "fa"}, {"created_at", "2026-02-01T09:00:00Z"}};
+    // Every third without a name, so that the list shows both forms.
+    if (i % 3 != 2) profile["first_name"] = text;
+    const User& learner = service.addUser(username + "@quorvane.test", service.demoPassword(), profile);
+    CommunityState::Membership membership;
+    membership.id = "sub-pending-" + username;
+    membership.followerId = learner.id;
+    membership.followeeId = teacherId;
+    membership.createdAt = "2026-03-10T10:00:00Z";
+    state.memberships.push_back(std::move(membership));
+  }
+}
+
 bool applyCommunityScenario(DevService& service, const std::string& name) {
   if (!isCommunityScenario(name)) return false;
   auto g = service.lock();

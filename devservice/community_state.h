@@ -64,5 +64,7 @@ struct CommunityState {
 // 2,000 posts in one answer.
 bool isCommunityScenario(const std::string& name);
 bool applyCommunityScenario(DevService& service, const std::string& name);
+// 2,000 learners, each with a pending request to `teacherId` ("studio-many").
+void addManyPendingRequests(DevService& service, const std::string& teacherId);
 
 }  // namespace dev

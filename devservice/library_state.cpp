@@ -1,5 +1,6 @@
 #include "library_state.h"
 
+#include "community_state.h"
 #include "library_scenarios.h"
 #include "vocabulary_scenario.h"
 
@@ -335,7 +336,8 @@ void addFolderMany(LibraryState& state, const std::string& userId) {
 }
 
 // "studio-many": the demo teacher's collections replaced by 2,000
-// top-level ones, every visibility, published and not, some with a picture.
+// top-level ones, every visibility, published and not, some with a picture,
+// and one more, "studio-many-lessons", of 2,000 lessons.
 constexpr int kStudioManyCollections = 2000;
 
 void addStudioMany(LibraryState& state, const std::string& teacherId) {
@@ -345,6 +347,17 @@ void addStudioMany(LibraryState& state, const std::string& teacherId) {
     if (auto url = state.storeThumbnail(QByteArray::fromBase64(QByteArray(png)).toStdString()))
       thumbnails.push_back(*url);
   }
+  // One more collection, first in the grid, holding 2,000 lessons.
+  LibraryState::Folder lessons;
+  lessons.id = "studio-many-lessons";
+  lessons.ownerId = teacherId;
+  lessons.title = "Many lessons";
+  lessons.tags = "reading,listening";
+  lessons.scope = "creator";
+  lessons.visibility = "public";
+  lessons.isPublished = true;
+  lessons.createdAt = lessons.updatedAt = "2026-02-01T10:00:00Z";
+  state.folders.push_back(std::move(lessons));
   static const char* const kVisibilities[] = {"public", "subscribers", "private"};
   char text[64];
   for (int i = 0; i < kStudioManyCollections; ++i) {
@@ -360,6 +373,27 @@ void addStudioMany(LibraryState& state, const std::string& teacherId) {
     if (i % 4 == 1 && !thumbnails.empty()) folder.thumbnailUrl = thumbnails[std::size_t(i) % thumbnails.size()];
     folder.createdAt = folder.updatedAt = "2026-02-01T10:00:00Z";
     state.folders.push_back(std::move(folder));
+  }
+  for (int i = 0; i < kStudioManyCollections; ++i) {
+    std::snprintf(text, sizeof text, "studio-lesson-%04d", i + 1);
+    const std::string id = text;
+    std::snprintf(text, sizeof text, "Lesson %04d: a short scene", i + 1);
+    Json video{{"id", id},
+               {"owner_id", teacherId},
+               {"folder_id", "studio-many-lessons"},
+               {"type", "uploaded"},
+               {"storage_ref", ""},
+               {"duration", 30.0 + i % 600},
+               {"title", text},
+               {"tags", i % 2 == 0 ? Json("scene,everyday,short,a1") : Json(nullptr)},
+               {"thumbnail_url", i % 4 == 1 && !thumbnails.empty()
+                                     ? Json(thumbnails[std::size_t(i) % thumbnails.size()])
+                                     : Json(nullptr)},
+               {"language", "en"},
+               {"visibility", "public"},
+               {"is_published", true},
+               {"created_at", "2026-02-01T10:00:00Z"}};
+    state.videos.push_back(std::move(video));
   }
 }
 
@@ -381,6 +415,7 @@ bool applyLibraryScenario(DevService& service, const std::string& name) {
     const User* teacher = service.findUserByEmail(DevService::teacherEmail());
     if (!teacher) return false;
     scenarios::addStudioMany(state, teacher->id);
+    addManyPendingRequests(service, teacher->id);
     return true;
   }
   // The storage states keep the library and change only what is counted.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using dev::CommunityState;
@@ -163,10 +164,14 @@ void listRequests(DevService& service, const dev::User& user, const httplib::Req
                   httplib::Response& res) {
   const std::string status = dev::queryParam(req, "status");
   Json list = Json::array();
+  // Looked up once: a teacher of thousands of requests made this quadratic.
+  std::unordered_map<std::string, const dev::User*> users;
+  for (const dev::User* known : service.users()) users.emplace(known->id, known);
   for (const auto& m : service.module<CommunityState>().memberships) {
     if (m.followeeId != user.id || (!status.empty() && m.status != status)) continue;
-    const dev::User* learner = service.findUserById(m.followerId);
-    if (!learner) continue;
+    const auto found = users.find(m.followerId);
+    if (found == users.end()) continue;
+    const dev::User* learner = found->second;
     const Json& p = learner->profile;
     // A learner who gave no name has none, not a blank one.
     const std::string fullName =
@@ -181,7 +186,10 @@ void listRequests(DevService& service, const dev::User& user, const httplib::Req
              {"subscription_status", m.status},
              {"subscription_created_at", m.createdAt}});
   }
-  DevService::sendJson(res, 200, list);
+  // Uncompressed, as the folder list: compressing thousands of requests
+  // took longer than sending them over loopback.
+  res.status = 200;
+  res.set_content(list.dump(), "application/json; charset=utf-8");
 }
 
 void decide(DevService& service, const dev::User& user, const httplib::Request& req, httplib::Response& res,

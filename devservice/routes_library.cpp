@@ -529,4 +529,22 @@ DEVSERVICE_SEED(library) {
   }
   if (Json* untitled = state.findVideo("teach004-lesson"))
     (*untitled)["description"] = "A lesson without a title";
+  // Creator Studio's lesson cards in every form: durations that round up,
+  // one over an hour and none at all, five tags, no title, a picture or none.
+  const SeedVideo workshop[] = {
+      {"teach006-lesson", "teacher-c06", "Five steps to a clear essay", 5.0, 12'000'000},
+      {"teach007-lesson", "teacher-c06", "Linking words", 59.6, 18'500'000},
+      {"teach008-lesson", "teacher-c06", nullptr, 3725.0, 52'000'000},
+      {"teach009-lesson", "teacher-c06", "Peer review round", 0.0, 9'400'000},
+  };
+  for (const auto& lesson : workshop) addVideo(state, teacher->id, lesson, "subscribers", false);
+  if (Json* steps = state.findVideo("teach006-lesson")) {
+    (*steps)["tags"] = "writing, structure,essays,,grammar,feedback";
+    if (auto url = thumbnail(state, kRosePng)) (*steps)["thumbnail_url"] = *url;
+  }
+  if (Json* linking = state.findVideo("teach007-lesson")) {
+    (*linking)["description"] = "However, therefore and the rest";
+    (*linking)["tags"] = "writing";
+  }
+  if (Json* review = state.findVideo("teach009-lesson")) (*review)["duration"] = nullptr;
 }

@@ -214,7 +214,11 @@ QWidget* StudioCollectionsView::lessonCell(int index) {
   StudioLessonCardArgs args;
   args.video = video;
   args.onOpen = [screen = m_screen, id = video.id] { screen->_openVideo(id); };
+  args.onEdit = [vm = m_vm, video] { vm->launch(vm->_editVideo(video), QStringLiteral("edit lesson")); };
   args.onCut = [vm = m_vm, video] { vm->_cutVideo(video); };
+  args.onDelete = [vm = m_vm, video] {
+    vm->launch(vm->_deleteVideo(video), QStringLiteral("delete lesson"));
+  };
   auto* cell = new LessonCell(video.id, StudioSlots::instance().lessonCard(std::move(args)));
   cell->setCut(MoveClipboardController::instance().isCut(video.id));
   return cell;

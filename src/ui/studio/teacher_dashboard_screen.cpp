@@ -14,6 +14,7 @@
 #include "ui/library/create_collection_dialog.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/section_breadcrumb.h"
+#include "ui/studio/edit_video_dialog.h"
 #include "ui/studio/studio_collections_view.h"
 #include "ui/studio/studio_icons.h"
 #include "ui/studio/studio_slots.h"
@@ -82,6 +83,32 @@ class WidgetStudioDialogs final : public StudioDialogs {
     co_return confirmed.value_or(false);
   }
 
+  QCoro::Task<bool> editVideoDialog(Video video) override {
+    if (!m_context) co_return false;
+    auto shown = showEditVideoDialog(m_context.data(), std::move(video));
+    co_return co_await shown;
+  }
+
+  QCoro::Task<bool> confirmDeleteVideo(Video video) override {
+    if (!m_context) co_return false;
+    auto* text = new TextView(TeacherDashboardViewModel::deleteVideoMessage(video),
+                              TextStyles::bodyMedium().withColor(AppColors::white()));
+    text->setObjectName(QStringLiteral("studio-delete-message"));
+    auto* dialog = new AppDialog({.title = QStringLiteral("Delete Video"), .child = text, .width = 420});
+    dialog->setObjectName(QStringLiteral("studio-delete-video-dialog"));
+    dialog->setActions({{.key = QStringLiteral("cancel"),
+                         .label = QStringLiteral("Cancel"),
+                         .onPressed = [dialog] { closeAppDialog(dialog, false); }},
+                        {.key = QStringLiteral("delete"),
+                         .label = QStringLiteral("Delete"),
+                         .onPressed = [dialog] { closeAppDialog(dialog, true); },
+                         .isPrimary = true,
+                         .isDestructive = true}});
+    auto shown = showAppDialog<bool>(m_context.data(), dialog);
+    const std::optional<bool> confirmed = co_await shown;
+    co_return confirmed.value_or(false);
+  }
+
  private:
   QPointer<QWidget> m_context;
 };
@@ -94,6 +121,7 @@ class SubscribersEntry final : public HoverClickWidget {
       : HoverClickWidget(nullptr, QAccessible::MenuItem), m_pending(pending) {
     setObjectName(QStringLiteral("studio-menu-subscribers"));
     setAccessibleName(QStringLiteral("Subscribers"));
+    setAccessibleDescription(countText());
   }
   QString countText() const { return m_pending > 0 ? QString::number(m_pending) : QString(); }
   QSize sizeHint() const override {

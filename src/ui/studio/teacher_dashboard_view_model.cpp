@@ -94,6 +94,11 @@ QString TeacherDashboardViewModel::deleteMessage(const QString& title) {
       .arg(title);
 }
 
+QString TeacherDashboardViewModel::deleteVideoMessage(const Video& video) {
+  const QString name = video.title && !video.title->isEmpty() ? *video.title : QStringLiteral("this video");
+  return QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(name);
+}
+
 void TeacherDashboardViewModel::start() { launch(_loadData(), QStringLiteral("load")); }
 
 void TeacherDashboardViewModel::applyContent() {
@@ -133,6 +138,7 @@ QCoro::Task<void> TeacherDashboardViewModel::_loadData() {
   if (requests) m_pendingRequests = std::move(*requests);
   m_loading = false;
   applyContent();
+  if (requests) Q_EMIT requestsChanged();
   if (failure) notify(QStringLiteral("Failed to load data: ") + *failure, StudioNoticeKind::info);
   if (!folders) co_return;
   QStringList ids;
@@ -335,6 +341,74 @@ void TeacherDashboardViewModel::_cutVideo(const Video& video) {
       video.title && !video.title->isEmpty() ? *video.title : QStringLiteral("Untitled lesson");
   MoveClipboardController::instance().cut(video.id, QStringLiteral("creator"), currentFolderId(), title,
                                           MoveClipboardItemType::video);
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_editVideo(Video video) {
+  auto shown = m_tasks.guarded(m_dialogs->editVideoDialog(std::move(video)));
+  const bool saved = co_await shown;
+  if (!saved || !m_currentFolder) co_return;
+  auto reload = _loadFolderDetail(m_currentFolder->id);
+  co_await reload;
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_deleteVideo(Video video) {
+  auto shown = m_tasks.guarded(m_dialogs->confirmDeleteVideo(video));
+  const bool confirmed = co_await shown;
+  if (!confirmed) co_return;
+  try {
+    auto step = m_tasks.guarded(m_videoService.deleteVideo(video.id));
+    co_await step;
+  } catch (const std::exception& e) {
+    notify(QStringLiteral("Failed to delete: ") + exceptionText(e), StudioNoticeKind::info);
+    co_return;
+  }
+  notify(QStringLiteral("Video deleted"), StudioNoticeKind::success);
+  if (!m_currentFolder) co_return;
+  auto reload = _loadFolderDetail(m_currentFolder->id);
+  co_await reload;
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_approveSubscription(QString subscriptionId) {
+  auto decision = decide(std::move(subscriptionId), true);
+  co_await decision;
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_rejectSubscription(QString subscriptionId) {
+  auto decision = decide(std::move(subscriptionId), false);
+  co_await decision;
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::decide(QString subscriptionId, bool approve) {
+  // A double click would send a second decision that fails after the first
+  // one succeeded, or an approval and a rejection of the same request.
+  if (m_deciding.contains(subscriptionId)) co_return;
+  m_deciding.insert(subscriptionId);
+  Q_EMIT requestsChanged();
+  try {
+    if (approve) {
+      auto step = m_tasks.guarded(m_subscriptionService.approveSubscription(subscriptionId));
+      co_await step;
+    } else {
+      auto step = m_tasks.guarded(m_subscriptionService.rejectSubscription(subscriptionId));
+      co_await step;
+    }
+  } catch (const std::exception& e) {
+    m_deciding.remove(subscriptionId);
+    notify((approve ? QStringLiteral("Failed to approve: ") : QStringLiteral("Failed to reject: ")) +
+               exceptionText(e),
+           StudioNoticeKind::info);
+    Q_EMIT requestsChanged();
+    co_return;
+  }
+  m_deciding.remove(subscriptionId);
+  if (approve)
+    notify(QStringLiteral("Subscription approved"), StudioNoticeKind::success);
+  else
+    notify(QStringLiteral("Subscription rejected"), StudioNoticeKind::info);
+  m_pendingRequests.removeIf(
+      [&subscriptionId](const SubscriberInfo& request) { return request.subscriptionId == subscriptionId; });
+  Q_EMIT requestsChanged();
+  Q_EMIT changed();
 }
 
 QCoro::Task<void> TeacherDashboardViewModel::_createPost(std::optional<QString> collectionId) {

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -51,6 +52,10 @@ class StudioDialogs {
   virtual QCoro::Task<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) = 0;
   // "Delete Collection": true for "Delete".
   virtual QCoro::Task<bool> confirmDelete(TeacherFolder folder) = 0;
+  // "Edit Lesson" over `video`: true once it was saved.
+  virtual QCoro::Task<bool> editVideoDialog(Video video) = 0;
+  // "Delete Video": true for "Delete".
+  virtual QCoro::Task<bool> confirmDeleteVideo(Video video) = 0;
 };
 
 enum class StudioNoticeKind { success, info };
@@ -104,6 +109,10 @@ class TeacherDashboardViewModel final : public QObject {
   }
   // "Are you sure you want to delete "<title>"? Videos in this collection ..."
   static QString deleteMessage(const QString& title);
+  // "Delete "<title>"? This cannot be undone.", "this video" without a title.
+  static QString deleteVideoMessage(const Video& video);
+  // Whether a decision on this request is under way; its buttons wait.
+  bool isDeciding(const QString& subscriptionId) const { return m_deciding.contains(subscriptionId); }
 
   // Fire-and-forget forms of the loads and actions, for the views.
   void start();
@@ -129,6 +138,11 @@ class TeacherDashboardViewModel final : public QObject {
   QCoro::Task<void> _deleteFolder(TeacherFolder folder);
   void _cutFolder(const TeacherFolder& folder);
   void _cutVideo(const Video& video);
+  QCoro::Task<void> _editVideo(Video video);
+  QCoro::Task<void> _deleteVideo(Video video);
+  // A second decision on a request while one runs sends nothing.
+  QCoro::Task<void> _approveSubscription(QString subscriptionId);
+  QCoro::Task<void> _rejectSubscription(QString subscriptionId);
   QCoro::Task<void> _createPost(std::optional<QString> collectionId);
 
   // The banner's "Move Here".
@@ -144,6 +158,8 @@ class TeacherDashboardViewModel final : public QObject {
   // Only the count maps changed: the cards shown take their new counts.
   void countsChanged();
   void noticeRequested(const QString& text, StudioNoticeKind kind);
+  // The pending requests, or which of them are being decided, changed.
+  void requestsChanged();
 
  private:
   // The counts of each collection, fetched all at once; applied together
@@ -153,6 +169,7 @@ class TeacherDashboardViewModel final : public QObject {
   void notify(const QString& text, StudioNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
   void applyContent();
   bool isOpen(const QString& folderId) const { return m_currentFolder && m_currentFolder->id == folderId; }
+  QCoro::Task<void> decide(QString subscriptionId, bool approve);
 
   std::unique_ptr<StudioDialogs> m_dialogs;
   std::function<void(std::function<void()>)> m_afterFrame;
@@ -169,5 +186,6 @@ class TeacherDashboardViewModel final : public QObject {
   QHash<QString, int> m_subfolderCounts;
   QList<TeacherFolder> m_path;
   bool m_moving = false;
+  QSet<QString> m_deciding;
   TaskScope m_tasks{QStringLiteral("TeacherDashboardViewModel")};
 };

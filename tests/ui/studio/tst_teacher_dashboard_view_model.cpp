@@ -5,6 +5,7 @@
 #include "core/library/move_clipboard.h"
 #include "core/net/api_client.h"
 #include "library_state.h"
+#include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "ui/studio/teacher_dashboard_view_model.h"
@@ -66,6 +67,14 @@ class RecordingDialogs final : public StudioDialogs {
   }
   QCoro::Task<bool> confirmDelete(TeacherFolder folder) override {
     m_log->calls << QStringLiteral("delete ") + folder.id;
+    co_return m_log->next();
+  }
+  QCoro::Task<bool> editVideoDialog(Video video) override {
+    m_log->calls << QStringLiteral("edit lesson ") + video.id;
+    co_return m_log->next();
+  }
+  QCoro::Task<bool> confirmDeleteVideo(Video video) override {
+    m_log->calls << QStringLiteral("delete lesson ") + video.id;
     co_return m_log->next();
   }
 
@@ -654,6 +663,188 @@ class TestTeacherDashboardViewModel : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(first, kWait);
     QCOMPARE(writes(f.env->service()).size(), 1);
     QVERIFY(!f.vm->isMoving());
+  }
+
+  // Editing reloads the open collection once saved; deleting asks first,
+  // then deletes, tells, and reloads; answers of no change nothing.
+  void lessonActionsFollowTheirRules_data() {
+    QTest::addColumn<QString>("action");  // "edit" or "delete"
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("failure");   // a 500 "detail" on the DELETE, or ""
+    QTest::addColumn<QStringList>("sent");  // every request after the dialog
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<bool>("kept");  // the lesson still listed
+    const QString reload = folderGet("teacher-c06");
+    const QString read = QStringLiteral("GET /api/v1/videos/teach007-lesson");
+    const QString remove = QStringLiteral("DELETE /api/v1/videos/teach007-lesson");
+    QTest::newRow("edit saved") << "edit" << true << "" << QStringList{reload} << "" << false << true;
+    QTest::newRow("edit cancelled") << "edit" << false << "" << QStringList{} << "" << false << true;
+    QTest::newRow("delete confirmed")
+        << "delete" << true << "" << QStringList{read, remove, reload} << "Video deleted" << true << false;
+    QTest::newRow("delete dismissed") << "delete" << false << "" << QStringList{} << "" << false << true;
+    QTest::newRow("delete fails") << "delete" << true << "Storage is down" << QStringList{read, remove}
+                                  << "Failed to delete: Storage is down" << false << true;
+  }
+  void lessonActionsFollowTheirRules() {
+    QFETCH(QString, action);
+    QFETCH(bool, answer);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, notice);
+    QFETCH(bool, success);
+    QFETCH(bool, kept);
+    Fixture f;
+    QVERIFY(f.started());
+    QVERIFY(f.open("teacher-c06"));
+    f.settle();
+    Video lesson;
+    for (const Video& video : f.vm->videos())
+      if (video.id == "teach007-lesson") lesson = video;
+    QCOMPARE(lesson.id, QStringLiteral("teach007-lesson"));
+    if (!failure.isEmpty())
+      f.env->service().addFault({"DELETE", "/api/v1/videos/teach007-lesson", 500,
+                                 QStringLiteral(R"({"detail":"%1"})").arg(failure).toStdString()});
+    f.env->service().clearRequests();
+    f.notices.clear();
+    f.dialogs->answers = {answer};
+    QVERIFY(f.run(action == "edit" ? f.vm->_editVideo(lesson) : f.vm->_deleteVideo(lesson)));
+    f.settle();
+    QCOMPARE(
+        f.dialogs->calls.last(),
+        (action == "edit" ? QStringLiteral("edit lesson ") : QStringLiteral("delete lesson ")) + lesson.id);
+    QCOMPARE(wire(f.env->service()), sent);
+    QCOMPARE(f.notices.size(), notice.isEmpty() ? 0 : 1);
+    if (!notice.isEmpty()) {
+      QCOMPARE(f.notices[0].text, notice);
+      QCOMPARE(f.notices[0].kind, success ? StudioNoticeKind::success : StudioNoticeKind::info);
+    }
+    bool listed = false;
+    for (const Video& video : f.vm->videos()) listed = listed || video.id == lesson.id;
+    QCOMPARE(listed, kept);
+    QCOMPARE(f.vm->currentFolderId(), std::optional<QString>("teacher-c06"));
+  }
+
+  void theDeleteQuestionNamesTheLesson_data() {
+    QTest::addColumn<QVariant>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("titled") << QVariant("Linking words")
+                            << R"(Delete "Linking words"? This cannot be undone.)";
+    QTest::newRow("no title") << QVariant() << R"(Delete "this video"? This cannot be undone.)";
+    QTest::newRow("empty title") << QVariant("") << R"(Delete "this video"? This cannot be undone.)";
+  }
+  void theDeleteQuestionNamesTheLesson() {
+    QFETCH(QVariant, title);
+    QFETCH(QString, message);
+    Video video;
+    if (title.isValid()) video.title = title.toString();
+    QCOMPARE(TeacherDashboardViewModel::deleteVideoMessage(video), message);
+  }
+
+  // A decision is one PUT without a body; success drops the request from
+  // the list without reading it again, failure keeps it.
+  void decisionsShortenTheListOnlyOnSuccess_data() {
+    QTest::addColumn<bool>("approve");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("status");  // a fault on the PUT, 0 for none
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("approve") << true << "sub-pending-sara" << 0 << "Subscription approved" << true
+                             << QStringList{"sub-pending-learner3", "sub-pending-kenji"};
+    QTest::newRow("reject") << false << "sub-pending-kenji" << 0 << "Subscription rejected" << false
+                            << QStringList{"sub-pending-sara", "sub-pending-learner3"};
+    QTest::newRow("approve fails") << true << "sub-pending-sara" << 500 << "Failed to approve: boom" << false
+                                   << QStringList{"sub-pending-sara", "sub-pending-learner3",
+                                                  "sub-pending-kenji"};
+    QTest::newRow("reject fails") << false << "sub-pending-learner3" << 500 << "Failed to reject: boom"
+                                  << false
+                                  << QStringList{"sub-pending-sara", "sub-pending-learner3",
+                                                 "sub-pending-kenji"};
+  }
+  void decisionsShortenTheListOnlyOnSuccess() {
+    QFETCH(bool, approve);
+    QFETCH(QString, id);
+    QFETCH(int, status);
+    QFETCH(QString, notice);
+    QFETCH(bool, success);
+    QFETCH(QStringList, left);
+    Fixture f;
+    QVERIFY(f.started());
+    const QString path =
+        QStringLiteral("/api/v1/subscriptions/%1/%2").arg(id, approve ? "approve" : "reject");
+    if (status) f.env->service().addFault({"PUT", path.toStdString(), status, R"({"detail":"boom"})"});
+    f.env->service().clearRequests();
+    QSignalSpy changed(f.vm.get(), &TeacherDashboardViewModel::changed);
+    QVERIFY(f.run(approve ? f.vm->_approveSubscription(id) : f.vm->_rejectSubscription(id)));
+    QCOMPARE(wire(f.env->service()), QStringList{QStringLiteral("PUT ") + path});
+    QVERIFY(f.env->service().requests().front().body.empty());
+    QCOMPARE(f.notices.size(), 1);
+    QCOMPARE(f.notices[0].text, notice);
+    QCOMPARE(f.notices[0].kind, success ? StudioNoticeKind::success : StudioNoticeKind::info);
+    QStringList ids;
+    for (const SubscriberInfo& request : f.vm->pendingRequests()) ids << request.subscriptionId;
+    QCOMPARE(ids, left);
+    QVERIFY(!f.vm->isDeciding(id));
+    // The menu's number is read on `changed`.
+    if (!status) QVERIFY(changed.count() > 0);
+  }
+
+  // An approved learner is a member: the members' collection opens for them.
+  void approvingOpensTheMembersCollection() {
+    Fixture f;
+    QVERIFY(f.started());
+    const auto lockedFor = [&f](const std::string& email) {
+      f.env->signIn(email);
+      auto folder = awaitTask(TeacherFolderService().getFolder(QStringLiteral("teacher-c02")));
+      f.env->signIn(dev::DevService::teacherEmail());
+      return folder.ok() ? folder.get().isLocked : false;
+    };
+    QVERIFY(lockedFor("learner2@quorvane.test"));
+    QVERIFY(f.run(f.vm->_approveSubscription("sub-pending-sara")));
+    QVERIFY(!lockedFor("learner2@quorvane.test"));
+    QVERIFY(lockedFor("learner4@quorvane.test"));
+  }
+
+  // A request whose id is missing: the service's answer, nothing else.
+  void aRequestWithoutIdFailsAtTheService() {
+    Fixture f;
+    QVERIFY(f.started());
+    f.env->service().clearRequests();
+    QVERIFY(f.run(f.vm->_approveSubscription(QString())));
+    QCOMPARE(f.notices.size(), 1);
+    QVERIFY(f.notices[0].text.startsWith("Failed to approve: "));
+    QCOMPARE(f.vm->pendingRequests().size(), 3);
+  }
+
+  // While a decision runs, another on the same request sends nothing;
+  // another request can be decided meanwhile. The last one empties the list.
+  void oneDecisionPerRequestAtATime() {
+    Fixture f;
+    QVERIFY(f.started());
+    f.env->service().addFault({"PUT", "/api/v1/subscriptions/sub-pending-sara/approve", 0, "", "", 500, 1});
+    f.env->service().clearRequests();
+    QSignalSpy requests(f.vm.get(), &TeacherDashboardViewModel::requestsChanged);
+    bool first = false;
+    f.vm->launch(Fixture::finish(f.vm->_approveSubscription("sub-pending-sara"), &first), "first");
+    QVERIFY(f.vm->isDeciding("sub-pending-sara"));
+    QVERIFY(!f.vm->isDeciding("sub-pending-kenji"));
+    QCOMPARE(requests.count(), 1);
+    QVERIFY(f.run(f.vm->_approveSubscription("sub-pending-sara")));
+    QVERIFY(f.run(f.vm->_rejectSubscription("sub-pending-sara")));
+    QVERIFY(f.run(f.vm->_rejectSubscription("sub-pending-kenji")));
+    QTRY_VERIFY_WITH_TIMEOUT(first, kWait);
+    QStringList sent = writes(f.env->service());
+    sent.sort();
+    QCOMPARE(sent, (QStringList{"PUT /api/v1/subscriptions/sub-pending-kenji/reject",
+                                "PUT /api/v1/subscriptions/sub-pending-sara/approve"}));
+    QStringList texts;
+    for (const Notice& notice : f.notices) texts << notice.text;
+    QCOMPARE(texts, (QStringList{"Subscription rejected", "Subscription approved"}));
+    QVERIFY(f.run(f.vm->_approveSubscription("sub-pending-learner3")));
+    QVERIFY(f.vm->pendingRequests().isEmpty());
+    // No decision read the list again.
+    QVERIFY(!wire(f.env->service()).contains(kRequests));
   }
 };
 

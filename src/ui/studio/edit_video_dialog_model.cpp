@@ -1,0 +1,108 @@
+#include "ui/studio/edit_video_dialog_model.h"
+
+#include "core/base/exceptions.h"
+#include "ui/kit/text_controller.h"
+#include "ui/pickers/file_picker.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool isBlankText(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+}  // namespace
+
+QStringList lessonTags(const Video& video) {
+  QStringList out;
+  for (const QString& piece : video.tags.value_or(QString()).split(QLatin1Char(','))) {
+    const QString tag = piece.trimmed();
+    if (!tag.isEmpty()) out << tag;
+  }
+  return out;
+}
+
+EditVideoDialogModel::EditVideoDialogModel(Video video, QObject* parent)
+    : QObject(parent),
+      m_video(std::move(video)),
+      m_titleController(new TextController(this)),
+      m_descriptionController(new TextController(this)),
+      _tags(lessonTags(m_video)) {
+  m_titleController->setText(m_video.title.value_or(QString()));
+  m_descriptionController->setText(m_video.description.value_or(QString()));
+}
+
+EditVideoDialogModel::~EditVideoDialogModel() = default;
+
+void EditVideoDialogModel::setTags(const QStringList& tags) {
+  _tags = tags;
+  Q_EMIT changed();
+}
+
+void EditVideoDialogModel::pickThumbnail() {
+  if (m_saving) return;
+  m_tasks.launch(_pickThumbnail(), QStringLiteral("pick thumbnail"));
+}
+
+void EditVideoDialogModel::removeThumbnail() {
+  if (m_saving || !m_thumbnailFile) return;
+  m_thumbnailFile.reset();
+  Q_EMIT changed();
+}
+
+void EditVideoDialogModel::save() {
+  if (m_saving) return;
+  m_tasks.launch(_save(), QStringLiteral("save lesson"));
+}
+
+QCoro::Task<void> EditVideoDialogModel::_pickThumbnail() {
+  std::optional<QString> path;
+  try {
+    auto picking = m_tasks.guarded(FilePicker::pickFile(FileType::image));
+    const std::optional<PlatformFile> picked = co_await picking;
+    if (picked) path = picked->path();
+  } catch (const std::exception& e) {
+    Q_EMIT noticeRequested(QStringLiteral("Error selecting image: ") + exceptionText(e));
+    co_return;
+  }
+  // A file gone by now would be sent as nothing while the dialog showed it chosen.
+  if (!path || path->isEmpty() || !QFileInfo(*path).isFile()) co_return;
+  m_thumbnailFile = *path;
+  Q_EMIT changed();
+}
+
+VideoUpdate EditVideoDialogModel::updateFor(const QString& title) const {
+  VideoUpdate update{.videoId = m_video.id, .title = title};
+  const QString description = m_descriptionController->text().trimmed();
+  if (!description.isEmpty())
+    update.description = description;
+  else if (!isBlankText(m_video.description))
+    update.description = QString();
+  if (!_tags.isEmpty())
+    update.tags = _tags.join(QLatin1Char(','));
+  else if (!lessonTags(m_video).isEmpty())
+    update.tags = QString();
+  update.thumbnailPath = m_thumbnailFile;
+  return update;
+}
+
+QCoro::Task<void> EditVideoDialogModel::_save() {
+  const QString title = m_titleController->text().trimmed();
+  if (title.isEmpty()) {
+    m_errorText = QStringLiteral("A title is required.");
+    Q_EMIT changed();
+    co_return;
+  }
+  m_saving = true;
+  m_errorText.reset();
+  Q_EMIT changed();
+  try {
+    auto saving = m_tasks.guarded(m_videoService.updateVideo(updateFor(title)));
+    co_await saving;
+  } catch (const std::exception& e) {
+    m_saving = false;
+    m_errorText = exceptionText(e);
+    Q_EMIT changed();
+    co_return;
+  }
+  Q_EMIT closeRequested(true);
+}
