@@ -28,7 +28,10 @@ void printLine(const QString& line) {
   std::fflush(stdout);
 }
 
-QCoro::Task<void> awaitShared(SharedTask<void> task) { co_await task; }
+template <typename T>
+QCoro::Task<T> awaitShared(SharedTask<T> task) {
+  co_return co_await task;
+}
 
 // The name its log lines start with.
 const QString kOwner = QStringLiteral("EmbeddedVideoPlayer");
@@ -97,6 +100,10 @@ QCoro::Task<void> EmbeddedVideoPlayerModel::_loadVideo() {
   const Video video = m_video;
   m_isLoading = true;
   Q_EMIT changed();
+  // The transcript is read while the video opens, which takes longer: the
+  // clip, which waits for the lines, then starts as soon as the video can.
+  // The lines are applied only once the video is open, as before.
+  SharedTask<QList<SubtitleLine>> fetch(fetchLines(m_subtitleService, video.id));
   SharedTask<void> subtitleRoad;
   try {
     auto opening = TaskScope::latest(load, openVideoController(video));
@@ -109,7 +116,7 @@ QCoro::Task<void> EmbeddedVideoPlayerModel::_loadVideo() {
             &EmbeddedVideoPlayerModel::_onVideoPositionChanged);
     m_controller = std::move(controller);
     m_videoViewController = std::make_unique<VideoViewController>(m_controller.get());
-    subtitleRoad = SharedTask<void>(loadSubtitlesFor(load, video.id));
+    subtitleRoad = SharedTask<void>(loadSubtitlesFor(load, fetch));
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("Failed to load video"), error,
                      Json{{"videoId", video.id.toStdString()}, {"type", video.type.toStdString()}});
@@ -124,22 +131,29 @@ QCoro::Task<void> EmbeddedVideoPlayerModel::_loadVideo() {
   // The arguments of now: the host may have rebuilt the player meanwhile.
   if (!m_startSeconds) co_return;
   // The first clip is chosen among the lines, so it waits for them.
-  auto waiting = TaskScope::latest(load, awaitShared(subtitleRoad));
+  auto waiting = TaskScope::latest(load, awaitShared(std::move(subtitleRoad)));
   co_await waiting;
   if (m_startSeconds) _seekToTimestamp(*m_startSeconds);
 }
 
-QCoro::Task<void> EmbeddedVideoPlayerModel::_loadSubtitles() { return loadSubtitlesFor(m_load, m_video.id); }
+QCoro::Task<void> EmbeddedVideoPlayerModel::_loadSubtitles() {
+  return loadSubtitlesFor(m_load, SharedTask<QList<SubtitleLine>>(fetchLines(m_subtitleService, m_video.id)));
+}
 
-QCoro::Task<void> EmbeddedVideoPlayerModel::loadSubtitlesFor(TaskScope::Load load, QString videoId) {
+QCoro::Task<QList<SubtitleLine>> EmbeddedVideoPlayerModel::fetchLines(SubtitleService service, QString videoId) {
+  auto fetching = service.getVideoTranscripts(videoId);
+  QList<Transcript> transcripts = co_await fetching;
+  if (transcripts.isEmpty()) co_return QList<SubtitleLine>();
+  Transcript& first = transcripts.first();
+  co_return SubtitleService::parseSubtitleLines(first, first.contextIdsByIndex());
+}
+
+QCoro::Task<void> EmbeddedVideoPlayerModel::loadSubtitlesFor(TaskScope::Load load,
+                                                             SharedTask<QList<SubtitleLine>> fetch) {
   QList<SubtitleLine> lines;
   try {
-    auto fetching = TaskScope::latest(load, m_subtitleService.getVideoTranscripts(videoId));
-    QList<Transcript> transcripts = co_await fetching;
-    if (!transcripts.isEmpty()) {
-      Transcript& first = transcripts.first();
-      lines = SubtitleService::parseSubtitleLines(first, first.contextIdsByIndex());
-    }
+    auto fetching = TaskScope::latest(load, awaitShared(std::move(fetch)));
+    lines = co_await fetching;
   } catch (const std::exception& error) {
     printLine(QStringLiteral("⚠️ Error loading subtitles: ") + exceptionText(error));
     lines.clear();

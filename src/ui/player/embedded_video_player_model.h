@@ -72,7 +72,10 @@ class EmbeddedVideoPlayerModel final : public QObject {
   void noticeRequested(const QString& message);
 
  private:
-  QCoro::Task<void> loadSubtitlesFor(TaskScope::Load load, QString videoId);
+  QCoro::Task<void> loadSubtitlesFor(TaskScope::Load load, SharedTask<QList<SubtitleLine>> fetch);
+  // The video's lines from its first transcript; owns what it uses, so it may
+  // outlive the player.
+  static QCoro::Task<QList<SubtitleLine>> fetchLines(SubtitleService service, QString videoId);
   void forgetClip();
   void startPass();
 

@@ -403,6 +403,28 @@ class TestEmbeddedVideoPlayer : public QObject {
     QCOMPARE(rig.backend.aliveCount(), 1u);
   }
 
+  // The transcript is read while the video still opens; its lines are taken
+  // only once the video is open, and the clip then starts from them.
+  void theTranscriptIsReadWhileTheVideoOpens() {
+    Rig rig;
+    rig.data().addLocalVideo("vid-t1");
+    rig.data().addSrt("vid-t1", {{1, 4, "a line"}});
+    rig.backend.initializeOnCreate.reset();
+    rig.open(rig.video("vid-t1"), 2.0, QStringLiteral("line"));
+    QTRY_COMPARE(rig.backend.aliveCount(), 1u);
+    QTRY_VERIFY(!rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-t1").empty());
+    QTest::qWait(50);
+    QVERIFY(rig.model->isLoading());
+    QVERIFY(rig.model->subtitles().isEmpty());
+    QVERIFY(rig.seeks().isEmpty());
+
+    rig.backend.pushEvent(rig.backend.lastTextureId(), VideoEvent::initialized(kVideoLength, QSizeF(640, 360)));
+    QVERIFY(rig.loaded());
+    QTRY_COMPARE(rig.model->subtitles().size(), 1);
+    QTRY_COMPARE(rig.seeks(), (QList<qlonglong>{1000000}));  // the line's start, in microseconds
+    QCOMPARE(rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-t1").size(), 1u);
+  }
+
   // Removed during each wait: nothing is applied afterwards, nothing shown,
   // and a controller that opens late is released at once.
   void removalDuringEveryWait_data() {
