@@ -6,6 +6,7 @@
 #include "media/mpv_video_player.h"
 #include "ui/app/app_player_views.h"
 #include "ui/app/app_practice_views.h"
+#include "ui/app/app_studio_posting.h"
 #include "ui/app/app_vocabulary_views.h"
 #include "ui/app/desktop_platform.h"
 #include "ui/app/dev_seams.h"
@@ -22,6 +23,7 @@ AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   PracticeEmbeddedViews::install(std::make_unique<AppPracticeViews>());
   installAppVocabularyViews();
   installAppPlayerViews();
+  installAppStudioPosting();
   UrlLauncher::setInstance(std::make_unique<DesktopUrlLauncher>());
   ClipboardAccess::setInstance(std::make_unique<DesktopClipboard>());
   AppLifecycle::setInstance(std::make_unique<DesktopAppLifecycle>());
