@@ -251,8 +251,7 @@ DEVSERVICE_ROUTES(videos) {
                       // An administrator reviews a submission before anyone else may see it.
                       if (!video && user.profile.value("role", std::string()) == "admin") {
                         video = state.findVideo(req.matches[1]);
-                        if (video && video->value("moderation_status", std::string()) != "pending")
-                          video = nullptr;
+                        if (video && video->value("moderation_status", std::string()) != "pending") video = nullptr;
                       }
                       if (!video) return DevService::sendDetail(res, 404, "Video not found");
                       DevService::sendJson(res, 200, *video);

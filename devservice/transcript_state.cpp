@@ -234,8 +234,7 @@ Json& TranscriptState::addTranscript(DevService& service, const std::string& vid
     Json context{{"id", contextId}, {"subtitle_index", static_cast<int>(i)}, {"text", line.text}};
     context["tokens"] = tokens;
     context["token_to_mwe"] = tokenToMwe;
-    Json subtitle{
-        {"id", static_cast<int>(i) + 1}, {"start", line.start}, {"end", line.end}, {"text", line.text}};
+    Json subtitle{{"id", static_cast<int>(i) + 1}, {"start", line.start}, {"end", line.end}, {"text", line.text}};
     subtitle["words"] = std::move(words);
     subtitle["subtitle_id"] = id;
     subtitle["subtitle_context_id"] = contextId;

@@ -4,6 +4,7 @@
 // editing and while uploading, the picker notices, and a lesson posted from
 // Creator Studio with the application's posting slot.
 
+#include "community_state.h"
 #include "core/net/api_client.h"
 #include "core/routing/navigation_helper.h"
 #include "core/routing/router.h"
@@ -325,6 +326,12 @@ class TestCreatePostDialog : public QObject {
     QVERIFY(std::any_of(vm->videos().begin(), vm->videos().end(),
                         [](const Video& video) { return video.title == QStringLiteral("Present Perfect"); }));
     QCOMPARE(env->service().requestsTo("POST", "/api/v1/posts").size(), std::size_t(1));
+    // The feed shows the post pending, with the lesson's frame as its picture.
+    auto lock = env->service().lock();
+    const dev::CommunityState::Post& post = env->service().module<dev::CommunityState>().posts.back();
+    QCOMPARE(post.title, std::string("Present Perfect"));
+    QCOMPARE(post.status, std::string("pending"));
+    QVERIFY(post.thumbnailUrl && !post.thumbnailUrl->empty());
   }
 };
 
