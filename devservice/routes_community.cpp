@@ -77,17 +77,21 @@ void createPost(DevService& service, const dev::User& user, const Json& body, ht
   if (!title.value || dev::trimmed(*title.value).empty())
     return DevService::sendDetail(res, 422, "Title is required");
   const auto& videos = service.module<LibraryState>().videos;
-  const bool ownVideo = videoId.value && std::any_of(videos.begin(), videos.end(), [&](const Json& v) {
-                          return v.value("id", std::string()) == *videoId.value &&
-                                 v.value("owner_id", std::string()) == user.id;
-                        });
-  if (!ownVideo) return DevService::sendDetail(res, 422, "Video must be one of your videos");
+  const auto video = std::find_if(videos.begin(), videos.end(), [&](const Json& v) {
+    return videoId.value && v.value("id", std::string()) == *videoId.value &&
+           v.value("owner_id", std::string()) == user.id;
+  });
+  if (video == videos.end()) return DevService::sendDetail(res, 422, "Video must be one of your videos");
   auto& state = service.module<CommunityState>();
   CommunityState::Post post;
   post.id = service.newId("post");
   post.authorId = user.id;
   post.videoId = *videoId.value;
   post.title = *title.value;
+  // The post shows the lesson's picture.
+  if (const auto thumbnail = video->find("thumbnail_url");
+      thumbnail != video->end() && thumbnail->is_string())
+    post.thumbnailUrl = thumbnail->get<std::string>();
   if (text.value && !text.value->empty()) post.body = text.value;
   post.tags = tags;
   post.hashtags = hashtags;

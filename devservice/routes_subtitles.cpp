@@ -8,59 +8,12 @@
 #include "transcript_state.h"
 
 #include <optional>
-#include <regex>
-#include <sstream>
 
 using dev::DevService;
 using dev::Json;
 using dev::TranscriptState;
 
 namespace {
-
-// Cues of an SRT or WebVTT text; nullopt when no cue was found.
-std::optional<std::vector<TranscriptState::Line>> parseCues(const std::string& text) {
-  static const std::regex time(
-      R"((\d{1,2}):(\d{2}):(\d{2})[,.](\d{3})\s*-->\s*(\d{1,2}):(\d{2}):(\d{2})[,.](\d{3}))");
-  std::vector<TranscriptState::Line> lines;
-  // CRLF and a lone CR (old Mac files) end a line as LF does.
-  std::string unified;
-  unified.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      unified += text[i];
-    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
-      unified += '\n';
-    }
-  }
-  std::istringstream in(unified);
-  std::string row;
-  std::optional<TranscriptState::Line> cue;
-  auto flush = [&] {
-    if (cue && !cue->text.empty()) lines.push_back(*cue);
-    cue.reset();
-  };
-  while (std::getline(in, row)) {
-    std::smatch m;
-    if (std::regex_search(row, m, time)) {
-      flush();
-      // Whole milliseconds first: 4,560 is then exactly 4560 / 1000.0.
-      auto seconds = [&](int at) {
-        const long long ms =
-            ((std::stoll(m[at]) * 60 + std::stoll(m[at + 1])) * 60 + std::stoll(m[at + 2])) * 1000 +
-            std::stoll(m[at + 3]);
-        return static_cast<double>(ms) / 1000.0;
-      };
-      cue = TranscriptState::Line{seconds(1), seconds(5), {}, {}};
-    } else if (dev::trimmed(row).empty()) {
-      flush();
-    } else if (cue) {
-      cue->text += (cue->text.empty() ? "" : "\n") + dev::trimmed(row);
-    }
-  }
-  flush();
-  if (lines.empty()) return std::nullopt;
-  return lines;
-}
 
 std::string lowerFormat(std::string format) {
   for (auto& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -109,8 +62,9 @@ DEVSERVICE_ROUTES(subtitles) {
                       if (format.empty() || format == "unknown")
                         format = formatFromName(file->second.filename);
                       auto& state = service.module<TranscriptState>();
-                      const auto cues = (format == "srt" || format == "vtt") ? parseCues(file->second.content)
-                                                                             : std::nullopt;
+                      const auto cues = (format == "srt" || format == "vtt")
+                                            ? TranscriptState::parseCues(file->second.content)
+                                            : std::nullopt;
                       if ((format == "srt" || format == "vtt") && !cues) {
                         return DevService::sendDetail(res, 422, "The subtitle file holds no cues");
                       }
@@ -156,7 +110,8 @@ DEVSERVICE_SEED(demo_subtitles) {
                        {4.5, 8.0, "We ran out of coffee on the first morning.", {}},
                        {8.5, 12.0, "I really look forward to our next trip together.", {}},
                        // A line too long for the dependency tree's strip: it scrolls.
-                       {13.0, 19.0,
+                       {13.0,
+                        19.0,
                         "When the long afternoon finally ended, the tired travellers, who had wandered for "
                         "hours, sat down together near the quiet old station.",
                         {}}});

@@ -5,6 +5,8 @@
 #include "dev_service.h"
 #include "library_state.h"
 #include "request_fields.h"
+#include "transcript_state.h"
+#include "video_stream_state.h"
 
 #include <QByteArray>
 
@@ -200,6 +202,16 @@ void uploadLesson(DevService& service, dev::User& user, const httplib::Request& 
   video["file_size_bytes"] = file->second.content.size();
   video["storage_ref"] = "lessons/" + video["id"].get<std::string>() + ".mp4";
   video["visibility"] = folder->visibility;
+  // The lesson plays from the uploaded file itself, with its subtitles as
+  // its transcript when they hold cues; it waits unpublished for review.
+  const std::string id = video["id"].get<std::string>();
+  if (!service.module<dev::VideoStreamState>().storeUpload(id, file->second.content))
+    return DevService::sendDetail(res, 500, "The video could not be stored");
+  if (const auto cues = dev::TranscriptState::parseCues(vtt)) {
+    std::string language = video["language"].get<std::string>();
+    if (dev::trimmed(language).empty()) language = "en";
+    service.module<dev::TranscriptState>().addTranscript(service, id, language, *cues)["format"] = "vtt";
+  }
   state.videos.push_back(video);
   DevService::sendJson(res, 201, video);
 }
@@ -261,6 +273,7 @@ DEVSERVICE_ROUTES(videos) {
                       std::erase_if(state.videos, [&](const Json& v) {
                         return v.value("id", std::string()) == std::string(req.matches[1]);
                       });
+                      service.module<dev::VideoStreamState>().forget(req.matches[1]);
                       res.status = 204;
                     });
 

@@ -1,8 +1,12 @@
 #include "transcript_state.h"
 
+#include "request_fields.h"
+
 #include <algorithm>
 #include <cctype>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace dev {
 
@@ -285,6 +289,51 @@ std::optional<TranscriptState::ContextHit> TranscriptState::findContext(const st
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<TranscriptState::Line>> TranscriptState::parseCues(const std::string& text) {
+  // WebVTT may leave the hours out ("01:02.500").
+  static const std::regex time(
+      R"((?:(\d{1,2}):)?(\d{2}):(\d{2})[,.](\d{3})\s*-->\s*(?:(\d{1,2}):)?(\d{2}):(\d{2})[,.](\d{3}))");
+  std::vector<TranscriptState::Line> lines;
+  // CRLF and a lone CR (old Mac files) end a line as LF does.
+  std::string unified;
+  unified.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      unified += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      unified += '\n';
+    }
+  }
+  std::istringstream in(unified);
+  std::string row;
+  std::optional<TranscriptState::Line> cue;
+  auto flush = [&] {
+    if (cue && !cue->text.empty()) lines.push_back(*cue);
+    cue.reset();
+  };
+  while (std::getline(in, row)) {
+    std::smatch m;
+    if (std::regex_search(row, m, time)) {
+      flush();
+      // Whole milliseconds first: 4,560 is then exactly 4560 / 1000.0.
+      auto seconds = [&](int at) {
+        const long long hours = m[at].matched ? std::stoll(m[at]) : 0;
+        const long long ms = ((hours * 60 + std::stoll(m[at + 1])) * 60 + std::stoll(m[at + 2])) * 1000 +
+                             std::stoll(m[at + 3]);
+        return static_cast<double>(ms) / 1000.0;
+      };
+      cue = TranscriptState::Line{seconds(1), seconds(5), {}, {}};
+    } else if (dev::trimmed(row).empty()) {
+      flush();
+    } else if (cue) {
+      cue->text += (cue->text.empty() ? "" : "\n") + dev::trimmed(row);
+    }
+  }
+  flush();
+  if (lines.empty()) return std::nullopt;
+  return lines;
 }
 
 }  // namespace dev

@@ -42,6 +42,9 @@ struct TranscriptState {
   std::optional<ContextHit> findContext(const std::string& contextId) const;
   Json& store(const std::string& videoId, Json transcript);
 
+  // The cues of an SRT or WebVTT text; nullopt when no cue was found.
+  static std::optional<std::vector<Line>> parseCues(const std::string& text);
+
   // A small rule-based analysis of one line: tokens with lemma, universal
   // part of speech, head and relation, and the multi-word expressions found.
   static Json analyse(const std::string& text, const std::string& contextId, Json& tokenToMwe);

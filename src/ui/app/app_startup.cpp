@@ -7,6 +7,7 @@
 #include "ui/app/app_player_views.h"
 #include "ui/app/app_practice_views.h"
 #include "ui/app/app_studio_content.h"
+#include "ui/app/app_studio_posting.h"
 #include "ui/app/app_vocabulary_views.h"
 #include "ui/app/desktop_platform.h"
 #include "ui/app/dev_seams.h"
@@ -24,6 +25,7 @@ AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   installAppVocabularyViews();
   installAppPlayerViews();
   installAppStudioContent();
+  installAppStudioPosting();
   UrlLauncher::setInstance(std::make_unique<DesktopUrlLauncher>());
   ClipboardAccess::setInstance(std::make_unique<DesktopClipboard>());
   AppLifecycle::setInstance(std::make_unique<DesktopAppLifecycle>());

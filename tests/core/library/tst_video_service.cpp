@@ -8,6 +8,8 @@
 #include "core/platform/recycle_bin.h"
 #include "core/workspace/workspace_library_bridge.h"
 #include "library_state.h"
+#include "transcript_state.h"
+#include "video_stream_state.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
@@ -326,6 +328,46 @@ class TestVideoService : public QObject {
     QVERIFY(request.query.find("tags") == request.query.end());
     QVERIFY(request.query.find("description") == request.query.end());
     QCOMPARE(exact.get().folderId, std::optional<QString>("teacher-c01"));
+  }
+
+  // An uploaded lesson streams its own file, unpublished, with its WebVTT
+  // cues as its transcript; deleting it drops the file.
+  void uploadedLessonPlaysWithItsSubtitles() {
+    env->signIn(dev::DevService::teacherEmail());
+    const QString video = writeFile(sources + "/lesson.mp4", "not really a video, but its bytes");
+    TeacherVideoUpload lesson;
+    lesson.folderId = "teacher-c01";
+    lesson.language = "de";
+    lesson.subtitleFile =
+        writeFile(sources + "/lesson.vtt", "\xEF\xBB\xBFWEBVTT\n\nNOTE made by hand\n\n1\n00:01.000 --> "
+                                           "00:02.500 align:start\nGuten Tag\n\n01:00:00.000 --> 01:00:01.000\nTsch\xC3\xBCss\n");
+    lesson.title = "Greetings";
+    lesson.videoFile = video;
+    auto uploaded = awaitTask(videos.uploadTeacherVideo(lesson));
+    QVERIFY2(uploaded.ok(), qPrintable(uploaded.errorText()));
+    const std::string id = uploaded.get().id.toStdString();
+    QVERIFY(!uploaded.get().isPublished);
+    std::string stream;
+    {
+      auto lock = env->service().lock();
+      stream = env->service().module<dev::VideoStreamState>().files[id];
+      const auto& transcripts = env->service().module<dev::TranscriptState>().byVideo[id];
+      QCOMPARE(transcripts.size(), std::size_t(1));
+      const dev::Json& lines = transcripts.front().at("json_payload").at("subtitles");
+      QCOMPARE(transcripts.front().at("language").get<std::string>(), std::string("de"));
+      QCOMPARE(lines.size(), std::size_t(2));
+      QCOMPARE(lines[0]["start"].get<double>(), 1.0);
+      QCOMPARE(lines[0]["end"].get<double>(), 2.5);
+      QCOMPARE(lines[1]["start"].get<double>(), 3600.0);
+      QCOMPARE(lines[1]["text"].get<std::string>(), std::string("Tsch\xC3\xBCss"));
+    }
+    QFile kept(QString::fromStdString(stream));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("not really a video, but its bytes"));
+    kept.close();
+    auto deleted = awaitTask(videos.deleteVideo(QString::fromStdString(id)));
+    QVERIFY2(deleted.ok(), qPrintable(deleted.errorText()));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(stream)));
   }
 
   void firstReadFailures() {

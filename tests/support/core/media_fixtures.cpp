@@ -48,6 +48,9 @@ MediaFixtures::MediaFixtures() {
           QStringList{"-c:a", "aac", "-shortest", colourClip()},
       QStringList{"-f", "lavfi", "-i", colour} + h264 + QStringList{silentClip()},
       QStringList{"-f", "lavfi", "-i", "testsrc=s=160x120:r=25:d=2"} + h264 + QStringList{patternClip()},
+      QStringList{"-f", "lavfi", "-i", "color=c=black:s=160x120:r=25:d=1", "-f", "lavfi", "-i",
+                  "testsrc=s=160x120:r=25:d=2", "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0"} +
+          h264 + QStringList{blackThenPatternClip()},
       QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1.5", "-ac", "1",
                   toneWav()},
   };

@@ -22,6 +22,9 @@ class MediaFixtures {
   QString silentClip() const { return path("silent.mp4"); }
   // 160 x 120, 2 s, the test pattern: pictures worth looking at.
   QString patternClip() const { return path("pattern.mp4"); }
+  // 160 x 120, 3 s: a black second, then the test pattern (a first
+  // non-black frame to find).
+  QString blackThenPatternClip() const { return path("black_then_pattern.mp4"); }
   // 1.5 s mono WAV.
   QString toneWav() const { return path("tone.wav"); }
   // A Matroska file holding only an SRT track.
