@@ -120,12 +120,13 @@ QWidget* ProfileHeaderPanel::buildColumn(const TeacherProfile& profile) {
   nameRow->setSpacing(8);
   auto* name = new TextView(profile.displayName(), TextStyles::headlineMedium().withColor(AppColors::white()));
   name->setObjectName(QStringLiteral("teacher-profile-name"));
-  nameRow->addWidget(name, 1);
+  nameRow->addWidget(name);
   if (profile.isVerified) {
     auto* mark = new IconView(QStringLiteral("round/verified"), AppColors::info(), 24);
     mark->setObjectName(QStringLiteral("teacher-profile-verified"));
     nameRow->addWidget(mark, 0, Qt::AlignTop);
   }
+  nameRow->addStretch(1);
   layout->addLayout(nameRow);
 
   auto* handle =
@@ -178,8 +179,13 @@ void ProfileHeaderPanel::setMembershipButton(TeacherProfileViewModel::Membership
   if (m_hasButton && state == m_state) return;
   m_hasButton = true;
   m_state = state;
-  delete m_membershipView;
-  m_membershipView = nullptr;
+  // Deferred: the button being replaced may be the one whose click got here.
+  if (m_membershipView) {
+    m_membershipView->hide();
+    m_membershipSlot->layout()->removeWidget(m_membershipView);
+    m_membershipView->deleteLater();
+    m_membershipView = nullptr;
+  }
   QWidget* view = nullptr;
   if (state == Button::busy) {
     view = new QWidget;

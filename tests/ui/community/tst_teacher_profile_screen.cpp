@@ -34,9 +34,15 @@ struct Shown {
     window->setPage(screen);
     return window->showAndWait() && settle();
   }
+  // Settled, and the page laid out (its views are placed from posted layout requests).
   bool settle() {
     return QTest::qWaitFor(
-        [this] { return screen->bodyState() != QLatin1String("loading") && !screen->viewModel()->isBusy(); }, kWait);
+        [this] {
+          if (screen->bodyState() == QLatin1String("loading") || screen->viewModel()->isBusy()) return false;
+          return screen->bodyState() != QLatin1String("page") ||
+                 (header()->membershipView() && header()->membershipView()->width() > 0);
+        },
+        kWait);
   }
   QString crumb() const { return screen->breadcrumb()->crumbItems().value(0)->accessibleName(); }
   ProfileHeaderPanel* header() const { return screen->header(); }
@@ -130,8 +136,7 @@ class TestTeacherProfileScreen : public QObject {
     QVERIFY(bioView->height() > 200);
     QVERIFY(longTexts.header()->height() >= column->height());
     // The grid's cards start below the header.
-    QTRY_VERIFY(longTexts.screen->grid()->cellAt(0));
-    QVERIFY(longTexts.screen->grid()->cellAt(0)->y() > longTexts.header()->height());
+    QVERIFY(longTexts.screen->grid()->cellRect(0).top() > longTexts.header()->height());
   }
 
   // While a request runs, a 36 by 36 indicator stands in the button's place.

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kWait = 8000;
@@ -19,6 +21,13 @@ using Button = TeacherProfileViewModel::MembershipButton;
 QStringList wire(const dev::DevService& service) {
   QStringList out;
   for (const auto& r : service.requests()) out << QString::fromStdString(r.method + " " + r.path);
+  return out;
+}
+
+// The action, then the two reads of the reload in whichever order they landed.
+QStringList actionThenReload(const dev::DevService& service) {
+  QStringList out = wire(service);
+  if (out.size() > 1) std::sort(out.begin() + 1, out.end());
   return out;
 }
 
@@ -138,7 +147,8 @@ class TestTeacherProfileViewModel : public QObject {
     vm.pressMembershipButton();
     QCOMPARE(vm._membershipButton(), Button::busy);
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm), kWait);
-    QCOMPARE(wire(env->service()), QStringList({"POST /api/v1/subscriptions/request", kTeacherPath, kFoldersPath}));
+    QCOMPARE(actionThenReload(env->service()),
+             QStringList({"POST /api/v1/subscriptions/request", kFoldersPath, kTeacherPath}));
     QCOMPARE(env->service().requests().front().body, std::string(R"({"teacher_id":"user_teacher"})"));
     QCOMPARE(notices.count(), 1);
     QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Membership request sent"));
@@ -148,8 +158,8 @@ class TestTeacherProfileViewModel : public QObject {
     env->service().clearRequests();
     vm.pressMembershipButton();
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm) && wire(env->service()).size() == 3, kWait);
-    QCOMPARE(wire(env->service()),
-             QStringList({QStringLiteral("DELETE /api/v1/subscriptions/") + id, kTeacherPath, kFoldersPath}));
+    QCOMPARE(actionThenReload(env->service()),
+             QStringList({QStringLiteral("DELETE /api/v1/subscriptions/") + id, kFoldersPath, kTeacherPath}));
     QCOMPARE(notices.count(), 1);
     QCOMPARE(vm._membershipButton(), Button::request);
   }
@@ -164,9 +174,9 @@ class TestTeacherProfileViewModel : public QObject {
     QSignalSpy notices(&vm, &TeacherProfileViewModel::noticeRequested);
     vm.pressMembershipButton();
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm) && wire(env->service()).size() == 3, kWait);
-    QCOMPARE(wire(env->service()), QStringList({"DELETE /api/v1/subscriptions/sub-demo-mira",
-                                                "GET /api/v1/subscriptions/teachers/user_teacher2",
-                                                "GET /api/v1/folders/teachers/user_teacher2/folders"}));
+    QCOMPARE(actionThenReload(env->service()), QStringList({"DELETE /api/v1/subscriptions/sub-demo-mira",
+                                                            "GET /api/v1/folders/teachers/user_teacher2/folders",
+                                                            "GET /api/v1/subscriptions/teachers/user_teacher2"}));
     QCOMPARE(notices.count(), 0);
     QCOMPARE(vm._membershipButton(), Button::request);
   }
@@ -299,9 +309,12 @@ class TestTeacherProfileViewModel : public QObject {
   // The chips in their order with their icons; opening one hands the
   // launcher exactly its link, and a link of another scheme is never opened.
   void chipsInOrderAndOpening() {
-    const TeacherProfile profile = TeacherProfile::fromJson(Json::parse(
-        R"({"id":"t","username":"t","instagram":"@tomas.teaches","telegram":"t.me/tomas_teaches",
-            "whatsapp":"+1 555-12 34","other_contacts":"https://tomas.example"})"));
+    // Built as an object: moc reads a raw string with "//" inside as a comment.
+    Json object = Json::parse(R"({"id":"t","username":"t","instagram":"@tomas.teaches"})");
+    object["telegram"] = "t.me/tomas_teaches";
+    object["whatsapp"] = "+1 555-12 34";
+    object["other_contacts"] = "https://tomas.example";
+    const TeacherProfile profile = TeacherProfile::fromJson(object);
     const QList<ContactLink> links = TeacherProfileViewModel::_contactLinks(profile);
     QCOMPARE(links,
              QList<ContactLink>({{"Instagram", "round/photo_camera", QUrl("https://www.instagram.com/tomas.teaches")},

@@ -192,9 +192,8 @@ class TestTeacherApplicationPanel : public QObject {
     QFETCH(QString, button);
     World w;
     answerOnce(w.env->service(), "/api/v1/auth/me",
-               (R"({"id":"u1","email":"u@q.test","username":"u","created_at":"2026-01-01T00:00:00Z",)" + user +
-                QLatin1Char('}'))
-                   .toStdString());
+               R"({"id":"u1","email":"u@q.test","username":"u","created_at":"2026-01-01T00:00:00Z",)" +
+                   user.toStdString() + "}");
     QVERIFY(awaitTask(AuthProvider::instance().loadUser()).ok());
     TeacherApplicationPanel panel;  // never shown: no refresh replaces the answer
     QCOMPARE(panel.statusCard()->state(), state);
@@ -233,8 +232,11 @@ class TestTeacherApplicationPanel : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!s.panel->model()->isSubmitting(), kWait);
     const auto sent = w.env->service().requestsTo("PUT", "/api/v1/auth/me/teacher-application");
     QCOMPARE(sent.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(sent.front().body),
-             QStringLiteral(R"({"teacher_instagram":"","teacher_telegram":"","teacher_whatsapp":"","teacher_other_contacts":"https://me.example"})"));
+    const dev::Json expected{{"teacher_instagram", ""},
+                             {"teacher_telegram", ""},
+                             {"teacher_whatsapp", ""},
+                             {"teacher_other_contacts", "https://me.example"}};
+    QCOMPARE(sent.front().body, expected.dump());
     QCOMPARE(s.toastText(), QStringLiteral("Your teacher application was submitted for review."));
     QCOMPARE(s.toastKind(), int(GlassNotificationType::success));
     QCOMPARE(s.panel->statusCard()->title(), QStringLiteral("Application under review"));
