@@ -30,7 +30,7 @@
 namespace {
 
 constexpr QSize kWindow(1280, 800);
-constexpr int kCollections = 2005;  // the scenario's 2,000 and the demo's five
+constexpr int kCollections = 2006;  // the scenario's 2,001 and the demo's five
 constexpr int kLessons = 2000;
 
 struct World {

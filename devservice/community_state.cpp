@@ -104,17 +104,31 @@ bool isCommunityScenario(const std::string& name) { return name == "community-ma
 
 namespace community_json {
 
-// 2,000 published collections for the search, answered at once, and the
-// collection "many-lessons" with 2,000 lessons.
+// 2,001 published collections for the search, answered at once: the 2,000
+// top-level collections of the teacher "user_many_teacher", and the second
+// teacher's collection "many-lessons" with 2,000 lessons.
 void addManyCollections(DevService& service, const std::string& teacherId) {
   auto& library = service.module<LibraryState>();
   constexpr int kManyCollections = 2000;
   constexpr int kManyLessons = 2000;
+  const std::string manyTeacher = "user_many_teacher";
+  if (!service.findUserById(manyTeacher)) {
+    service.addUser("many.teacher@quorvane.test", service.demoPassword(),
+                    Json{{"id", manyTeacher},
+                         {"username", "many.teacher"},
+                         {"first_name", "Nadia"},
+                         {"last_name", "Collections"},
+                         {"role", "teacher"},
+                         {"bio", "Two thousand short collections of everyday English."},
+                         {"study_language", "en"},
+                         {"translation_language", "fa"},
+                         {"created_at", "2025-11-01T09:00:00Z"}});
+  }
   char text[96];
-  auto collection = [&](const std::string& id, const std::string& title) {
+  auto collection = [&](const std::string& owner, const std::string& id, const std::string& title) {
     LibraryState::Folder folder;
     folder.id = id;
-    folder.ownerId = teacherId;
+    folder.ownerId = owner;
     folder.title = title;
     folder.description = "Short scenes with their expressions";
     folder.scope = "creator";
@@ -123,12 +137,12 @@ void addManyCollections(DevService& service, const std::string& teacherId) {
     folder.createdAt = folder.updatedAt = "2025-12-01T10:00:00Z";
     library.folders.push_back(std::move(folder));
   };
-  collection("many-lessons", "Many lessons");
-  for (int i = 0; i < kManyCollections - 1; ++i) {
+  collection(teacherId, "many-lessons", "Many lessons");
+  for (int i = 0; i < kManyCollections; ++i) {
     std::snprintf(text, sizeof text, "many-c%04d", i + 1);
     const std::string id = text;
     std::snprintf(text, sizeof text, "Collection %d: English in everyday scenes", i + 1);
-    collection(id, text);
+    collection(manyTeacher, id, text);
   }
   for (int i = 0; i < kManyLessons; ++i) {
     std::snprintf(text, sizeof text, "many-lesson-%04d", i + 1);

@@ -61,7 +61,8 @@ struct CommunityState {
 };
 
 // Named states of the community: "community-many" gives the demo learner
-// 2,000 posts in one answer.
+// 2,000 posts in one answer, the teacher "user_many_teacher" with 2,000
+// top-level collections, and a collection of 2,000 lessons.
 bool isCommunityScenario(const std::string& name);
 bool applyCommunityScenario(DevService& service, const std::string& name);
 // 2,000 learners, each with a pending request to `teacherId` ("studio-many").

@@ -327,6 +327,14 @@ DEVSERVICE_SEED(moderation_demo) {
                     {"teacher_telegram", "amir_t"},
                     {"teacher_whatsapp", nullptr},
                     {"teacher_other_contacts", "Office hours on Fridays"}});
+  // A learner whose application was sent back with a note.
+  addApplicant(service, "rejected@quorvane.test", "user_rejected", "rejected", "Rosa", "Reyes",
+               Json{{"teacher_instagram", "@rosa.speaks"}});
+  if (dev::User* rejected = service.findUserByEmail("rejected@quorvane.test")) {
+    rejected->profile["teacher_application_status"] = "rejected";
+    rejected->profile["teacher_application_reviewed_at"] = "2026-02-24T09:00:00Z";
+    rejected->profile["teacher_application_rejection_reason"] = "Please add a link to your teaching profile.";
+  }
 }
 
 namespace dev {

@@ -338,6 +338,13 @@ DEVSERVICE_SEED(teachers_community) {
   const dev::User* demo = service.findUserByEmail(DevService::demoEmail());
   const dev::User* teacher = service.findUserByEmail(DevService::teacherEmail());
   if (!demo || !teacher) return;
+  // The demo teacher's contact links, one of each kind as teachers type them.
+  if (dev::User* tomas = service.findUserByEmail(DevService::teacherEmail())) {
+    tomas->profile["teacher_instagram"] = "@tomas.teaches";
+    tomas->profile["teacher_telegram"] = "t.me/tomas_teaches";
+    tomas->profile["teacher_whatsapp"] = "+1 555-12 34";
+    tomas->profile["teacher_other_contacts"] = "https://tomas.example";
+  }
   // No contacts and a blank bio: the profile without links.
   const dev::User& teacher2 = service.addUser("teacher2@quorvane.test", service.demoPassword(),
                                               Json{{"id", "user_teacher2"},

@@ -259,14 +259,18 @@ DEVSERVICE_ROUTES(library) {
                     return DevService::sendDetail(res, 404, "Teacher not found");
                   }
                   auto& state = service.module<LibraryState>();
+                  // Counted once for the whole list: a teacher may have thousands of collections.
+                  const LibraryState::Counts counts = state.counts();
                   Json list = Json::array();
                   for (const auto& folder : state.folders) {
                     if (folder.ownerId == req.matches[1] && folder.scope == "creator" && folder.isPublished &&
                         folder.visibility != "private") {
-                      list.push_back(state.folderJson(service, folder, user->id));
+                      list.push_back(state.folderJson(service, folder, user->id, &counts));
                     }
                   }
-                  DevService::sendJson(res, 200, list);
+                  // Uncompressed, as the other large lists.
+                  res.status = 200;
+                  res.set_content(list.dump(), "application/json; charset=utf-8");
                 });
 
   service.route("GET", "/folders", [&service](const httplib::Request& req, httplib::Response& res) {

@@ -217,8 +217,12 @@ QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,
 }
 
 QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contacts) {
+  const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
   auto request = m_service.submitTeacherApplication(std::move(contacts));
   User user = co_await request;
+  // A sign-out or a switch of account while the answer was on its way wins:
+  // the answer must not bring the old user back.
+  if (!userId || !m_isAuthenticated || !m_user || m_user->id != *userId || user.id != *userId) co_return;
   m_user = std::move(user);
   Q_EMIT changed();
 }

@@ -63,6 +63,7 @@ class AuthProvider : public QObject {
   QCoro::Task<bool> completeAuthentication(CompletionProfile profile = {});
   QCoro::Task<void> logout();
   QCoro::Task<void> updateLanguagePreferences(QString studyLanguage, QString translationLanguage);
+  // The answer replaces the user only while the same user is still signed in.
   QCoro::Task<void> submitTeacherApplication(TeacherContacts contacts);
 
  Q_SIGNALS:

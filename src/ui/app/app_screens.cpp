@@ -3,10 +3,10 @@
 #include "core/auth/auth_provider.h"
 #include "ui/admin/admin_screen.h"
 #include "ui/app/not_found_screen.h"
-#include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
 #include "ui/community/feed_screen.h"
 #include "ui/community/teacher_content_screen.h"
+#include "ui/community/teacher_profile_screen.h"
 #include "ui/community/teachers_screen.h"
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/my_library_screen.h"
@@ -16,10 +16,6 @@
 #include "ui/settings/label_settings_screen.h"
 #include "ui/shell/main_navigation_shell.h"
 #include "ui/studio/teacher_dashboard_screen.h"
-
-namespace {
-QObject* placeholder(const char* title) { return new PlaceholderScreen(QString::fromLatin1(title)); }
-}  // namespace
 
 AppScreens appScreens() {
   AppScreens s;
@@ -34,7 +30,7 @@ AppScreens appScreens() {
   };
   s.teachers = []() -> QObject* { return new TeachersScreen; };
   s.teacherDashboard = []() -> QObject* { return new TeacherDashboardScreen; };
-  s.teacherProfile = [](const QString&) { return placeholder("Teacher"); };
+  s.teacherProfile = [](const QString& teacherId) -> QObject* { return new TeacherProfileScreen(teacherId); };
   s.teacherContent = [](const TeacherContentArgs& args) -> QObject* {
     return new TeacherContentScreen(args.teacherId, args.folderId);
   };

@@ -125,7 +125,8 @@ void TeacherAvatar::paintEvent(QPaintEvent*) {
   painter.setBrush(AppColors::primary());
   painter.drawEllipse(QRectF(rect()));
   if (m_image->state() == NetworkImage::State::loaded) return;
-  painter.setFont(TextStyles::titleMedium().bold().font());
+  const TextStyle style = TextStyles::titleMedium().bold();
+  painter.setFont((m_initialSize > 0 ? style.withSize(m_initialSize) : style).font());
   painter.setPen(AppColors::white());
   painter.drawText(rect(), Qt::AlignCenter, m_initial);
 }

@@ -46,6 +46,11 @@ class TeacherAvatar final : public QWidget {
  public:
   TeacherAvatar(const TeacherProfile& profile, int size, QWidget* parent = nullptr);
   QString initial() const { return m_initial; }
+  // The initial's pixel size; 0 keeps the title size.
+  void setInitialPixelSize(int size) {
+    m_initialSize = size;
+    update();
+  }
   NetworkImage* image() const { return m_image; }
 
  protected:
@@ -53,6 +58,7 @@ class TeacherAvatar final : public QWidget {
 
  private:
   QString m_initial;
+  int m_initialSize = 0;
   NetworkImage* m_image;
 };
 

@@ -3,6 +3,7 @@
 #include "ui/kit/pull_to_refresh.h"
 #include "ui/theme/responsive.h"
 
+#include <QEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -57,6 +58,35 @@ void CardGrid::setPadding(const QMargins& padding) {
   relayout();
 }
 
+void CardGrid::setHeader(QWidget* header) {
+  if (header == m_header) return;
+  if (m_header) {
+    m_header->removeEventFilter(this);
+    m_header->hide();
+    m_header->deleteLater();
+  }
+  m_header = header;
+  if (m_header) {
+    m_header->setParent(m_content);
+    m_header->installEventFilter(this);
+    m_header->show();
+  }
+  relayout();
+}
+
+int CardGrid::headerHeight() const {
+  if (!m_header) return 0;
+  const int width = viewport()->width();
+  const int height = m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : m_header->sizeHint().height();
+  return std::max(height, m_header->minimumHeight());
+}
+
+bool CardGrid::eventFilter(QObject* watched, QEvent* event) {
+  // The header's contents changed their size: the cells move with it.
+  if (watched == m_header && event->type() == QEvent::LayoutRequest) relayout();
+  return QScrollArea::eventFilter(watched, event);
+}
+
 void CardGrid::reset(int count) {
   for (QWidget* cell : std::as_const(m_cells)) retire(cell);
   m_count = std::max(0, count);
@@ -91,8 +121,9 @@ QRect CardGrid::cellRect(int index) const {
   const double y = row * (h + m_spacing);
   const int left = m_padding.left() + int(std::round(x));
   const int right = m_padding.left() + int(std::round(x + w));
-  const int top = m_padding.top() + int(std::round(y));
-  const int bottom = m_padding.top() + int(std::round(y + h));
+  const int origin = m_headerHeight + m_padding.top();
+  const int top = origin + int(std::round(y));
+  const int bottom = origin + int(std::round(y + h));
   return QRect(left, top, right - left, bottom - top);
 }
 
@@ -124,7 +155,9 @@ void CardGrid::relayout() {
   const int columns = columnCount();
   const int rows = (m_count + columns - 1) / columns;
   const double rowsHeight = rows > 0 ? rows * rowHeight() + (rows - 1) * m_spacing : 0.0;
-  const int height = m_padding.top() + int(std::round(rowsHeight)) + m_padding.bottom();
+  m_headerHeight = headerHeight();
+  if (m_header) m_header->setGeometry(0, 0, viewport()->width(), m_headerHeight);
+  const int height = m_headerHeight + m_padding.top() + int(std::round(rowsHeight)) + m_padding.bottom();
   m_content->resize(viewport()->width(), std::max(height, 0));
   for (int i = 0; i < m_cells.size(); ++i) {
     if (m_cells.at(i)) m_cells.at(i)->setGeometry(cellRect(i));
@@ -136,7 +169,7 @@ void CardGrid::buildVisible() {
   if (m_count == 0 || !m_builder || viewport()->width() <= 0) return;
   const int columns = columnCount();
   const double h = std::max(1.0, rowHeight() + m_spacing);
-  const int top = verticalScrollBar()->value() - m_padding.top();
+  const int top = verticalScrollBar()->value() - m_padding.top() - m_headerHeight;
   // One row beyond each edge, so that a small scroll shows built cells.
   const int firstRow = std::max(0, int(std::floor(top / h)) - 1);
   const int lastRow = int(std::floor((top + viewport()->height()) / h)) + 1;

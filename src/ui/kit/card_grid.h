@@ -5,7 +5,8 @@
 // whose cells are built only as they come into view and kept afterwards, so that thousands of items open at
 // once and scrolling builds nothing twice. Cells have a fixed aspect ratio
 // or a fixed height, and a spacing between columns and rows (none unless
-// set); the column count follows a rule of the caller.
+// set); the column count follows a rule of the caller. A header view may
+// stand above the cells and scroll with them.
 //
 // Refresh: a pull at the top of the grid (the wheel, or a drag of its
 // empty space, past the top) shows the refresh indicator and, once pulled
@@ -41,6 +42,11 @@ class CardGrid final : public QScrollArea {
   void setPullEnabled(bool enabled);
   bool isPullEnabled() const;
   void setPadding(const QMargins& padding);
+  // A view above the cells that scrolls with them, across the whole width;
+  // its height follows its width where it can, else its size hint. The grid
+  // takes it; nullptr removes the one it had.
+  void setHeader(QWidget* header);
+  QWidget* header() const { return m_header; }
   // Drops every built cell; cells of the new count are built as they show.
   // Dropped cells are hidden at once and deleted later (a cell that runs an
   // event loop of its own, such as a drag, may put that off until it ends).
@@ -65,8 +71,10 @@ class CardGrid final : public QScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  int headerHeight() const;
   void relayout();
   void buildVisible();
   void retire(QWidget* cell);
@@ -81,6 +89,8 @@ class CardGrid final : public QScrollArea {
   QMargins m_padding;
   int m_count = 0;
   QWidget* m_content;
+  QWidget* m_header = nullptr;
+  int m_headerHeight = 0;  // as of the last layout
   QList<QWidget*> m_cells;  // nullptr until built
   PullToRefresh* m_refresh;
 };

@@ -54,6 +54,15 @@ void FlowLayout::setGeometry(const QRect& rect) {
   doLayout(rect, true);
 }
 
+// An item no wider than the run; one whose height follows its width (wrapping
+// text) takes the height of the width it gets.
+QSize FlowLayout::placedSize(const QLayoutItem* item, int width) {
+  const QSize hint = item->sizeHint();
+  const int w = std::max(0, std::min(hint.width(), width));
+  if (!item->hasHeightForWidth()) return QSize(w, hint.height());
+  return QSize(w, item->heightForWidth(w));
+}
+
 int FlowLayout::doLayout(const QRect& rect, bool apply) const {
   const QRect area = rect.marginsRemoved(contentsMargins());
   struct Run {
@@ -65,7 +74,7 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const {
   Run run;
   for (QLayoutItem* item : m_items) {
     if (item->isEmpty()) continue;
-    const QSize hint = item->sizeHint();
+    const QSize hint = placedSize(item, area.width());
     const int needed = run.items.isEmpty() ? hint.width() : run.width + m_spacing + hint.width();
     if (!run.items.isEmpty() && needed > area.width()) {
       runs.append(run);
@@ -94,8 +103,8 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const {
       const bool spread = (m_runAlignment & Qt::AlignJustify) && gaps > 0;
       qsizetype index = 0;
       for (QLayoutItem* item : current.items) {
-        const QSize hint = item->sizeHint();
-        const int w = std::min(hint.width(), area.width());
+        const QSize hint = placedSize(item, area.width());
+        const int w = hint.width();
         item->setGeometry(QRect(x, y + (current.height - hint.height()) / 2, w, hint.height()));
         x += w + m_spacing;
         if (spread) x += static_cast<int>(spare * (index + 1) / gaps - spare * index / gaps);

@@ -3,7 +3,8 @@
 // A layout that places its items in a row and wraps them onto further runs
 // when the width runs out; each run is aligned left, right or centred, or
 // justified (the room left over spread between its items), and its items are
-// centred across the run.
+// centred across the run. An item wider than the run is narrowed to it, and
+// one whose height follows its width takes the height of that width.
 
 #include <QLayout>
 #include <QList>
@@ -30,6 +31,7 @@ class FlowLayout : public QLayout {
   void setGeometry(const QRect& rect) override;
 
  private:
+  static QSize placedSize(const QLayoutItem* item, int width);
   int doLayout(const QRect& rect, bool apply) const;
 
   QList<QLayoutItem*> m_items;

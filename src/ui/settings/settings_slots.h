@@ -1,8 +1,7 @@
 #pragma once
 
-// Where views that other work builds plug into the settings screen: the
-// teacher application panel of the last tab. Until the panel exists, a
-// stand-in shows the user's role and application state. The application's
+// Where views plug into the settings screen: the teacher application panel
+// of the last tab, by default TeacherApplicationPanel. The application's
 // wiring (or a test) replaces a slot; reset() brings the defaults back.
 
 #include <functional>

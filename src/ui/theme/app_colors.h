@@ -63,9 +63,14 @@ inline QColor recording() { return rgb(0xFFE53935); }
 inline QColor redAccent() { return rgb(0xFFFF5252); }
 inline QColor orangeAccent() { return rgb(0xFFFFAB40); }
 inline QColor blueAccent() { return rgb(0xFF448AFF); }
+inline QColor greenAccent() { return rgb(0xFF69F0AE); }
+inline QColor amberAccent() { return rgb(0xFFFFD740); }
 // The gradient behind a lesson post's picture, top to bottom.
 inline QColor postMediaTop() { return rgb(0xFF343B55); }
 inline QColor postMediaBottom() { return rgb(0xFF171A25); }
+// The diagonal gradient of a teacher's profile header, top left to bottom right.
+inline QColor profileHeaderStart() { return rgb(0xFF20264A); }
+inline QColor profileHeaderEnd() { return postMediaBottom(); }
 // The ground of a collection or lesson without a picture.
 inline QColor collectionPlaceholder() { return rgb(0xFF262B3C); }
 

@@ -399,6 +399,39 @@ class TestAuthProvider : public QObject {
     QVERIFY(teacherLabels.get().empty());
   }
 
+  // An application answer that arrives after a sign-out (or after another
+  // account signed in) must not bring the old user back.
+  void aLateApplicationAnswerBringsNoUserBack() {
+    for (const bool switchAccount : {false, true}) {
+      init();
+      TestEnv env;
+      env.signIn();
+      auto& auth = AuthProvider::instance();
+      awaitTask(auth.loadUser());
+      Json answer = env.service().findUserByEmail(dev::DevService::demoEmail())->profile;
+      answer["teacher_application_status"] = "pending";
+      env.service().addFault(
+          {"PUT", "/api/v1/auth/me/teacher-application", 200, answer.dump(), "application/json", 600, 1});
+      TeacherContacts contacts;
+      contacts.instagram = QStringLiteral("@dana");
+      auto sent = std::make_shared<Outcome<void>>();
+      test_detail::capture<void>(sent, auth.submitTeacherApplication(contacts));
+      QVERIFY(awaitTask(auth.logout()).ok());
+      if (switchAccount) {
+        env.signIn(dev::DevService::teacherEmail());
+        QVERIFY(awaitTask(auth.loadUser()).ok());
+      }
+      QVERIFY(spinUntil([&] { return sent->finished; }));
+      QVERIFY(sent->ok());
+      if (switchAccount) {
+        QCOMPARE(auth.user()->id, QStringLiteral("user_teacher"));
+      } else {
+        QVERIFY(!auth.user());
+        QVERIFY(!auth.isAuthenticated());
+      }
+    }
+  }
+
   void accountChanges() {
     TestEnv env;
     env.signIn();

@@ -15,16 +15,16 @@
 #include "support/ui/ui_harness.h"
 #include "ui/app/main_window.h"
 #include "ui/app/my_app.h"
-#include "ui/app/placeholder_screen.h"
 #include "ui/auth/login_screen.h"
 #include "ui/community/feed_screen.h"
 #include "ui/community/teacher_content_screen.h"
 #include "ui/community/teacher_content_view_model.h"
+#include "ui/community/teacher_profile_screen.h"
+#include "ui/community/teacher_profile_view_model.h"
 #include "ui/community/teachers_screen.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/hover_click_widget.h"
-#include "ui/kit/text_view.h"
 #include "ui/library/folder_detail_screen.h"
 #include "ui/library/folder_detail_view_model.h"
 #include "ui/library/my_library_screen.h"
@@ -162,15 +162,6 @@ class TestAppStartup : public QObject {
     QVERIFY(app.root->routerView()->currentPage());
   }
 
-  void routedPagesAreFramed_data() {
-    QTest::addColumn<QString>("location");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<bool>("inShell");
-    QTest::addColumn<bool>("backButton");
-    QTest::newRow("teacher profile") << "/teacher/user_teacher"
-                                     << "Teacher" << true << true;
-  }
-
   // Discover and a teacher's collections are routed with their arguments.
   void discoverRoutes() {
     TestEnv env;
@@ -191,25 +182,18 @@ class TestAppStartup : public QObject {
     content = qobject_cast<TeacherContentScreen*>(app.root->routerView()->currentPage());
     QVERIFY(!content->viewModel()->folderId());
   }
-  void routedPagesAreFramed() {
-    QFETCH(QString, location);
-    QFETCH(QString, title);
-    QFETCH(bool, inShell);
-    QFETCH(bool, backButton);
+  // A teacher's profile is routed with its id, inside the shell, with Back.
+  void teacherProfileIsRouted() {
     TestEnv env;
     env.signIn();
     App app;
     QVERIFY(app.ready());
-    app.root->router()->go(location);
-    QTRY_VERIFY(qobject_cast<PlaceholderScreen*>(app.root->routerView()->currentPage()));
-    auto* page = qobject_cast<PlaceholderScreen*>(app.root->routerView()->currentPage());
-    QCOMPARE(page->title(), title);
-    auto* titleText = page->frame()->titleBar()->findChild<TextView*>(QStringLiteral("title-bar-title"));
-    QVERIFY(titleText);
-    QCOMPARE(titleText->text(), title);
-    QCOMPARE(page->frame()->titleBar()->findChild<QWidget*>(QStringLiteral("title-bar-back")) != nullptr,
-             backButton);
-    QCOMPARE(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()) != nullptr, inShell);
+    app.root->router()->go(QStringLiteral("/teacher/user_teacher"));
+    QTRY_VERIFY(qobject_cast<TeacherProfileScreen*>(app.root->routerView()->currentPage()));
+    auto* page = qobject_cast<TeacherProfileScreen*>(app.root->routerView()->currentPage());
+    QCOMPARE(page->viewModel()->teacherId(), QStringLiteral("user_teacher"));
+    QVERIFY(page->frame()->titleBar()->findChild<QWidget*>(QStringLiteral("title-bar-back")));
+    QVERIFY(qobject_cast<MainNavigationShell*>(app.root->routerView()->currentShell()));
   }
 
   // "/review/suggested" shows the AI suggestions in the shell; its Back,
