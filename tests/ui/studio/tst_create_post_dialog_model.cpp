@@ -42,7 +42,7 @@ QList<TeacherFolder> collections() {
   return folders.ok() ? folders.get() : QList<TeacherFolder>();
 }
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
+QString writeBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write(bytes);
   return path;
@@ -95,7 +95,7 @@ class TestCreatePostDialogModel : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    m_vtt = writeFile(m_dir.filePath(QStringLiteral("lesson.vtt")),
+    m_vtt = writeBytes(m_dir.filePath(QStringLiteral("lesson.vtt")),
                       "WEBVTT\n\n00:00.000 --> 00:01.500\nHello there\n\n00:01.500 --> 00:03.000\nBye\n");
     QImage image(80, 60, QImage::Format_RGB32);
     image.fill(QColor(0x30, 0x90, 0xc0));
@@ -339,7 +339,7 @@ class TestCreatePostDialogModel : public QObject {
     fill(model, video);
     if (kind == "not-webvtt") {
       QVERIFY(pick(model, &Model::pickSubtitle,
-                   writeFile(m_dir.filePath(QStringLiteral("srt-inside.vtt")),
+                   writeBytes(m_dir.filePath(QStringLiteral("srt-inside.vtt")),
                              "1\n00:00:00,000 --> 00:00:01,000\nHi\n")));
     }
     if (kind == "vanished") QVERIFY(QFile::remove(video));
@@ -526,7 +526,7 @@ class TestCreatePostDialogModel : public QObject {
   // A file the tools cannot read gives no frame: the lesson goes without one.
   void unreadableVideoGoesWithoutAFrame() {
     auto env = teacherSignedIn();
-    const QString empty = writeFile(m_dir.filePath(QStringLiteral("empty.mp4")), QByteArray());
+    const QString empty = writeBytes(m_dir.filePath(QStringLiteral("empty.mp4")), QByteArray());
     Model model(collections(), std::nullopt);
     QVERIFY(pick(model, &Model::pickVideo, empty));
     QVERIFY(spinUntil([&] { return !model.isPreparingThumbnail(); }, kTools));
