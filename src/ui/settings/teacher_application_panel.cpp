@@ -38,7 +38,7 @@ StatusLook lookOf(const QString& state) {
 
 using Field = TeacherApplicationPanelModel::Field;
 
-struct FieldSpec {
+struct ContactField {
   Field field;
   const char* label;
   const char* hint;
@@ -46,7 +46,7 @@ struct FieldSpec {
   const char* name;
 };
 
-constexpr FieldSpec kFieldSpecs[] = {
+constexpr ContactField kContactFields[] = {
     {Field::instagram, "Instagram", "@username or profile link", "round/photo_camera", "teacher-application-instagram"},
     {Field::telegram, "Telegram", "@username or profile link", "round/send", "teacher-application-telegram"},
     {Field::whatsapp, "WhatsApp", "Phone number or link", "round/chat", "teacher-application-whatsapp"},
@@ -172,18 +172,18 @@ QWidget* TeacherApplicationPanel::buildForm() {
                             TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
   lead->setObjectName(QStringLiteral("teacher-application-lead"));
   column->addWidget(lead);
-  for (const FieldSpec& spec : kFieldSpecs) {
+  for (const ContactField& entry : kContactFields) {
     AppTextField::Options options;
-    options.label = QString::fromLatin1(spec.label);
-    options.hint = QString::fromLatin1(spec.hint);
-    options.leadingIcon = QString::fromLatin1(spec.icon);
-    if (spec.field == Field::other) {
+    options.label = QString::fromLatin1(entry.label);
+    options.hint = QString::fromLatin1(entry.hint);
+    options.leadingIcon = QString::fromLatin1(entry.icon);
+    if (entry.field == Field::other) {
       options.minLines = 1;
       options.maxLines = 3;
     }
     auto* field = new AppTextField(options);
-    field->setObjectName(QString::fromLatin1(spec.name));
-    const Field which = spec.field;
+    field->setObjectName(QString::fromLatin1(entry.name));
+    const Field which = entry.field;
     connect(field, &AppTextField::textChanged, m_model,
             [this, which](const QString& text) { m_model->setField(which, text); });
     if (which == Field::instagram) field->setValidator([this](const QString&) { return m_model->contactError(); });
@@ -204,9 +204,9 @@ QWidget* TeacherApplicationPanel::buildForm() {
 bool TeacherApplicationPanel::isWaiting() const { return m_stack->currentWidget() == m_spinner; }
 
 void TeacherApplicationPanel::fillFields() {
-  for (const FieldSpec& spec : kFieldSpecs) {
-    AppTextField* field = m_fields.at(std::size_t(spec.field));
-    if (field->text() != m_model->field(spec.field)) field->setText(m_model->field(spec.field));
+  for (const ContactField& entry : kContactFields) {
+    AppTextField* field = m_fields.at(std::size_t(entry.field));
+    if (field->text() != m_model->field(entry.field)) field->setText(m_model->field(entry.field));
   }
 }
 
