@@ -64,23 +64,8 @@ class WidgetStudioDialogs final : public StudioDialogs {
   }
 
   QCoro::Task<bool> confirmDelete(TeacherFolder folder) override {
-    if (!m_context) co_return false;
-    auto* text = new TextView(TeacherDashboardViewModel::deleteMessage(folder.title),
-                              TextStyles::bodyMedium().withColor(AppColors::white()));
-    text->setObjectName(QStringLiteral("studio-delete-message"));
-    auto* dialog = new AppDialog({.title = QStringLiteral("Delete Collection"), .child = text, .width = 420});
-    dialog->setObjectName(QStringLiteral("studio-delete-dialog"));
-    dialog->setActions({{.key = QStringLiteral("cancel"),
-                         .label = QStringLiteral("Cancel"),
-                         .onPressed = [dialog] { closeAppDialog(dialog, false); }},
-                        {.key = QStringLiteral("delete"),
-                         .label = QStringLiteral("Delete"),
-                         .onPressed = [dialog] { closeAppDialog(dialog, true); },
-                         .isPrimary = true,
-                         .isDestructive = true}});
-    auto shown = showAppDialog<bool>(m_context.data(), dialog);
-    const std::optional<bool> confirmed = co_await shown;
-    co_return confirmed.value_or(false);
+    return confirm(QStringLiteral("Delete Collection"), TeacherDashboardViewModel::deleteMessage(folder.title),
+                   QStringLiteral("studio-delete-dialog"));
   }
 
   QCoro::Task<bool> editVideoDialog(Video video) override {
@@ -90,12 +75,18 @@ class WidgetStudioDialogs final : public StudioDialogs {
   }
 
   QCoro::Task<bool> confirmDeleteVideo(Video video) override {
+    return confirm(QStringLiteral("Delete Video"), TeacherDashboardViewModel::deleteVideoMessage(video),
+                   QStringLiteral("studio-delete-video-dialog"));
+  }
+
+ private:
+  // A deletion asked about: true only for "Delete".
+  QCoro::Task<bool> confirm(QString title, QString message, QString name) {
     if (!m_context) co_return false;
-    auto* text = new TextView(TeacherDashboardViewModel::deleteVideoMessage(video),
-                              TextStyles::bodyMedium().withColor(AppColors::white()));
+    auto* text = new TextView(message, TextStyles::bodyMedium().withColor(AppColors::white()));
     text->setObjectName(QStringLiteral("studio-delete-message"));
-    auto* dialog = new AppDialog({.title = QStringLiteral("Delete Video"), .child = text, .width = 420});
-    dialog->setObjectName(QStringLiteral("studio-delete-video-dialog"));
+    auto* dialog = new AppDialog({.title = std::move(title), .child = text, .width = 420});
+    dialog->setObjectName(name);
     dialog->setActions({{.key = QStringLiteral("cancel"),
                          .label = QStringLiteral("Cancel"),
                          .onPressed = [dialog] { closeAppDialog(dialog, false); }},
@@ -109,7 +100,6 @@ class WidgetStudioDialogs final : public StudioDialogs {
     co_return confirmed.value_or(false);
   }
 
- private:
   QPointer<QWidget> m_context;
 };
 
