@@ -8,12 +8,17 @@
 #include "ui/theme/text_styles.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintDevice>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -45,130 +50,242 @@ QFont chipFont(double fontSize, bool emphasised) {
   return style.font();
 }
 
-// One token: its text in the part-of-speech colour on a rounded chip. The
-// look moves between plain and emphasised over 200 ms.
-class TreeChip final : public QWidget {
+// The band under the chips as it shows over the frame: one opaque colour.
+QColor bandColor() { return AppColors::blend(stripFill(), frameFill()); }
+
+// Height of the emphasised chip, the larger one.
+int chipHeight(double fontSize) {
+  return static_cast<int>(std::ceil(fontSize * 1.3 + 2 * (0.15 * fontSize - 1) + 2 * 2.5));
+}
+
+// Qt's raster engine hands any draw of more than about a hundred spans to its
+// thread pool, and waking the pool costs far more than drawing a thin
+// translucent outline; drawn in bands of 64 device rows, each part stays on
+// the painting thread.
+void strokeInBands(QPainter& painter, const QRectF& box, qreal radius, const QRect& area) {
+  const int band = std::max(8, static_cast<int>(64 / painter.device()->devicePixelRatioF()));
+  painter.save();
+  for (int y = area.top(); y <= area.bottom(); y += band) {
+    painter.setClipRect(QRect(area.left(), y, area.width(), band));
+    painter.drawRoundedRect(box, radius, radius);
+  }
+  painter.restore();
+}
+
+}  // namespace
+
+// The chips of the strip, drawn by this one widget: a chip is a rectangle
+// found by the pointer's position, and a change of look repaints its
+// rectangle alone. The widget paints its own band-coloured background, so
+// that every chip can be drawn in opaque colours worked out beforehand
+// (translucent drawing is several times slower in Qt's raster engine) and
+// nothing behind the row is painted again when a chip changes.
+class DependencyTreeRow final : public QWidget {
  public:
-  TreeChip(const NlpToken& token, const QColor& color, double fontSize, DependencyTreeWidget* tree,
-           QWidget* parent)
-      : QWidget(parent), m_index(token.tokenIndex), m_text(token.text), m_color(color), m_fontSize(fontSize),
-        m_tree(tree) {
-    setObjectName(QStringLiteral("dependency_tree_token_%1").arg(token.tokenIndex));
-    setCursor(Qt::PointingHandCursor);
+  DependencyTreeRow(DependencyTreeWidget* tree, const QList<NlpToken>& tokens, double fontSize)
+      : m_tree(tree), m_fontSize(fontSize), m_background(bandColor()),
+        m_fonts{chipFont(fontSize, false), chipFont(fontSize, true)},
+        m_metrics{QFontMetricsF(m_fonts[0]), QFontMetricsF(m_fonts[1])} {
+    setObjectName(QStringLiteral("dependency_tree_row"));
     setMouseTracking(true);
-    m_fonts[0] = chipFont(fontSize, false);
-    m_fonts[1] = chipFont(fontSize, true);
-    m_anim = new QVariantAnimation(this);
-    m_anim->setDuration(DependencyTreeWidget::kStyleChangeMs);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      m_progress = v.toReal();
-      update();
-    });
-  }
-
-  qint64 index() const { return m_index; }
-  bool isPointed() const { return m_pointed; }
-  bool isEmphasised() const { return m_emphasised; }
-
-  // Height of the emphasised chip, the larger one.
-  static int chipHeight(double fontSize) {
-    return static_cast<int>(std::ceil(fontSize * 1.3 + 2 * (0.15 * fontSize - 1) + 2 * 2.5));
-  }
-
-  void setLook(bool pointed, bool emphasised) {
-    if (pointed == m_pointed && emphasised == m_emphasised) return;
-    m_pointed = pointed;
-    const bool changed = emphasised != m_emphasised;
-    m_emphasised = emphasised;
-    if (changed) {
-      m_anim->stop();
-      m_anim->setStartValue(m_progress);
-      m_anim->setEndValue(emphasised ? 1.0 : 0.0);
-      if (isVisible()) {
-        m_anim->start();
-      } else {
-        m_progress = emphasised ? 1.0 : 0.0;
-      }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    const auto geometry = DependencyTreeGeometry::of(tokens.size(), fontSize);
+    setFixedSize(static_cast<int>(std::ceil(geometry.scrollWidth)),
+                 static_cast<int>(DependencyTreeGeometry::kRowHeight));
+    const double margin = 0.1 * fontSize;
+    const int height = chipHeight(fontSize);
+    m_chips.reserve(tokens.size());
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+      const double slotLeft = static_cast<double>(i) * geometry.slotWidth;
+      const int left = static_cast<int>(std::round(slotLeft + margin));
+      const int right = static_cast<int>(std::round(slotLeft + geometry.slotWidth - margin));
+      m_chips.push_back(_buildTokenWidget(tokens[i], QRect(left, 1, std::max(1, right - left), height)));
     }
-    update();
+  }
+
+  // The chip at a position, or -1.
+  qsizetype chipAt(const QPoint& position) const {
+    // Chips lie side by side in token order: the first whose right edge is
+    // past the position is the only candidate.
+    const auto it = std::lower_bound(m_chips.cbegin(), m_chips.cend(), position.x(),
+                                     [](const Chip& chip, int x) { return chip.rect.right() < x; });
+    if (it == m_chips.cend() || !it->rect.contains(position)) return -1;
+    return it - m_chips.cbegin();
+  }
+
+  qsizetype chipOf(qint64 tokenIndex) const {
+    for (qsizetype i = 0; i < m_chips.size(); ++i) {
+      if (m_chips[i].index == tokenIndex) return i;
+    }
+    return -1;
+  }
+  QRect chipRect(qsizetype chip) const { return m_chips[chip].rect; }
+  TreeChipLook chipLook(qsizetype chip) const { return m_chips[chip].look; }
+
+  // Gives every chip its look for the pointed token; only chips whose look
+  // changes are repainted, and only those whose emphasis changes animate.
+  void restyle(std::optional<qint64> hovered, const QSet<qint64>& related) {
+    for (qsizetype i = 0; i < m_chips.size(); ++i) {
+      Chip& chip = m_chips[i];
+      const bool pointed = hovered == chip.index;
+      const TreeChipLook look{pointed, pointed || related.contains(chip.index)};
+      if (look == chip.look) continue;
+      const bool emphasisChanged = look.emphasised != chip.look.emphasised;
+      chip.look = look;
+      if (emphasisChanged) animate(i);
+      update(chip.rect);
+    }
   }
 
  protected:
-  void enterEvent(QEnterEvent*) override { m_tree->_setHovered(m_index); }
-  void leaveEvent(QEvent*) override {
-    if (m_tree->state()._hoveredTokenIndex == m_index) m_tree->_setHovered(std::nullopt);
-  }
+  void mouseMoveEvent(QMouseEvent* event) override { pointAt(chipAt(event->position().toPoint())); }
+  void leaveEvent(QEvent*) override { pointAt(-1); }
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) m_pressed = true;
+    if (event->button() == Qt::LeftButton) m_pressed = chipAt(event->position().toPoint());
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (tap) m_tree->_tapToken(m_index);
+    const qsizetype pressed = m_pressed;
+    m_pressed = -1;
+    if (event->button() != Qt::LeftButton || pressed < 0) return;
+    if (chipAt(event->position().toPoint()) == pressed) m_tree->_tapToken(m_chips[pressed].index);
   }
 
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
+    const QRect area = event->rect();
+    painter.fillRect(area, m_background);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal t = m_progress;
-    const qreal borderWidth = 1.5 + t;
-    const qreal inset = 1.0 - t;  // the plain chip is 2 lower (its padding)
-    const QRectF box = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2 + inset, -borderWidth / 2,
-                                               -borderWidth / 2 - inset);
-    painter.setPen(QPen(AppColors::withOpacity(m_color, 0.8 + 0.2 * t), borderWidth));
-    painter.setBrush(AppColors::withOpacity(m_color, 0.3 + 0.3 * t));
-    painter.drawRoundedRect(box, kChipRadius, kChipRadius);
-
-    const qreal padding = 0.15 * m_fontSize + t;
-    const QRectF textBox = box.adjusted(padding, 0, -padding, 0);
-    const Elided& text = elided(textBox.width());
-    painter.setFont(m_fonts[m_emphasised ? 1 : 0]);
-    painter.setPen(m_color);
-    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, text.text);
-    if (m_pointed) {
-      const qreal width = text.width;
-      const qreal y = textBox.center().y() + text.ascent / 2 + text.descent / 2 + 1;
-      painter.setPen(QPen(m_color, 2));
-      painter.drawLine(QPointF(textBox.center().x() - width / 2, y), QPointF(textBox.center().x() + width / 2, y));
+    // Chips are in left-to-right order: draw those the area reaches.
+    const auto first = std::lower_bound(m_chips.begin(), m_chips.end(), area.left(),
+                                        [](const Chip& chip, int x) { return chip.rect.right() < x; });
+    for (auto it = first; it != m_chips.end() && it->rect.left() <= area.right(); ++it) {
+      if (it->rect.intersects(area)) paintChip(painter, *it);
     }
   }
 
  private:
-  // The text as drawn at a width, kept until the width or the weight changes.
+  // The text as drawn at a width and weight, kept until either changes.
   struct Elided {
     qreal forWidth = -1;
-    bool emphasised = false;
     QString text;
     qreal width = 0;
-    qreal ascent = 0;
-    qreal descent = 0;
   };
-  const Elided& elided(qreal width) {
-    if (m_elided.forWidth != width || m_elided.emphasised != m_emphasised) {
-      const QFontMetricsF metrics(m_fonts[m_emphasised ? 1 : 0]);
-      m_elided.forWidth = width;
-      m_elided.emphasised = m_emphasised;
-      m_elided.text = metrics.elidedText(m_text, Qt::ElideRight, std::max<qreal>(0, width));
-      m_elided.width = metrics.horizontalAdvance(m_elided.text);
-      m_elided.ascent = metrics.ascent();
-      m_elided.descent = metrics.descent();
-    }
-    return m_elided;
+  struct Chip {
+    qint64 index = 0;
+    QString text;
+    QColor color;
+    QRect rect;
+    TreeChipLook look;
+    qreal progress = 0;  // 0 plain, 1 emphasised; between while changing
+    QVariantAnimation* animation = nullptr;
+    Elided elided[2];
+  };
+
+  Chip _buildTokenWidget(const NlpToken& token, const QRect& rect) const {
+    Chip chip;
+    chip.index = token.tokenIndex;
+    chip.text = token.text;
+    chip.color = DependencyTreeWidget::_getPosColor(token.upos);
+    chip.rect = rect;
+    return chip;
   }
 
-  qint64 m_index;
-  QString m_text;
-  QFont m_fonts[2];
-  Elided m_elided;
-  QColor m_color;
-  double m_fontSize;
+  void pointAt(qsizetype chip) {
+    if (chip == m_under) return;
+    const qsizetype left = m_under;
+    m_under = chip;
+    if (chip >= 0) {
+      setCursor(Qt::PointingHandCursor);
+      m_tree->_setHovered(m_chips[chip].index);
+    } else {
+      unsetCursor();
+      if (left >= 0 && m_tree->state()._hoveredTokenIndex == m_chips[left].index) m_tree->_setHovered(std::nullopt);
+    }
+  }
+
+  // A change of emphasis moves over 200 ms while shown; the animation is made
+  // the first time the chip changes and kept for its later changes.
+  void animate(qsizetype i) {
+    Chip& chip = m_chips[i];
+    const qreal target = chip.look.emphasised ? 1.0 : 0.0;
+    if (!isVisible()) {
+      if (chip.animation) chip.animation->stop();
+      chip.progress = target;
+      return;
+    }
+    if (!chip.animation) {
+      chip.animation = new QVariantAnimation(this);
+      chip.animation->setDuration(DependencyTreeWidget::kStyleChangeMs);
+      connect(chip.animation, &QVariantAnimation::valueChanged, this, [this, i](const QVariant& value) {
+        m_chips[i].progress = value.toReal();
+        update(m_chips[i].rect);
+      });
+    }
+    chip.animation->stop();
+    chip.animation->setStartValue(chip.progress);
+    chip.animation->setEndValue(target);
+    chip.animation->start();
+  }
+
+  const Elided& elided(Chip& chip, qreal width) {
+    const int weight = chip.look.emphasised ? 1 : 0;
+    Elided& cached = chip.elided[weight];
+    if (cached.forWidth != width) {
+      const QFontMetricsF& metrics = m_metrics[weight];
+      cached.forWidth = width;
+      cached.text = metrics.elidedText(chip.text, Qt::ElideRight, std::max<qreal>(0, width));
+      cached.width = metrics.horizontalAdvance(cached.text);
+    }
+    return cached;
+  }
+
+  // The chip as a stroked and filled rounded box in translucent colours over
+  // the band, drawn as three nested opaque shapes of the colours those give:
+  // the outer half of the outline over the band, its inner half over the
+  // fill, and the fill.
+  void paintChip(QPainter& painter, Chip& chip) {
+    const qreal t = chip.progress;
+    const qreal borderWidth = 1.5 + t;
+    const qreal half = borderWidth / 2;
+    const qreal inset = 1.0 - t;  // the plain chip is 2 lower (its padding)
+    const QRectF box = QRectF(chip.rect).adjusted(half, half + inset, -half, -half - inset);
+    const QColor border = AppColors::withOpacity(chip.color, 0.8 + 0.2 * t);
+    const QColor fill = AppColors::blend(AppColors::withOpacity(chip.color, 0.3 + 0.3 * t), m_background);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::blend(border, m_background));
+    painter.drawRoundedRect(box.adjusted(-half, -half, half, half), kChipRadius + half, kChipRadius + half);
+    painter.setBrush(AppColors::blend(border, fill));
+    painter.drawRoundedRect(box, kChipRadius, kChipRadius);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box.adjusted(half, half, -half, -half), kChipRadius - half, kChipRadius - half);
+
+    const qreal padding = 0.15 * m_fontSize + t;
+    const QRectF textBox = box.adjusted(padding, 0, -padding, 0);
+    const Elided& text = elided(chip, textBox.width());
+    const int weight = chip.look.emphasised ? 1 : 0;
+    painter.setFont(m_fonts[weight]);
+    painter.setPen(chip.color);
+    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, text.text);
+    if (chip.look.pointed) {
+      const QFontMetricsF& metrics = m_metrics[weight];
+      const qreal y = textBox.center().y() + metrics.ascent() / 2 + metrics.descent() / 2 + 1;
+      painter.setPen(QPen(chip.color, 2));
+      painter.drawLine(QPointF(textBox.center().x() - text.width / 2, y),
+                       QPointF(textBox.center().x() + text.width / 2, y));
+    }
+  }
+
   DependencyTreeWidget* m_tree;
-  QVariantAnimation* m_anim;
-  qreal m_progress = 0;
-  bool m_pointed = false;
-  bool m_emphasised = false;
-  bool m_pressed = false;
+  double m_fontSize;
+  QColor m_background;
+  QFont m_fonts[2];
+  QFontMetricsF m_metrics[2];
+  QList<Chip> m_chips;
+  qsizetype m_under = -1;
+  qsizetype m_pressed = -1;
 };
+
+namespace {
 
 // The tooltip box: drawn inside the window, never a window of its own, and
 // transparent to the pointer. The title glows in the token's colour; every
@@ -360,51 +477,38 @@ QWidget* DependencyTreeWidget::_buildLegendItem(const QColor& color, const QStri
 }
 
 QWidget* DependencyTreeWidget::_buildTreeLayout() {
-  const auto geometry = DependencyTreeGeometry::of(m_tokens.size(), m_fontSize);
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("dependency_tree_row"));
-  content->setFixedSize(static_cast<int>(std::ceil(geometry.scrollWidth)),
-                        static_cast<int>(DependencyTreeGeometry::kRowHeight));
-  const double margin = 0.1 * m_fontSize;
-  const int chipHeight = TreeChip::chipHeight(m_fontSize);
-  for (qsizetype i = 0; i < m_tokens.size(); ++i) {
-    QWidget* chip = _buildTokenWidget(m_tokens[i], content);
-    const double slotLeft = static_cast<double>(i) * geometry.slotWidth;
-    const int left = static_cast<int>(std::round(slotLeft + margin));
-    const int right = static_cast<int>(std::round(slotLeft + geometry.slotWidth - margin));
-    chip->setGeometry(left, 1, std::max(1, right - left), chipHeight);
-    m_chips.push_back(chip);
-  }
+  m_row = new DependencyTreeRow(this, m_tokens, m_fontSize);
   m_scroll = new QScrollArea;
   m_scroll->setObjectName(QStringLiteral("dependency_tree_strip"));
-  m_scroll->setWidget(content);
+  m_scroll->setWidget(m_row);
   m_scroll->setWidgetResizable(false);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_scroll->setAutoFillBackground(false);
   m_scroll->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
   m_scroll->setFixedHeight(static_cast<int>(DependencyTreeGeometry::kRowHeight) +
                            m_scroll->horizontalScrollBar()->sizeHint().height());
-  // The slightly lighter band under the chips.
-  auto* band = new FilledBox(stripFill(), 12);
-  band->setObjectName(QStringLiteral("dependency_tree_band"));
-  auto* inner = new QVBoxLayout(band);
+  // The slightly lighter band under the chips, painted by the frame.
+  m_band = new QWidget;
+  m_band->setObjectName(QStringLiteral("dependency_tree_band"));
+  auto* inner = new QVBoxLayout(m_band);
   inner->setContentsMargins(8, 8, 8, 0);
   inner->addWidget(m_scroll);
-  return band;
+  return m_band;
 }
 
-QWidget* DependencyTreeWidget::_buildTokenWidget(const NlpToken& token, QWidget* parent) {
-  return new TreeChip(token, _getPosColor(token.upos), m_fontSize, this, parent);
+QWidget* DependencyTreeWidget::row() const { return m_row; }
+
+QRect DependencyTreeWidget::chipRect(qint64 tokenIndex) const {
+  const qsizetype chip = m_row ? m_row->chipOf(tokenIndex) : -1;
+  return chip < 0 ? QRect() : m_row->chipRect(chip);
 }
 
-QWidget* DependencyTreeWidget::chipOf(qint64 tokenIndex) const {
-  for (QWidget* chip : m_chips) {
-    if (static_cast<TreeChip*>(chip)->index() == tokenIndex) return chip;
-  }
-  return nullptr;
+std::optional<TreeChipLook> DependencyTreeWidget::chipLook(qint64 tokenIndex) const {
+  const qsizetype chip = m_row ? m_row->chipOf(tokenIndex) : -1;
+  if (chip < 0) return std::nullopt;
+  return m_row->chipLook(chip);
 }
 
 void DependencyTreeWidget::_setHovered(std::optional<qint64> tokenIndex) {
@@ -426,13 +530,10 @@ void DependencyTreeWidget::_tapToken(qint64 tokenIndex) {
 }
 
 void DependencyTreeWidget::restyle() {
+  if (!m_row) return;
   QSet<qint64> related;
   if (m_state._hoveredTokenIndex) related = _getRelatedTokenIndices(*m_state._hoveredTokenIndex, m_tokens);
-  for (QWidget* widget : m_chips) {
-    auto* chip = static_cast<TreeChip*>(widget);
-    const bool pointed = m_state._hoveredTokenIndex == chip->index();
-    chip->setLook(pointed, pointed || related.contains(chip->index()));
-  }
+  m_row->restyle(m_state._hoveredTokenIndex, related);
 }
 
 TreeTooltipMessage DependencyTreeWidget::_buildRichTooltipMessage(const NlpToken& token, const QColor& color) {
@@ -456,18 +557,18 @@ TreeTooltipMessage DependencyTreeWidget::_buildRichTooltipMessage(const NlpToken
 void DependencyTreeWidget::showTooltip() {
   hideTooltip();
   if (!m_state._hoveredTokenIndex || !isVisible()) return;
-  QWidget* chip = chipOf(*m_state._hoveredTokenIndex);
+  const QRect chip = chipRect(*m_state._hoveredTokenIndex);
   QWidget* host = window();
-  if (!chip || !host) return;
+  if (chip.isEmpty() || !host) return;
   const auto token = std::find_if(m_tokens.cbegin(), m_tokens.cend(),
                                   [&](const NlpToken& t) { return t.tokenIndex == *m_state._hoveredTokenIndex; });
   auto* box = new TreeTooltipBox(_buildRichTooltipMessage(*token, _getPosColor(token->upos)), host);
-  const QPoint chipTop = chip->mapTo(host, QPoint(chip->width() / 2, 0));
+  const QPoint chipTop = m_row->mapTo(host, QPoint(chip.left() + chip.width() / 2, chip.top()));
   const int gap = 8;
   QPoint at(chipTop.x() - box->width() / 2, chipTop.y() - gap - box->height());
   // Kept inside the window (and so the screen); below the chip only when
   // there is no room above.
-  if (at.y() < 0) at.setY(chip->mapTo(host, QPoint(0, chip->height())).y() + gap);
+  if (at.y() < 0) at.setY(m_row->mapTo(host, chip.bottomLeft()).y() + 1 + gap);
   at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - box->width())));
   at.setY(std::clamp(at.y(), 0, std::max(0, host->height() - box->height())));
   box->move(at);
@@ -486,13 +587,21 @@ void DependencyTreeWidget::hideTooltip() {
   if (m_tooltip) delete m_tooltip.data();
 }
 
-void DependencyTreeWidget::paintEvent(QPaintEvent*) {
+void DependencyTreeWidget::paintEvent(QPaintEvent* event) {
   if (m_tokens.isEmpty()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(AppColors::withOpacity(MaterialColors::blueAccent(), 0.3), 1));
+  const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(Qt::NoPen);
   painter.setBrush(frameFill());
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius, kFrameRadius);
+  painter.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+  painter.setPen(QPen(AppColors::withOpacity(MaterialColors::blueAccent(), 0.3), 1));
+  painter.setBrush(Qt::NoBrush);
+  strokeInBands(painter, frame, kFrameRadius, event->rect());
+  // The band lies wholly on the opaque frame: one opaque colour.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(bandColor());
+  painter.drawRoundedRect(QRectF(m_band->geometry()), 12, 12);
 }
 
 void DependencyTreeWidget::hideEvent(QHideEvent* event) {

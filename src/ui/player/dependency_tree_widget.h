@@ -4,7 +4,8 @@
 // chips in token order, each in its part-of-speech colour. Pointing at a chip
 // emphasises it with its head and direct dependents and, after a rest, shows
 // a tooltip naming its type, role and base form; a tap hands its index to
-// the host. A pointer change restyles only the chips whose look changes.
+// the host. The chips are drawn by one row widget, not a widget each, and a
+// pointer change repaints only the chips whose look changes.
 
 #include "core/subtitles/subtitle_line.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class DependencyTreeRow;
 class QScrollArea;
 class QTimer;
 
@@ -41,6 +43,13 @@ struct TreeTooltipMessage {
   QList<TreeTooltipLine> lines;
 };
 
+// How a chip is drawn now: pointed (underlined) and emphasised.
+struct TreeChipLook {
+  bool pointed = false;
+  bool emphasised = false;
+  bool operator==(const TreeChipLook&) const = default;
+};
+
 class DependencyTreeWidget final : public QWidget {
   Q_OBJECT
 
@@ -60,8 +69,11 @@ class DependencyTreeWidget final : public QWidget {
   double fontSize() const { return m_fontSize; }
   const SubtitleLine& subtitle() const { return m_subtitle; }
   QScrollArea* strip() const { return m_scroll; }
-  // The chip of a token index, or nullptr.
-  QWidget* chipOf(qint64 tokenIndex) const;
+  // The painted row of chips inside the strip, or nullptr without tokens.
+  QWidget* row() const;
+  // The chip of a token index in the row's coordinates; empty when none.
+  QRect chipRect(qint64 tokenIndex) const;
+  std::optional<TreeChipLook> chipLook(qint64 tokenIndex) const;
   // The tooltip box while shown, else nullptr.
   QWidget* tooltip() const { return m_tooltip; }
 
@@ -82,7 +94,6 @@ class DependencyTreeWidget final : public QWidget {
   QWidget* _buildLegend();
   QWidget* _buildLegendItem(const QColor& color, const QString& tag);
   QWidget* _buildTreeLayout();
-  QWidget* _buildTokenWidget(const NlpToken& token, QWidget* parent);
   void restyle();
   void showTooltip();
   void hideTooltip();
@@ -92,7 +103,8 @@ class DependencyTreeWidget final : public QWidget {
   double m_fontSize;
   QList<NlpToken> m_tokens;
   DependencyTreeWidgetState m_state;
-  QList<QWidget*> m_chips;
+  DependencyTreeRow* m_row = nullptr;
+  QWidget* m_band = nullptr;
   QScrollArea* m_scroll = nullptr;
   QTimer* m_waitTimer;
   QTimer* m_stayTimer;

@@ -79,8 +79,7 @@ class DependencyTreeTest : public QObject {
     // The widget places the chips in those slots.
     DependencyTreeWidget tree(lineOf(words(n)), {}, fontSize);
     QCOMPARE(tree.strip()->widget()->width(), int(scroll));
-    QWidget* last = tree.chipOf(n - 1);
-    QCOMPARE(last->geometry().right() + 1, qRound(row - 0.1 * fontSize));
+    QCOMPARE(tree.chipRect(n - 1).right() + 1, qRound(row - 0.1 * fontSize));
   }
 
   void relatedTokens_data() {
@@ -161,10 +160,25 @@ class DependencyTreeTest : public QObject {
     auto* tree = new DependencyTreeWidget(lineOf(sentence()), [&](qint64 i) { taps << i; }, 16);
     window.setPage(tree);
     QVERIFY(window.showAndWait());
-    QWidget* cat = tree->chipOf(1);
-    QTest::mouseMove(cat, cat->rect().center());
+    const QRect cat = tree->chipRect(1);
+    QTest::mouseMove(tree->row(), cat.center());
     QTRY_COMPARE(tree->state()._hoveredTokenIndex, std::optional<qint64>(1));
-    QTest::mouseClick(cat, Qt::LeftButton);
+    // "cat": pointed; its head "sat" and its dependent "The" emphasised.
+    const auto look = [&](qint64 i) { return *tree->chipLook(i); };
+    QCOMPARE(look(1), (TreeChipLook{true, true}));
+    QCOMPARE(look(0), (TreeChipLook{false, true}));
+    QCOMPARE(look(2), (TreeChipLook{false, true}));
+    QCOMPARE(look(5), (TreeChipLook{false, false}));
+    // Between two chips points at none.
+    QTest::mouseMove(tree->row(), QPoint((cat.right() + tree->chipRect(2).left()) / 2, cat.center().y()));
+    QTRY_COMPARE(tree->state()._hoveredTokenIndex, std::optional<qint64>());
+    QCOMPARE(look(1), TreeChipLook{});
+    QCOMPARE(look(2), TreeChipLook{});
+    // A press on one chip and a release on another is no tap.
+    QTest::mousePress(tree->row(), Qt::LeftButton, {}, cat.center());
+    QTest::mouseRelease(tree->row(), Qt::LeftButton, {}, tree->chipRect(3).center());
+    QVERIFY(taps.isEmpty());
+    QTest::mouseClick(tree->row(), Qt::LeftButton, {}, cat.center());
     QCOMPARE(taps, QList<qint64>{1});
   }
 
@@ -183,7 +197,7 @@ class DependencyTreeTest : public QObject {
     QTRY_VERIFY(tree->tooltip());
     QPointer<QWidget> tip = tree->tooltip();
     // Above the chip, inside the window.
-    const QPoint chipTop = tree->chipOf(2)->mapTo(&window, QPoint(0, 0));
+    const QPoint chipTop = tree->row()->mapTo(&window, tree->chipRect(2).topLeft());
     QVERIFY(tip->geometry().bottom() < chipTop.y());
     QVERIFY(QRect(QPoint(0, 0), window.size()).contains(tip->geometry()));
     // Another chip replaces it at once.
@@ -212,6 +226,8 @@ class DependencyTreeTest : public QObject {
     DependencyTreeWidget none(lineOf({}), {}, 14);
     QCOMPARE(none.height(), 0);
     QVERIFY(!none.strip());
+    QVERIFY(!none.row());
+    QVERIFY(none.chipRect(0).isEmpty());
     // Repeated indices, a head on itself, a 500-character token, 300 tokens.
     QList<NlpToken> odd{tok(3, "x", "VERB", 3), tok(3, "y"), tok(1, QString(500, u'a'), {}, 99)};
     DependencyTreeWidget oddTree(lineOf(odd), {}, 14);

@@ -189,7 +189,7 @@ class TestSubtitlePanelGl : public QObject {
         QCOMPARE(tree->tokens().size(), 12);
         QCOMPARE(tree->fontSize(), double(panel->model().treeFontSize()));
         // A tapped token points the panel's word at its position.
-        QTest::mouseClick(tree->chipOf(9), Qt::LeftButton);
+        QTest::mouseClick(tree->row(), Qt::LeftButton, {}, tree->chipRect(9).center());
         QTRY_COMPARE(panel->model().hoveredWordIndex(), std::optional<qsizetype>(9));
         QTest::mouseMove(&stage.window, QPoint(5, 5));
       }

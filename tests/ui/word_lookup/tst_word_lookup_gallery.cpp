@@ -150,8 +150,7 @@ class WordLookupGallery : public QObject {
       stage.show(tree, 140);
       QVERIFY(saveScreenshot(&stage.window, "dependency-tree.png"));
       DependencyTreeWidget::setTooltipTimesForTesting(1ms, 0ms);
-      QWidget* chip = tree->chipOf(2);
-      QTest::mouseMove(chip, chip->rect().center());
+      QTest::mouseMove(tree->row(), tree->chipRect(2).center());
       QTRY_VERIFY(tree->tooltip());
       QTest::qWait(300);  // the emphasis animation
       QVERIFY(saveScreenshot(&stage.window, "dependency-tree-hover.png"));
