@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QWidget>
