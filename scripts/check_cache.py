@@ -2,7 +2,7 @@
 
 A key is the SHA-256 of everything that can change a check's verdict on one
 file: the file's preprocessed text (so every header it includes, comments
-kept for NOLINT), the command that compiles it, the check's configuration and
+kept for NOLINT; or without comments and with the text of every file read), the command that compiles it, the check's configuration and
 the checking tool's version. Paths of the clone and its build folder are
 written as placeholders first, so that two clones of one tree share entries.
 
@@ -134,7 +134,10 @@ class Unit:
         self.error = ""
         self.by_manifest = False
 
-    def passed_before(self, preprocessor, cwd):
+    def passed_before(self, preprocessor, cwd, texts_read=False):
+        """texts_read: the preprocessor drops comments, so the key also holds
+        the text of every file it read (g++ keeps comments at six times the
+        cost of dropping them; clang at about none)."""
         k = lookup_direct(self.kind, self.dkey, self.paths)
         if k is not None and passed(self.kind, k):
             self.key, self.by_manifest = k, True
@@ -145,7 +148,18 @@ class Unit:
             return False
         self.raw, self.cwd = proc.stdout, cwd
         self.searched = include_folders(preprocessor, cwd)
-        self.key = key(self.kind, normalise(proc.stdout, self.paths), self.command, self.config, self.version)
+        text = normalise(proc.stdout, self.paths)
+        if texts_read:
+            listed = []
+            for path in sorted(set(files_read(proc.stdout, cwd))):
+                digest = _file_hash(path, self.paths)
+                if digest is None:
+                    self.error = f"cannot read {path}"
+                    self.raw = None
+                    return False
+                listed.append(normalise(os.fsencode(path), self.paths) + b"\0" + digest.encode())
+            text += b"\0files\0" + b"\n".join(listed)
+        self.key = key(self.kind, text, self.command, self.config, self.version)
         if passed(self.kind, self.key):
             record_direct(self.kind, self.dkey, self.key, self.raw, cwd, self.paths, self.searched)
             return True
@@ -243,12 +257,17 @@ def record_direct(kind, dkey, result, raw, cwd, paths, searched=()):
     """Writes the manifest of a pass: the files the raw preprocessed text
     names in its line markers, and the folders outside the clone that were
     searched for them."""
+    write_manifest(kind, dkey, {"result": result}, files_read(raw, cwd), paths, searched)
+
+
+def files_read(raw, cwd):
+    """The files a preprocessed text names in its line markers, in order."""
     names = []
     for m in LINE_MARKER.finditer(raw):
         name = os.fsdecode(m.group(1).replace(b'\\\\', b'\\'))
         if not name.startswith("<"):  # <built-in>, <command-line>
             names.append(os.path.normpath(os.path.join(cwd, name)))
-    write_manifest(kind, dkey, {"result": result}, names, paths, searched)
+    return names
 
 
 def write_manifest(kind, dkey, content, files, paths, searched=()):
@@ -276,7 +295,8 @@ def write_manifest(kind, dkey, content, files, paths, searched=()):
         "folders": [[f, t] for f, t in folders.items()]})
 
 
-BATCH_TARGETS = ("quorvane_core", "quorvane_media", "quorvane_ui", "quorvane_devservice")
+BATCH_TARGETS = ("quorvane_core", "quorvane_media", "quorvane_ui", "quorvane_devservice",
+                 "quorvane_testsupport_core", "quorvane_testsupport_ui")
 # The tests' batches, one executable each (CMakeLists.txt); their hoisted
 # header includes are not sources of the batch.
 TEST_BATCH_PREFIX = "tst_batch_"

@@ -66,3 +66,16 @@ grep -qF "alsoNotDeclared" <<<"$out"
 sed -i 's/alsoNotDeclared()/1/' "$tree/src/second.cpp"
 out="$("$root/scripts/check-windows" --batches "$build" "$tree")"
 grep -qF "3 file(s) compile for Windows; 2 unit(s), 1 unchanged since they passed" <<<"$out" || { echo "$out" >&2; exit 1; }
+
+# The key is the comment-free text plus the text of every file read: a
+# change to a header's comments alone still checks its includers again (a
+# comment can matter to the compiler), and an unchanged tree is all cached.
+printf '#pragma once\n// first\ninline int fromHeader() { return 1; }\n' >"$tree/src/shared.h"
+printf '#include "shared.h"\nint usesHeader() { return fromHeader(); }\n' >"$tree/src/user.cpp"
+rm -rf "$build"
+out="$("$root/scripts/check-windows" "$tree")"
+out="$("$root/scripts/check-windows" "$tree")"
+grep -qF "4 file(s) compile for Windows; 4 unit(s), 4 unchanged since they passed" <<<"$out" || { echo "$out" >&2; exit 1; }
+sed -i 's|// first|// second|' "$tree/src/shared.h"
+out="$("$root/scripts/check-windows" "$tree")"
+grep -qF "4 file(s) compile for Windows; 4 unit(s), 3 unchanged since they passed" <<<"$out" || { echo "$out" >&2; exit 1; }
