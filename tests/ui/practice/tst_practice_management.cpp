@@ -14,12 +14,20 @@
 #include "support/core/test_env.h"
 #include "ui/practice/review_screen_view_model.h"
 
+#include <QCoroTask>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
 
 namespace {
+
+// The seams answer at once. A free coroutine holds the answer, so that no
+// coroutine lambda holds a capture.
+template <typename T>
+QCoro::Task<T> answerNow(T value) {
+  co_return value;
+}
 
 using practice::ManualFlashcardDraft;
 
@@ -47,31 +55,31 @@ struct Fixture {
       DialogCall call{std::move(card), {}, std::move(labels), std::move(deckToTick)};
       for (const DeckDetail& deck : decks) call.deckIds << deck.id;
       dialogCalls << call;
-      co_return draft;
+      return answerNow(draft);
     };
     seams.confirm = [this](PracticeConfirm ask) -> QCoro::Task<bool> {
       confirms << ask;
-      co_return confirmAnswer;
+      return answerNow(confirmAnswer);
     };
     seams.showDeckEditor = [this](std::optional<DeckDetail> deck,
                                   Json labels) -> QCoro::Task<std::optional<DeckEditorResult>> {
       editorCalls << (deck ? deck->id : QString());
       editorLabels = std::move(labels);
-      co_return deckResult;
+      return answerNow(deckResult);
     };
     seams.choose = [this](PracticeChoice choice) -> QCoro::Task<std::optional<QString>> {
       choices << choice;
-      co_return chosen;
+      return answerNow(chosen);
     };
     seams.chooseCardsToAdd = [this](QList<AddCardCandidate> offered) -> QCoro::Task<std::optional<QStringList>> {
       candidates = std::move(offered);
-      co_return cardsToAdd;
+      return answerNow(cardsToAdd);
     };
     vm->setManagementSeams(std::move(seams));
     ReviewSessionSeams session;
     session.showDeckDialog = [this](DeckDetail shown) -> QCoro::Task<std::optional<DeckDialogChoice>> {
       deckDialogs << shown;
-      co_return std::nullopt;
+      return answerNow(std::optional<DeckDialogChoice>());
     };
     vm->setSessionSeams(std::move(session));
     QObject::connect(vm.get(), &ReviewScreenViewModel::noticeRequested,

@@ -244,11 +244,13 @@ class TstPracticeTabsGallery final : public QObject {
       ReviewTodayViewArgs args = todayArgs();
       auto finished = std::make_shared<bool>(false);
       args.onRefresh = [finished]() -> QCoro::Task<void> {
-        QTimer wait;
-        wait.setSingleShot(true);
-        wait.start(1500);
-        co_await &wait;
-        *finished = true;
+        return [](std::shared_ptr<bool> done) -> QCoro::Task<void> {
+          QTimer wait;
+          wait.setSingleShot(true);
+          wait.start(1500);
+          co_await &wait;
+          *done = true;
+        }(finished);
       };
       TodayShot shot(args);
       QVERIFY(shot.show());
