@@ -1,12 +1,20 @@
 #include "ui/word_lookup/ai_rendering.h"
 
 #include "core/base/json.h"
+#include "core/platform/clipboard_access.h"
 #include "ui/kit/icon_view.h"
 #include "ui/word_lookup/word_lookup_icons.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QEvent>
 #include <QLabel>
+#include <QMargins>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -58,20 +66,63 @@ AiSectionCard::AiSectionCard(const QColor& accent, const QString& icon, const QS
   column->addLayout(m_body);
 }
 
-QLabel* aiContextLabel(const QString& text, const QColor& color) {
+QLabel* aiContextLabel(const QString& text, const QColor& color, QWidget* parent) {
   TextStyle style;
   // 11 points.
   style.size = 11.0 * 96.0 / 72.0;
   style.weight = 700;
   style.letterSpacing = 0.4;
   style.color = color;
-  auto* label = aiPlainLabel(text, style);
+  auto* label = aiPlainLabel(text, style, false, parent);
   label->setWordWrap(false);
   return label;
 }
 
-QLabel* aiPlainLabel(const QString& text, const TextStyle& style, bool italic) {
-  auto* label = new QLabel(text);
+namespace {
+
+// A label that keeps the heights it gave for each width. A wrapped label
+// shapes its whole text again for every question; the layouts of a panel ask
+// each one many times at the same few widths while it opens. The answers are
+// the label's own and are dropped when its text, font, margins or wrapping
+// change.
+class MeasuredLabel final : public QLabel {
+ public:
+  MeasuredLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+  int heightForWidth(int width) const override {
+    if (text() != m_text || contentsMargins() != m_margins || wordWrap() != m_wrap) {
+      m_heights.clear();
+      m_text = text();
+      m_margins = contentsMargins();
+      m_wrap = wordWrap();
+    }
+    for (const auto& [w, h] : m_heights) {
+      if (w == width) return h;
+    }
+    const int height = QLabel::heightForWidth(width);
+    if (m_heights.size() >= kKept) m_heights.removeFirst();
+    m_heights.append({width, height});
+    return height;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+    QLabel::changeEvent(event);
+  }
+
+ private:
+  static constexpr int kKept = 8;
+  mutable QList<std::pair<int, int>> m_heights;
+  mutable QString m_text;
+  mutable QMargins m_margins;
+  mutable bool m_wrap = false;
+};
+
+}  // namespace
+
+QLabel* aiPlainLabel(const QString& text, const TextStyle& style, bool italic, QWidget* parent) {
+  auto* label = new MeasuredLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   QFont font = style.font();
@@ -120,24 +171,19 @@ QList<HighlightRange> aiBoldRanges(const QString& text, const QStringList& terms
 BoldTermsText::BoldTermsText(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
                              const TextStyle& style, const QColor& boldColor,
                              const std::optional<QColor>& nonBoldColor, bool italic, QWidget* parent)
-    : QTextEdit(parent) {
-  setReadOnly(true);
-  setAcceptRichText(false);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    : QWidget(parent), m_document(new QTextDocument(this)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::IBeamCursor);
   setContextMenuPolicy(Qt::NoContextMenu);
-  setAttribute(Qt::WA_TranslucentBackground);
-  viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setLayoutDirection(direction);
-  document()->setDocumentMargin(0);
-  QTextOption option = document()->defaultTextOption();
+  setAccessibleName(text);
+  m_document->setUndoRedoEnabled(false);
+  m_document->setDocumentMargin(0);
+  QTextOption option = m_document->defaultTextOption();
   option.setTextDirection(direction);
   option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-  document()->setDefaultTextOption(option);
+  m_document->setDefaultTextOption(option);
 
   QTextCharFormat plain;
   QFont font = style.font();
@@ -150,7 +196,7 @@ BoldTermsText::BoldTermsText(const QString& text, const QStringList& terms, Qt::
   bold.setForeground(boldColor);
 
   // Every character goes in through insertText: the text is never parsed.
-  QTextCursor cursor(document());
+  QTextCursor cursor(m_document);
   qsizetype at = 0;
   for (const HighlightRange& range : aiBoldRanges(text, terms)) {
     if (range.start > at) cursor.insertText(text.mid(at, range.start - at), plain);
@@ -158,26 +204,138 @@ BoldTermsText::BoldTermsText(const QString& text, const QStringList& terms, Qt::
     at = range.end;
   }
   if (at < text.size()) cursor.insertText(text.mid(at), plain);
-  connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-          [this] { fitHeight(); });
-  fitHeight();
+  m_cursor = QTextCursor(m_document);
+}
+
+QString BoldTermsText::toPlainText() const { return m_document->toPlainText(); }
+
+QString BoldTermsText::selectedText() const {
+  // Paragraph separators become line breaks, as a copy from an editor does.
+  return m_cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+void BoldTermsText::layOutAt(int width) const {
+  if (width == m_lastWidth) return;
+  m_document->setTextWidth(width);
+  m_lastWidth = width;
+  m_lastHeight = static_cast<int>(std::ceil(m_document->size().height()));
+}
+
+int BoldTermsText::heightForWidth(int width) const {
+  layOutAt(std::max(1, width));
+  return m_lastHeight;
 }
 
 QSize BoldTermsText::sizeHint() const {
-  const qreal ideal = document()->idealWidth();
-  return QSize(static_cast<int>(std::ceil(ideal)) + 2, height());
+  // Before any width is given the document lies on one line, as wide as the
+  // text needs; after, the widest line at that width.
+  const int ideal = static_cast<int>(std::ceil(m_document->idealWidth())) + 2;
+  if (m_lastWidth < 0) return QSize(ideal, static_cast<int>(std::ceil(m_document->size().height())));
+  return QSize(ideal, m_lastHeight);
 }
 
-QSize BoldTermsText::minimumSizeHint() const { return QSize(0, height()); }
+QSize BoldTermsText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
 
 void BoldTermsText::resizeEvent(QResizeEvent* event) {
-  QTextEdit::resizeEvent(event);
-  fitHeight();
+  QWidget::resizeEvent(event);
+  layOutAt(width());
 }
 
-void BoldTermsText::fitHeight() {
-  const int h = static_cast<int>(std::ceil(document()->size().height()));
-  if (h != height() || minimumHeight() != h) setFixedHeight(h);
+void BoldTermsText::paintEvent(QPaintEvent* event) {
+  layOutAt(width());
+  QPainter painter(this);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette = palette();
+  context.clip = QRectF(event->rect());
+  if (m_cursor.hasSelection()) {
+    QAbstractTextDocumentLayout::Selection selection;
+    selection.cursor = m_cursor;
+    selection.format.setBackground(palette().brush(QPalette::Highlight));
+    selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+    context.selections.push_back(selection);
+  }
+  painter.setClipRect(event->rect());
+  m_document->documentLayout()->draw(&painter, context);
+}
+
+int BoldTermsText::positionAt(const QPointF& point) const {
+  layOutAt(width());
+  const int at = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
+  return std::max(0, at);
+}
+
+void BoldTermsText::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  const int at = positionAt(event->position());
+  m_cursor.setPosition(at, event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
+                                                                   : QTextCursor::MoveAnchor);
+  m_selecting = true;
+  update();
+}
+
+void BoldTermsText::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_selecting || !(event->buttons() & Qt::LeftButton)) {
+    event->ignore();
+    return;
+  }
+  m_cursor.setPosition(positionAt(event->position()), QTextCursor::KeepAnchor);
+  update();
+}
+
+void BoldTermsText::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_selecting) {
+    event->ignore();
+    return;
+  }
+  m_selecting = false;
+}
+
+void BoldTermsText::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  m_cursor.setPosition(positionAt(event->position()));
+  m_cursor.select(QTextCursor::WordUnderCursor);
+  m_selecting = false;
+  update();
+}
+
+void BoldTermsText::keyPressEvent(QKeyEvent* event) {
+  if (event == QKeySequence::Copy) {
+    if (m_cursor.hasSelection()) ClipboardAccess::instance().writeText(selectedText());
+    return;
+  }
+  if (event == QKeySequence::SelectAll) {
+    m_cursor.select(QTextCursor::Document);
+    update();
+    return;
+  }
+  static const std::pair<QKeySequence::StandardKey, QTextCursor::MoveOperation> kMoves[] = {
+      {QKeySequence::SelectNextChar, QTextCursor::Right},
+      {QKeySequence::SelectPreviousChar, QTextCursor::Left},
+      {QKeySequence::SelectNextWord, QTextCursor::NextWord},
+      {QKeySequence::SelectPreviousWord, QTextCursor::PreviousWord},
+      {QKeySequence::SelectStartOfLine, QTextCursor::StartOfLine},
+      {QKeySequence::SelectEndOfLine, QTextCursor::EndOfLine},
+      {QKeySequence::SelectNextLine, QTextCursor::Down},
+      {QKeySequence::SelectPreviousLine, QTextCursor::Up},
+      {QKeySequence::SelectStartOfDocument, QTextCursor::Start},
+      {QKeySequence::SelectEndOfDocument, QTextCursor::End},
+  };
+  for (const auto& [key, move] : kMoves) {
+    if (event == key) {
+      layOutAt(width());
+      m_cursor.movePosition(move, QTextCursor::KeepAnchor);
+      update();
+      return;
+    }
+  }
+  // Everything else (Escape, Tab, scrolling keys) belongs to the panel.
+  event->ignore();
 }
 
 BoldTermsText* _textWithBoldTerms(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,

@@ -16,11 +16,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTextEdit>
+#include <QTextCursor>
+#include <QWidget>
 
 #include <optional>
 
 class QLabel;
+class QTextDocument;
 class QVBoxLayout;
 
 // The accents of the AI sections.
@@ -50,10 +52,10 @@ class AiSectionCard final : public DecoratedBox {
 };
 
 // The small bold caption over a part of a section (11 points, spacing 0.4).
-QLabel* aiContextLabel(const QString& text, const QColor& color);
+QLabel* aiContextLabel(const QString& text, const QColor& color, QWidget* parent = nullptr);
 
 // Plain text in a style, wrapping; italic on request.
-QLabel* aiPlainLabel(const QString& text, const TextStyle& style, bool italic = false);
+QLabel* aiPlainLabel(const QString& text, const TextStyle& style, bool italic = false, QWidget* parent = nullptr);
 
 // The style for text in a language: Vazirmatn for "fa", "ar" and "ur".
 TextStyle aiLanguageTextStyle(const QString& languageCode, const TextStyle& base);
@@ -68,21 +70,51 @@ QList<HighlightRange> aiBoldRanges(const QString& text, const QStringList& terms
 
 // Selectable text with the terms in weight 700 and boldColor; the rest in the
 // base style, in nonBoldColor when given. Its height follows its width.
-class BoldTermsText final : public QTextEdit {
+//
+// One plain widget drawing its own document: an explanation holds many of
+// these, and a text editor per paragraph (a scroll area with a viewport, two
+// scroll bars and its own style sheet) made the word panel slow to open. The
+// mouse and the keyboard select as in a read-only editor; Ctrl+C copies the
+// selection as plain text.
+class BoldTermsText final : public QWidget {
   Q_OBJECT
 
  public:
   BoldTermsText(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
                 const TextStyle& style, const QColor& boldColor, const std::optional<QColor>& nonBoldColor,
                 bool italic = false, QWidget* parent = nullptr);
+
+  QTextDocument* document() const { return m_document; }
+  QString toPlainText() const;
+  Qt::TextInteractionFlags textInteractionFlags() const { return m_flags; }
+  // The selected text, empty without a selection.
+  QString selectedText() const;
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void fitHeight();
+  int positionAt(const QPointF& point) const;
+  // Lays the document out at `width` (no relayout when it already is).
+  void layOutAt(int width) const;
+
+  QTextDocument* m_document;
+  QTextCursor m_cursor;
+  Qt::TextInteractionFlags m_flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+  bool m_selecting = false;
+  mutable int m_lastWidth = -1;
+  mutable int m_lastHeight = 0;
 };
 
 BoldTermsText* _textWithBoldTerms(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,

@@ -19,11 +19,9 @@ DictionaryAudioButton::DictionaryAudioButton(const QString& url, const std::opti
   m_button->setButtonSize(kSize);
   m_button->setIconPixelSize(18);
   m_button->setIconColor(AiAccents::dictionary());
-  m_spinner = new ProgressRing(16, 2, AiAccents::dictionary());
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(m_button);
-  row->addWidget(m_spinner, 0, Qt::AlignCenter);
+  m_row = new QHBoxLayout(this);
+  m_row->setContentsMargins(0, 0, 0, 0);
+  m_row->addWidget(m_button);
   setFixedSize(kSize, kSize);
   connect(m_button, &QAbstractButton::clicked, m_model, &DictionaryAudioModel::press);
   connect(m_model, &DictionaryAudioModel::changed, this, &DictionaryAudioButton::refresh);
@@ -35,7 +33,13 @@ DictionaryAudioButton::~DictionaryAudioButton() = default;
 
 void DictionaryAudioButton::refresh() {
   const bool loading = m_model->isLoading();
-  m_spinner->setVisible(loading);
+  // The spinner is made at the first load: a dictionary entry shows several
+  // buttons, and most are never pressed.
+  if (loading && !m_spinner) {
+    m_spinner = new ProgressRing(16, 2, AiAccents::dictionary());
+    m_row->addWidget(m_spinner, 0, Qt::AlignCenter);
+  }
+  if (m_spinner) m_spinner->setVisible(loading);
   m_button->setVisible(!loading);
   m_button->setIconName(m_model->isPlaying() ? QStringLiteral("filled/pause") : QStringLiteral("filled/volume_up"));
 }

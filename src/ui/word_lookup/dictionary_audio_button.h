@@ -11,6 +11,7 @@
 
 class DictionaryAudioModel;
 class IconButton;
+class QHBoxLayout;
 class ProgressRing;
 
 class DictionaryAudioButton final : public QWidget {
@@ -22,6 +23,7 @@ class DictionaryAudioButton final : public QWidget {
 
   DictionaryAudioModel* model() const { return m_model; }
   IconButton* button() const { return m_button; }
+  // Made at the first press; nullptr before.
   ProgressRing* spinner() const { return m_spinner; }
 
   static constexpr int kSize = 28;
@@ -32,5 +34,6 @@ class DictionaryAudioButton final : public QWidget {
 
   DictionaryAudioModel* m_model;
   IconButton* m_button;
-  ProgressRing* m_spinner;
+  ProgressRing* m_spinner = nullptr;
+  QHBoxLayout* m_row;
 };

@@ -5,21 +5,55 @@
 #include "ui/word_lookup/dictionary_audio_button.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
 
 namespace {
 
-// A small rounded label in the accent.
-QLabel* chip(const QString& text, const QColor& accent, const QString& objectName) {
-  auto* label = aiPlainLabel(text, TextStyles::labelMedium().withColor(accent));
-  label->setWordWrap(false);
+// A small rounded label in the accent, filled at 15 % with a 35 % border.
+// Painted, not styled: a style sheet per chip re-polished each one on every
+// move into its parent.
+class ChipLabel final : public QLabel {
+ public:
+  ChipLabel(const QString& text, const QColor& accent, QWidget* parent) : QLabel(parent), m_accent(accent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(QPen(AppColors::withOpacity(m_accent, 0.35), 1));
+      painter.setBrush(AppColors::withOpacity(m_accent, 0.15));
+      painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  QColor m_accent;
+};
+
+// The border (1) and the padding (2 and 8) are the label's margins.
+QLabel* chip(const QString& text, const QColor& accent, const QString& objectName, QWidget* parent) {
+  auto* label = new ChipLabel(text, accent, parent);
+  const TextStyle style = TextStyles::labelMedium().withColor(accent);
+  label->setFont(style.font());
+  // A framed label sets its text in by half an "x", and the style sheet's
+  // box kept as much room after it.
+  const int indent = QFontMetrics(style.font()).horizontalAdvance(u'x') / 2;
+  label->setIndent(indent);
+  label->setContentsMargins(9, 3, 9 + indent, 3);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, accent);
+  palette.setColor(QPalette::Text, accent);
+  label->setPalette(palette);
   label->setObjectName(objectName);
-  label->setStyleSheet(QStringLiteral("QLabel#%1 { background: %2; border: 1px solid %3; border-radius: 8px; "
-                                      "padding: 2px 8px; }")
-                           .arg(objectName, AppColors::withOpacity(accent, 0.15).name(QColor::HexArgb),
-                                AppColors::withOpacity(accent, 0.35).name(QColor::HexArgb)));
   return label;
 }
 
@@ -45,82 +79,88 @@ QList<DictionarySound> _uniqueSounds(const DictionaryLookupResult& result) {
   return kept;
 }
 
+// Every child is made inside its parent, top down: a finished subtree moved
+// into a parent has each of its widgets styled again (the application's style
+// sheet), which made a long entry slow to show.
 DictionaryDefinitionView::DictionaryDefinitionView(const DictionaryLookupResult& result, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("dictionary_definition_view"));
   const QColor accent = AiAccents::dictionary();
   auto* badge = chip(result.source() == QLatin1String("wiktionary") ? tr("Wiktionary") : tr("Quorvane"), accent,
-                     QStringLiteral("dictionary_source_badge"));
-  auto* card = new AiSectionCard(accent, QStringLiteral("filled/book"), tr("Dictionary"), badge);
+                     QStringLiteral("dictionary_source_badge"), nullptr);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  auto* card = new AiSectionCard(accent, QStringLiteral("filled/book"), tr("Dictionary"), badge, this);
   outer->addWidget(card);
 
   const QList<DictionarySound> sounds = _uniqueSounds(result);
-  if (!sounds.isEmpty()) card->body()->addWidget(buildSounds(sounds));
+  if (!sounds.isEmpty()) buildSounds(sounds, card);
   if (result.usedFallbackMatch()) {
     auto* matched = aiPlainLabel(tr("Matched dictionary form: ") + result.matchedTerm().value_or(QString()),
-                                 smallStyle(), true);
+                                 smallStyle(), true, card);
     matched->setObjectName(QStringLiteral("dictionary_matched_form"));
     card->body()->addWidget(matched);
   }
-  for (const DictionaryPosEntry& entry : result.posEntries()) card->body()->addWidget(buildEntry(entry));
+  for (const DictionaryPosEntry& entry : result.posEntries()) buildEntry(entry, card);
 }
 
-QWidget* DictionaryDefinitionView::buildSounds(const QList<DictionarySound>& sounds) {
-  auto* row = new QWidget;
+void DictionaryDefinitionView::buildSounds(const QList<DictionarySound>& sounds, AiSectionCard* card) {
+  auto* row = new QWidget(card);
   row->setObjectName(QStringLiteral("dictionary_sounds"));
+  card->body()->addWidget(row);
   auto* flow = new FlowLayout(row, 12, 8);
   flow->setContentsMargins(0, 0, 0, 0);
   for (const DictionarySound& sound : sounds) {
-    auto* group = new QWidget;
+    auto* group = new QWidget(row);
     group->setObjectName(QStringLiteral("dictionary_sound_group"));
+    flow->addWidget(group);
     auto* line = new QHBoxLayout(group);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    if (sound.ipa()) line->addWidget(chip(*sound.ipa(), AiAccents::dictionary(), QStringLiteral("dictionary_ipa")));
-    if (const auto url = sound.playableUrl()) line->addWidget(new DictionaryAudioButton(*url, sound.ipa()));
-    flow->addWidget(group);
+    if (sound.ipa())
+      line->addWidget(chip(*sound.ipa(), AiAccents::dictionary(), QStringLiteral("dictionary_ipa"), group));
+    if (const auto url = sound.playableUrl()) line->addWidget(new DictionaryAudioButton(*url, sound.ipa(), group));
   }
-  return row;
 }
 
-QWidget* DictionaryDefinitionView::buildEntry(const DictionaryPosEntry& entry) {
-  auto* section = new QWidget;
+void DictionaryDefinitionView::buildEntry(const DictionaryPosEntry& entry, AiSectionCard* card) {
+  auto* section = new QWidget(card);
   section->setObjectName(QStringLiteral("dictionary_entry"));
+  card->body()->addWidget(section);
   auto* column = new QVBoxLayout(section);
   column->setContentsMargins(0, 4, 0, 4);
   column->setSpacing(6);
   auto* posRow = new QHBoxLayout;
-  posRow->addWidget(chip(entry.pos().isEmpty() ? tr("entry") : entry.pos(), AiAccents::dictionary(),
-                         QStringLiteral("dictionary_pos")));
-  posRow->addStretch(1);
   column->addLayout(posRow);
+  posRow->addWidget(chip(entry.pos().isEmpty() ? tr("entry") : entry.pos(), AiAccents::dictionary(),
+                         QStringLiteral("dictionary_pos"), section));
+  posRow->addStretch(1);
 
   int number = 1;
   for (const DictionarySense& sense : entry.senses()) {
     auto* gloss = aiPlainLabel(QStringLiteral("%1. ").arg(number++) + sense.glosses().join(QStringLiteral(" / ")),
-                               bodyStyle());
+                               bodyStyle(), false, section);
     gloss->setObjectName(QStringLiteral("dictionary_sense"));
     column->addWidget(gloss);
-    if (!sense.tags().isEmpty()) column->addWidget(aiPlainLabel(sense.tags().join(QStringLiteral(", ")), smallStyle(), true));
+    if (!sense.tags().isEmpty())
+      column->addWidget(aiPlainLabel(sense.tags().join(QStringLiteral(", ")), smallStyle(), true, section));
     for (const QString& example : sense.examples()) {
       column->addWidget(aiPlainLabel(QStringLiteral("• ") + example,
-                                     TextStyles::bodyMedium().withColor(AppColors::secondaryText()), true));
+                                     TextStyles::bodyMedium().withColor(AppColors::secondaryText()), true, section));
     }
   }
   const auto related = [&](const QString& title, const QStringList& words) {
     if (words.isEmpty()) return;
-    auto* label = aiPlainLabel(title + QStringLiteral(": ") + words.join(QStringLiteral(", ")), bodyStyle());
+    auto* label =
+        aiPlainLabel(title + QStringLiteral(": ") + words.join(QStringLiteral(", ")), bodyStyle(), false, section);
     label->setObjectName(QStringLiteral("dictionary_related"));
     column->addWidget(label);
   };
   related(tr("Synonyms"), entry.synonyms());
   related(tr("Antonyms"), entry.antonyms());
   if (entry.etymologyText() && !entry.etymologyText()->isEmpty()) {
-    auto* etymology = aiPlainLabel(*entry.etymologyText(), smallStyle(), true);
+    auto* etymology = aiPlainLabel(*entry.etymologyText(), smallStyle(), true, section);
     etymology->setObjectName(QStringLiteral("dictionary_etymology"));
     column->addWidget(etymology);
   }
-  return section;
 }

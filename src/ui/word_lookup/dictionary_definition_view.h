@@ -9,6 +9,8 @@
 #include <QList>
 #include <QWidget>
 
+class AiSectionCard;
+
 // The pronunciations to show: in order over every entry, one per distinct
 // IPA and link, only those with either, at most six.
 QList<DictionarySound> _uniqueSounds(const DictionaryLookupResult& result);
@@ -22,6 +24,6 @@ class DictionaryDefinitionView final : public QWidget {
   static constexpr int kMaxSounds = 6;
 
  private:
-  QWidget* buildSounds(const QList<DictionarySound>& sounds);
-  QWidget* buildEntry(const DictionaryPosEntry& entry);
+  void buildSounds(const QList<DictionarySound>& sounds, AiSectionCard* card);
+  void buildEntry(const DictionaryPosEntry& entry, AiSectionCard* card);
 };

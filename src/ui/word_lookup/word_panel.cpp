@@ -232,14 +232,17 @@ void WordPanel::refreshDictionary() {
 }
 
 QWidget* WordPanel::buildDictionarySection() const {
-  if (m_state->isLoadingDictionary()) return buildSpinner(QStringLiteral("word_panel_dictionary_loading"));
-  if (const auto& result = m_state->dictionaryResult()) return new DictionaryDefinitionView(*result);
+  if (m_state->isLoadingDictionary())
+    return buildSpinner(QStringLiteral("word_panel_dictionary_loading"), m_dictionaryArea->parentWidget());
+  // Made inside the area that shows it (see DictionaryDefinitionView).
+  QWidget* area = m_dictionaryArea->parentWidget();
+  if (const auto& result = m_state->dictionaryResult()) return new DictionaryDefinitionView(*result, area);
   const bool failed = m_state->dictionaryError().has_value();
   // The failure's own text is never shown.
   auto* card =
       new AiSectionCard(AiAccents::unavailable(),
                         failed ? QStringLiteral("filled/cloud_off") : QStringLiteral("round/search_off"),
-                        failed ? tr("Wiktionary unavailable") : tr("No Wiktionary entry"));
+                        failed ? tr("Wiktionary unavailable") : tr("No Wiktionary entry"), nullptr, area);
   card->setObjectName(failed ? QStringLiteral("word_panel_unavailable")
                              : QStringLiteral("word_panel_no_entry"));
   card->body()->addWidget(
@@ -313,17 +316,20 @@ QWidget* WordPanel::buildTabContent() {
   const bool translation = m_state->selectedTab() == WordPanelState::kTranslationTab;
   const std::optional<Json>& map = translation ? m_state->translationData() : m_state->definitionData();
   const bool loading = translation ? m_state->isLoadingTranslation() : m_state->isLoadingDefinition();
-  if (!map && loading) return buildSpinner(QStringLiteral("word_panel_tab_loading"));
+  // Each view is made inside the switcher that shows it.
+  QWidget* host = m_tabContent;
+  if (!map && loading) return buildSpinner(QStringLiteral("word_panel_tab_loading"), host);
   if (!map) {
-    return translation ? buildAiEmptyState(QStringLiteral("filled/translate"), tr("No translation available"))
-                       : buildAiEmptyState(QStringLiteral("filled/book"), tr("No definition available"));
+    return translation
+               ? buildAiEmptyState(QStringLiteral("filled/translate"), tr("No translation available"), host)
+               : buildAiEmptyState(QStringLiteral("filled/book"), tr("No definition available"), host);
   }
   const QString& word = m_state->arguments().word;
   if (translation) {
     return buildAiTranslationCard(*map, m_state->studyLanguage(), m_state->translationLanguage(), word,
-                                  _buildFeedbackButtons(*map));
+                                  _buildFeedbackButtons(*map), host);
   }
-  return buildAiDefinitionCard(*map, m_state->studyLanguage(), word, _buildFeedbackButtons(*map));
+  return buildAiDefinitionCard(*map, m_state->studyLanguage(), word, _buildFeedbackButtons(*map), host);
 }
 
 QWidget* WordPanel::_buildFeedbackButtons(const Json& map) {
@@ -344,8 +350,8 @@ void WordPanel::refreshFeedback() {
   if (m_feedbackRow) m_feedbackRow->setRating(m_state->ratingOf(m_feedbackMap), m_state->isRatingInFlight(m_feedbackMap));
 }
 
-QWidget* WordPanel::buildSpinner(const QString& name) const {
-  auto* box = new QWidget;
+QWidget* WordPanel::buildSpinner(const QString& name, QWidget* parent) const {
+  auto* box = new QWidget(parent);
   box->setObjectName(name);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 24, 0, 24);
