@@ -168,81 +168,90 @@ QList<HighlightRange> aiBoldRanges(const QString& text, const QStringList& terms
   return merged;
 }
 
-BoldTermsText::BoldTermsText(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
-                             const TextStyle& style, const QColor& boldColor,
-                             const std::optional<QColor>& nonBoldColor, bool italic, QWidget* parent)
-    : QWidget(parent), m_document(new QTextDocument(this)) {
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::IBeamCursor);
+DocumentText::DocumentText(Qt::TextInteractionFlags flags, QWidget* parent)
+    : QWidget(parent), m_document(new QTextDocument(this)), m_flags(flags) {
+  if (selectable()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::IBeamCursor);
+  }
   setContextMenuPolicy(Qt::NoContextMenu);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  setLayoutDirection(direction);
-  setAccessibleName(text);
   m_document->setUndoRedoEnabled(false);
   m_document->setDocumentMargin(0);
-  QTextOption option = m_document->defaultTextOption();
-  option.setTextDirection(direction);
-  option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-  m_document->setDefaultTextOption(option);
-
-  QTextCharFormat plain;
-  QFont font = style.font();
-  font.setItalic(italic);
-  plain.setFont(font);
-  const QColor baseColor = style.color.isValid() ? style.color : palette().color(QPalette::Text);
-  plain.setForeground(nonBoldColor.value_or(baseColor));
-  QTextCharFormat bold = plain;
-  bold.setFontWeight(700);
-  bold.setForeground(boldColor);
-
-  // Every character goes in through insertText: the text is never parsed.
-  QTextCursor cursor(m_document);
-  qsizetype at = 0;
-  for (const HighlightRange& range : aiBoldRanges(text, terms)) {
-    if (range.start > at) cursor.insertText(text.mid(at, range.start - at), plain);
-    cursor.insertText(text.mid(range.start, range.end - range.start), bold);
-    at = range.end;
-  }
-  if (at < text.size()) cursor.insertText(text.mid(at), plain);
   m_cursor = QTextCursor(m_document);
 }
 
-QString BoldTermsText::toPlainText() const { return m_document->toPlainText(); }
+void DocumentText::contentChanged() {
+  m_measured = false;
+  m_layoutWidth = -1;
+  m_heights.clear();
+  m_document->setTextWidth(-1);
+  m_cursor = QTextCursor(m_document);
+  setAccessibleName(toPlainText());
+  updateGeometry();
+  update();
+}
 
-QString BoldTermsText::selectedText() const {
+QString DocumentText::toPlainText() const { return m_document->toPlainText(); }
+
+QString DocumentText::selectedText() const {
   // Paragraph separators become line breaks, as a copy from an editor does.
   return m_cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
-void BoldTermsText::layOutAt(int width) const {
-  if (width == m_lastWidth) return;
-  m_document->setTextWidth(width);
-  m_lastWidth = width;
-  m_lastHeight = static_cast<int>(std::ceil(m_document->size().height()));
+void DocumentText::measureUnwrapped() const {
+  if (m_measured) return;
+  if (m_layoutWidth != -1) {
+    m_document->setTextWidth(-1);
+    m_layoutWidth = -1;
+  }
+  m_naturalWidth = m_document->idealWidth();
+  m_unwrappedHeight = static_cast<int>(std::ceil(m_document->size().height()));
+  m_measured = true;
 }
 
-int BoldTermsText::heightForWidth(int width) const {
-  layOutAt(std::max(1, width));
-  return m_lastHeight;
+bool DocumentText::fitsUnwrapped(int width) const {
+  // Text set to the right, or centred, is placed by the width it is given.
+  const QTextOption option = m_document->defaultTextOption();
+  if (option.textDirection() == Qt::RightToLeft || !(option.alignment() & Qt::AlignLeft)) return false;
+  measureUnwrapped();
+  return width >= std::ceil(m_naturalWidth);
 }
 
-QSize BoldTermsText::sizeHint() const {
-  // Before any width is given the document lies on one line, as wide as the
-  // text needs; after, the widest line at that width.
-  const int ideal = static_cast<int>(std::ceil(m_document->idealWidth())) + 2;
-  if (m_lastWidth < 0) return QSize(ideal, static_cast<int>(std::ceil(m_document->size().height())));
-  return QSize(ideal, m_lastHeight);
+void DocumentText::layOutFor(int width) const {
+  const int target = fitsUnwrapped(width) ? -1 : width;
+  if (target == m_layoutWidth) return;
+  m_document->setTextWidth(target);
+  m_layoutWidth = target;
 }
 
-QSize BoldTermsText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-void BoldTermsText::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  layOutAt(width());
+int DocumentText::heightForWidth(int width) const {
+  width = std::max(1, width);
+  if (fitsUnwrapped(width)) return m_unwrappedHeight;
+  for (const auto& [w, h] : m_heights) {
+    if (w == width) return h;
+  }
+  layOutFor(width);
+  const int height = static_cast<int>(std::ceil(m_document->size().height()));
+  if (m_heights.size() >= 8) m_heights.removeFirst();
+  m_heights.append({width, height});
+  return height;
 }
 
-void BoldTermsText::paintEvent(QPaintEvent* event) {
-  layOutAt(width());
+QSize DocumentText::sizeHint() const {
+  // Each paragraph on one line, as wide as it needs.
+  measureUnwrapped();
+  return QSize(static_cast<int>(std::ceil(m_naturalWidth)) + 2, m_unwrappedHeight);
+}
+
+QSize DocumentText::minimumSizeHint() const {
+  // As a wrapping label's: the height of its paragraphs unwrapped; the
+  // layouts ask heightForWidth for the height at a width.
+  return QSize(0, sizeHint().height());
+}
+
+void DocumentText::paintEvent(QPaintEvent* event) {
+  layOutFor(width());
   QPainter painter(this);
   QAbstractTextDocumentLayout::PaintContext context;
   context.palette = palette();
@@ -258,14 +267,14 @@ void BoldTermsText::paintEvent(QPaintEvent* event) {
   m_document->documentLayout()->draw(&painter, context);
 }
 
-int BoldTermsText::positionAt(const QPointF& point) const {
-  layOutAt(width());
+int DocumentText::positionAt(const QPointF& point) const {
+  layOutFor(width());
   const int at = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
   return std::max(0, at);
 }
 
-void BoldTermsText::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
+void DocumentText::mousePressEvent(QMouseEvent* event) {
+  if (!selectable() || event->button() != Qt::LeftButton) {
     event->ignore();
     return;
   }
@@ -276,7 +285,7 @@ void BoldTermsText::mousePressEvent(QMouseEvent* event) {
   update();
 }
 
-void BoldTermsText::mouseMoveEvent(QMouseEvent* event) {
+void DocumentText::mouseMoveEvent(QMouseEvent* event) {
   if (!m_selecting || !(event->buttons() & Qt::LeftButton)) {
     event->ignore();
     return;
@@ -285,7 +294,7 @@ void BoldTermsText::mouseMoveEvent(QMouseEvent* event) {
   update();
 }
 
-void BoldTermsText::mouseReleaseEvent(QMouseEvent* event) {
+void DocumentText::mouseReleaseEvent(QMouseEvent* event) {
   if (!m_selecting) {
     event->ignore();
     return;
@@ -293,8 +302,8 @@ void BoldTermsText::mouseReleaseEvent(QMouseEvent* event) {
   m_selecting = false;
 }
 
-void BoldTermsText::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
+void DocumentText::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!selectable() || event->button() != Qt::LeftButton) {
     event->ignore();
     return;
   }
@@ -304,7 +313,11 @@ void BoldTermsText::mouseDoubleClickEvent(QMouseEvent* event) {
   update();
 }
 
-void BoldTermsText::keyPressEvent(QKeyEvent* event) {
+void DocumentText::keyPressEvent(QKeyEvent* event) {
+  if (!(m_flags & Qt::TextSelectableByKeyboard)) {
+    event->ignore();
+    return;
+  }
   if (event == QKeySequence::Copy) {
     if (m_cursor.hasSelection()) ClipboardAccess::instance().writeText(selectedText());
     return;
@@ -328,7 +341,7 @@ void BoldTermsText::keyPressEvent(QKeyEvent* event) {
   };
   for (const auto& [key, move] : kMoves) {
     if (event == key) {
-      layOutAt(width());
+      layOutFor(width());
       m_cursor.movePosition(move, QTextCursor::KeepAnchor);
       update();
       return;
@@ -336,6 +349,39 @@ void BoldTermsText::keyPressEvent(QKeyEvent* event) {
   }
   // Everything else (Escape, Tab, scrolling keys) belongs to the panel.
   event->ignore();
+}
+
+BoldTermsText::BoldTermsText(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
+                             const TextStyle& style, const QColor& boldColor,
+                             const std::optional<QColor>& nonBoldColor, bool italic, QWidget* parent)
+    : DocumentText(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard, parent) {
+  setLayoutDirection(direction);
+  QTextDocument* doc = document();
+  QTextOption option = doc->defaultTextOption();
+  option.setTextDirection(direction);
+  option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  doc->setDefaultTextOption(option);
+
+  QTextCharFormat plain;
+  QFont font = style.font();
+  font.setItalic(italic);
+  plain.setFont(font);
+  const QColor baseColor = style.color.isValid() ? style.color : palette().color(QPalette::Text);
+  plain.setForeground(nonBoldColor.value_or(baseColor));
+  QTextCharFormat bold = plain;
+  bold.setFontWeight(700);
+  bold.setForeground(boldColor);
+
+  // Every character goes in through insertText: the text is never parsed.
+  QTextCursor cursor(doc);
+  qsizetype at = 0;
+  for (const HighlightRange& range : aiBoldRanges(text, terms)) {
+    if (range.start > at) cursor.insertText(text.mid(at, range.start - at), plain);
+    cursor.insertText(text.mid(range.start, range.end - range.start), bold);
+    at = range.end;
+  }
+  if (at < text.size()) cursor.insertText(text.mid(at), plain);
+  contentChanged();
 }
 
 BoldTermsText* _textWithBoldTerms(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,

@@ -68,21 +68,19 @@ QStringList _boldTerms(const Json& value, const std::optional<QString>& fallback
 // touch or overlap.
 QList<HighlightRange> aiBoldRanges(const QString& text, const QStringList& terms);
 
-// Selectable text with the terms in weight 700 and boldColor; the rest in the
-// base style, in nonBoldColor when given. Its height follows its width.
-//
-// One plain widget drawing its own document: an explanation holds many of
-// these, and a text editor per paragraph (a scroll area with a viewport, two
-// scroll bars and its own style sheet) made the word panel slow to open. The
-// mouse and the keyboard select as in a read-only editor; Ctrl+C copies the
-// selection as plain text.
-class BoldTermsText final : public QWidget {
+// A read-only document that the widget draws itself, as tall as its width
+// needs. An explanation or a dictionary entry holds many texts, and a text
+// editor per paragraph (a scroll area with a viewport, two scroll bars and a
+// style sheet of its own), or a label that shapes its text again for every
+// question of its layout, made the word panel slow to open. With
+// TextSelectableByMouse and TextSelectableByKeyboard the mouse and the keys
+// select as in a read-only editor and Ctrl+C copies the selection as plain
+// text; without, it is a plain text like a label.
+class DocumentText : public QWidget {
   Q_OBJECT
 
  public:
-  BoldTermsText(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
-                const TextStyle& style, const QColor& boldColor, const std::optional<QColor>& nonBoldColor,
-                bool italic = false, QWidget* parent = nullptr);
+  explicit DocumentText(Qt::TextInteractionFlags flags, QWidget* parent = nullptr);
 
   QTextDocument* document() const { return m_document; }
   QString toPlainText() const;
@@ -96,8 +94,9 @@ class BoldTermsText final : public QWidget {
   int heightForWidth(int width) const override;
 
  protected:
+  // Called by subclasses once the document is filled.
+  void contentChanged();
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -105,16 +104,36 @@ class BoldTermsText final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The document on one line per paragraph, measured once.
+  void measureUnwrapped() const;
+  // Whether nothing wraps at `width`, so that the unwrapped layout stands.
+  bool fitsUnwrapped(int width) const;
+  // Lays the document out for `width` (no relayout when it already is).
+  void layOutFor(int width) const;
   int positionAt(const QPointF& point) const;
-  // Lays the document out at `width` (no relayout when it already is).
-  void layOutAt(int width) const;
+  bool selectable() const { return m_flags & Qt::TextSelectableByMouse; }
 
   QTextDocument* m_document;
   QTextCursor m_cursor;
-  Qt::TextInteractionFlags m_flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+  Qt::TextInteractionFlags m_flags;
   bool m_selecting = false;
-  mutable int m_lastWidth = -1;
-  mutable int m_lastHeight = 0;
+  mutable bool m_measured = false;
+  mutable qreal m_naturalWidth = 0;
+  mutable int m_unwrappedHeight = 0;
+  // The width the document is laid out at; -1 on one line per paragraph.
+  mutable int m_layoutWidth = -1;
+  mutable QList<std::pair<int, int>> m_heights;
+};
+
+// Selectable text with the terms in weight 700 and boldColor; the rest in the
+// base style, in nonBoldColor when given. Its height follows its width.
+class BoldTermsText final : public DocumentText {
+  Q_OBJECT
+
+ public:
+  BoldTermsText(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
+                const TextStyle& style, const QColor& boldColor, const std::optional<QColor>& nonBoldColor,
+                bool italic = false, QWidget* parent = nullptr);
 };
 
 BoldTermsText* _textWithBoldTerms(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,

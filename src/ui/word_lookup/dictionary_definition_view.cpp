@@ -6,10 +6,16 @@
 
 #include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -135,32 +141,71 @@ void DictionaryDefinitionView::buildEntry(const DictionaryPosEntry& entry, AiSec
   posRow->addWidget(chip(entry.pos().isEmpty() ? tr("entry") : entry.pos(), AiAccents::dictionary(),
                          QStringLiteral("dictionary_pos"), section));
   posRow->addStretch(1);
+  auto* lines = new DictionaryEntryText(entry, section);
+  if (lines->lines().isEmpty()) {
+    delete lines;
+    return;
+  }
+  column->addWidget(lines);
+}
 
+DictionaryEntryText::DictionaryEntryText(const DictionaryPosEntry& entry, QWidget* parent)
+    : DocumentText(Qt::NoTextInteraction, parent) {
+  setObjectName(QStringLiteral("dictionary_entry_lines"));
+  QTextOption option = document()->defaultTextOption();
+  option.setWrapMode(QTextOption::WordWrap);
+  option.setAlignment(Qt::AlignLeft);
+  document()->setDefaultTextOption(option);
   int number = 1;
   for (const DictionarySense& sense : entry.senses()) {
-    auto* gloss = aiPlainLabel(QStringLiteral("%1. ").arg(number++) + sense.glosses().join(QStringLiteral(" / ")),
-                               bodyStyle(), false, section);
-    gloss->setObjectName(QStringLiteral("dictionary_sense"));
-    column->addWidget(gloss);
-    if (!sense.tags().isEmpty())
-      column->addWidget(aiPlainLabel(sense.tags().join(QStringLiteral(", ")), smallStyle(), true, section));
+    addLine(Line::sense, QStringLiteral("%1. ").arg(number++) + sense.glosses().join(QStringLiteral(" / ")),
+            bodyStyle(), false);
+    if (!sense.tags().isEmpty()) addLine(Line::tags, sense.tags().join(QStringLiteral(", ")), smallStyle(), true);
     for (const QString& example : sense.examples()) {
-      column->addWidget(aiPlainLabel(QStringLiteral("• ") + example,
-                                     TextStyles::bodyMedium().withColor(AppColors::secondaryText()), true, section));
+      addLine(Line::example, QStringLiteral("• ") + example,
+              TextStyles::bodyMedium().withColor(AppColors::secondaryText()), true);
     }
   }
   const auto related = [&](const QString& title, const QStringList& words) {
-    if (words.isEmpty()) return;
-    auto* label =
-        aiPlainLabel(title + QStringLiteral(": ") + words.join(QStringLiteral(", ")), bodyStyle(), false, section);
-    label->setObjectName(QStringLiteral("dictionary_related"));
-    column->addWidget(label);
+    if (!words.isEmpty()) addLine(Line::related, title + QStringLiteral(": ") + words.join(QStringLiteral(", ")), bodyStyle(), false);
   };
   related(tr("Synonyms"), entry.synonyms());
   related(tr("Antonyms"), entry.antonyms());
-  if (entry.etymologyText() && !entry.etymologyText()->isEmpty()) {
-    auto* etymology = aiPlainLabel(*entry.etymologyText(), smallStyle(), true, section);
-    etymology->setObjectName(QStringLiteral("dictionary_etymology"));
-    column->addWidget(etymology);
+  if (entry.etymologyText() && !entry.etymologyText()->isEmpty())
+    addLine(Line::etymology, *entry.etymologyText(), smallStyle(), true);
+  contentChanged();
+}
+
+void DictionaryEntryText::addLine(Line kind, const QString& text, const TextStyle& style, bool italic) {
+  QFont font = style.font();
+  font.setItalic(italic);
+  const QFontMetricsF metrics(font);
+  QTextBlockFormat block;
+  // A label's line: its height rounded up to whole pixels, lines 6 apart.
+  block.setLineHeight(std::ceil(metrics.leading() + metrics.height()), QTextBlockFormat::FixedHeight);
+  block.setTopMargin(m_empty ? 0 : 6);
+  QTextCharFormat chars;
+  chars.setFont(font);
+  chars.setForeground(style.color);
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  if (m_empty) {
+    cursor.setBlockFormat(block);
+    cursor.setBlockCharFormat(chars);
+  } else {
+    cursor.insertBlock(block, chars);
   }
+  // Inserted as characters: the text is never parsed.
+  cursor.insertText(text, chars);
+  cursor.block().setUserState(static_cast<int>(kind));
+  m_empty = false;
+}
+
+QStringList DictionaryEntryText::lines(std::optional<Line> kind) const {
+  QStringList out;
+  if (m_empty) return out;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    if (!kind || block.userState() == static_cast<int>(*kind)) out << block.text();
+  }
+  return out;
 }

@@ -31,6 +31,15 @@
 namespace {
 
 constexpr int kSide = 20;
+
+// The scrolling body. Its size hint is the scroll area's plain one, not its
+// content's: the body takes whatever height the panel leaves it (the panel's
+// own height comes from heightForWidth), and the content's hint made every
+// wrapped text measure itself at three widths that are never shown.
+class PanelBody final : public QScrollArea {
+ public:
+  QSize sizeHint() const override { return QAbstractScrollArea::sizeHint(); }
+};
 constexpr qreal kCornerRadius = 24;
 
 GlassNotificationType notificationType(WordPanelNotice kind) {
@@ -124,7 +133,7 @@ WordPanel::WordPanel(WordPanelState* state, QWidget* parent) : QWidget(parent), 
   row->addWidget(m_save, 0, Qt::AlignVCenter);
   column->addWidget(header);
 
-  m_scroll = new QScrollArea;
+  m_scroll = new PanelBody;
   m_scroll->setObjectName(QStringLiteral("word_panel_body"));
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);

@@ -28,8 +28,15 @@ QStringList labelTexts(const QWidget* root, const QString& objectName = QString(
   return out;
 }
 
-QStringList allTexts(const QWidget* root) {
+// The labels' texts and every line of the entries' documents.
+QStringList shownTexts(const QWidget* root) {
   QStringList out = labelTexts(root);
+  for (const DictionaryEntryText* entry : root->findChildren<DictionaryEntryText*>()) out << entry->lines();
+  return out;
+}
+
+QStringList allTexts(const QWidget* root) {
+  QStringList out = shownTexts(root);
   for (const BoldTermsText* text : root->findChildren<BoldTermsText*>()) out << text->toPlainText();
   return out;
 }
@@ -135,7 +142,7 @@ class WordLookupViewsTest : public QObject {
     DictionaryDefinitionView view(result(*json::parse(body)));
     QCOMPARE(labelTexts(&view, QStringLiteral("dictionary_source_badge")), QStringList{badge});
     QVERIFY(labelTexts(&view).contains(QStringLiteral("Dictionary")));
-    const QStringList texts = labelTexts(&view);
+    const QStringList texts = shownTexts(&view);
     for (const QString& text : expectIn) QVERIFY2(texts.contains(text), qPrintable(text));
     for (const QString& text : expectOut) QVERIFY2(!texts.contains(text), qPrintable(text));
     QCOMPARE(view.findChildren<QWidget*>(QStringLiteral("dictionary_sound_group")).size(), groups);
@@ -151,8 +158,9 @@ class WordLookupViewsTest : public QObject {
     Json senses = Json::array();
     for (int i = 0; i < 500; ++i) senses.push_back(Json{{"glosses", Json::array()}});
     DictionaryDefinitionView many(result(Json{{"pos_entries", Json::array({Json{{"senses", senses}}})}}));
-    QCOMPARE(many.findChildren<QLabel*>(QStringLiteral("dictionary_sense")).size(), 500);
-    QCOMPARE(many.findChildren<QLabel*>(QStringLiteral("dictionary_sense")).last()->text(), QStringLiteral("500. "));
+    const QStringList shown = many.findChild<DictionaryEntryText*>()->lines(DictionaryEntryText::Line::sense);
+    QCOMPARE(shown.size(), 500);
+    QCOMPARE(shown.last(), QStringLiteral("500. "));
     DictionaryDefinitionView empty(result(Json::object()));
     QVERIFY(!empty.findChild<QWidget*>(QStringLiteral("dictionary_entry")));
   }
@@ -163,7 +171,10 @@ class WordLookupViewsTest : public QObject {
         result(Json{{"pos_entries", Json::array({Json{{"pos", markup.toStdString()},
                                                       {"senses", Json::array({Json{{"glosses", Json::array({markup.toStdString()})}}})}}})}}));
     for (const QLabel* label : view.findChildren<QLabel*>()) QCOMPARE(label->textFormat(), Qt::PlainText);
-    QVERIFY(labelTexts(&view).contains(QStringLiteral("1. ") + markup));
+    QVERIFY(shownTexts(&view).contains(QStringLiteral("1. ") + markup));
+    const auto* lines = view.findChild<DictionaryEntryText*>();
+    QVERIFY(!lines->document()->toHtml().contains(QStringLiteral("<img")));
+    QVERIFY(!(lines->textInteractionFlags() & Qt::LinksAccessibleByMouse));
     BoldTermsText* text = _textWithBoldTerms(markup, {QStringLiteral("y")}, Qt::LeftToRight, TextStyles::bodyMedium());
     std::unique_ptr<BoldTermsText> owned(text);
     QCOMPARE(text->toPlainText(), markup);
