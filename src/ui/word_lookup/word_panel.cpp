@@ -40,6 +40,19 @@ class PanelBody final : public QScrollArea {
  public:
   QSize sizeHint() const override { return QAbstractScrollArea::sizeHint(); }
 };
+
+// The body's content. The scroll area reads its size hint for nothing more
+// than a minimum it does not use (the content may shrink and grow), and a
+// hint adjusted to the height for the hint's width measured every text
+// again at a narrow width never shown: this one is the layout's plain hint.
+class PanelBodyContent final : public QWidget {
+ public:
+  QSize sizeHint() const override {
+    const QMargins margins = contentsMargins();
+    return layout()->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+  }
+};
+
 constexpr qreal kCornerRadius = 24;
 
 GlassNotificationType notificationType(WordPanelNotice kind) {
@@ -140,7 +153,7 @@ WordPanel::WordPanel(WordPanelState* state, QWidget* parent) : QWidget(parent), 
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_scroll->viewport()->setAutoFillBackground(false);
-  m_bodyContent = new QWidget;
+  m_bodyContent = new PanelBodyContent;
   auto* body = new QVBoxLayout(m_bodyContent);
   body->setContentsMargins(kSide, 4, kSide, 24);
   body->setSpacing(16);
