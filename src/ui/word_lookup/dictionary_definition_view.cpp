@@ -1,6 +1,7 @@
 #include "ui/word_lookup/dictionary_definition_view.h"
 
 #include "ui/kit/flow_layout.h"
+#include "ui/theme/row_bands.h"
 #include "ui/word_lookup/ai_rendering.h"
 #include "ui/word_lookup/dictionary_audio_button.h"
 
@@ -34,9 +35,11 @@ class ChipLabel final : public QLabel {
     {
       QPainter painter(this);
       painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(QPen(AppColors::withOpacity(m_accent, 0.35), 1));
-      painter.setBrush(AppColors::withOpacity(m_accent, 0.15));
-      painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+      paintInRowBands(painter, rect(), [&] {
+        painter.setPen(QPen(AppColors::withOpacity(m_accent, 0.35), 1));
+        painter.setBrush(AppColors::withOpacity(m_accent, 0.15));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+      });
     }
     QLabel::paintEvent(event);
   }

@@ -8,6 +8,7 @@
 #include "ui/kit/styled_button.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/row_bands.h"
 #include "ui/theme/text_styles.h"
 #include "ui/word_lookup/ai_explanation_cards.h"
 #include "ui/word_lookup/ai_rendering.h"
@@ -424,7 +425,21 @@ void WordPanel::paintEvent(QPaintEvent*) {
              90, -90);
   path.lineTo(area.right() + 1, area.bottom() + 1);
   path.closeSubpath();
-  painter.setPen(QPen(AppColors::hairline(), 1));
-  painter.setBrush(AppColors::withOpacity(AppColors::deepSurface(), 0.94));
-  painter.drawPath(path);
+  const QPen edge(AppColors::hairline(), 1);
+  const QColor fill = AppColors::withOpacity(AppColors::deepSurface(), 0.94);
+  const auto whole = [&] {
+    painter.setPen(edge);
+    painter.setBrush(fill);
+    painter.drawPath(path);
+  };
+  // Between the corners and the bottom edge the backdrop is straight: a
+  // filled band and its two side edges (see paintTallBox).
+  paintTallBox(painter, rect(), static_cast<int>(kCornerRadius) + 2, whole, [&](const QRect& band) {
+    painter.fillRect(band, fill);
+    painter.setClipRect(band, Qt::IntersectClip);
+    painter.setPen(edge);
+    for (const qreal x : {area.left(), area.right() + 1}) {
+      painter.drawLine(QPointF(x, band.top() - 1), QPointF(x, band.bottom() + 2));
+    }
+  });
 }
