@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -182,6 +183,10 @@ DocumentText::DocumentText(Qt::TextInteractionFlags flags, QWidget* parent)
 }
 
 void DocumentText::contentChanged() {
+  // Each paragraph keeps its shaped glyphs after its layout, so that drawing
+  // does not shape it again.
+  for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+    block.layout()->setCacheEnabled(true);
   m_measured = false;
   m_layoutWidth = -1;
   m_heights.clear();
