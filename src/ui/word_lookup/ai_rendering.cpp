@@ -364,7 +364,9 @@ BoldTermsText::BoldTermsText(const QString& text, const QStringList& terms, Qt::
   QTextDocument* doc = document();
   QTextOption option = doc->defaultTextOption();
   option.setTextDirection(direction);
-  option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  // A right-to-left text starts at the right. The alignment is absolute:
+  // a relative one is mirrored for right-to-left text and put it at the left.
+  option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft);
   doc->setDefaultTextOption(option);
 
   QTextCharFormat plain;

@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 #include "support/core/ai_fixtures.h"
+#include "support/core/platform_fakes.h"
 #include "support/ui/ui_harness.h"
 #include "ui/word_lookup/ai_rendering.h"
 #include "ui/word_lookup/ai_word_details_view.h"
@@ -12,11 +13,16 @@
 #include "ui/word_lookup/dictionary_audio_model.h"
 #include "ui/word_lookup/dictionary_definition_view.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -252,6 +258,61 @@ class WordLookupViewsTest : public QObject {
     QCOMPARE(runs[0].color, QColor(1, 2, 3));
     QCOMPARE(runs[1].color, QColor(Qt::white));
     QCOMPARE(view->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+  }
+
+  // The explanation texts draw their own document: the mouse and the keys
+  // select in it, Ctrl+C copies plain text, other keys pass to the panel, and
+  // a right-to-left text is laid out from the right.
+  void textSelectsAndCopies() {
+    MemoryClipboard* clipboard = MemoryClipboard::install();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* text = _textWithBoldTerms(QStringLiteral("The plane will take off soon."), {QStringLiteral("take off")},
+                                    Qt::LeftToRight, TextStyles::bodyMedium());
+    column->addWidget(text);
+    window.resize(400, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Within the text's one line.
+    const int middle = text->heightForWidth(text->width()) / 2;
+    const QPoint start(1, middle);
+    const QPoint end(text->width() - 1, middle);
+    QTest::mousePress(text, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), text->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(text, &move);
+    QTest::mouseRelease(text, Qt::LeftButton, Qt::NoModifier, end);
+    QCOMPARE(text->selectedText(), QStringLiteral("The plane will take off soon."));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text, QStringLiteral("The plane will take off soon."));
+    QTest::mouseDClick(text, Qt::LeftButton, Qt::NoModifier, start);
+    QCOMPARE(text->selectedText(), QStringLiteral("The"));
+    QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(text->selectedText(), QStringLiteral("The "));
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(text->selectedText(), QStringLiteral("The plane will take off soon."));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(text, &escape);
+    QVERIFY(!escape.isAccepted());
+    // Wider than its text it stays one line; narrower it wraps, as tall as its lines.
+    const int line = text->heightForWidth(1000);
+    QCOMPARE(text->heightForWidth(text->sizeHint().width()), line);
+    QVERIFY(text->heightForWidth(60) > 2 * line);
+
+    std::unique_ptr<BoldTermsText> rtl(_textWithBoldTerms(QStringLiteral("سلام دنیا"), {}, Qt::RightToLeft,
+                                                          TextStyles::bodyMedium()));
+    rtl->resize(300, rtl->heightForWidth(300));
+    QImage image(rtl->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    rtl->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The ink lies in the right half.
+    int leftmost = image.width();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 0) leftmost = std::min(leftmost, x);
+    QVERIFY2(leftmost > image.width() / 2, qPrintable(QString::number(leftmost)));
+    ClipboardAccess::setInstance(nullptr);
   }
 
   void detailsTabs_data() {
