@@ -11,7 +11,6 @@
 
 class DictionaryAudioModel;
 class IconButton;
-class QHBoxLayout;
 class ProgressRing;
 
 class DictionaryAudioButton final : public QWidget {
@@ -27,6 +26,7 @@ class DictionaryAudioButton final : public QWidget {
   ProgressRing* spinner() const { return m_spinner; }
 
   static constexpr int kSize = 28;
+  static constexpr int kSpinnerSize = 16;
 
  private:
   void refresh();
@@ -35,5 +35,4 @@ class DictionaryAudioButton final : public QWidget {
   DictionaryAudioModel* m_model;
   IconButton* m_button;
   ProgressRing* m_spinner = nullptr;
-  QHBoxLayout* m_row;
 };
