@@ -18,7 +18,10 @@ void CrossFadeSwitcher::setCurrent(QWidget* view, bool animate) {
   m_current = view;
   if (view) {
     m_layout->addWidget(view);
-    view->show();  // at once, not after the layout's queued show
+    // Shown at once, not after the layout's queued show. While the switcher
+    // itself is hidden the view shows with it: showing it now would lay it
+    // out at a size it never has.
+    if (isVisible() || view->testAttribute(Qt::WA_WState_ExplicitShowHide)) view->show();
   }
 
   if (old) {

@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_assets.h"
 #include "ui/theme/responsive.h"
+#include "ui/theme/row_bands.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -35,17 +36,35 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
   for (const auto& s : shadows) paintBoxShadow(painter, rect, radius, s);
   QPainterPath shape;
   shape.addRoundedRect(rect, radius, radius);
-  painter.setPen(Qt::NoPen);
-  if (color.isValid() && color.alpha() > 0) painter.fillPath(shape, color);
-  if (gradient) painter.fillPath(shape, gradient->at(rect));
-  if (!border.isNone()) {
-    // The stroke lies inside the box, as a box border does.
-    const qreal inset = border.width / 2;
-    QPen pen(border.color, border.width);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const qreal r = std::max<qreal>(0, radius - inset);
-    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), r, r);
+  const auto whole = [&] {
+    painter.setPen(Qt::NoPen);
+    if (color.isValid() && color.alpha() > 0) painter.fillPath(shape, color);
+    if (gradient) painter.fillPath(shape, gradient->at(rect));
+    if (!border.isNone()) {
+      // The stroke lies inside the box, as a box border does.
+      const qreal inset = border.width / 2;
+      QPen pen(border.color, border.width);
+      painter.setPen(pen);
+      painter.setBrush(Qt::NoBrush);
+      const qreal r = std::max<qreal>(0, radius - inset);
+      painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), r, r);
+    }
+  };
+  // A box on whole pixels with a plain fill and a border of whole pixels is
+  // straight between its corners: those rows are whole-pixel rectangles.
+  const QRect pixels = rect.toRect();
+  const int borderWidth = border.isNone() ? 0 : static_cast<int>(border.width);
+  const bool straight = QRectF(pixels) == rect && !gradient && (border.isNone() || border.width == borderWidth);
+  if (!straight) {
+    whole();
+  } else {
+    paintTallBox(painter, pixels, static_cast<int>(std::ceil(radius)) + 2, whole, [&](const QRect& band) {
+      if (color.isValid() && color.alpha() > 0) painter.fillRect(band, color);
+      if (borderWidth > 0) {
+        painter.fillRect(QRect(band.left(), band.top(), borderWidth, band.height()), border.color);
+        painter.fillRect(QRect(band.right() + 1 - borderWidth, band.top(), borderWidth, band.height()), border.color);
+      }
+    });
   }
   if (!bottomBorder.isNone()) {
     painter.setPen(Qt::NoPen);

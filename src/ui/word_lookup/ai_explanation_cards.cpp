@@ -28,9 +28,9 @@ const Json& valueAt(const Json& object, const char* key) {
 
 }  // namespace
 
-QWidget* buildAiEmptyState(const QString& icon, const QString& message) {
+QWidget* buildAiEmptyState(const QString& icon, const QString& message, QWidget* parent) {
   ensureWordLookupIcons();
-  auto* box = new QWidget;
+  auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("ai_details_empty"));
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(16, 24, 16, 24);
@@ -43,7 +43,7 @@ QWidget* buildAiEmptyState(const QString& icon, const QString& message) {
 }
 
 AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLanguage, const QString& word,
-                                     QWidget* footer) {
+                                     QWidget* footer, QWidget* parent) {
   ensureWordLookupIcons();
   const Qt::LayoutDirection direction = languageDirection(studyLanguage);
   const TextStyle style =
@@ -52,7 +52,8 @@ AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLangu
   const QColor label = AiAccents::dictionary();
 
   auto* card =
-      new AiSectionCard(AiAccents::definition(), QStringLiteral("round/auto_awesome"), tr("AI Definition"));
+      new AiSectionCard(AiAccents::definition(), QStringLiteral("round/auto_awesome"), tr("AI Definition"), nullptr,
+                        parent);
   card->setObjectName(QStringLiteral("ai_details_definition"));
   QVBoxLayout* body = card->body();
   const QString definition = textOf(data, "definition").value_or(QString());
@@ -91,7 +92,7 @@ AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLangu
 
 AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLanguage,
                                       const QString& translationLanguage, const QString& word,
-                                      QWidget* footer) {
+                                      QWidget* footer, QWidget* parent) {
   ensureWordLookupIcons();
   const QString& study = studyLanguage;
   const QString& target = translationLanguage;
@@ -104,7 +105,7 @@ AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLang
   const QString translated = textOf(data, "word").value_or(QString());
 
   auto* card = new AiSectionCard(green, QStringLiteral("filled/translate"),
-                                 languageOption(target).name + tr(" Translation"));
+                                 languageOption(target).name + tr(" Translation"), nullptr, parent);
   card->setObjectName(QStringLiteral("ai_details_translation"));
   QVBoxLayout* body = card->body();
   auto* wordText = _textWithBoldTerms(translated, _boldTerms(valueAt(data, "word_bold_terms"), translated),

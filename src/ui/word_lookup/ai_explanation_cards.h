@@ -12,16 +12,17 @@ class AiSectionCard;
 class QWidget;
 
 // An icon over a grey message, centred.
-QWidget* buildAiEmptyState(const QString& icon, const QString& message);
+QWidget* buildAiEmptyState(const QString& icon, const QString& message, QWidget* parent = nullptr);
 
 // "AI Definition": the definition, the sentence and the response, the
 // examples, then `footer` when given. `word` stands in for a missing
-// detected term.
+// detected term. A card made inside its `parent` is not styled a second time
+// when it is placed there.
 AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLanguage, const QString& word,
-                                     QWidget* footer = nullptr);
+                                     QWidget* footer = nullptr, QWidget* parent = nullptr);
 
 // "<language> Translation": the translated word, the sentence and its
 // translation, the examples, then `footer` when given.
 AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLanguage,
                                       const QString& translationLanguage, const QString& word,
-                                      QWidget* footer = nullptr);
+                                      QWidget* footer = nullptr, QWidget* parent = nullptr);

@@ -16,11 +16,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTextEdit>
+#include <QTextCursor>
+#include <QWidget>
 
 #include <optional>
 
 class QLabel;
+class QTextDocument;
 class QVBoxLayout;
 
 // The accents of the AI sections.
@@ -50,10 +52,10 @@ class AiSectionCard final : public DecoratedBox {
 };
 
 // The small bold caption over a part of a section (11 points, spacing 0.4).
-QLabel* aiContextLabel(const QString& text, const QColor& color);
+QLabel* aiContextLabel(const QString& text, const QColor& color, QWidget* parent = nullptr);
 
 // Plain text in a style, wrapping; italic on request.
-QLabel* aiPlainLabel(const QString& text, const TextStyle& style, bool italic = false);
+QLabel* aiPlainLabel(const QString& text, const TextStyle& style, bool italic = false, QWidget* parent = nullptr);
 
 // The style for text in a language: Vazirmatn for "fa", "ar" and "ur".
 TextStyle aiLanguageTextStyle(const QString& languageCode, const TextStyle& base);
@@ -66,23 +68,72 @@ QStringList _boldTerms(const Json& value, const std::optional<QString>& fallback
 // touch or overlap.
 QList<HighlightRange> aiBoldRanges(const QString& text, const QStringList& terms);
 
+// A read-only document that the widget draws itself, as tall as its width
+// needs. An explanation or a dictionary entry holds many texts, and a text
+// editor per paragraph (a scroll area with a viewport, two scroll bars and a
+// style sheet of its own), or a label that shapes its text again for every
+// question of its layout, made the word panel slow to open. With
+// TextSelectableByMouse and TextSelectableByKeyboard the mouse and the keys
+// select as in a read-only editor and Ctrl+C copies the selection as plain
+// text; without, it is a plain text like a label.
+class DocumentText : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DocumentText(Qt::TextInteractionFlags flags, QWidget* parent = nullptr);
+
+  QTextDocument* document() const { return m_document; }
+  QString toPlainText() const;
+  Qt::TextInteractionFlags textInteractionFlags() const { return m_flags; }
+  // The selected text, empty without a selection.
+  QString selectedText() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  // Called by subclasses once the document is filled.
+  void contentChanged();
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // The document on one line per paragraph, measured once.
+  void measureUnwrapped() const;
+  // Whether nothing wraps at `width`, so that the unwrapped layout stands.
+  bool fitsUnwrapped(int width) const;
+  // Lays the document out for `width` (no relayout when it already is).
+  void layOutFor(int width) const;
+  int positionAt(const QPointF& point) const;
+  bool selectable() const { return m_flags & Qt::TextSelectableByMouse; }
+
+  QTextDocument* m_document;
+  QTextCursor m_cursor;
+  Qt::TextInteractionFlags m_flags;
+  bool m_selecting = false;
+  mutable bool m_measured = false;
+  mutable qreal m_naturalWidth = 0;
+  mutable int m_unwrappedHeight = 0;
+  // The width the document is laid out at; -1 on one line per paragraph.
+  mutable int m_layoutWidth = -1;
+  mutable QList<std::pair<int, int>> m_heights;
+};
+
 // Selectable text with the terms in weight 700 and boldColor; the rest in the
 // base style, in nonBoldColor when given. Its height follows its width.
-class BoldTermsText final : public QTextEdit {
+class BoldTermsText final : public DocumentText {
   Q_OBJECT
 
  public:
   BoldTermsText(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,
                 const TextStyle& style, const QColor& boldColor, const std::optional<QColor>& nonBoldColor,
                 bool italic = false, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void fitHeight();
 };
 
 BoldTermsText* _textWithBoldTerms(const QString& text, const QStringList& terms, Qt::LayoutDirection direction,

@@ -6,8 +6,6 @@
 #include "ui/word_lookup/ai_rendering.h"
 #include "ui/word_lookup/dictionary_audio_model.h"
 
-#include <QHBoxLayout>
-
 #include <chrono>
 
 DictionaryAudioButton::DictionaryAudioButton(const QString& url, const std::optional<QString>& ipa,
@@ -15,15 +13,13 @@ DictionaryAudioButton::DictionaryAudioButton(const QString& url, const std::opti
     : QWidget(parent), m_model(new DictionaryAudioModel(url, this)) {
   setObjectName(QStringLiteral("dictionary_audio_button"));
   const QString tooltip = ipa ? tr("Play: ") + *ipa : tr("Play pronunciation");
-  m_button = new IconButton(QStringLiteral("filled/volume_up"), tooltip);
+  // The button fills the widget, the spinner sits in its middle: placed by
+  // hand, as a layout per button cost more than the button.
+  m_button = new IconButton(QStringLiteral("filled/volume_up"), tooltip, this);
   m_button->setButtonSize(kSize);
   m_button->setIconPixelSize(18);
   m_button->setIconColor(AiAccents::dictionary());
-  m_spinner = new ProgressRing(16, 2, AiAccents::dictionary());
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(m_button);
-  row->addWidget(m_spinner, 0, Qt::AlignCenter);
+  m_button->move(0, 0);
   setFixedSize(kSize, kSize);
   connect(m_button, &QAbstractButton::clicked, m_model, &DictionaryAudioModel::press);
   connect(m_model, &DictionaryAudioModel::changed, this, &DictionaryAudioButton::refresh);
@@ -35,8 +31,14 @@ DictionaryAudioButton::~DictionaryAudioButton() = default;
 
 void DictionaryAudioButton::refresh() {
   const bool loading = m_model->isLoading();
-  m_spinner->setVisible(loading);
-  m_button->setVisible(!loading);
+  // The spinner is made at the first load: a dictionary entry shows several
+  // buttons, and most are never pressed.
+  if (loading && !m_spinner) {
+    m_spinner = new ProgressRing(kSpinnerSize, 2, AiAccents::dictionary(), this);
+    m_spinner->move((kSize - kSpinnerSize) / 2, (kSize - kSpinnerSize) / 2);
+  }
+  if (m_spinner) m_spinner->setVisible(loading);
+  if (m_button->isHidden() != loading) m_button->setVisible(!loading);
   m_button->setIconName(m_model->isPlaying() ? QStringLiteral("filled/pause") : QStringLiteral("filled/volume_up"));
 }
 

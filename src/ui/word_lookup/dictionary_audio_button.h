@@ -22,9 +22,11 @@ class DictionaryAudioButton final : public QWidget {
 
   DictionaryAudioModel* model() const { return m_model; }
   IconButton* button() const { return m_button; }
+  // Made at the first press; nullptr before.
   ProgressRing* spinner() const { return m_spinner; }
 
   static constexpr int kSize = 28;
+  static constexpr int kSpinnerSize = 16;
 
  private:
   void refresh();
@@ -32,5 +34,5 @@ class DictionaryAudioButton final : public QWidget {
 
   DictionaryAudioModel* m_model;
   IconButton* m_button;
-  ProgressRing* m_spinner;
+  ProgressRing* m_spinner = nullptr;
 };

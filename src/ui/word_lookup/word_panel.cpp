@@ -8,6 +8,7 @@
 #include "ui/kit/styled_button.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/row_bands.h"
 #include "ui/theme/text_styles.h"
 #include "ui/word_lookup/ai_explanation_cards.h"
 #include "ui/word_lookup/ai_rendering.h"
@@ -31,6 +32,28 @@
 namespace {
 
 constexpr int kSide = 20;
+
+// The scrolling body. Its size hint is the scroll area's plain one, not its
+// content's: the body takes whatever height the panel leaves it (the panel's
+// own height comes from heightForWidth), and the content's hint made every
+// wrapped text measure itself at three widths that are never shown.
+class PanelBody final : public QScrollArea {
+ public:
+  QSize sizeHint() const override { return QAbstractScrollArea::sizeHint(); }
+};
+
+// The body's content. The scroll area reads its size hint for nothing more
+// than a minimum it does not use (the content may shrink and grow), and a
+// hint adjusted to the height for the hint's width measured every text
+// again at a narrow width never shown: this one is the layout's plain hint.
+class PanelBodyContent final : public QWidget {
+ public:
+  QSize sizeHint() const override {
+    const QMargins margins = contentsMargins();
+    return layout()->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+  }
+};
+
 constexpr qreal kCornerRadius = 24;
 
 GlassNotificationType notificationType(WordPanelNotice kind) {
@@ -124,14 +147,14 @@ WordPanel::WordPanel(WordPanelState* state, QWidget* parent) : QWidget(parent), 
   row->addWidget(m_save, 0, Qt::AlignVCenter);
   column->addWidget(header);
 
-  m_scroll = new QScrollArea;
+  m_scroll = new PanelBody;
   m_scroll->setObjectName(QStringLiteral("word_panel_body"));
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_scroll->viewport()->setAutoFillBackground(false);
-  m_bodyContent = new QWidget;
+  m_bodyContent = new PanelBodyContent;
   auto* body = new QVBoxLayout(m_bodyContent);
   body->setContentsMargins(kSide, 4, kSide, 24);
   body->setSpacing(16);
@@ -232,14 +255,17 @@ void WordPanel::refreshDictionary() {
 }
 
 QWidget* WordPanel::buildDictionarySection() const {
-  if (m_state->isLoadingDictionary()) return buildSpinner(QStringLiteral("word_panel_dictionary_loading"));
-  if (const auto& result = m_state->dictionaryResult()) return new DictionaryDefinitionView(*result);
+  if (m_state->isLoadingDictionary())
+    return buildSpinner(QStringLiteral("word_panel_dictionary_loading"), m_dictionaryArea->parentWidget());
+  // Made inside the area that shows it (see DictionaryDefinitionView).
+  QWidget* area = m_dictionaryArea->parentWidget();
+  if (const auto& result = m_state->dictionaryResult()) return new DictionaryDefinitionView(*result, area);
   const bool failed = m_state->dictionaryError().has_value();
   // The failure's own text is never shown.
   auto* card =
       new AiSectionCard(AiAccents::unavailable(),
                         failed ? QStringLiteral("filled/cloud_off") : QStringLiteral("round/search_off"),
-                        failed ? tr("Wiktionary unavailable") : tr("No Wiktionary entry"));
+                        failed ? tr("Wiktionary unavailable") : tr("No Wiktionary entry"), nullptr, area);
   card->setObjectName(failed ? QStringLiteral("word_panel_unavailable")
                              : QStringLiteral("word_panel_no_entry"));
   card->body()->addWidget(
@@ -313,17 +339,20 @@ QWidget* WordPanel::buildTabContent() {
   const bool translation = m_state->selectedTab() == WordPanelState::kTranslationTab;
   const std::optional<Json>& map = translation ? m_state->translationData() : m_state->definitionData();
   const bool loading = translation ? m_state->isLoadingTranslation() : m_state->isLoadingDefinition();
-  if (!map && loading) return buildSpinner(QStringLiteral("word_panel_tab_loading"));
+  // Each view is made inside the switcher that shows it.
+  QWidget* host = m_tabContent;
+  if (!map && loading) return buildSpinner(QStringLiteral("word_panel_tab_loading"), host);
   if (!map) {
-    return translation ? buildAiEmptyState(QStringLiteral("filled/translate"), tr("No translation available"))
-                       : buildAiEmptyState(QStringLiteral("filled/book"), tr("No definition available"));
+    return translation
+               ? buildAiEmptyState(QStringLiteral("filled/translate"), tr("No translation available"), host)
+               : buildAiEmptyState(QStringLiteral("filled/book"), tr("No definition available"), host);
   }
   const QString& word = m_state->arguments().word;
   if (translation) {
     return buildAiTranslationCard(*map, m_state->studyLanguage(), m_state->translationLanguage(), word,
-                                  _buildFeedbackButtons(*map));
+                                  _buildFeedbackButtons(*map), host);
   }
-  return buildAiDefinitionCard(*map, m_state->studyLanguage(), word, _buildFeedbackButtons(*map));
+  return buildAiDefinitionCard(*map, m_state->studyLanguage(), word, _buildFeedbackButtons(*map), host);
 }
 
 QWidget* WordPanel::_buildFeedbackButtons(const Json& map) {
@@ -344,8 +373,8 @@ void WordPanel::refreshFeedback() {
   if (m_feedbackRow) m_feedbackRow->setRating(m_state->ratingOf(m_feedbackMap), m_state->isRatingInFlight(m_feedbackMap));
 }
 
-QWidget* WordPanel::buildSpinner(const QString& name) const {
-  auto* box = new QWidget;
+QWidget* WordPanel::buildSpinner(const QString& name, QWidget* parent) const {
+  auto* box = new QWidget(parent);
   box->setObjectName(name);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 24, 0, 24);
@@ -396,7 +425,21 @@ void WordPanel::paintEvent(QPaintEvent*) {
              90, -90);
   path.lineTo(area.right() + 1, area.bottom() + 1);
   path.closeSubpath();
-  painter.setPen(QPen(AppColors::hairline(), 1));
-  painter.setBrush(AppColors::withOpacity(AppColors::deepSurface(), 0.94));
-  painter.drawPath(path);
+  const QPen edge(AppColors::hairline(), 1);
+  const QColor fill = AppColors::withOpacity(AppColors::deepSurface(), 0.94);
+  const auto whole = [&] {
+    painter.setPen(edge);
+    painter.setBrush(fill);
+    painter.drawPath(path);
+  };
+  // Between the corners and the bottom edge the backdrop is straight: a
+  // filled band and its two side edges (see paintTallBox).
+  paintTallBox(painter, rect(), static_cast<int>(kCornerRadius) + 2, whole, [&](const QRect& band) {
+    painter.fillRect(band, fill);
+    painter.setClipRect(band, Qt::IntersectClip);
+    painter.setPen(edge);
+    for (const qreal x : {area.left(), area.right() + 1}) {
+      painter.drawLine(QPointF(x, band.top() - 1), QPointF(x, band.bottom() + 2));
+    }
+  });
 }

@@ -67,7 +67,7 @@ class WordPanel final : public QWidget {
   QWidget* buildTabContent();
   // The rating row of one display map; nullptr while it has no "id".
   QWidget* _buildFeedbackButtons(const Json& map);
-  QWidget* buildSpinner(const QString& name) const;
+  QWidget* buildSpinner(const QString& name, QWidget* parent) const;
   int maxHeight() const;
 
   WordPanelState* m_state;

@@ -4,6 +4,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/theme/app_assets.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/row_bands.h"
 #include "ui/theme/text_styles.h"
 #include "ui/word_lookup/ai_rendering.h"
 #include "ui/word_lookup/word_lookup_icons.h"
@@ -80,9 +81,11 @@ void MweBadgeView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(AppColors::withOpacity(color, 0.5), 1));
-  painter.setBrush(AppColors::withOpacity(color, 0.15));
-  painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+  paintInRowBands(painter, rect(), [&] {
+    painter.setPen(QPen(AppColors::withOpacity(color, 0.5), 1));
+    painter.setBrush(AppColors::withOpacity(color, 0.15));
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+  });
   AppAssets::paintIcon(painter, m_badge.icon, color, QRectF(10, (height() - 14) / 2.0, 14, 14), 14);
   const TextStyle style = TextStyles::labelMedium().withWeight(600);
   painter.setFont(style.font());
@@ -246,14 +249,16 @@ void WordPanelTabSwitch::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(AppColors::hairline(), 1));
-  painter.setBrush(AppColors::faintSurface());
-  painter.drawRoundedRect(frame, 12, 12);
   const qreal halfWidth = (width() - 8) / 2.0;
   const QRectF fill(4 + m_position * halfWidth, 4, halfWidth, height() - 8);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(AppColors::primary());
-  painter.drawRoundedRect(fill, 9, 9);
+  paintInRowBands(painter, rect(), [&] {
+    painter.setPen(QPen(AppColors::hairline(), 1));
+    painter.setBrush(AppColors::faintSurface());
+    painter.drawRoundedRect(frame, 12, 12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::primary());
+    painter.drawRoundedRect(fill, 9, 9);
+  });
 }
 
 // ---- AiFeedbackRow ----

@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 #include "support/core/ai_fixtures.h"
+#include "support/core/platform_fakes.h"
 #include "support/ui/ui_harness.h"
 #include "ui/word_lookup/ai_rendering.h"
 #include "ui/word_lookup/ai_word_details_view.h"
@@ -12,11 +13,16 @@
 #include "ui/word_lookup/dictionary_audio_model.h"
 #include "ui/word_lookup/dictionary_definition_view.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -28,8 +34,15 @@ QStringList labelTexts(const QWidget* root, const QString& objectName = QString(
   return out;
 }
 
-QStringList allTexts(const QWidget* root) {
+// The labels' texts and every line of the entries' documents.
+QStringList shownTexts(const QWidget* root) {
   QStringList out = labelTexts(root);
+  for (const DictionaryEntryText* entry : root->findChildren<DictionaryEntryText*>()) out << entry->lines();
+  return out;
+}
+
+QStringList allTexts(const QWidget* root) {
+  QStringList out = shownTexts(root);
   for (const BoldTermsText* text : root->findChildren<BoldTermsText*>()) out << text->toPlainText();
   return out;
 }
@@ -135,7 +148,7 @@ class WordLookupViewsTest : public QObject {
     DictionaryDefinitionView view(result(*json::parse(body)));
     QCOMPARE(labelTexts(&view, QStringLiteral("dictionary_source_badge")), QStringList{badge});
     QVERIFY(labelTexts(&view).contains(QStringLiteral("Dictionary")));
-    const QStringList texts = labelTexts(&view);
+    const QStringList texts = shownTexts(&view);
     for (const QString& text : expectIn) QVERIFY2(texts.contains(text), qPrintable(text));
     for (const QString& text : expectOut) QVERIFY2(!texts.contains(text), qPrintable(text));
     QCOMPARE(view.findChildren<QWidget*>(QStringLiteral("dictionary_sound_group")).size(), groups);
@@ -151,8 +164,9 @@ class WordLookupViewsTest : public QObject {
     Json senses = Json::array();
     for (int i = 0; i < 500; ++i) senses.push_back(Json{{"glosses", Json::array()}});
     DictionaryDefinitionView many(result(Json{{"pos_entries", Json::array({Json{{"senses", senses}}})}}));
-    QCOMPARE(many.findChildren<QLabel*>(QStringLiteral("dictionary_sense")).size(), 500);
-    QCOMPARE(many.findChildren<QLabel*>(QStringLiteral("dictionary_sense")).last()->text(), QStringLiteral("500. "));
+    const QStringList shown = many.findChild<DictionaryEntryText*>()->lines(DictionaryEntryText::Line::sense);
+    QCOMPARE(shown.size(), 500);
+    QCOMPARE(shown.last(), QStringLiteral("500. "));
     DictionaryDefinitionView empty(result(Json::object()));
     QVERIFY(!empty.findChild<QWidget*>(QStringLiteral("dictionary_entry")));
   }
@@ -163,7 +177,10 @@ class WordLookupViewsTest : public QObject {
         result(Json{{"pos_entries", Json::array({Json{{"pos", markup.toStdString()},
                                                       {"senses", Json::array({Json{{"glosses", Json::array({markup.toStdString()})}}})}}})}}));
     for (const QLabel* label : view.findChildren<QLabel*>()) QCOMPARE(label->textFormat(), Qt::PlainText);
-    QVERIFY(labelTexts(&view).contains(QStringLiteral("1. ") + markup));
+    QVERIFY(shownTexts(&view).contains(QStringLiteral("1. ") + markup));
+    const auto* lines = view.findChild<DictionaryEntryText*>();
+    QVERIFY(!lines->document()->toHtml().contains(QStringLiteral("<img")));
+    QVERIFY(!(lines->textInteractionFlags() & Qt::LinksAccessibleByMouse));
     BoldTermsText* text = _textWithBoldTerms(markup, {QStringLiteral("y")}, Qt::LeftToRight, TextStyles::bodyMedium());
     std::unique_ptr<BoldTermsText> owned(text);
     QCOMPARE(text->toPlainText(), markup);
@@ -241,6 +258,61 @@ class WordLookupViewsTest : public QObject {
     QCOMPARE(runs[0].color, QColor(1, 2, 3));
     QCOMPARE(runs[1].color, QColor(Qt::white));
     QCOMPARE(view->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+  }
+
+  // The explanation texts draw their own document: the mouse and the keys
+  // select in it, Ctrl+C copies plain text, other keys pass to the panel, and
+  // a right-to-left text is laid out from the right.
+  void textSelectsAndCopies() {
+    MemoryClipboard* clipboard = MemoryClipboard::install();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* text = _textWithBoldTerms(QStringLiteral("The plane will take off soon."), {QStringLiteral("take off")},
+                                    Qt::LeftToRight, TextStyles::bodyMedium());
+    column->addWidget(text);
+    window.resize(400, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Within the text's one line.
+    const int middle = text->heightForWidth(text->width()) / 2;
+    const QPoint start(1, middle);
+    const QPoint end(text->width() - 1, middle);
+    QTest::mousePress(text, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), text->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(text, &move);
+    QTest::mouseRelease(text, Qt::LeftButton, Qt::NoModifier, end);
+    QCOMPARE(text->selectedText(), QStringLiteral("The plane will take off soon."));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text, QStringLiteral("The plane will take off soon."));
+    QTest::mouseDClick(text, Qt::LeftButton, Qt::NoModifier, start);
+    QCOMPARE(text->selectedText(), QStringLiteral("The"));
+    QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(text->selectedText(), QStringLiteral("The "));
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(text->selectedText(), QStringLiteral("The plane will take off soon."));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(text, &escape);
+    QVERIFY(!escape.isAccepted());
+    // Wider than its text it stays one line; narrower it wraps, as tall as its lines.
+    const int line = text->heightForWidth(1000);
+    QCOMPARE(text->heightForWidth(text->sizeHint().width()), line);
+    QVERIFY(text->heightForWidth(60) > 2 * line);
+
+    std::unique_ptr<BoldTermsText> rtl(_textWithBoldTerms(QStringLiteral("سلام دنیا"), {}, Qt::RightToLeft,
+                                                          TextStyles::bodyMedium()));
+    rtl->resize(300, rtl->heightForWidth(300));
+    QImage image(rtl->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    rtl->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The ink lies in the right half.
+    int leftmost = image.width();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 0) leftmost = std::min(leftmost, x);
+    QVERIFY2(leftmost > image.width() / 2, qPrintable(QString::number(leftmost)));
+    ClipboardAccess::setInstance(nullptr);
   }
 
   void detailsTabs_data() {
