@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 #include "ui/theme/effects.h"
 
 namespace {
@@ -212,8 +214,16 @@ QImage OverlayHost::renderBelow(const QWidget* overlay, const QRect& region) con
     w->render(&painter, w->pos() + local.topLeft() - area.topLeft(), QRegion(local),
               QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
   };
-  paint(m_pages);
-  for (const auto& route : m_routes) {
+  // What a route at rest hides whole need not be drawn beneath it.
+  qsizetype first = 0;
+  for (qsizetype i = 0; i < m_routes.size(); ++i) {
+    const ModalRoute* route = m_routes.at(i);
+    if (!route || route == overlay) break;
+    if (route->hidesPagesWhole()) first = i + 1;
+  }
+  if (first == 0) paint(m_pages);
+  for (qsizetype i = std::max<qsizetype>(first - 1, 0); i < m_routes.size(); ++i) {
+    const auto& route = m_routes.at(i);
     if (!route || route.data() == overlay) break;
     paint(route);
   }

@@ -55,6 +55,7 @@ void TextView::setAlignment(Qt::Alignment alignment) {
 
 void TextView::setTextDirection(std::optional<Qt::LayoutDirection> direction) {
   m_direction = direction;
+  m_heightWidth = -1;
   update();
 }
 
@@ -64,16 +65,20 @@ Qt::LayoutDirection TextView::effectiveTextDirection() const {
 }
 
 void TextView::changed() {
+  m_heightWidth = -1;
+  m_naturalWidth.reset();
   updateGeometry();
   update();
 }
 
 qreal TextView::naturalWidth() const {
+  if (m_naturalWidth) return *m_naturalWidth;
   const QFontMetricsF fm(m_style.font());
   qreal width = 0;
   for (const QString& paragraph : m_text.split(u'\n'))
     width = std::max(width, fm.horizontalAdvance(paragraph));
-  return std::ceil(width);
+  m_naturalWidth = std::ceil(width);
+  return *m_naturalWidth;
 }
 
 QVector<TextView::Line> TextView::layoutLines(qreal width) const {
@@ -135,8 +140,11 @@ QString TextView::displayedText() const {
 }
 
 int TextView::heightForWidth(int width) const {
+  if (width == m_heightWidth) return m_height;
   const int count = std::max<qsizetype>(1, layoutLines(width).size());
-  return static_cast<int>(std::ceil(count * m_style.lineHeight()));
+  m_height = static_cast<int>(std::ceil(count * m_style.lineHeight()));
+  m_heightWidth = width;
+  return m_height;
 }
 
 QSize TextView::sizeHint() const {

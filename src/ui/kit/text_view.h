@@ -58,4 +58,9 @@ class TextView : public QWidget {
   bool m_wordWrap = true;
   Qt::Alignment m_alignment = Qt::AlignLeading | Qt::AlignTop;
   std::optional<Qt::LayoutDirection> m_direction;
+  // Layouts ask the same sizes many times over while a view is placed; the
+  // last answers stand until the text or its look changes.
+  mutable int m_heightWidth = -1;
+  mutable int m_height = 0;
+  mutable std::optional<qreal> m_naturalWidth;
 };
