@@ -1,5 +1,6 @@
 #include "ui/kit/text_view.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -56,6 +57,8 @@ void TextView::setAlignment(Qt::Alignment alignment) {
 void TextView::setTextDirection(std::optional<Qt::LayoutDirection> direction) {
   m_direction = direction;
   m_heightWidth = -1;
+  m_linesWidth = -1;
+  m_layoutKey.clear();
   update();
 }
 
@@ -67,6 +70,8 @@ Qt::LayoutDirection TextView::effectiveTextDirection() const {
 void TextView::changed() {
   m_heightWidth = -1;
   m_naturalWidth.reset();
+  m_linesWidth = -1;
+  m_layoutKey.clear();
   updateGeometry();
   update();
 }
@@ -82,6 +87,33 @@ qreal TextView::naturalWidth() const {
 }
 
 QVector<TextView::Line> TextView::layoutLines(qreal width) const {
+  if (width == m_linesWidth) return m_lines;
+  // The same labels are laid out at the same widths in view after view (a
+  // dialog's captions, every card of a review session): shaping them is
+  // most of the cost, so the last layouts are shared by all views.
+  static QCache<QString, QVector<Line>> shared(2048);
+  constexpr qsizetype kSharedTextLimit = 2000;
+  QString key;
+  if (m_text.size() <= kSharedTextLimit) {
+    if (m_layoutKey.isEmpty()) {
+      m_layoutKey = m_style.font().key() + QLatin1Char('|') + QString::number(m_maxLines) + QLatin1Char('|') +
+                    QString::number(m_wordWrap) + QString::number(static_cast<int>(effectiveTextDirection()));
+    }
+    key = m_layoutKey + QLatin1Char('|') + QString::number(width, 'g', 10) + QLatin1Char('|') + m_text;
+    if (const QVector<Line>* known = shared.object(key)) {
+      m_linesWidth = width;
+      m_lines = *known;
+      return m_lines;
+    }
+  }
+  const QVector<Line> lines = layoutAt(width);
+  if (!key.isEmpty()) shared.insert(key, new QVector<Line>(lines));
+  m_linesWidth = width;
+  m_lines = lines;
+  return lines;
+}
+
+QVector<TextView::Line> TextView::layoutAt(qreal width) const {
   QVector<Line> lines;
   const QFont font = m_style.font();
   const QFontMetricsF fm(font);

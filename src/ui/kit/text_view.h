@@ -49,6 +49,7 @@ class TextView : public QWidget {
     qreal width = 0;
   };
   QVector<Line> layoutLines(qreal width) const;
+  QVector<Line> layoutAt(qreal width) const;
   qreal naturalWidth() const;
   void changed();
 
@@ -63,4 +64,7 @@ class TextView : public QWidget {
   mutable int m_heightWidth = -1;
   mutable int m_height = 0;
   mutable std::optional<qreal> m_naturalWidth;
+  mutable qreal m_linesWidth = -1;
+  mutable QVector<Line> m_lines;
+  mutable QString m_layoutKey;  // the font and options the shared layouts are kept under
 };
