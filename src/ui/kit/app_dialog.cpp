@@ -204,7 +204,9 @@ void AppDialog::buildFullScreenBar() {
 
 void AppDialog::buildBody() {
   QWidget* child = m_params.child;
-  auto* inner = new QWidget();
+  // Without a scroll area the content is made in place: each move of a view
+  // to a new parent applies the style sheet to its whole subtree again.
+  auto* inner = new QWidget(m_params.scrollable ? nullptr : this);
   inner->setObjectName(QStringLiteral("app-dialog-content"));
   auto* innerLayout = new QVBoxLayout(inner);
   innerLayout->setContentsMargins(24, 24, 24, 24);
@@ -235,7 +237,6 @@ void AppDialog::buildBody() {
     inner->setAutoFillBackground(false);
     m_body = m_scroll;
   } else {
-    inner->setParent(this);
     m_body = inner;
   }
   static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);
