@@ -32,6 +32,7 @@ void TextView::setText(const QString& text) {
 
 void TextView::setStyle(const TextStyle& style) {
   m_style = style;
+  m_fontKey.clear();
   setFont(style.font());
   changed();
 }
@@ -76,13 +77,30 @@ void TextView::changed() {
   update();
 }
 
+const QString& TextView::fontKey() const {
+  if (m_fontKey.isEmpty()) m_fontKey = m_style.font().key();
+  return m_fontKey;
+}
+
 qreal TextView::naturalWidth() const {
   if (m_naturalWidth) return *m_naturalWidth;
+  // Shared as the layouts are (layoutLines).
+  static QCache<QString, qreal> shared(2048);
+  constexpr qsizetype kSharedTextLimit = 2000;
+  QString key;
+  if (m_text.size() <= kSharedTextLimit) {
+    key = fontKey() + QLatin1Char('|') + m_text;
+    if (const qreal* known = shared.object(key)) {
+      m_naturalWidth = *known;
+      return *known;
+    }
+  }
   const QFontMetricsF fm(m_style.font());
   qreal width = 0;
   for (const QString& paragraph : m_text.split(u'\n'))
     width = std::max(width, fm.horizontalAdvance(paragraph));
   m_naturalWidth = std::ceil(width);
+  if (!key.isEmpty()) shared.insert(key, new qreal(*m_naturalWidth));
   return *m_naturalWidth;
 }
 
@@ -96,7 +114,7 @@ QVector<TextView::Line> TextView::layoutLines(qreal width) const {
   QString key;
   if (m_text.size() <= kSharedTextLimit) {
     if (m_layoutKey.isEmpty()) {
-      m_layoutKey = m_style.font().key() + QLatin1Char('|') + QString::number(m_maxLines) + QLatin1Char('|') +
+      m_layoutKey = fontKey() + QLatin1Char('|') + QString::number(m_maxLines) + QLatin1Char('|') +
                     QString::number(m_wordWrap) + QString::number(static_cast<int>(effectiveTextDirection()));
     }
     key = m_layoutKey + QLatin1Char('|') + QString::number(width, 'g', 10) + QLatin1Char('|') + m_text;
@@ -193,9 +211,17 @@ QSize TextView::sizeHint() const {
 QSize TextView::minimumSizeHint() const {
   const int lineHeight = static_cast<int>(std::ceil(m_style.lineHeight()));
   if (m_wordWrap || m_maxLines > 0) {
-    const QFontMetricsF fm(m_style.font());
-    return QSize(static_cast<int>(std::min(naturalWidth(), fm.horizontalAdvance(QStringLiteral("M\u2026")))),
-                 lineHeight);
+    // The narrowest a cut line gets: one letter and the ellipsis, per font.
+    static QCache<QString, qreal> narrowest(256);
+    const qreal* known = narrowest.object(fontKey());
+    qreal least = 0;
+    if (known) {
+      least = *known;
+    } else {
+      least = QFontMetricsF(m_style.font()).horizontalAdvance(QStringLiteral("M\u2026"));
+      narrowest.insert(fontKey(), new qreal(least));
+    }
+    return QSize(static_cast<int>(std::min(naturalWidth(), least)), lineHeight);
   }
   return sizeHint();
 }

@@ -51,6 +51,7 @@ class TextView : public QWidget {
   QVector<Line> layoutLines(qreal width) const;
   QVector<Line> layoutAt(qreal width) const;
   qreal naturalWidth() const;
+  const QString& fontKey() const;
   void changed();
 
   QString m_text;
@@ -67,4 +68,5 @@ class TextView : public QWidget {
   mutable qreal m_linesWidth = -1;
   mutable QVector<Line> m_lines;
   mutable QString m_layoutKey;  // the font and options the shared layouts are kept under
+  mutable QString m_fontKey;
 };

@@ -264,6 +264,8 @@ class KitTest : public QObject {
     auto* label = new TextView(QStringLiteral("Before"), TextStyles::body());
     column->addWidget(label);
     QVERIFY(window.showAndWait());
+    // The page's own layout settles first: its request is a change.
+    QTest::qWait(50);
     auto backdropOfNextDialog = [&window]() {
       auto task = showAppDialogRaw(window.page(), simpleDialog(true));
       const qint64 key = window.host()->topRoute()->backdrop().cacheKey();
