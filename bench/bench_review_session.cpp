@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,14 @@ struct World {
   QList<ReviewCard> due;
 };
 
+// CPU time of the calling thread: the GUI thread's own work, which other
+// builds on the machine disturb less than the wall time.
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 World& world() {
   static World w;
   return w;
@@ -84,6 +93,7 @@ void BM_ReviewSession500Offline(benchmark::State& state) {
     std::vector<double> latencies;
     QElapsedTimer session;
     session.start();
+    const double sessionCpuStart = threadCpuSeconds();
     screen->viewModel()->launch(screen->viewModel()->_showReviewCards(w.due), QStringLiteral("bench"));
     ReviewCardContent* previous = nullptr;
     for (int i = 0; i < kCards; ++i) {
@@ -104,17 +114,24 @@ void BM_ReviewSession500Offline(benchmark::State& state) {
       }
     }
     const double sessionSeconds = session.nsecsElapsed() / 1e9;
+    const double sessionCpu = threadCpuSeconds() - sessionCpuStart;
     state.SetIterationTime(sessionSeconds);
     std::sort(latencies.begin(), latencies.end());
     state.counters["p95_ms"] = latencies.empty() ? 0 : latencies[latencies.size() * 95 / 100];
 
     QElapsedTimer loop;
     loop.start();
+    const double loopCpuStart = threadCpuSeconds();
     const ReviewRepository repository(std::nullopt, nullptr, &w.env->clock());
     for (const ReviewCard& card : w.due) awaitTask(repository.answer(card, true, 1000, w.userId));
     const double loopSeconds = loop.nsecsElapsed() / 1e9;
+    const double loopCpu = threadCpuSeconds() - loopCpuStart;
     state.counters["vs_repository_loop"] = sessionSeconds / loopSeconds;
     state.counters["loop_ms"] = loopSeconds * 1e3;
+    // The same ratio over the GUI thread's CPU time (fsync waits and a busy
+    // machine left out).
+    state.counters["cpu_vs_repository_loop"] = sessionCpu / loopCpu;
+    state.counters["session_cpu_ms_per_card"] = sessionCpu * 1e3 / kCards;
   }
 }
 BENCHMARK(BM_ReviewSession500Offline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

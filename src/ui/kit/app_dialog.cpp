@@ -204,7 +204,9 @@ void AppDialog::buildFullScreenBar() {
 
 void AppDialog::buildBody() {
   QWidget* child = m_params.child;
-  auto* inner = new QWidget();
+  // Without a scroll area the content is made in place: each move of a view
+  // to a new parent applies the style sheet to its whole subtree again.
+  auto* inner = new QWidget(m_params.scrollable ? nullptr : this);
   inner->setObjectName(QStringLiteral("app-dialog-content"));
   auto* innerLayout = new QVBoxLayout(inner);
   innerLayout->setContentsMargins(24, 24, 24, 24);
@@ -235,7 +237,6 @@ void AppDialog::buildBody() {
     inner->setAutoFillBackground(false);
     m_body = m_scroll;
   } else {
-    inner->setParent(this);
     m_body = inner;
   }
   static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);
@@ -394,11 +395,24 @@ const QImage& AppDialog::glass() {
   const QRect region = isFullScreen() ? route->rect() : geometry();
   if (region == m_glassGeometry && backdrop.cacheKey() == m_glassBackdropKey && !m_glass.isNull())
     return m_glass;
-  const qreal dpr = backdrop.devicePixelRatio();
-  const QRect pixels(QPoint(qRound(region.x() * dpr), qRound(region.y() * dpr)), region.size() * dpr);
-  QImage crop = backdrop.copy(pixels);
-  crop.setDevicePixelRatio(dpr);
-  m_glass = gaussianBlur(crop, kGlassSigma);
+  // The dialogs of a session follow one another over one backdrop at one
+  // place: the last glass made serves the next dialog too.
+  struct LastGlass {
+    qint64 backdropKey = 0;
+    QRect region;
+    QImage glass;
+  };
+  static LastGlass last;
+  if (last.backdropKey == backdrop.cacheKey() && last.region == region && !last.glass.isNull()) {
+    m_glass = last.glass;
+  } else {
+    const qreal dpr = backdrop.devicePixelRatio();
+    const QRect pixels(QPoint(qRound(region.x() * dpr), qRound(region.y() * dpr)), region.size() * dpr);
+    QImage crop = backdrop.copy(pixels);
+    crop.setDevicePixelRatio(dpr);
+    m_glass = gaussianBlur(crop, kGlassSigma);
+    last = LastGlass{backdrop.cacheKey(), region, m_glass};
+  }
   m_glassGeometry = region;
   m_glassBackdropKey = backdrop.cacheKey();
   return m_glass;

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 #include "ui/theme/effects.h"
 
 namespace {
@@ -27,6 +29,7 @@ OverlayHost::OverlayHost(QWidget* parent) : QWidget(parent) {
 }
 
 OverlayHost::~OverlayHost() {
+  forgetBlurredPages();
   // Routes complete (without a value) while the host is still whole, so that
   // nothing waits for ever on a window that has gone.
   const auto routes = m_routes;
@@ -38,6 +41,8 @@ OverlayHost::~OverlayHost() {
 void OverlayHost::setPages(QWidget* pages) {
   if (m_pages == pages) return;
   delete m_pages.data();
+  forgetBlurredPages();
+  m_pagesCovered = false;
   m_pages = pages;
   if (pages) {
     pages->setParent(this);
@@ -45,6 +50,7 @@ void OverlayHost::setPages(QWidget* pages) {
     pages->show();
   }
   restack();
+  updatePagesCover();
 }
 
 OverlayHost* OverlayHost::current() { return currentHost(); }
@@ -84,7 +90,86 @@ void OverlayHost::addRoute(ModalRoute* route) {
 void OverlayHost::removeRoute(ModalRoute* route) {
   m_routes.removeAll(route);
   m_routes.removeAll(nullptr);
+  updatePagesCoverLater();
   Q_EMIT routesChanged();
+}
+
+void OverlayHost::updatePagesCover() {
+  bool covered = false;
+  for (const auto& route : m_routes) covered = covered || (route && route->hidesPagesWhole());
+  if (!m_pages || covered == m_pagesCovered) return;
+  m_pagesCovered = covered;
+  // Beneath a route that is not opaque Qt paints the pages again for every
+  // change of the route, although its backdrop covers them. A mask that
+  // holds no pixel of the pages skips them; renderBelow ignores it.
+  if (covered)
+    m_pages->setMask(QRegion(-1, -1, 1, 1));
+  else
+    m_pages->clearMask();
+}
+
+void OverlayHost::updatePagesCoverLater() {
+  if (m_coverCheckPosted) return;
+  m_coverCheckPosted = true;
+  QTimer::singleShot(0, this, [this] {
+    m_coverCheckPosted = false;
+    updatePagesCover();
+  });
+}
+
+QImage OverlayHost::blurredPages(const QWidget* overlay, qreal sigma, const QColor& color) {
+  const qreal dpr = devicePixelRatioF();
+  if (m_blurredPages && m_blurredPages->sigma == sigma && m_blurredPages->color == color &&
+      m_blurredPages->size == size() && m_blurredPages->dpr == dpr) {
+    return m_blurredPages->image;
+  }
+  forgetBlurredPages();
+  QImage blurred = gaussianBlur(renderBelow(overlay, rect()), sigma);
+  {
+    QPainter p(&blurred);
+    p.fillRect(QRectF(0, 0, blurred.width() / blurred.devicePixelRatio(),
+                      blurred.height() / blurred.devicePixelRatio()),
+               color);
+  }
+  m_blurredPages = BlurredPages{blurred, sigma, color, size(), dpr};
+  // Watches the pages from now on: a change in them, seen through the
+  // events it brings, drops the kept image.
+  qApp->installEventFilter(this);
+  return blurred;
+}
+
+void OverlayHost::forgetBlurredPages() {
+  if (!m_blurredPages) return;
+  m_blurredPages.reset();
+  qApp->removeEventFilter(this);
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_blurredPages || !watched->isWidgetType()) return false;
+  switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::UpdateLater:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::Polish:
+    case QEvent::LanguageChange: {
+      auto* widget = static_cast<QWidget*>(watched);
+      if (m_pages && (widget == m_pages || m_pages->isAncestorOf(widget))) forgetBlurredPages();
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
 }
 
 void OverlayHost::addFloating(QWidget* floating) {
@@ -105,6 +190,7 @@ void OverlayHost::restack() {
 
 void OverlayHost::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  forgetBlurredPages();
   if (m_pages) m_pages->setGeometry(rect());
   for (const auto& route : m_routes) {
     if (route) route->setGeometry(rect());
@@ -124,11 +210,20 @@ QImage OverlayHost::renderBelow(const QWidget* overlay, const QRect& region) con
     if (!w || !w->isVisible()) return;
     const QRect local = area.translated(-w->pos()).intersected(w->rect());
     if (local.isEmpty()) return;
+    // The pages may be masked while a route hides them (updatePagesCover).
     w->render(&painter, w->pos() + local.topLeft() - area.topLeft(), QRegion(local),
-              QWidget::DrawWindowBackground | QWidget::DrawChildren);
+              QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
   };
-  paint(m_pages);
-  for (const auto& route : m_routes) {
+  // What a route at rest hides whole need not be drawn beneath it.
+  qsizetype first = 0;
+  for (qsizetype i = 0; i < m_routes.size(); ++i) {
+    const ModalRoute* route = m_routes.at(i);
+    if (!route || route == overlay) break;
+    if (route->hidesPagesWhole()) first = i + 1;
+  }
+  if (first == 0) paint(m_pages);
+  for (qsizetype i = std::max<qsizetype>(first - 1, 0); i < m_routes.size(); ++i) {
+    const auto& route = m_routes.at(i);
     if (!route || route.data() == overlay) break;
     paint(route);
   }
@@ -183,6 +278,11 @@ ModalRoute::~ModalRoute() {
 
 bool ModalRoute::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
 
+bool ModalRoute::hidesPagesWhole() const {
+  return !m_removed && !m_closing && isVisible() && !m_backdrop.isNull() && !m_fadeEffect && !isAnimating() &&
+         m_progress >= 1 && geometry().contains(m_host->rect());
+}
+
 ModalRoute* ModalRoute::of(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
     if (auto* route = qobject_cast<ModalRoute*>(const_cast<QWidget*>(w))) return route;
@@ -200,6 +300,18 @@ bool ModalRoute::closeFrom(const QWidget* widget, const QVariant& result) {
 void ModalRoute::refreshBackdrop() {
   if (m_options.barrierBlurSigma <= 0) {
     m_backdrop = QImage();
+    return;
+  }
+  // Directly over the pages, the host's blurred pages serve: they stay
+  // while the pages do not change.
+  bool overPagesOnly = true;
+  for (ModalRoute* route : m_host->modalRoutes()) {
+    if (route == this) break;
+    if (route->isVisible()) overPagesOnly = false;
+  }
+  if (overPagesOnly) {
+    m_backdrop = m_host->blurredPages(this, m_options.barrierBlurSigma, m_options.barrierColor);
+    update();
     return;
   }
   QImage below = m_host->renderBelow(this, m_host->rect());
@@ -245,6 +357,7 @@ void ModalRoute::open() {
           self->setGraphicsEffect(nullptr);
           self->m_fadeEffect = nullptr;
         }
+        self->m_host->updatePagesCover();
       },
       Qt::SingleShotConnection);
   m_animation->start();
@@ -261,6 +374,8 @@ void ModalRoute::close(const QVariant& result) {
     setGraphicsEffect(m_fadeEffect);
   }
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The exit shows the pages again as it runs.
+  if (m_options.exitMs > 0 && isVisible()) m_host->updatePagesCover();
   m_animation->setDuration(m_options.exitMs);
   m_animation->setStartValue(m_progress);
   m_animation->setEndValue(0.0);

@@ -54,22 +54,47 @@ class OverlayHost : public QWidget {
   // Puts a floating view (a toast) above the modal routes.
   void addFloating(QWidget* floating);
 
+  // The pages blurred with `sigma` and dimmed with `color`, for `overlay`,
+  // a route with no route shown beneath it. Kept and given again while nothing in the pages
+  // changes and the host keeps its size: a session of dialogs one after
+  // another over one page blurs that page once.
+  QImage blurredPages(const QWidget* overlay, qreal sigma, const QColor& color);
+
  Q_SIGNALS:
   void resized(const QSize& size);
   void routesChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class ModalRoute;
   void addRoute(ModalRoute* route);
   void removeRoute(ModalRoute* route);
   void restack();
+  // Leaves the pages unpainted while a route hides them whole; they are
+  // painted again once none does.
+  void updatePagesCover();
+  // The same once the events already posted have run: a route that closes
+  // and the next that opens in their wake keep the pages unpainted.
+  void updatePagesCoverLater();
+  void forgetBlurredPages();
+
+  struct BlurredPages {
+    QImage image;
+    qreal sigma = 0;
+    QColor color;
+    QSize size;
+    qreal dpr = 0;
+  };
 
   QPointer<QWidget> m_pages;
   QList<QPointer<ModalRoute>> m_routes;
   QList<QPointer<QWidget>> m_floating;
+  std::optional<BlurredPages> m_blurredPages;
+  bool m_pagesCovered = false;
+  bool m_coverCheckPosted = false;
 };
 
 // One modal layer over the host: a barrier that covers the window and the
@@ -99,6 +124,9 @@ class ModalRoute : public QWidget {
   bool isClosing() const { return m_closing; }
   bool isCompleted() const { return m_state->done; }
   bool isAnimating() const;
+  // Shown at rest over the whole host with an opaque backdrop: nothing of
+  // the pages beneath can be seen.
+  bool hidesPagesWhole() const;
   // The page beneath, blurred and dimmed as the barrier shows it (host
   // coordinates); null without blur.
   const QImage& backdrop() const { return m_backdrop; }

@@ -112,7 +112,13 @@ QSize StyledButton::sizeHint() const {
   if (ringOnly) {
     content = m_ringSize;
   } else {
-    content = fm.horizontalAdvance(text());
+    const QFont shownFont = font();
+    if (m_measuredText != text() || m_measuredFont != shownFont || m_measuredText.isNull()) {
+      m_measuredText = text().isNull() ? QStringLiteral("") : text();
+      m_measuredFont = shownFont;
+      m_measuredWidth = fm.horizontalAdvance(m_measuredText);
+    }
+    content = m_measuredWidth;
     if (hasLeading) content += (m_iconName.isEmpty() ? m_ringSize : m_iconSize) + kIconGap;
   }
   const qreal lineHeight = m_style.textStyle.lineHeight();

@@ -9,6 +9,7 @@
 #include "ui/kit/hover_click_widget.h"
 
 #include <QAbstractButton>
+#include <QFont>
 
 class QVariantAnimation;
 
@@ -57,6 +58,11 @@ class StyledButton : public Hoverable<QAbstractButton> {
 
   ButtonStyle m_style;
   QString m_iconName;
+  // The width of the text as last measured: layouts ask for the size hint
+  // many times over.
+  mutable QString m_measuredText;
+  mutable QFont m_measuredFont;
+  mutable qreal m_measuredWidth = 0;
   int m_iconSize = 18;
   bool m_loading = false;
   bool m_enabledBeforeLoading = true;

@@ -1,5 +1,6 @@
 #include "ui/kit/text_view.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -31,6 +32,7 @@ void TextView::setText(const QString& text) {
 
 void TextView::setStyle(const TextStyle& style) {
   m_style = style;
+  m_fontKey.clear();
   setFont(style.font());
   changed();
 }
@@ -55,6 +57,9 @@ void TextView::setAlignment(Qt::Alignment alignment) {
 
 void TextView::setTextDirection(std::optional<Qt::LayoutDirection> direction) {
   m_direction = direction;
+  m_heightWidth = -1;
+  m_linesWidth = -1;
+  m_layoutKey.clear();
   update();
 }
 
@@ -64,19 +69,69 @@ Qt::LayoutDirection TextView::effectiveTextDirection() const {
 }
 
 void TextView::changed() {
+  m_heightWidth = -1;
+  m_naturalWidth.reset();
+  m_linesWidth = -1;
+  m_layoutKey.clear();
   updateGeometry();
   update();
 }
 
+const QString& TextView::fontKey() const {
+  if (m_fontKey.isEmpty()) m_fontKey = m_style.font().key();
+  return m_fontKey;
+}
+
 qreal TextView::naturalWidth() const {
+  if (m_naturalWidth) return *m_naturalWidth;
+  // Shared as the layouts are (layoutLines).
+  static QCache<QString, qreal> shared(2048);
+  constexpr qsizetype kSharedTextLimit = 2000;
+  QString key;
+  if (m_text.size() <= kSharedTextLimit) {
+    key = fontKey() + QLatin1Char('|') + m_text;
+    if (const qreal* known = shared.object(key)) {
+      m_naturalWidth = *known;
+      return *known;
+    }
+  }
   const QFontMetricsF fm(m_style.font());
   qreal width = 0;
   for (const QString& paragraph : m_text.split(u'\n'))
     width = std::max(width, fm.horizontalAdvance(paragraph));
-  return std::ceil(width);
+  m_naturalWidth = std::ceil(width);
+  if (!key.isEmpty()) shared.insert(key, new qreal(*m_naturalWidth));
+  return *m_naturalWidth;
 }
 
 QVector<TextView::Line> TextView::layoutLines(qreal width) const {
+  if (width == m_linesWidth) return m_lines;
+  // The same labels are laid out at the same widths in view after view (a
+  // dialog's captions, every card of a review session): shaping them is
+  // most of the cost, so the last layouts are shared by all views.
+  static QCache<QString, QVector<Line>> shared(2048);
+  constexpr qsizetype kSharedTextLimit = 2000;
+  QString key;
+  if (m_text.size() <= kSharedTextLimit) {
+    if (m_layoutKey.isEmpty()) {
+      m_layoutKey = fontKey() + QLatin1Char('|') + QString::number(m_maxLines) + QLatin1Char('|') +
+                    QString::number(m_wordWrap) + QString::number(static_cast<int>(effectiveTextDirection()));
+    }
+    key = m_layoutKey + QLatin1Char('|') + QString::number(width, 'g', 10) + QLatin1Char('|') + m_text;
+    if (const QVector<Line>* known = shared.object(key)) {
+      m_linesWidth = width;
+      m_lines = *known;
+      return m_lines;
+    }
+  }
+  const QVector<Line> lines = layoutAt(width);
+  if (!key.isEmpty()) shared.insert(key, new QVector<Line>(lines));
+  m_linesWidth = width;
+  m_lines = lines;
+  return lines;
+}
+
+QVector<TextView::Line> TextView::layoutAt(qreal width) const {
   QVector<Line> lines;
   const QFont font = m_style.font();
   const QFontMetricsF fm(font);
@@ -135,8 +190,11 @@ QString TextView::displayedText() const {
 }
 
 int TextView::heightForWidth(int width) const {
+  if (width == m_heightWidth) return m_height;
   const int count = std::max<qsizetype>(1, layoutLines(width).size());
-  return static_cast<int>(std::ceil(count * m_style.lineHeight()));
+  m_height = static_cast<int>(std::ceil(count * m_style.lineHeight()));
+  m_heightWidth = width;
+  return m_height;
 }
 
 QSize TextView::sizeHint() const {
@@ -153,9 +211,17 @@ QSize TextView::sizeHint() const {
 QSize TextView::minimumSizeHint() const {
   const int lineHeight = static_cast<int>(std::ceil(m_style.lineHeight()));
   if (m_wordWrap || m_maxLines > 0) {
-    const QFontMetricsF fm(m_style.font());
-    return QSize(static_cast<int>(std::min(naturalWidth(), fm.horizontalAdvance(QStringLiteral("M\u2026")))),
-                 lineHeight);
+    // The narrowest a cut line gets: one letter and the ellipsis, per font.
+    static QCache<QString, qreal> narrowest(256);
+    const qreal* known = narrowest.object(fontKey());
+    qreal least = 0;
+    if (known) {
+      least = *known;
+    } else {
+      least = QFontMetricsF(m_style.font()).horizontalAdvance(QStringLiteral("M\u2026"));
+      narrowest.insert(fontKey(), new qreal(least));
+    }
+    return QSize(static_cast<int>(std::min(naturalWidth(), least)), lineHeight);
   }
   return sizeHint();
 }

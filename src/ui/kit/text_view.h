@@ -49,7 +49,9 @@ class TextView : public QWidget {
     qreal width = 0;
   };
   QVector<Line> layoutLines(qreal width) const;
+  QVector<Line> layoutAt(qreal width) const;
   qreal naturalWidth() const;
+  const QString& fontKey() const;
   void changed();
 
   QString m_text;
@@ -58,4 +60,13 @@ class TextView : public QWidget {
   bool m_wordWrap = true;
   Qt::Alignment m_alignment = Qt::AlignLeading | Qt::AlignTop;
   std::optional<Qt::LayoutDirection> m_direction;
+  // Layouts ask the same sizes many times over while a view is placed; the
+  // last answers stand until the text or its look changes.
+  mutable int m_heightWidth = -1;
+  mutable int m_height = 0;
+  mutable std::optional<qreal> m_naturalWidth;
+  mutable qreal m_linesWidth = -1;
+  mutable QVector<Line> m_lines;
+  mutable QString m_layoutKey;  // the font and options the shared layouts are kept under
+  mutable QString m_fontKey;
 };

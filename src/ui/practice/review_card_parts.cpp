@@ -26,16 +26,37 @@ namespace {
 constexpr int kGap = 16;
 constexpr qreal kChipRadius = 14;
 
-QScrollArea* transparentScrollArea(QWidget* inner, const QString& name) {
-  auto* scroll = new QScrollArea;
+// A side's scroll area. With the application's style sheet, each move of a
+// polished view to a new parent polishes its whole subtree again, and a
+// scroll area that learns of the move measures (and so polishes) its
+// content. A card is built away from the window and moved twice before it
+// shows; this area waits for its showing to measure, and its content gets
+// its layout only once it is in place, so that the card is polished once.
+class CardScrollArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::StyleChange && !isVisible()) return QAbstractScrollArea::event(event);
+    return QScrollArea::event(event);
+  }
+};
+
+// The area with its content, which has no layout yet: the caller gives it
+// one and fills it.
+QScrollArea* transparentScrollArea(const QString& name, QWidget** content) {
+  auto* scroll = new CardScrollArea;
   scroll->setObjectName(name);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* inner = new QWidget;
   scroll->setWidget(inner);
   // setWidget turns the fills on; the dialog's glass shows through.
   scroll->viewport()->setAutoFillBackground(false);
   inner->setAutoFillBackground(false);
+  *content = inner;
   return scroll;
 }
 
@@ -134,7 +155,8 @@ QWidget* _buildSessionStatus(const ReviewCardArgs& args) {
 
 QScrollArea* _buildFrontContent(const ReviewCardArgs& args, double windowWidth) {
   const bool small = ReviewCardViewModel::isSmallWindow(windowWidth);
-  auto* inner = new QWidget;
+  QWidget* inner = nullptr;
+  QScrollArea* scroll = transparentScrollArea(QStringLiteral("review-card-front-scroll"), &inner);
   inner->setObjectName(QStringLiteral("review-card-front-content"));
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(8, 16, 8, 16);
@@ -180,8 +202,6 @@ QScrollArea* _buildFrontContent(const ReviewCardArgs& args, double windowWidth) 
   caption->addStretch(1);
   column->addLayout(caption);
   column->addStretch(1);
-
-  QScrollArea* scroll = transparentScrollArea(inner, QStringLiteral("review-card-front-scroll"));
   scroll->setCursor(Qt::PointingHandCursor);
   return scroll;
 }
@@ -216,7 +236,12 @@ QWidget* _buildContextBanner(const QString& sentence) {
 ReviewCardBack::ReviewCardBack(ReviewCardViewModel* model, QWidget* parent) : QWidget(parent), m_model(model) {
   setObjectName(QStringLiteral("review-card-back"));
   const ReviewCardArgs& args = model->args();
-  auto* inner = new QWidget;
+  // In place before it is filled: see transparentScrollArea.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QWidget* inner = nullptr;
+  m_scroll = transparentScrollArea(QStringLiteral("review-card-back-scroll"), &inner);
+  layout->addWidget(m_scroll);
   inner->setObjectName(QStringLiteral("review-card-back-content"));
   m_column = new QVBoxLayout(inner);
   m_column->setContentsMargins(0, 4, 6, 4);
@@ -249,11 +274,6 @@ ReviewCardBack::ReviewCardBack(ReviewCardViewModel* model, QWidget* parent) : QW
     }
   }
   m_column->addStretch(1);
-
-  m_scroll = transparentScrollArea(inner, QStringLiteral("review-card-back-scroll"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_scroll);
 }
 
 void ReviewCardBack::refreshDetails() {

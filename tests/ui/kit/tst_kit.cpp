@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 AppDialog* simpleDialog(bool dismissible, QList<AppDialogAction> actions = {},
@@ -35,6 +37,15 @@ AppDialog* simpleDialog(bool dismissible, QList<AppDialogAction> actions = {},
                         .dismissible = dismissible,
                         .width = 420});
 }
+
+// A page view that counts the times it is painted.
+class PaintCounter : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
 
 QPoint outsideDialog(ModalRoute* route) {
   const QRect content = route->content()->geometry();
@@ -209,6 +220,87 @@ class KitTest : public QObject {
     QVERIFY(!window.host()->topRoute()->isClosing());
     closeAppDialog(dialog);
     QVERIFY(awaitTask(std::move(task)).ok());
+  }
+
+  // A dialog at rest hides the page whole: the page is not painted beneath
+  // it, and is painted again once the dialog is gone, with transitions and
+  // without them (one dialog closing as the next opens).
+  void pagesBeneathADialogAtRestStayUnpaintedUntilItCloses_data() {
+    QTest::addColumn<int>("transitionMs");
+    QTest::newRow("transitions") << -1;
+    QTest::newRow("no transitions") << 0;
+  }
+  void pagesBeneathADialogAtRestStayUnpaintedUntilItCloses() {
+    QFETCH(int, transitionMs);
+    if (transitionMs >= 0) ModalRoute::setTransitionTimesForTesting(transitionMs, transitionMs);
+    KitWindow window;
+    auto* counter = new PaintCounter;
+    auto* column = new QVBoxLayout(window.page());
+    column->addWidget(counter);
+    QVERIFY(window.showAndWait());
+    for (int dialog = 0; dialog < 2; ++dialog) {
+      auto task = showAppDialogRaw(window.page(), simpleDialog(true));
+      QVERIFY(waitForOverlaysIdle(window.host()));
+      QTest::qWait(50);
+      const int before = counter->paints;
+      counter->update();
+      QTest::qWait(50);
+      QCOMPARE(counter->paints, before);
+      closeAppDialog(window.host()->topRoute()->content());
+      QVERIFY(awaitTask(std::move(task)).ok());
+    }
+    QTRY_VERIFY(!window.host()->hasModal());
+    const int hidden = counter->paints;
+    counter->update();
+    QTRY_VERIFY(counter->paints > hidden);
+    ModalRoute::setTransitionTimesForTesting(std::nullopt, std::nullopt);
+  }
+
+  // The blurred page serves the next dialog while the page stays as it was;
+  // a change in the page or a new window size makes it anew.
+  void blurredPageServesTheNextDialogUntilThePageChanges() {
+    KitWindow window;
+    auto* column = new QVBoxLayout(window.page());
+    auto* label = new TextView(QStringLiteral("Before"), TextStyles::body());
+    column->addWidget(label);
+    QVERIFY(window.showAndWait());
+    // The page's own layout settles first: its request is a change.
+    QTest::qWait(50);
+    auto backdropOfNextDialog = [&window]() {
+      auto task = showAppDialogRaw(window.page(), simpleDialog(true));
+      const qint64 key = window.host()->topRoute()->backdrop().cacheKey();
+      closeAppDialog(window.host()->topRoute()->content());
+      awaitTask(std::move(task));
+      return key;
+    };
+    const qint64 first = backdropOfNextDialog();
+    QVERIFY(first != 0);
+    QCOMPARE(backdropOfNextDialog(), first);
+    column->addWidget(new TextView(QStringLiteral("Added"), TextStyles::body()));
+    QTest::qWait(20);
+    const qint64 afterChange = backdropOfNextDialog();
+    QVERIFY(afterChange != first);
+    QCOMPARE(backdropOfNextDialog(), afterChange);
+    window.resize(1000, 700);
+    QTest::qWait(20);
+    QVERIFY(backdropOfNextDialog() != afterChange);
+  }
+
+  // Views share their layouts: a view of the same text in another style, or
+  // a text changed in place, is laid out anew.
+  void textViewsShareLayoutsOnlyForTheSameTextAndStyle() {
+    TextView small(QStringLiteral("One two three four five six seven eight"), TextStyles::bodyMedium());
+    TextView large(QStringLiteral("One two three four five six seven eight"),
+                   TextStyles::bodyMedium().withSize(40));
+    const int smallHeight = small.heightForWidth(120);
+    QVERIFY(large.heightForWidth(120) > smallHeight);
+    TextView again(QStringLiteral("One two three four five six seven eight"), TextStyles::bodyMedium());
+    QCOMPARE(again.heightForWidth(120), smallHeight);
+    again.setText(QStringLiteral("One"));
+    QVERIFY(again.heightForWidth(120) < smallHeight);
+    again.setWordWrap(false);
+    again.setText(QStringLiteral("One two three four five six seven eight"));
+    QCOMPARE(again.heightForWidth(120), static_cast<int>(std::ceil(TextStyles::bodyMedium().lineHeight())));
   }
 
   void destroyedWindowCompletesTheDialogWithoutValue() {
