@@ -2,8 +2,9 @@
 
 A key is the SHA-256 of everything that can change a check's verdict on one
 file: the file's preprocessed text (so every header it includes, comments
-kept for NOLINT; or without comments and with the text of every file read), the command that compiles it, the check's configuration and
-the checking tool's version. Paths of the clone and its build folder are
+kept for NOLINT; or without comments and with the text of every file read),
+the command that compiles it, the check's configuration and the checking
+tool's version. Paths of the clone and its build folder are
 written as placeholders first, so that two clones of one tree share entries.
 
 Only passes are stored: a finding is never remembered, so a file with one is
