@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr qreal kCardRadius = 16;
+constexpr qreal kPostCardRadius = 16;
 constexpr int kPlayBadgeRadius = 34;
 constexpr int kPlayIconSize = 40;
 
@@ -38,7 +38,7 @@ class PostMedia final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kCardRadius), kCardRadius, kCardRadius);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kPostCardRadius), kPostCardRadius, kPostCardRadius);
     painter.setClipRect(rect());
     QLinearGradient ground(0, 0, 0, height());
     ground.setColorAt(0, AppColors::postMediaTop());
@@ -204,7 +204,7 @@ PostCard::PostCard(Params params, QWidget* parent) : QWidget(parent), m_params(s
     m_image = new NetworkImage(media);
     m_image->setObjectName(QStringLiteral("post-thumbnail"));
     m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_image->setCornerRadius(kCardRadius);
+    m_image->setCornerRadius(kPostCardRadius);
     m_image->setDecodeSize(QSize(420, 260));
     m_image->setUrl(*url);
     media->setImage(m_image);
@@ -282,7 +282,7 @@ void PostCard::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(AppColors::surface());
-  painter.drawRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
+  painter.drawRoundedRect(QRectF(rect()), kPostCardRadius, kPostCardRadius);
 }
 
 void PostCard::mousePressEvent(QMouseEvent* event) {

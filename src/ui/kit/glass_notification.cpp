@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr qreal kRadius = 20;
+constexpr qreal kNotificationRadius = 20;
 constexpr int kTop = 64;
 constexpr int kAnimationMs = 300;
 constexpr qreal kBackdropSigma = 24;
@@ -75,7 +75,7 @@ class ToastShadow : public QWidget {
     QPainter painter(this);
     painter.setOpacity(m_opacity);
     const QRectF body = QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
-    for (const auto& s : m_shadows) paintBoxShadow(painter, body, kRadius, s);
+    for (const auto& s : m_shadows) paintBoxShadow(painter, body, kNotificationRadius, s);
   }
 
  private:
@@ -167,7 +167,7 @@ class GlassToast : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), kNotificationRadius, kNotificationRadius);
     painter.setClipPath(shape);
     if (!m_backdrop.isNull()) {
       const qreal dpr = m_backdrop.devicePixelRatio();
@@ -185,7 +185,7 @@ class GlassToast : public QWidget {
     painter.setClipping(false);
     painter.setPen(QPen(AppColors::withOpacity(AppColors::white(), 0.16), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kNotificationRadius - 0.5, kNotificationRadius - 0.5);
   }
 
  private:

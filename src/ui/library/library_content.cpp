@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr QMargins kGridInsets{16, 16, 16, 16};
+constexpr QMargins kLibraryGridInsets{16, 16, 16, 16};
 
 }  // namespace
 
@@ -122,7 +122,7 @@ void LibraryContent::applyCutState() {
 
 void LibraryContent::rebuildGrid() {
   const bool empty = m_vm->topLevelFolders().isEmpty();
-  m_grid->setPadding(mainNavigationScrollPadding(this, kGridInsets));
+  m_grid->setPadding(mainNavigationScrollPadding(this, kLibraryGridInsets));
   m_grid->reset(int(m_vm->topLevelFolders().size()));
   m_grid->setVisible(!empty);
   m_empty->setVisible(empty);

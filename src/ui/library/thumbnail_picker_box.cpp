@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal kRadius = 12;
+constexpr qreal kPickerRadius = 12;
 constexpr int kRemoveSide = 32;
 constexpr int kRemoveInset = 6;
 // Decoded for the larger of the two box sizes of the form.
@@ -46,12 +46,12 @@ ThumbnailPickerBox::ThumbnailPickerBox(Params params, QWidget* parent)
   ensureLibraryIcons();
   setObjectName(QStringLiteral("thumbnail-picker-box"));
   setAccessibleName(QStringLiteral("Thumbnail"));
-  setFocusRingRadius(kRadius);
+  setFocusRingRadius(kPickerRadius);
 
   m_image = new NetworkImage(this);
   m_image->setObjectName(QStringLiteral("thumbnail-image"));
   m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
-  m_image->setCornerRadius(kRadius);
+  m_image->setCornerRadius(kPickerRadius);
   m_image->setDecodeSize(QSize(kDecodeSide, kDecodeSide));
   m_image->setPlaceholder(new ImagePlaceholder);
 
@@ -127,5 +127,5 @@ void ThumbnailPickerBox::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   painter.setBrush(AppColors::deepSurface());
   painter.setPen(hasImage() ? QPen(Qt::transparent) : QPen(AppColors::hairline(), 1));
-  painter.drawRoundedRect(box, kRadius, kRadius);
+  painter.drawRoundedRect(box, kPickerRadius, kPickerRadius);
 }
