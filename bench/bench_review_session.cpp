@@ -66,6 +66,12 @@ double threadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// The grades sent so far (refused here): each grade starts a sync attempt,
+// which runs only when the event loop does.
+double gradePosts(World& w) {
+  return static_cast<double>(w.env->service().requestsTo("POST", "/api/v1/reviews/.*").size());
+}
+
 World& world() {
   static World w;
   return w;
@@ -91,6 +97,7 @@ void BM_ReviewSession500Offline(benchmark::State& state) {
     spinUntil([&] { return !screen->viewModel()->isCardsLoading() && !screen->viewModel()->isDecksLoading(); });
 
     std::vector<double> latencies;
+    const double sessionPostsStart = gradePosts(w);
     QElapsedTimer session;
     session.start();
     const double sessionCpuStart = threadCpuSeconds();
@@ -115,10 +122,12 @@ void BM_ReviewSession500Offline(benchmark::State& state) {
     }
     const double sessionSeconds = session.nsecsElapsed() / 1e9;
     const double sessionCpu = threadCpuSeconds() - sessionCpuStart;
+    const double sessionPosts = gradePosts(w) - sessionPostsStart;
     state.SetIterationTime(sessionSeconds);
     std::sort(latencies.begin(), latencies.end());
     state.counters["p95_ms"] = latencies.empty() ? 0 : latencies[latencies.size() * 95 / 100];
 
+    const double loopPostsStart = gradePosts(w);
     QElapsedTimer loop;
     loop.start();
     const double loopCpuStart = threadCpuSeconds();
@@ -126,12 +135,17 @@ void BM_ReviewSession500Offline(benchmark::State& state) {
     for (const ReviewCard& card : w.due) awaitTask(repository.answer(card, true, 1000, w.userId));
     const double loopSeconds = loop.nsecsElapsed() / 1e9;
     const double loopCpu = threadCpuSeconds() - loopCpuStart;
+    const double loopPosts = gradePosts(w) - loopPostsStart;
     state.counters["vs_repository_loop"] = sessionSeconds / loopSeconds;
     state.counters["loop_ms"] = loopSeconds * 1e3;
     // The same ratio over the GUI thread's CPU time (fsync waits and a busy
     // machine left out).
     state.counters["cpu_vs_repository_loop"] = sessionCpu / loopCpu;
     state.counters["session_cpu_ms_per_card"] = sessionCpu * 1e3 / kCards;
+    // The sync attempts that reached the service during each: work the
+    // session pays for and the loop, whose answers never yield, does not.
+    state.counters["session_sync_posts"] = sessionPosts;
+    state.counters["loop_sync_posts"] = loopPosts;
   }
 }
 BENCHMARK(BM_ReviewSession500Offline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
