@@ -331,8 +331,8 @@ def unity_batches(build):
     return batches
 
 
-# Test batches checked as one unit: two of sixteen files parse in about 2 GB with clang.
-TEST_BATCHES_PER_UNIT = 2
+# Test batches checked as one unit: a batch of 32 files parses in about 2 GB with clang.
+TEST_BATCHES_PER_UNIT = 1
 
 
 def _write_text(path, text):
