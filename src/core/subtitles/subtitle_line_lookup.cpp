@@ -1,16 +1,23 @@
 #include "core/subtitles/subtitle_line_lookup.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
 // The first index whose start is not `before` the time; a start that is not
-// a number is never before it.
+// a number is never before it. Without branches on the comparison: the
+// halves taken are as unpredictable as the times asked, and a mispredicted
+// branch per step cost more than the step.
 template <typename Before>
 qsizetype partitionPoint(const QList<SubtitleLine>& lines, Before before) {
-  const auto it = std::partition_point(lines.cbegin(), lines.cend(), before);
-  return std::distance(lines.cbegin(), it);
+  qsizetype length = lines.size();
+  if (length == 0) return 0;
+  const SubtitleLine* first = lines.constData();
+  const SubtitleLine* base = first;
+  while (length > 1) {
+    const qsizetype half = length / 2;
+    base = before(base[half]) ? base + half : base;
+    length -= half;
+  }
+  return (base - first) + (before(*base) ? 1 : 0);
 }
 
 }  // namespace

@@ -262,6 +262,34 @@ class TestHighlightMatching : public QObject {
     QCOMPARE(findFirstSubtitleAfter(list, t), qsizetype(after));
     QCOMPARE(findLastSubtitleBefore(list, t), qsizetype(before));
   }
+
+  // Every length from none to 40 lines, starts repeating in pairs, asked at
+  // each start and end, between them and outside: the answers of a plain scan.
+  void lookupsMatchAScan() {
+    for (int count = 0; count <= 40; ++count) {
+      QList<SubtitleLine> list;
+      for (int i = 0; i < count; ++i) {
+        SubtitleLine line;
+        line.start = (i / 2) * 3.0;
+        line.end = line.start + 1.0 + (i % 2);
+        list << line;
+      }
+      for (int step = -2; step <= count * 3 + 2; ++step) {
+        const double t = step * 0.5;
+        qsizetype at = -1, after = -1, before = -1;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+          if (list[i].start <= t) at = i;
+          if (list[i].start < t) before = i;
+          if (after < 0 && list[i].start > t) after = i;
+        }
+        if (at >= 0 && !(t <= list[at].end)) at = -1;
+        const QByteArray where = QByteArray::number(count) + " lines at " + QByteArray::number(t);
+        QVERIFY2(findSubtitleIndexAt(list, t) == at, where.constData());
+        QVERIFY2(findFirstSubtitleAfter(list, t) == after, where.constData());
+        QVERIFY2(findLastSubtitleBefore(list, t) == before, where.constData());
+      }
+    }
+  }
 };
 
 QTEST_GUILESS_MAIN(TestHighlightMatching)
