@@ -331,69 +331,6 @@ def unity_batches(build):
     return batches
 
 
-# Test batches checked as one unit: a batch of 32 files parses in about 2 GB with clang.
-TEST_BATCHES_PER_UNIT = 1
-
-
-def _write_text(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".tmp-")
-    with os.fdopen(fd, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, path)
-
-
-def check_units(build):
-    """The build's unity batches, the tests' joined into larger units for
-    the checks, which parse but do not compile, so that the headers every
-    batch shares are parsed fewer times: the tests' batches of one layer in
-    groups of TEST_BATCHES_PER_UNIT (each test file sits in a namespace of
-    its own). The libraries' batches stay as they are: file-local names of
-    one folder may repeat in different batches. The joined units are written
-    under BUILD/check-units at the depth of the batches, so their relative
-    includes hold: {unit path: (compile entry, [its source files])}."""
-    build = os.path.realpath(build)
-    unity = os.path.join(build, "unity")
-    groups = {}
-    for path, (entry, sources) in sorted(unity_batches(build).items()):
-        target = os.path.basename(os.path.dirname(path))
-        if target.startswith(TEST_BATCH_PREFIX):
-            layer, _, number = target[len(TEST_BATCH_PREFIX):].rpartition("_")
-            try:
-                group = int(number) // TEST_BATCHES_PER_UNIT
-            except ValueError:
-                group = number
-            name = (f"{TEST_BATCH_PREFIX}{layer}", f"{TEST_BATCH_PREFIX}{layer}_{group}")
-        else:
-            name = (target, path)
-        groups.setdefault(name, []).append((path, entry, sources))
-    units = {}
-    for (target, name), members in sorted(groups.items()):
-        unit = os.path.join(build, "check-units", target, name + ".cpp")
-        first_path, first, _ = members[0]
-        if len(members) == 1:
-            units[first_path] = (first, members[0][2])
-            continue
-        text, sources, command = "", [], first["command"].replace(first_path, unit)
-        for path, entry, member_sources in members:
-            with open(path, encoding="utf-8") as f:
-                text += f.read()
-            sources += member_sources
-            # A test batch finds its files' moc output in a folder of its own.
-            own = os.path.join(build, os.path.basename(os.path.dirname(path)) + "_autogen", "include")
-            if path != first_path and ("-I" + own) in entry["command"]:
-                command += " -I" + own
-        _write_text(unit, text)
-        units[unit] = ({**first, "file": unit, "command": command}, sources)
-    return units
-
-
 def changed_files(root):
     """The .cpp files the branch changed against main, committed or not (on
     main itself: what is not committed yet)."""

@@ -3,6 +3,7 @@
 // argument, with the remaining arguments (Google Benchmark's flags) passed on.
 
 #include "bench_batch.h"
+#include "support/batch/batch_name.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -14,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string baseName(const char* path) {
-  std::string name(path);
-  const auto slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  const auto dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
-}
 
 std::map<std::string, int (*)(int, char**)>& mains() {
   static std::map<std::string, int (*)(int, char**)> programs;
@@ -38,7 +30,7 @@ std::map<std::string, std::vector<std::unique_ptr<::benchmark::internal::Benchma
 
 ::benchmark::internal::Benchmark* quorvane_bench::defer(const char* file,
                                                         ::benchmark::internal::Benchmark* benchmark) {
-  deferred()[baseName(file)].emplace_back(benchmark);
+  deferred()[quorvane_batch::programName(file)].emplace_back(benchmark);
   return benchmark;
 }
 
@@ -49,7 +41,7 @@ bool quorvane_bench::registerMain(const char* name, int (*main)(int, char**)) {
 
 int main(int argc, char** argv) {
   int shift = 0;
-  auto found = mains().find(baseName(argv[0]));
+  auto found = mains().find(quorvane_batch::programName(argv[0]));
   if (found == mains().end() && argc > 1) {
     found = mains().find(argv[1]);
     shift = 1;

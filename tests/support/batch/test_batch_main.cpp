@@ -1,6 +1,7 @@
 // The main function of a test batch: runs the one test its first argument
 // names, with the remaining arguments (QTest's options) passed on.
 
+#include "support/batch/batch_name.h"
 #include "support/batch/test_batch.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,7 @@ std::map<std::string, int (*)(int, char**)>& registry() {
 }  // namespace
 
 bool quorvane_tests::registerTestMain(const char* file, int (*main)(int, char**)) {
-  std::string name(file);
-  const auto slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  const auto dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  registry()[name] = main;
+  registry()[quorvane_batch::programName(file)] = main;
   return true;
 }
 
