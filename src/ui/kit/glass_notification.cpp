@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr qreal kNotificationRadius = 20;
@@ -171,7 +174,7 @@ class GlassToast : public QWidget {
     painter.setClipPath(shape);
     if (!m_backdrop.isNull()) {
       const qreal dpr = m_backdrop.devicePixelRatio();
-      const QRectF source(x() * dpr, 0, width() * dpr, height() * dpr);
+      const QRectF source((x() - m_stripLeft) * dpr, 0, width() * dpr, height() * dpr);
       painter.drawImage(QRectF(rect()), m_backdrop, source);
     }
     const LinearGradientSpec glass{{-1, -1},
@@ -264,7 +267,11 @@ class GlassToast : public QWidget {
 
   void refreshBackdrop() {
     const QRect rest = restingRect();
-    const QRect strip(0, rest.top(), m_host->width(), rest.height());
+    // The toast only ever stands between its resting place and the right
+    // edge (it slides in from there): what lies further left is drawn and
+    // blurred only as far as the blur reaches into that span.
+    m_stripLeft = std::max(0, rest.left() - static_cast<int>(std::ceil(3 * kBackdropSigma)));
+    const QRect strip(m_stripLeft, rest.top(), m_host->width() - m_stripLeft, rest.height());
     m_backdrop = gaussianBlur(m_host->renderBelow(this, strip), kBackdropSigma);
     update();
   }
@@ -283,6 +290,7 @@ class GlassToast : public QWidget {
   QTimer* m_timer;
   QGraphicsOpacityEffect* m_opacity = nullptr;
   QImage m_backdrop;
+  int m_stripLeft = 0;
   qreal m_progress = 0;
   bool m_leaving = false;
   bool m_keepsUntilClosed = false;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -94,9 +95,38 @@ void OverlayHost::removeRoute(ModalRoute* route) {
   Q_EMIT routesChanged();
 }
 
+bool OverlayHost::composesRaster() {
+  QWidget* top = window();
+  const QWindow* handle = top->windowHandle();
+  if (handle && handle->surfaceType() != QSurface::RasterSurface) return false;
+  // A video picture (an OpenGL widget) makes the window compose through
+  // OpenGL from then on: the window is created anew, which its id tells.
+  if (m_watchedWindow != top) {
+    if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);
+  }
+  return true;
+}
+
 void OverlayHost::updatePagesCover() {
   bool covered = false;
-  for (const auto& route : m_routes) covered = covered || (route && route->hidesPagesWhole());
+  bool raster = true;
+  bool rasterKnown = false;
+  for (const auto& route : m_routes) {
+    if (!route) continue;
+    const bool whole = route->hidesPagesWhole();
+    covered = covered || whole;
+    // Qt paints nothing beneath an opaque view: not the window's background
+    // either, which the pages' mask leaves. Not once the window composes
+    // through OpenGL, where a route marked opaque was left out, dialog and
+    // all, as a video picture appeared in it.
+    if (whole && !rasterKnown) {
+      raster = composesRaster();
+      rasterKnown = true;
+    }
+    route->setAttribute(Qt::WA_OpaquePaintEvent, whole && raster);
+  }
   if (!m_pages || covered == m_pagesCovered) return;
   m_pagesCovered = covered;
   // Beneath a route that is not opaque Qt paints the pages again for every
@@ -145,6 +175,7 @@ void OverlayHost::forgetBlurredPages() {
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_watchedWindow && event->type() == QEvent::WinIdChange) updatePagesCover();
   if (!m_blurredPages || !watched->isWidgetType()) return false;
   switch (event->type()) {
     case QEvent::LayoutRequest:
@@ -328,10 +359,8 @@ void ModalRoute::refreshBackdrop() {
 
 void ModalRoute::open() {
   refreshBackdrop();
-  // Not marked opaque although the backdrop covers everything: once a video
-  // picture (an OpenGL widget) shows in the dialog, the window composes its
-  // widgets through OpenGL and an opaque route was left out whole, dialog
-  // and all.
+  // Marked opaque only at rest, by the host (updatePagesCover): a fading
+  // route shows what lies beneath it.
   m_host->addRoute(this);
   m_previousFocus = QApplication::focusWidget();
   if (m_options.transition == Transition::fade) {
@@ -448,6 +477,8 @@ void ModalRoute::layoutContent() {
 void ModalRoute::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!m_backdrop.isNull()) {
+    // Opaque throughout: copied rather than blended.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QRectF(rect()), m_backdrop);
     return;
   }

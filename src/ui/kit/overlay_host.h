@@ -79,6 +79,9 @@ class OverlayHost : public QWidget {
   // The same once the events already posted have run: a route that closes
   // and the next that opens in their wake keep the pages unpainted.
   void updatePagesCoverLater();
+  // Whether the window composes its views in memory (no OpenGL picture has
+  // shown in it); watches the window for the change from then on.
+  bool composesRaster();
   void forgetBlurredPages();
 
   struct BlurredPages {
@@ -90,6 +93,7 @@ class OverlayHost : public QWidget {
   };
 
   QPointer<QWidget> m_pages;
+  QPointer<QWidget> m_watchedWindow;
   QList<QPointer<ModalRoute>> m_routes;
   QList<QPointer<QWidget>> m_floating;
   std::optional<BlurredPages> m_blurredPages;

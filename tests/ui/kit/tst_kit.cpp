@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QClipboard>
 #include <QTest>
@@ -45,6 +46,19 @@ class PaintCounter : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// Counts the paint events a view gets for itself (its children's are theirs).
+class PaintWatcher : public QObject {
+ public:
+  explicit PaintWatcher(QWidget* view) { view->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
 };
 
 QPoint outsideDialog(ModalRoute* route) {
@@ -222,9 +236,10 @@ class KitTest : public QObject {
     QVERIFY(awaitTask(std::move(task)).ok());
   }
 
-  // A dialog at rest hides the page whole: the page is not painted beneath
-  // it, and is painted again once the dialog is gone, with transitions and
-  // without them (one dialog closing as the next opens).
+  // A dialog at rest hides the page whole: neither the page nor the window's
+  // own background is painted beneath it, and the page is painted again once
+  // the dialog is gone, with transitions and without them (one dialog closing
+  // as the next opens). A dialog fading in or out shows what lies beneath.
   void pagesBeneathADialogAtRestStayUnpaintedUntilItCloses_data() {
     QTest::addColumn<int>("transitionMs");
     QTest::newRow("transitions") << -1;
@@ -238,15 +253,33 @@ class KitTest : public QObject {
     auto* column = new QVBoxLayout(window.page());
     column->addWidget(counter);
     QVERIFY(window.showAndWait());
+    PaintWatcher windowPaints(&window);
+    const bool fades = transitionMs < 0;
     for (int dialog = 0; dialog < 2; ++dialog) {
       auto task = showAppDialogRaw(window.page(), simpleDialog(true));
+      QPointer<ModalRoute> route = window.host()->topRoute();
+      if (fades) QVERIFY(!route->testAttribute(Qt::WA_OpaquePaintEvent));
       QVERIFY(waitForOverlaysIdle(window.host()));
+      QVERIFY(route->testAttribute(Qt::WA_OpaquePaintEvent));
+      // Which it may be only as its backdrop covers every pixel.
+      const QImage backdrop = route->backdrop().convertToFormat(QImage::Format_ARGB32);
+      QCOMPARE(backdrop.size(), window.host()->size() * backdrop.devicePixelRatio());
+      int translucent = 0;
+      for (int y = 0; y < backdrop.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(backdrop.constScanLine(y));
+        for (int x = 0; x < backdrop.width(); ++x) translucent += qAlpha(line[x]) < 255 ? 1 : 0;
+      }
+      QCOMPARE(translucent, 0);
       QTest::qWait(50);
       const int before = counter->paints;
+      const int windowBefore = windowPaints.paints;
       counter->update();
+      route->content()->update();
       QTest::qWait(50);
       QCOMPARE(counter->paints, before);
-      closeAppDialog(window.host()->topRoute()->content());
+      QCOMPARE(windowPaints.paints, windowBefore);
+      closeAppDialog(route->content());
+      if (fades) QVERIFY(!route->testAttribute(Qt::WA_OpaquePaintEvent));
       QVERIFY(awaitTask(std::move(task)).ok());
     }
     QTRY_VERIFY(!window.host()->hasModal());

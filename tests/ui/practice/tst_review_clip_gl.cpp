@@ -19,6 +19,7 @@
 #include "transcript_state.h"
 #include "ui/app/app_practice_views.h"
 #include "ui/kit/app_dialog.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/window_capture.h"
 #include "ui/player/video_surface.h"
 #include "ui/practice/practice_embedded_views.h"
@@ -124,6 +125,8 @@ struct Stage {
     if (!window.showAndWait()) return false;
     test_detail::capture<void>(closed, showReviewSessionModal(&window, args, &modal));
     if (!waitForOverlaysIdle(window.host()) || !modal) return false;
+    route = ModalRoute::of(modal);
+    opaqueBeforeThePicture = route && route->testAttribute(Qt::WA_OpaquePaintEvent);
     card = modal->findChild<ReviewCardContent*>();
     if (!card) return false;
     card->viewModel()->_flipCard();
@@ -163,6 +166,8 @@ struct Stage {
   QString clip;
   std::shared_ptr<Outcome<void>> closed = std::make_shared<Outcome<void>>();
   QPointer<QWidget> modal;
+  QPointer<ModalRoute> route;
+  bool opaqueBeforeThePicture = false;
   QPointer<ReviewCardContent> card;
 };
 
@@ -203,6 +208,12 @@ class TestReviewClipGl : public QObject {
     s.addVideo("vid-e2e", true);
     QVERIFY(s.openBack(s.record("vid-e2e")));
     QVERIFY(spinUntil([&] { return s.model()->isClipActive(); }, kWait));
+    // The modal at rest spares the window beneath it its painting until the
+    // picture makes the window compose through OpenGL, where a view marked
+    // opaque is left out of the window.
+    QVERIFY(s.opaqueBeforeThePicture);
+    QVERIFY(spinUntil([&] { return hasPicture(s.section()); }, kWait));
+    QVERIFY(!s.route->testAttribute(Qt::WA_OpaquePaintEvent));
     const auto stream = s.env->service().requestsTo("GET", "/api/v1/videos/vid-e2e/stream");
     QVERIFY(!stream.empty());
     const auto token = awaitTask(SecretStore::instance().read(QStringLiteral("session_token")));
