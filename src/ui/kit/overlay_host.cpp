@@ -111,8 +111,6 @@ bool OverlayHost::composesRaster() {
 
 void OverlayHost::updatePagesCover() {
   bool covered = false;
-  bool raster = true;
-  bool rasterKnown = false;
   for (const auto& route : m_routes) {
     if (!route) continue;
     const bool whole = route->hidesPagesWhole();
@@ -121,11 +119,7 @@ void OverlayHost::updatePagesCover() {
     // either, which the pages' mask leaves. Not once the window composes
     // through OpenGL, where a route marked opaque was left out, dialog and
     // all, as a video picture appeared in it.
-    if (whole && !rasterKnown) {
-      raster = composesRaster();
-      rasterKnown = true;
-    }
-    route->setAttribute(Qt::WA_OpaquePaintEvent, whole && raster);
+    route->setAttribute(Qt::WA_OpaquePaintEvent, whole && composesRaster());
   }
   if (!m_pages || covered == m_pagesCovered) return;
   m_pagesCovered = covered;
