@@ -8,6 +8,7 @@
 #include "ui/kit/text_view.h"
 #include "ui/kit/window_metrics.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/row_bands.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -438,12 +439,25 @@ void AppDialog::paintEvent(QPaintEvent*) {
   QPainterPath clip;
   const qreal radius = isFullScreen() ? 0 : kDialogRadius;
   clip.addRoundedRect(QRectF(rect()), radius, radius);
-  painter.setClipPath(clip);
   const QImage& image = glass();
-  if (!image.isNull()) painter.drawImage(QRectF(rect()), image);
   const QColor fill = isFullScreen() ? AppColors::withOpacity(AppColors::rgb(0xFF0A0D14), 0.82)
                                      : AppColors::withOpacity(AppColors::deepSurface(), 0.72);
-  painter.fillPath(clip, fill);
+  const auto whole = [&] {
+    painter.setClipPath(clip, Qt::IntersectClip);
+    if (!image.isNull()) painter.drawImage(QRectF(rect()), image);
+    painter.fillPath(clip, fill);
+  };
+  // Between its corners the dialog is straight: its rows there are the glass
+  // copied as it is and a plain fill, painted in bands that stay on this
+  // thread (see paintTallBox).
+  paintTallBox(painter, rect(), static_cast<int>(std::ceil(radius)) + 2, whole, [&](const QRect& band) {
+    if (!image.isNull()) {
+      const qreal dpr = image.devicePixelRatio();
+      painter.drawImage(QRectF(band), image,
+                        QRectF(band.x() * dpr, band.y() * dpr, band.width() * dpr, band.height() * dpr));
+    }
+    painter.fillRect(band, fill);
+  });
 }
 
 QCoro::Task<QVariant> showAppDialogRaw(QWidget* context, QWidget* child, std::optional<bool> dismissible) {

@@ -7,6 +7,7 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/row_bands.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -171,24 +172,31 @@ class GlassToast : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kNotificationRadius, kNotificationRadius);
-    painter.setClipPath(shape);
-    if (!m_backdrop.isNull()) {
-      const qreal dpr = m_backdrop.devicePixelRatio();
-      const QRectF source((x() - m_stripLeft) * dpr, 0, width() * dpr, height() * dpr);
-      painter.drawImage(QRectF(rect()), m_backdrop, source);
-    }
     const LinearGradientSpec glass{{-1, -1},
                                    {1, 1},
                                    {{0.0, AppColors::withOpacity(m_accent, 0.16)},
                                     {0.5, AppColors::withOpacity(AppColors::surface(), 0.62)},
                                     {1.0, AppColors::withOpacity(AppColors::deepSurface(), 0.58)}}};
-    painter.fillPath(shape, glass.at(QRectF(rect())));
+    const QBrush glassBrush = glass.at(QRectF(rect()));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    painter.fillRect(QRectF(rtl ? width() - kAccentBarWidth : 0, 0, kAccentBarWidth, height()), m_accent);
-    painter.setClipping(false);
-    painter.setPen(QPen(AppColors::withOpacity(AppColors::white(), 0.16), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kNotificationRadius - 0.5, kNotificationRadius - 0.5);
+    // Painted in bands of rows, which keeps each fill off the raster
+    // engine's thread pool (see paintInRowBands).
+    paintInRowBands(painter, rect(), [&] {
+      painter.setClipPath(shape, Qt::IntersectClip);
+      if (!m_backdrop.isNull()) {
+        const qreal dpr = m_backdrop.devicePixelRatio();
+        const QRectF source((x() - m_stripLeft) * dpr, 0, width() * dpr, height() * dpr);
+        painter.drawImage(QRectF(rect()), m_backdrop, source);
+      }
+      painter.fillPath(shape, glassBrush);
+      painter.fillRect(QRectF(rtl ? width() - kAccentBarWidth : 0, 0, kAccentBarWidth, height()), m_accent);
+    }, kCurveBandRows);
+    paintInRowBands(painter, rect(), [&] {
+      painter.setPen(QPen(AppColors::withOpacity(AppColors::white(), 0.16), 1));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kNotificationRadius - 0.5,
+                              kNotificationRadius - 0.5);
+    }, kCurveBandRows);
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -19,6 +20,21 @@ namespace {
 QPointer<OverlayHost>& currentHost() {
   static QPointer<OverlayHost> host;
   return host;
+}
+
+// The pages beneath a barrier, blurred and dimmed. The result is opaque and
+// is made so in its format too: the raster engine copies into the window
+// only an image of the window's own kind, and blends any other row by row on
+// its thread pool.
+QImage dimmedBlur(const QImage& below, qreal sigma, const QColor& color) {
+  QImage blurred = gaussianBlur(below, sigma);
+  {
+    QPainter p(&blurred);
+    p.fillRect(QRectF(0, 0, blurred.width() / blurred.devicePixelRatio(),
+                      blurred.height() / blurred.devicePixelRatio()),
+               color);
+  }
+  return blurred.convertToFormat(QImage::Format_RGB32);
 }
 }  // namespace
 
@@ -148,13 +164,7 @@ QImage OverlayHost::blurredPages(const QWidget* overlay, qreal sigma, const QCol
     return m_blurredPages->image;
   }
   forgetBlurredPages();
-  QImage blurred = gaussianBlur(renderBelow(overlay, rect()), sigma);
-  {
-    QPainter p(&blurred);
-    p.fillRect(QRectF(0, 0, blurred.width() / blurred.devicePixelRatio(),
-                      blurred.height() / blurred.devicePixelRatio()),
-               color);
-  }
+  QImage blurred = dimmedBlur(renderBelow(overlay, rect()), sigma, color);
   m_blurredPages = BlurredPages{blurred, sigma, color, size(), dpr};
   // Watches the pages from now on: a change in them, seen through the
   // events it brings, drops the kept image.
@@ -339,15 +349,8 @@ void ModalRoute::refreshBackdrop() {
     update();
     return;
   }
-  QImage below = m_host->renderBelow(this, m_host->rect());
-  QImage blurred = gaussianBlur(below, m_options.barrierBlurSigma);
-  {
-    QPainter p(&blurred);
-    p.fillRect(QRectF(0, 0, blurred.width() / blurred.devicePixelRatio(),
-                      blurred.height() / blurred.devicePixelRatio()),
-               m_options.barrierColor);
-  }
-  m_backdrop = blurred;
+  m_backdrop = dimmedBlur(m_host->renderBelow(this, m_host->rect()), m_options.barrierBlurSigma,
+                          m_options.barrierColor);
   update();
 }
 
@@ -468,12 +471,20 @@ void ModalRoute::layoutContent() {
   m_content->setGeometry(rest);
 }
 
-void ModalRoute::paintEvent(QPaintEvent*) {
+void ModalRoute::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (!m_backdrop.isNull()) {
-    // Opaque throughout: copied rather than blended.
+    // Opaque throughout: copied rather than blended. Around a dialog at rest
+    // the area to paint is a frame of several rectangles, which the raster
+    // engine copies only one at a time (through the whole frame as one clip
+    // it would blend row by row on its thread pool).
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(rect()), m_backdrop);
+    const qreal dpr = m_backdrop.devicePixelRatio();
+    for (const QRect& part : event->region()) {
+      painter.setClipRect(part);
+      painter.drawImage(QRectF(part), m_backdrop,
+                        QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+    }
     return;
   }
   if (m_options.barrierColor.isValid()) {

@@ -56,7 +56,7 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
   const int borderWidth = border.isNone() ? 0 : static_cast<int>(border.width);
   const bool straight = QRectF(pixels) == rect && !gradient && (border.isNone() || border.width == borderWidth);
   if (!straight) {
-    whole();
+    paintInRowBands(painter, rect.toAlignedRect(), whole);
   } else {
     paintTallBox(painter, pixels, static_cast<int>(std::ceil(radius)) + 2, whole, [&](const QRect& band) {
       if (color.isValid() && color.alpha() > 0) painter.fillRect(band, color);

@@ -1,5 +1,7 @@
 #include "ui/theme/effects.h"
 
+#include "ui/theme/row_bands.h"
+
 #include <QCache>
 #include <QPainterPath>
 
@@ -179,8 +181,10 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, c
   // blur has no detail that a finer filter than bilinear would keep.
   const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(QPointF(box.left() - pad + shadow.offset.x(), box.top() - pad + shadow.offset.y()),
-                           QSizeF(logical)),
-                    image);
+  const QRectF target(QPointF(box.left() - pad + shadow.offset.x(), box.top() - pad + shadow.offset.y()),
+                      QSizeF(logical));
+  // One span a row: bands of 32 rows keep it off the raster engine's thread
+  // pool.
+  paintInRowBands(painter, target.toAlignedRect(), [&] { painter.drawImage(target, image); }, kPaintBandRows);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }

@@ -289,6 +289,37 @@ class KitTest : public QObject {
     ModalRoute::setTransitionTimesForTesting(std::nullopt, std::nullopt);
   }
 
+  // Around a dialog at rest the route paints a frame of rectangles: each is
+  // its backdrop as it is, and nothing outside the frame is touched.
+  void routePaintsItsBackdropThroughAFrameOfRectangles() {
+    KitWindow window;
+    auto* column = new QVBoxLayout(window.page());
+    column->addWidget(new TextView(QStringLiteral("The page beneath"), TextStyles::headlineSmall()));
+    QVERIFY(window.showAndWait());
+    auto task = showAppDialogRaw(window.page(), simpleDialog(true));
+    QPointer<ModalRoute> route = window.host()->topRoute();
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    const QImage backdrop = route->backdrop().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(backdrop.size(), route->size());
+    QRegion frame(route->rect());
+    frame -= QRegion(route->content()->geometry());
+    QVERIFY(frame.rectCount() > 1);
+    const QRgb untouched = qRgb(255, 0, 255);
+    QImage painted(route->size(), QImage::Format_ARGB32);
+    painted.fill(untouched);
+    route->render(&painted, QPoint(), frame, QWidget::RenderFlags());
+    int wrong = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+      for (int x = 0; x < painted.width(); ++x) {
+        const QRgb expected = frame.contains(QPoint(x, y)) ? backdrop.pixel(x, y) : untouched;
+        wrong += painted.pixel(x, y) != expected ? 1 : 0;
+      }
+    }
+    QCOMPARE(wrong, 0);
+    closeAppDialog(route->content());
+    QVERIFY(awaitTask(std::move(task)).ok());
+  }
+
   // The blurred page serves the next dialog while the page stays as it was;
   // a change in the page or a new window size makes it anew.
   void blurredPageServesTheNextDialogUntilThePageChanges() {
