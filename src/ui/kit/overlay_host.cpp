@@ -480,6 +480,11 @@ void ModalRoute::paintEvent(QPaintEvent* event) {
     // it would blend row by row on its thread pool).
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const qreal dpr = m_backdrop.devicePixelRatio();
+    if (m_backdrop.size() != size() * dpr) {
+      // Resized, until the backdrop is made again: stretched over the route.
+      painter.drawImage(QRectF(rect()), m_backdrop);
+      return;
+    }
     for (const QRect& part : event->region()) {
       painter.setClipRect(part);
       painter.drawImage(QRectF(part), m_backdrop,

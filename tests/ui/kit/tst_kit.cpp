@@ -316,6 +316,19 @@ class KitTest : public QObject {
       }
     }
     QCOMPARE(wrong, 0);
+    // Grown, before its backdrop is made again, the route still covers
+    // every pixel.
+    window.resize(window.size() + QSize(120, 80));
+    QTRY_COMPARE(route->size(), window.host()->size());
+    QVERIFY(route->backdrop().size() != route->size());
+    QImage grown(route->size(), QImage::Format_ARGB32);
+    grown.fill(untouched);
+    route->render(&grown, QPoint(), QRegion(route->rect()), QWidget::RenderFlags());
+    int unpainted = 0;
+    for (int y = 0; y < grown.height(); ++y) {
+      for (int x = 0; x < grown.width(); ++x) unpainted += grown.pixel(x, y) == untouched ? 1 : 0;
+    }
+    QCOMPARE(unpainted, 0);
     closeAppDialog(route->content());
     QVERIFY(awaitTask(std::move(task)).ok());
   }
