@@ -26,6 +26,14 @@ constexpr int kPaintBandRows = 32;
 // rows are painted in bands of at most 8.
 constexpr int kCurveBandRows = 8;
 
+// Whether the painter maps whole pixels one to one (a scaled one would need
+// clips between pixels).
+inline bool mapsWholePixels(const QPainter& painter) {
+  const QTransform& transform = painter.deviceTransform();
+  return transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+         transform.dy() == std::floor(transform.dy());
+}
+
 // Paints `whole` once per band of `bandRows` rows of `rows`, clipped to it.
 template <typename Whole>
 void paintClippedBands(QPainter& painter, const QRect& rows, int bandRows, Whole whole) {
@@ -41,15 +49,10 @@ void paintClippedBands(QPainter& painter, const QRect& rows, int bandRows, Whole
 // `box`: the shape's pixels; `capRows`: rows at each end that hold its
 // corners. `whole()` paints the whole shape; `middle(band)` paints the
 // straight rows of `band`. Without a painter that maps whole pixels one to
-// one (a scaled one would need clips between pixels), or for a short box,
-// whole() alone.
+// one, whole() alone; a short box is whole() in bands of 8 rows.
 template <typename Whole, typename Middle>
 void paintTallBox(QPainter& painter, const QRect& box, int capRows, Whole whole, Middle middle) {
-  const QTransform& transform = painter.deviceTransform();
-  const bool wholePixels = transform.type() <= QTransform::TxTranslate &&
-                           transform.dx() == std::floor(transform.dx()) &&
-                           transform.dy() == std::floor(transform.dy());
-  if (!wholePixels) {
+  if (!mapsWholePixels(painter)) {
     whole();
     return;
   }
@@ -81,11 +84,7 @@ constexpr int kSmallBandRows = 16;
 
 template <typename Whole>
 void paintInRowBands(QPainter& painter, const QRect& box, Whole whole, int bandRows = kSmallBandRows) {
-  const QTransform& transform = painter.deviceTransform();
-  const bool wholePixels = transform.type() <= QTransform::TxTranslate &&
-                           transform.dx() == std::floor(transform.dx()) &&
-                           transform.dy() == std::floor(transform.dy());
-  if (!wholePixels || box.height() <= bandRows) {
+  if (!mapsWholePixels(painter) || box.height() <= bandRows) {
     whole();
     return;
   }
