@@ -33,5 +33,5 @@ std::optional<QList<MdAlign>> _parseTableAlignments(const QString& line, const Q
 // Trimmed cells of one table line, one outer "|" dropped at each end.
 QStringList _splitTableRow(const QString& line);
 
-// The name the Parts give the parser, for callers outside the renderer.
+// The parser's public name, for callers outside the renderer.
 inline QList<MdBlock> parseMarkdownBlocks(const QString& data) { return _parseBlocks(data); }
