@@ -1,118 +1,21 @@
 // Opening the folder screen on a folder of 200 subfolders and 1,800 videos
-// (the "folder-many" scenario of the in-process development service),
-// offscreen at 1280 x 800: from constructing the screen to its first painted
-// frame with the grid filled (the three reads over loopback HTTP, the
-// filters, counts and breadcrumb, the visible cards built and painted). The
-// anchor (`BM_BareListView`) builds a bare QListView over 2,000 titles and
-// paints it once; the counter `vs_bare_list` is our time divided by the
-// anchor's in the same run. Target: under 300 ms.
-#include "core/auth/auth_provider.h"
+// (the "folder-many" scenario): the three reads, the filters, counts and
+// breadcrumb, the visible cards built and painted (first_frame_bench.h). The
+// anchor lists 2,000 titles. Target: under 300 ms.
+#include "first_frame_bench.h"
 #include "library_scenarios.h"
-#include "support/core/await.h"
-#include "support/core/test_env.h"
-#include "support/ui/ui_harness.h"
 #include "ui/kit/card_grid.h"
 #include "ui/library/folder_detail_screen.h"
-#include "ui/library/folder_detail_view_model.h"
-#include "view_bench_main.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QListView>
-#include <QStringListModel>
+#include <optional>
 
-#include <benchmark/benchmark.h>
-
-#include <memory>
-
-namespace {
-
-constexpr QSize kWindow(1280, 800);
-
-struct World {
-  World() : env(TestEnv::signedIn()) {
-    dev::applyLibraryScenario(env->service(), "folder-many");
-    awaitTask(AuthProvider::instance().loadUser());
-  }
-  std::unique_ptr<TestEnv> env;
-};
-
-World& world() {
-  static World w;
-  return w;
+int main(int argc, char** argv) {
+  return runFirstFrameBenchmarks(
+      argc, argv,
+      {.name = "BM_FolderScreenFirstFrame",
+       .scenario = [] { return scenarioEnv(dev::applyLibraryScenario, "folder-many"); },
+       .anchorTexts = [](TestEnv&) { return numberedTexts(QStringLiteral("Video %1"), 2000, 4); },
+       .open = [] { return openedGrid(new FolderDetailScreen(QStringLiteral("many-root"), std::nullopt)); },
+       .shownState = QStringLiteral("content"),
+       .rows = 2000});
 }
-
-QStringList titles() {
-  QStringList out;
-  for (int i = 1; i <= 2000; ++i) out << QStringLiteral("Video %1").arg(i, 4, 10, QLatin1Char('0'));
-  return out;
-}
-
-double anchorSeconds = 0;
-
-void BM_BareListView(benchmark::State& state) {
-  const QStringList names = titles();
-  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-  double total = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    {
-      QWidget window;
-      window.resize(kWindow);
-      auto* list = new QListView(&window);
-      list->resize(kWindow);
-      auto* model = new QStringListModel(names, list);
-      list->setModel(model);
-      window.render(&frame);
-      const double seconds = timer.nsecsElapsed() / 1e9;
-      state.SetIterationTime(seconds);
-      total += seconds;
-    }
-  }
-  anchorSeconds = total / double(state.iterations());
-}
-BENCHMARK(BM_BareListView)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-void BM_FolderScreenFirstFrame(benchmark::State& state) {
-  world();
-  KitWindow window(kWindow);
-  QImage frame(kWindow * window.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-  double total = 0;
-  int built = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    auto* screen = new FolderDetailScreen(QStringLiteral("many-root"), std::nullopt);
-    window.setPage(screen);
-    window.show();
-    const bool filled = spinUntil(
-        [&] { return screen->bodyState() == QLatin1String("content") && screen->grid()->builtCount() > 0; },
-        std::chrono::seconds(20));
-    window.render(&frame);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    state.SetIterationTime(seconds);
-    total += seconds;
-    built = screen->grid()->builtCount();
-    if (!filled || screen->grid()->count() != 2000) {
-      static std::string why;
-      why = QStringLiteral("the grid did not fill: %1, %2 of %3 built")
-                .arg(screen->bodyState())
-                .arg(screen->grid()->builtCount())
-                .arg(screen->grid()->count())
-                .toStdString();
-      state.SkipWithError(why.c_str());
-      break;
-    }
-    window.setPage(new QWidget);
-  }
-  const double mean = total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-  state.counters["cards_built"] = built;
-  if (anchorSeconds > 0) state.counters["vs_bare_list"] = mean / anchorSeconds;
-}
-BENCHMARK(BM_FolderScreenFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-}  // namespace
-
-int main(int argc, char** argv) { return runViewBenchmarks(argc, argv); }
