@@ -50,9 +50,22 @@ CommunityState::Post* CommunityState::findPost(const std::string& id) {
   return nullptr;
 }
 
-bool CommunityState::canSee(const Post& post, const std::string& viewerId) const {
+bool CommunityState::canSee(const Post& post, const std::string& viewerId,
+                            const std::function<bool(const std::string&)>& lessonVisible) const {
   if (post.authorId == viewerId) return true;
-  return post.status == "approved" && isAcceptedMember(post.authorId, viewerId);
+  return post.status == "approved" && isAcceptedMember(post.authorId, viewerId) && lessonVisible(post.videoId);
+}
+
+void CommunityState::removePostsOf(const std::set<std::string>& videoIds) {
+  std::set<std::string> doomed;
+  for (const auto& post : posts) {
+    if (videoIds.count(post.videoId)) doomed.insert(post.id);
+  }
+  std::erase_if(posts, [&](const Post& post) { return doomed.count(post.id) > 0; });
+  for (const auto& id : doomed) {
+    likes.erase(id);
+    saves.erase(id);
+  }
 }
 
 Json CommunityState::postJson(DevService& service, const Post& post, const std::string& viewerId) const {
@@ -203,7 +216,7 @@ bool applyCommunityScenario(DevService& service, const std::string& name) {
     std::snprintf(text, sizeof text, "many-post-%04d", i + 1);
     post.id = text;
     post.authorId = teacher->id;
-    post.videoId = "t2-lesson-1";
+    post.videoId = "mira001-lesson";
     post.clipStart = double(i % 90);
     std::snprintf(text, sizeof text, "Lesson %d: a scene from everyday life", i + 1);
     post.title = text;

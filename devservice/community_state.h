@@ -8,6 +8,7 @@
 
 #include "dev_service.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -54,8 +55,12 @@ struct CommunityState {
   Membership* findMembership(const std::string& id);
   Post* findPost(const std::string& id);
   // The author sees every post of theirs; others the approved posts of
-  // teachers they are an accepted member of.
-  bool canSee(const Post& post, const std::string& viewerId) const;
+  // teachers they are an accepted member of whose lesson they may read
+  // (`lessonVisible` answers for a video id).
+  bool canSee(const Post& post, const std::string& viewerId,
+              const std::function<bool(const std::string&)>& lessonVisible) const;
+  // Drops the posts of these videos with their likes and saves.
+  void removePostsOf(const std::set<std::string>& videoIds);
   Json postJson(DevService& service, const Post& post, const std::string& viewerId) const;
   static Json membershipJson(const Membership& membership);
 };

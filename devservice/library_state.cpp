@@ -29,6 +29,13 @@ LibraryState::Folder* LibraryState::find(const std::string& id) {
   return nullptr;
 }
 
+const LibraryState::Folder* LibraryState::find(const std::string& id) const {
+  for (const auto& folder : folders) {
+    if (folder.id == id) return &folder;
+  }
+  return nullptr;
+}
+
 LibraryState::Folder* LibraryState::findOwned(const std::string& userId, const std::string& id) {
   Folder* folder = find(id);
   return folder && folder->ownerId == userId ? folder : nullptr;
@@ -47,14 +54,48 @@ std::set<std::string> LibraryState::subtreeIds(const std::string& id) const {
   return ids;
 }
 
+namespace {
+
+// The folder and its ancestors, nearest first. A parent always belongs to the
+// same owner; the walk stops at a missing parent and never loops.
+template <typename Visit>
+bool anyUpward(const LibraryState& state, const LibraryState::Folder& folder, Visit visit) {
+  const LibraryState::Folder* at = &folder;
+  for (std::size_t steps = 0; at && steps <= state.folders.size(); ++steps) {
+    if (visit(*at)) return true;
+    at = at->parentId.empty() ? nullptr : state.find(at->parentId);
+  }
+  return false;
+}
+
+bool isOpenCollection(const LibraryState::Folder& folder) {
+  return folder.scope == "creator" && folder.isPublished && folder.visibility != "private";
+}
+
+}  // namespace
+
 bool LibraryState::isLockedFor(const Folder& folder, const std::string& viewerId) const {
-  return folder.scope == "creator" && folder.visibility == "subscribers" && folder.ownerId != viewerId &&
-         !(isMember && isMember(folder.ownerId, viewerId));
+  if (folder.ownerId == viewerId) return false;
+  const bool member = isMember && isMember(folder.ownerId, viewerId);
+  return !member && anyUpward(*this, folder, [](const Folder& f) {
+    return f.scope == "creator" && f.visibility == "subscribers";
+  });
 }
 
 bool LibraryState::isVisibleTo(const Folder& folder, const std::string& viewerId) const {
   if (folder.ownerId == viewerId) return true;
-  return folder.scope == "creator" && folder.isPublished && folder.visibility != "private";
+  return !anyUpward(*this, folder, [](const Folder& f) { return !isOpenCollection(f); });
+}
+
+bool LibraryState::isListedFor(const Folder& folder, const std::string& viewerId) const {
+  if (!isVisibleTo(folder, viewerId)) return false;
+  const Folder* parent = folder.parentId.empty() ? nullptr : find(folder.parentId);
+  return !parent || !isLockedFor(*parent, viewerId);
+}
+
+bool LibraryState::isReviewed(const Json& video) {
+  const auto status = video.find("moderation_status");
+  return status == video.end() || !status->is_string() || status->get<std::string>() == "approved";
 }
 
 std::vector<const Json*> LibraryState::videosIn(const std::string& folderId) const {
@@ -63,6 +104,12 @@ std::vector<const Json*> LibraryState::videosIn(const std::string& folderId) con
     const Json folder = video.value("folder_id", Json(nullptr));
     if (folder.is_string() && folder.get<std::string>() == folderId) out.push_back(&video);
   }
+  return out;
+}
+
+std::vector<const Json*> LibraryState::videosShownIn(const Folder& folder, const std::string& viewerId) const {
+  std::vector<const Json*> out = videosIn(folder.id);
+  if (folder.ownerId != viewerId) std::erase_if(out, [](const Json* video) { return !isReviewed(*video); });
   return out;
 }
 
@@ -77,11 +124,19 @@ Json* LibraryState::videoVisibleTo(const std::string& videoId, const std::string
   for (auto& video : videos) {
     if (video.value("id", std::string()) != videoId) continue;
     if (video.value("owner_id", std::string()) == viewerId) return &video;
+    if (!isReviewed(video)) return nullptr;
     const Json folderId = video.value("folder_id", Json(nullptr));
     const Folder* folder = folderId.is_string() ? find(folderId.get<std::string>()) : nullptr;
     return folder && isVisibleTo(*folder, viewerId) && !isLockedFor(*folder, viewerId) ? &video : nullptr;
   }
   return nullptr;
+}
+
+Json* LibraryState::videoReadableBy(const std::string& videoId, const User& viewer) {
+  if (Json* video = videoVisibleTo(videoId, viewer.id)) return video;
+  if (viewer.profile.value("role", std::string()) != "admin") return nullptr;
+  Json* video = findVideo(videoId);
+  return video && video->value("moderation_status", std::string()) == "pending" ? video : nullptr;
 }
 
 std::int64_t LibraryState::usedBytes(const std::string& userId) const {
@@ -126,11 +181,15 @@ Json LibraryState::quotaJson(const std::string& userId, std::int64_t used) const
 LibraryState::Counts LibraryState::counts() const {
   Counts out;
   for (const auto& folder : folders) {
-    if (!folder.parentId.empty()) ++out.subfolders[folder.parentId];
+    if (folder.parentId.empty()) continue;
+    ++out.subfolders[folder.parentId];
+    if (isOpenCollection(folder)) ++out.openSubfolders[folder.parentId];
   }
   for (const auto& video : videos) {
     const auto it = video.find("folder_id");
-    if (it != video.end() && it->is_string()) ++out.videos[it->get<std::string>()];
+    if (it == video.end() || !it->is_string()) continue;
+    ++out.videos[it->get<std::string>()];
+    if (isReviewed(video)) ++out.reviewedVideos[it->get<std::string>()];
   }
   return out;
 }
@@ -149,19 +208,16 @@ Json LibraryState::folderJson(DevService& service, const Folder& folder, const s
     const std::string role = p.value("role", std::string());
     verified = role == "teacher" || role == "admin";
   }
-  std::size_t subfolders = 0;
-  std::size_t videoCount = 0;
-  if (counts) {
-    const auto s = counts->subfolders.find(folder.id);
-    subfolders = s == counts->subfolders.end() ? 0 : s->second;
-    const auto v = counts->videos.find(folder.id);
-    videoCount = v == counts->videos.end() ? 0 : v->second;
-  } else {
-    for (const auto& other : folders) {
-      if (other.parentId == folder.id) ++subfolders;
-    }
-    videoCount = videosIn(folder.id).size();
-  }
+  // A viewer other than the owner counts only what they are shown.
+  const bool owns = folder.ownerId == viewerId;
+  const Counts own = counts ? Counts{} : this->counts();
+  const Counts& c = counts ? *counts : own;
+  auto countIn = [&folder](const std::map<std::string, std::size_t>& map) {
+    const auto found = map.find(folder.id);
+    return found == map.end() ? std::size_t(0) : found->second;
+  };
+  const std::size_t subfolders = countIn(owns ? c.subfolders : c.openSubfolders);
+  const std::size_t videoCount = countIn(owns ? c.videos : c.reviewedVideos);
   Json json = Json::object();
   json["id"] = folder.id;
   json["owner_id"] = folder.ownerId;

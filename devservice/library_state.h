@@ -55,6 +55,7 @@ struct LibraryState {
   long nextVideo = 1;
 
   Folder* find(const std::string& id);
+  const Folder* find(const std::string& id) const;
   // The folder when `userId` owns it.
   Folder* findOwned(const std::string& userId, const std::string& id);
   // The folder and every folder below it.
@@ -63,20 +64,37 @@ struct LibraryState {
   struct Counts {
     std::map<std::string, std::size_t> videos;
     std::map<std::string, std::size_t> subfolders;
+    // What a viewer other than the owner is shown: reviewed lessons, and
+    // subfolders that are published and not private.
+    std::map<std::string, std::size_t> reviewedVideos;
+    std::map<std::string, std::size_t> openSubfolders;
   };
   Counts counts() const;
   // The folder as the service answers it, seen by `viewerId`. A listing
   // passes the counts it took once (a library of thousands of folders).
   Json folderJson(DevService& service, const Folder& folder, const std::string& viewerId,
                   const Counts* counts = nullptr) const;
+  // A collection is closed to others as its ancestors are: locked below a
+  // member-only collection the viewer is not a member of, absent below a
+  // draft or a private one.
   bool isLockedFor(const Folder& folder, const std::string& viewerId) const;
   // Whether `viewerId` may read the folder at all.
   bool isVisibleTo(const Folder& folder, const std::string& viewerId) const;
+  // Whether a listing (the search, a teacher's collections) shows the folder:
+  // visible, and not below a collection that is locked for the viewer.
+  bool isListedFor(const Folder& folder, const std::string& viewerId) const;
+  // A lesson that waits for review or was sent back is seen by its owner only.
+  static bool isReviewed(const Json& video);
   std::vector<const Json*> videosIn(const std::string& folderId) const;
+  // The videos of the folder that `viewerId` is shown.
+  std::vector<const Json*> videosShownIn(const Folder& folder, const std::string& viewerId) const;
   Json* findVideo(const std::string& id);
   // The video when `viewerId` owns it or may read the folder it is in and
   // that folder is not locked for them.
   Json* videoVisibleTo(const std::string& videoId, const std::string& viewerId);
+  // The video as GET /videos/<id> gives it: visible to the viewer, or, to an
+  // administrator, waiting for review.
+  Json* videoReadableBy(const std::string& videoId, const User& viewer);
   std::int64_t usedBytes(const std::string& userId) const;
   std::int64_t quotaOf(const std::string& userId) const;
   // The bytes of every owner's videos, in one pass (a list of thousands of accounts).

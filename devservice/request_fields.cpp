@@ -52,6 +52,45 @@ std::string queryParam(const httplib::Request& req, const char* key) {
   return req.has_param(key) ? req.get_param_value(key) : std::string();
 }
 
+namespace {
+
+// A whole number of at most ten digits, nothing else; nullopt otherwise.
+std::optional<long long> digitsValue(const std::string& text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  long long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<Paging> readPaging(const httplib::Request& req, httplib::Response& res, long long defaultSize,
+                                 long long maxSize) {
+  Paging paging;
+  paging.size = defaultSize;
+  bool valid = true;
+  if (req.has_param("page")) {
+    const auto page = digitsValue(req.get_param_value("page"));
+    valid = page && *page >= 1 && *page <= Paging::kMaxPage;
+    if (valid) paging.page = *page;
+  }
+  if (valid && req.has_param("page_size")) {
+    const auto size = digitsValue(req.get_param_value("page_size"));
+    valid = size && *size >= 1 && *size <= maxSize;
+    if (valid) paging.size = *size;
+  }
+  if (!valid) {
+    DevService::sendDetail(res, 422,
+                           "page must be a whole number from 1 to " + std::to_string(Paging::kMaxPage) +
+                               " and page_size from 1 to " + std::to_string(maxSize));
+    return std::nullopt;
+  }
+  return paging;
+}
+
 std::optional<std::string> rawSegment(const httplib::Request& req, const std::string& prefix,
                                       const std::string& suffix) {
   const std::string target = req.target.substr(0, req.target.find('?'));

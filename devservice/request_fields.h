@@ -38,4 +38,17 @@ std::optional<std::string> rawSegment(const httplib::Request& req, const std::st
 // Query parameter, or empty when absent.
 std::string queryParam(const httplib::Request& req, const char* key);
 
+// The "page" and "page_size" of a listing: whole numbers written in digits,
+// the page from 1 to kMaxPage and the size from 1 to `maxSize`; an absent one
+// takes its default. Answers 422 and gives nullopt otherwise, so that the
+// offset of a page never overflows.
+struct Paging {
+  static constexpr long long kMaxPage = 2147483647;
+  long long page = 1;
+  long long size = 20;
+  std::size_t offset() const { return static_cast<std::size_t>((page - 1) * size); }
+};
+std::optional<Paging> readPaging(const httplib::Request& req, httplib::Response& res, long long defaultSize,
+                                 long long maxSize);
+
 }  // namespace dev

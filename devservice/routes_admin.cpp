@@ -5,22 +5,24 @@
 #include <httplib.h>
 #include "admin_scenarios.h"
 #include "ai_usage_state.h"
+#include "community_state.h"
 #include "dev_service.h"
 #include "library_state.h"
-#include "post_state.h"
 #include "request_fields.h"
 #include "video_stream_state.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 using dev::DevService;
 using dev::Json;
 using dev::LibraryState;
-using dev::PostState;
+using dev::CommunityState;
 
 namespace {
 
@@ -98,17 +100,35 @@ bool readReason(const httplib::Request& req, httplib::Response& res, Json& reaso
   return true;
 }
 
-// Approves or rejects a pending item (a video or a post object).
-void decide(Json* item, const char* what, bool approve, const httplib::Request& req, httplib::Response& res) {
-  if (!item) return DevService::sendDetail(res, 404, std::string(what) + " not found");
-  if (item->value("moderation_status", std::string()) != "pending") {
-    return DevService::sendDetail(res, 409, std::string(what) + " is not awaiting moderation");
+// Approves or rejects a lesson that waits for review. Approval publishes it
+// to whoever may read its collection; a rejected one stays its owner's, with
+// the reason.
+void decideVideo(Json* video, bool approve, const httplib::Request& req, httplib::Response& res) {
+  if (!video) return DevService::sendDetail(res, 404, "Video not found");
+  if (video->value("moderation_status", std::string()) != "pending") {
+    return DevService::sendDetail(res, 409, "Video is not awaiting moderation");
   }
   Json reason;
   if (!approve && !readReason(req, res, reason)) return;
-  (*item)["moderation_status"] = approve ? "approved" : "rejected";
-  (*item)["rejection_reason"] = reason;
-  DevService::sendJson(res, 200, *item);
+  (*video)["moderation_status"] = approve ? "approved" : "rejected";
+  (*video)["rejection_reason"] = reason;
+  (*video)["is_published"] = approve;
+  (*video)["updated_at"] = DevService::nowIso();
+  DevService::sendJson(res, 200, *video);
+}
+
+// The same for a post: approved, it reaches the feed of the author's members.
+void decidePost(DevService& service, const std::string& id, bool approve, const httplib::Request& req,
+                httplib::Response& res) {
+  auto& state = service.module<CommunityState>();
+  CommunityState::Post* post = state.findPost(id);
+  if (!post) return DevService::sendDetail(res, 404, "Post not found");
+  if (post->status != "pending") return DevService::sendDetail(res, 409, "Post is not awaiting moderation");
+  Json reason;
+  if (!approve && !readReason(req, res, reason)) return;
+  post->status = approve ? "approved" : "rejected";
+  post->rejectionReason = reason.is_string() ? std::optional<std::string>(reason.get<std::string>()) : std::nullopt;
+  DevService::sendJson(res, 200, state.postJson(service, *post, std::string()));
 }
 
 void installReads(DevService& service) {
@@ -133,9 +153,15 @@ void installReads(DevService& service) {
                  if (video.value("moderation_status", std::string()) == "pending") videos.push_back(video);
                }
                Json posts = Json::array();
-               for (const Json& post : service.module<PostState>().posts) {
-                 if (post.value("moderation_status", std::string()) == "pending") posts.push_back(post);
+               // Oldest first: the queue is worked from its front.
+               const auto& community = service.module<CommunityState>();
+               std::vector<const CommunityState::Post*> waiting;
+               for (const auto& post : community.posts) {
+                 if (post.status == "pending") waiting.push_back(&post);
                }
+               std::stable_sort(waiting.begin(), waiting.end(),
+                                [](const auto* a, const auto* b) { return a->createdAt < b->createdAt; });
+               for (const auto* post : waiting) posts.push_back(community.postJson(service, *post, std::string()));
                res.status = 200;
                res.set_content(Json{{"videos", videos}, {"posts", posts}}.dump(), "application/json; charset=utf-8");
              });
@@ -215,11 +241,11 @@ void installModeration(DevService& service) {
     const std::string suffix = approve ? "/approve" : "/reject";
     adminRoute(service, "PUT", "/admin/moderation/videos/", suffix,
                [&service, approve](const httplib::Request& req, httplib::Response& res, const std::string& id) {
-                 decide(service.module<LibraryState>().findVideo(id), "Video", approve, req, res);
+                 decideVideo(service.module<LibraryState>().findVideo(id), approve, req, res);
                });
     adminRoute(service, "PUT", "/admin/moderation/posts/", suffix,
                [&service, approve](const httplib::Request& req, httplib::Response& res, const std::string& id) {
-                 decide(service.module<PostState>().find(id), "Post", approve, req, res);
+                 decidePost(service, id, approve, req, res);
                });
   }
 }
@@ -248,30 +274,16 @@ Json lessonVideo(const std::string& id, const std::string& ownerId, const Json& 
               {"updated_at", "2026-02-20T10:00:00Z"}};
 }
 
-Json lessonPost(const std::string& id, const dev::User& author, const std::string& videoId, const std::string& title,
-                const Json& body) {
-  const Json& p = author.profile;
-  return Json{{"id", id},
-              {"author_id", author.id},
-              {"video_id", videoId},
-              {"clip_start", nullptr},
-              {"clip_end", nullptr},
-              {"title", title},
-              {"body", body},
-              {"tags", Json::array()},
-              {"hashtags", Json::array()},
-              {"cefr_level", nullptr},
-              {"like_count", 0},
-              {"comment_count", 0},
-              {"is_liked", false},
-              {"is_saved", false},
-              {"author_username", p.value("username", Json())},
-              {"author_name", p.value("first_name", std::string()) + " " + p.value("last_name", std::string())},
-              {"author_avatar_url", nullptr},
-              {"thumbnail_url", nullptr},
-              {"moderation_status", "pending"},
-              {"rejection_reason", nullptr},
-              {"created_at", "2026-02-21T10:00:00Z"}};
+CommunityState::Post lessonPost(const std::string& id, const dev::User& author, const std::string& videoId,
+                               const std::string& title, const Json& body) {
+  CommunityState::Post post;
+  post.id = id;
+  post.authorId = author.id;
+  post.videoId = videoId;
+  post.title = title;
+  if (body.is_string()) post.body = body.get<std::string>();
+  post.createdAt = "2026-02-21T10:00:00Z";
+  return post;
 }
 
 void addApplicant(DevService& service, const std::string& email, const std::string& id, const std::string& username,
@@ -305,8 +317,8 @@ DEVSERVICE_ROUTES(admin) {
   installModeration(service);
 }
 
-// Two lessons of the teacher and one post await review; one learner has
-// applied to teach.
+// Two lessons of the teacher await review (the community seed adds the post
+// of the first); one learner has applied to teach.
 DEVSERVICE_SEED(moderation_demo) {
   auto g = service.lock();
   const dev::User* teacher = service.findUserByEmail(DevService::teacherEmail());
@@ -319,9 +331,6 @@ DEVSERVICE_SEED(moderation_demo) {
   auto& streams = service.module<dev::VideoStreamState>();
   streams.demoClips["lesson-pending-1"] = "testsrc2=s=640x360:r=25:d=8";
   streams.demoClips["lesson-pending-2"] = "smptebars=s=640x360:r=25:d=8";
-  service.module<PostState>().posts.push_back(
-      lessonPost("post-pending-1", *teacher, "lesson-pending-1", "Small talk at the café",
-                 "Watch the lesson, then try the three questions at the end."));
   addApplicant(service, "applicant@quorvane.test", "user_applicant", "applicant", "Amir", "Applicant",
                Json{{"teacher_instagram", "  @amir.teaches  "},
                     {"teacher_telegram", "amir_t"},
@@ -347,7 +356,8 @@ void clearPending(DevService& service) {
   for (Json& video : service.module<LibraryState>().videos) {
     if (video.value("moderation_status", std::string()) == "pending") video["moderation_status"] = "approved";
   }
-  service.module<PostState>().posts.clear();
+  std::erase_if(service.module<CommunityState>().posts,
+                [](const CommunityState::Post& post) { return post.status == "pending"; });
   for (User* user : service.users()) {
     if (user->profile.value("teacher_application_status", Json()) == "pending") {
       user->profile["teacher_application_status"] = nullptr;
@@ -360,7 +370,7 @@ void addManyAccounts(DevService& service) {
                                        "learner", "teacher", "learner", "",        "admin"};
   auto& library = service.module<LibraryState>();
   auto& usage = service.module<AiUsageState>().usage;
-  auto& posts = service.module<PostState>().posts;
+  auto& posts = service.module<CommunityState>().posts;
   char text[64];
   int videos = 0;
   int applications = 0;

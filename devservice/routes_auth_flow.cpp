@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <random>
-#include <regex>
 
 namespace dev {
 namespace {
@@ -41,9 +40,13 @@ std::string textOf(const Json& data, const char* key) {
   return (it != data.end() && it->is_string()) ? it->get<std::string>() : std::string();
 }
 
+// Letters, digits and "_", 3 to 50 of them; checked by hand: a regular
+// expression over what a client sends may recurse once per character.
 bool validUsername(const std::string& name) {
-  static const std::regex pattern("^[A-Za-z0-9_]{3,50}$");
-  return std::regex_match(name, pattern);
+  if (name.size() < 3 || name.size() > 50) return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
 }
 
 std::string newSecret() {
@@ -475,7 +478,8 @@ DEVSERVICE_ROUTES(auth_flow) {
           DevService::sendDetail(res, 422, "\"version\" and \"operation\" are required");
           return;
         }
-        if ((*body)["version"].get<int>() != flow.version) {
+        // Compared whole: a version beyond an int must not wrap onto the current one.
+        if ((*body)["version"].get<long long>() != flow.version) {
           DevService::sendDetail(res, 409, "This sign-in step is out of date. Please start again.");
           return;
         }

@@ -2,6 +2,7 @@
 // learners and teachers (the "/subscriptions" resource), with the demo
 // community: a second teacher whose lessons the demo learner follows.
 #include <httplib.h>
+#include "access_rules.h"
 #include "community_state.h"
 #include "dev_service.h"
 #include "library_state.h"
@@ -11,6 +12,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,9 +26,19 @@ using dev::LibraryState;
 
 namespace community_routes {
 
-bool isTeacher(const dev::User& user) {
-  const std::string role = user.profile.value("role", std::string());
-  return role == "teacher" || role == "admin";
+using dev::isTeacher;
+
+// Whether the viewer may read a post's lesson, looked up once per video of
+// an answer (a feed of thousands of posts on a few lessons).
+std::function<bool(const std::string&)> lessonCheck(DevService& service, const std::string& viewerId) {
+  auto seen = std::make_shared<std::map<std::string, bool>>();
+  return [&service, viewerId, seen](const std::string& videoId) {
+    const auto found = seen->find(videoId);
+    if (found != seen->end()) return found->second;
+    const bool visible = service.module<LibraryState>().videoVisibleTo(videoId, viewerId) != nullptr;
+    seen->emplace(videoId, visible);
+    return visible;
+  };
 }
 
 long queryNumber(const httplib::Request& req, const char* key, long fallback) {
@@ -40,20 +54,18 @@ long queryNumber(const httplib::Request& req, const char* key, long fallback) {
 void listPosts(DevService& service, const dev::User& user, const httplib::Request& req,
                httplib::Response& res) {
   auto& state = service.module<CommunityState>();
-  const long page = queryNumber(req, "page", 1);
-  const long pageSize = queryNumber(req, "page_size", 20);
-  if (page < 1 || pageSize < 1 || pageSize > 100) {
-    return DevService::sendDetail(res, 422, "page must be at least 1 and page_size from 1 to 100");
-  }
+  const auto paging = dev::readPaging(req, res, 20, 100);
+  if (!paging) return;
   std::vector<const CommunityState::Post*> visible;
+  const auto lessonVisible = lessonCheck(service, user.id);
   for (const auto& post : state.posts) {
-    if (state.canSee(post, user.id)) visible.push_back(&post);
+    if (state.canSee(post, user.id, lessonVisible)) visible.push_back(&post);
   }
   // Newest first; posts of one moment keep their order of creation.
   std::stable_sort(visible.begin(), visible.end(),
                    [](const auto* a, const auto* b) { return a->createdAt > b->createdAt; });
-  const std::size_t first = state.ignorePageSize ? 0 : std::size_t((page - 1) * pageSize);
-  const std::size_t count = state.ignorePageSize ? visible.size() : std::size_t(pageSize);
+  const std::size_t first = state.ignorePageSize ? 0 : paging->offset();
+  const std::size_t count = state.ignorePageSize ? visible.size() : std::size_t(paging->size);
   Json items = Json::array();
   for (std::size_t i = first; i < visible.size() && items.size() < count; ++i) {
     items.push_back(state.postJson(service, *visible[i], user.id));
@@ -61,12 +73,13 @@ void listPosts(DevService& service, const dev::User& user, const httplib::Reques
   res.status = 200;
   // Uncompressed, as the other large lists: thousands of posts in one answer.
   res.set_content(
-      Json{{"items", items}, {"total", visible.size()}, {"page", page}, {"page_size", pageSize}}.dump(),
+      Json{{"items", items}, {"total", visible.size()}, {"page", paging->page}, {"page_size", paging->size}}
+          .dump(),
       "application/json; charset=utf-8");
 }
 
 void createPost(DevService& service, const dev::User& user, const Json& body, httplib::Response& res) {
-  if (!isTeacher(user)) return DevService::sendDetail(res, 403, "Only teachers can post lessons");
+  if (!dev::requireTeacher(user, res, "Only teachers can post lessons")) return;
   dev::TextField videoId, title, text;
   std::vector<std::string> tags, hashtags;
   if (!dev::readText(body, "video_id", videoId, res) || !dev::readText(body, "title", title, res) ||
@@ -105,7 +118,8 @@ void setMark(DevService& service, const dev::User& user, const httplib::Request&
              bool like) {
   auto& state = service.module<CommunityState>();
   const CommunityState::Post* post = state.findPost(req.matches[1]);
-  if (!post || !state.canSee(*post, user.id)) return DevService::sendDetail(res, 404, "Post not found");
+  if (!post || !state.canSee(*post, user.id, lessonCheck(service, user.id)))
+    return DevService::sendDetail(res, 404, "Post not found");
   auto& marks = (like ? state.likes : state.saves)[post->id];
   if (req.method == "POST")
     marks.insert(user.id);
@@ -166,6 +180,7 @@ void requestMembership(DevService& service, const dev::User& user, const Json& b
 
 void listRequests(DevService& service, const dev::User& user, const httplib::Request& req,
                   httplib::Response& res) {
+  if (!dev::requireTeacher(user, res, "Only teachers have membership requests")) return;
   const std::string status = dev::queryParam(req, "status");
   Json list = Json::array();
   // Looked up once: a teacher of thousands of requests made this quadratic.
@@ -196,11 +211,16 @@ void listRequests(DevService& service, const dev::User& user, const httplib::Req
   res.set_content(list.dump(), "application/json; charset=utf-8");
 }
 
+// A decision applies to a request that waits for one: a second decision
+// (a retry after a time-out, the other button) must not undo the first.
 void decide(DevService& service, const dev::User& user, const httplib::Request& req, httplib::Response& res,
             const char* status) {
+  if (!dev::requireTeacher(user, res, "Only teachers can decide membership requests")) return;
   auto* membership = service.module<CommunityState>().findMembership(req.matches[1]);
   if (!membership || membership->followeeId != user.id)
     return DevService::sendDetail(res, 404, "Membership not found");
+  if (membership->status != "pending")
+    return DevService::sendDetail(res, 409, "Membership request is not pending");
   membership->status = status;
   membership->updatedAt = DevService::nowIso();
   DevService::sendJson(res, 200, CommunityState::membershipJson(*membership));
@@ -395,6 +415,10 @@ DEVSERVICE_SEED(teachers_community) {
        "Waiting for a moderator.", false, "pending", 0, "2026-03-06T09:00:00Z"},
       {"post-teacher-3", "user_teacher", "teach003-lesson", std::nullopt, "The schwa sound",
        "Sent back with a note.", true, "rejected", 0, "2026-03-05T12:00:00Z"},
+      // The post of a lesson that waits for review too (the moderation seed adds the lesson).
+      {"post-pending-1", "user_teacher", "lesson-pending-1", std::nullopt, "Small talk at the café",
+       "Watch the lesson, then try the three questions at the end.", false, "pending", 0,
+       "2026-02-21T10:00:00Z"},
   };
   for (const auto& seed : posts) {
     CommunityState::Post post;

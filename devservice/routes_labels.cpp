@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 namespace {
 
@@ -17,11 +16,17 @@ std::string lower(std::string text) {
   return text;
 }
 
+// "#" and six hexadecimal digits, checked by hand: a regular expression over
+// what a client sends may recurse once per character.
+bool isHexColor(const std::string& text) {
+  return text.size() == 7 && text[0] == '#' &&
+         std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
 // Checks "header" and "color" of a create or update body; answers and gives
 // false when they are refused.
 bool readLabelFields(dev::LabelState& state, const std::string& userId, const std::string& selfId,
                      const Json& body, std::string& header, std::string& color, httplib::Response& res) {
-  static const std::regex hexColor("^#[0-9A-Fa-f]{6}$");
   const Json h = body.is_object() ? body.value("header", Json()) : Json();
   const Json c = body.is_object() ? body.value("color", Json()) : Json();
   if (!h.is_string() || dev::trimmed(h.get<std::string>()).empty()) {
@@ -33,7 +38,7 @@ bool readLabelFields(dev::LabelState& state, const std::string& userId, const st
     dev::DevService::sendDetail(res, 422, "Label name must be at most 50 characters");
     return false;
   }
-  if (!c.is_string() || !std::regex_match(c.get<std::string>(), hexColor)) {
+  if (!c.is_string() || !isHexColor(c.get<std::string>())) {
     dev::DevService::sendDetail(res, 422, "Color must be a hex colour such as #448AFF");
     return false;
   }

@@ -2,10 +2,12 @@
 // collections), the collection search, the stored folder thumbnails and the
 // user's video storage quota.
 #include <httplib.h>
+#include "access_rules.h"
 #include "demo_media.h"
 #include "dev_service.h"
 #include "library_state.h"
 #include "request_fields.h"
+#include "video_removal.h"
 
 #include <QByteArray>
 
@@ -94,16 +96,17 @@ bool readClearableText(const Json& body, const char* key, std::optional<std::str
 
 Json folderWithContents(DevService& service, LibraryState& state, const LibraryState::Folder& folder,
                         const std::string& viewerId) {
-  Json json = state.folderJson(service, folder, viewerId);
+  const LibraryState::Counts counts = state.counts();
+  Json json = state.folderJson(service, folder, viewerId, &counts);
   // A collection locked for the viewer carries neither its lessons nor its
   // sub-collections.
   if (state.isLockedFor(folder, viewerId)) return json;
   Json videos = Json::array();
-  for (const Json* video : state.videosIn(folder.id)) videos.push_back(*video);
+  for (const Json* video : state.videosShownIn(folder, viewerId)) videos.push_back(*video);
   Json subfolders = Json::array();
   for (const auto& other : state.folders) {
     if (other.parentId == folder.id && state.isVisibleTo(other, viewerId)) {
-      subfolders.push_back(state.folderJson(service, other, viewerId));
+      subfolders.push_back(state.folderJson(service, other, viewerId, &counts));
     }
   }
   json["videos"] = videos;
@@ -123,10 +126,7 @@ void createFolder(DevService& service, const dev::User& user, const httplib::Req
   LibraryState::Folder folder;
   folder.scope = scope.value.value_or("local");
   if (!kScopes.count(folder.scope)) return DevService::sendDetail(res, 422, "Scope must be local or creator");
-  const std::string role = user.profile.value("role", std::string());
-  if (folder.scope == "creator" && role != "teacher" && role != "admin") {
-    return DevService::sendDetail(res, 403, "Only teachers can create collections");
-  }
+  if (folder.scope == "creator" && !dev::requireTeacher(user, res, "Only teachers can create collections")) return;
   std::optional<std::string> visibility, parent;
   if (!readVisibility(*body, visibility, res) ||
       !readParent(state, user.id, folder.scope, *body, parent, res) ||
@@ -176,34 +176,33 @@ void updateFolder(DevService& service, const dev::User& user, LibraryState::Fold
   DevService::sendJson(res, 200, state.folderJson(service, folder, user.id));
 }
 
-void deleteFolder(LibraryState& state, const std::string& folderId, httplib::Response& res) {
+void deleteFolder(DevService& service, const std::string& folderId, httplib::Response& res) {
+  auto& state = service.module<LibraryState>();
   const auto doomed = state.subtreeIds(folderId);
+  std::set<std::string> videoIds;
+  for (const Json& video : state.videos) {
+    const Json folder = video.value("folder_id", Json(nullptr));
+    if (folder.is_string() && doomed.count(folder.get<std::string>()) > 0)
+      videoIds.insert(video.value("id", std::string()));
+  }
   std::erase_if(state.folders, [&](const auto& f) { return doomed.count(f.id) > 0; });
-  std::erase_if(state.videos, [&](const Json& v) {
-    const Json folder = v.value("folder_id", Json(nullptr));
-    return folder.is_string() && doomed.count(folder.get<std::string>()) > 0;
-  });
+  dev::removeVideos(service, videoIds);
   res.status = 204;
 }
 
 void discover(DevService& service, const dev::User& user, const httplib::Request& req,
               httplib::Response& res) {
-  long page = 1, pageSize = 20;
-  try {
-    if (req.has_param("page")) page = std::stol(req.get_param_value("page"));
-    if (req.has_param("page_size")) pageSize = std::stol(req.get_param_value("page_size"));
-  } catch (const std::exception&) {
-    return DevService::sendDetail(res, 422, "page and page_size must be whole numbers");
-  }
-  if (page < 1 || pageSize < 1 || pageSize > 100) {
-    return DevService::sendDetail(res, 422, "page must be at least 1 and page_size from 1 to 100");
-  }
+  auto paging = dev::readPaging(req, res, 20, 100);
+  if (!paging) return;
   const std::string q = lower(dev::trimmed(dev::queryParam(req, "q")));
   auto& state = service.module<LibraryState>();
   std::vector<const LibraryState::Folder*> hits;
   for (const auto& folder : state.folders) {
-    // Member-only collections are listed too, locked for a learner who is not a member.
-    if (folder.scope != "creator" || !folder.isPublished || folder.visibility == "private") continue;
+    // Member-only collections are listed too, locked for a learner who is
+    // not a member; what lies below them is reached only through them.
+    if (folder.scope != "creator" || !folder.isPublished || folder.visibility == "private" ||
+        !state.isListedFor(folder, user.id))
+      continue;
     if (!q.empty() && lower(folder.title).find(q) == std::string::npos && !contains(folder.description, q) &&
         !contains(folder.tags, q)) {
       continue;
@@ -211,19 +210,19 @@ void discover(DevService& service, const dev::User& user, const httplib::Request
     hits.push_back(&folder);
   }
   if (state.discoverIgnoresPageSize) {
-    page = 1;
-    pageSize = static_cast<long>(std::max<std::size_t>(hits.size(), 1));
+    paging->page = 1;
+    paging->size = static_cast<long long>(std::max<std::size_t>(hits.size(), 1));
   }
   const LibraryState::Counts counts = state.counts();
   Json items = Json::array();
-  for (std::size_t i = static_cast<std::size_t>((page - 1) * pageSize);
-       i < hits.size() && items.size() < static_cast<std::size_t>(pageSize); ++i) {
+  for (std::size_t i = paging->offset(); i < hits.size() && items.size() < static_cast<std::size_t>(paging->size);
+       ++i) {
     items.push_back(state.folderJson(service, *hits[i], user.id, &counts));
   }
   // Uncompressed, as the folder list: the scenario answers thousands at once.
   res.status = 200;
   res.set_content(
-      Json{{"items", items}, {"total", hits.size()}, {"page", page}, {"page_size", pageSize}}.dump(),
+      Json{{"items", items}, {"total", hits.size()}, {"page", paging->page}, {"page_size", paging->size}}.dump(),
       "application/json; charset=utf-8");
 }
 
@@ -236,6 +235,7 @@ void setPublished(DevService& service, const httplib::Request& req, httplib::Res
   if (!folder) return DevService::sendDetail(res, 404, "Folder not found");
   if (folder->scope != "creator")
     return DevService::sendDetail(res, 422, "Only collections can be published");
+  if (!dev::requireTeacher(*user, res, "Only teachers can publish collections")) return;
   folder->isPublished = published;
   folder->updatedAt = DevService::nowIso();
   DevService::sendJson(res, 200, state.folderJson(service, *folder, user->id));
@@ -264,7 +264,7 @@ DEVSERVICE_ROUTES(library) {
                   Json list = Json::array();
                   for (const auto& folder : state.folders) {
                     if (folder.ownerId == req.matches[1] && folder.scope == "creator" && folder.isPublished &&
-                        folder.visibility != "private") {
+                        folder.visibility != "private" && state.isListedFor(folder, user->id)) {
                       list.push_back(state.folderJson(service, folder, user->id, &counts));
                     }
                   }
@@ -279,6 +279,8 @@ DEVSERVICE_ROUTES(library) {
     if (!user) return;
     const std::string scope = req.has_param("scope") ? req.get_param_value("scope") : "local";
     if (!kScopes.count(scope)) return DevService::sendDetail(res, 422, "Scope must be local or creator");
+    // The list of Creator Studio.
+    if (scope == "creator" && !dev::requireTeacher(*user, res, "Only teachers have collections")) return;
     auto& state = service.module<LibraryState>();
     const LibraryState::Counts counts = state.counts();
     Json list = Json::array();
@@ -321,6 +323,9 @@ DEVSERVICE_ROUTES(library) {
                   if (!user) return;
                   auto* folder = service.module<LibraryState>().findOwned(user->id, req.matches[1]);
                   if (!folder) return DevService::sendDetail(res, 404, "Folder not found");
+                  if (folder->scope == "creator" &&
+                      !dev::requireTeacher(*user, res, "Only teachers can change collections"))
+                    return;
                   updateFolder(service, *user, *folder, req, res);
                 });
 
@@ -330,9 +335,12 @@ DEVSERVICE_ROUTES(library) {
                   auto* user = service.requireUser(req, res);
                   if (!user) return;
                   auto& state = service.module<LibraryState>();
-                  if (!state.findOwned(user->id, req.matches[1]))
-                    return DevService::sendDetail(res, 404, "Folder not found");
-                  deleteFolder(state, req.matches[1], res);
+                  const auto* folder = state.findOwned(user->id, req.matches[1]);
+                  if (!folder) return DevService::sendDetail(res, 404, "Folder not found");
+                  if (folder->scope == "creator" &&
+                      !dev::requireTeacher(*user, res, "Only teachers can delete collections"))
+                    return;
+                  deleteFolder(service, req.matches[1], res);
                 });
 
   service.route("POST", R"(/folders/([^/]+)/publish)",

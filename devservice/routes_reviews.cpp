@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include "dev_service.h"
 #include "library_state.h"
+#include "request_fields.h"
 #include "review_state.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ using dev::ReviewState;
 
 namespace {
 
-constexpr int kHistoryPageSizeMax = 100;
+constexpr long long kHistoryPageSizeMax = 100;
 
 std::string text(const Json& body, const char* key) {
   auto it = body.find(key);
@@ -62,6 +63,12 @@ Json gradeCard(DevService& service, const std::string& userId, const std::string
     DevService::sendDetail(res, 422, "correct and client_event_id are required");
     return nullptr;
   }
+  // Checked before the card changes: a refused field must leave no half grade.
+  const Json responseTime = body.value("response_time_ms", Json(0));
+  if (!responseTime.is_null() && !responseTime.is_number_integer()) {
+    DevService::sendDetail(res, 422, "response_time_ms must be a whole number");
+    return nullptr;
+  }
   if (auto seen = user.gradeAnswers.find(eventId); seen != user.gradeAnswers.end()) {
     Json replay = seen->second;
     replay["idempotent_replay"] = true;
@@ -93,7 +100,7 @@ Json gradeCard(DevService& service, const std::string& userId, const std::string
                               {"before_box", before},
                               {"after_box", after},
                               {"due_at", (*card)["due_at"]},
-                              {"response_time_ms", body.value("response_time_ms", 0)},
+                              {"response_time_ms", responseTime.is_null() ? Json(0) : responseTime},
                               {"reviewed_at", reviewedAt},
                               {"client_event_id", eventId}});
   Json answer{{"id", cardId},
@@ -202,20 +209,22 @@ DEVSERVICE_ROUTES(reviews) {
 
   service.userRoute("GET", "/reviews/history",
                     [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
-                      const int page = std::max(1, intParam(req, "page", 1));
-                      const int size = std::clamp(intParam(req, "page_size", 20), 1, kHistoryPageSizeMax);
+                      const auto paging = dev::readPaging(req, res, 20, kHistoryPageSizeMax);
+                      if (!paging) return;
                       const auto& history = service.module<ReviewState>().forUser(user.id).history;
-                      const int total = static_cast<int>(history.size());
+                      const std::size_t total = history.size();
                       Json items = Json::array();
                       // Newest first.
-                      for (int i = total - 1 - (page - 1) * size, n = 0; i >= 0 && n < size; --i, ++n)
-                        items.push_back(history[i]);
+                      for (std::size_t skip = paging->offset(), n = 0;
+                           skip < total && n < static_cast<std::size_t>(paging->size); ++skip, ++n)
+                        items.push_back(history[total - 1 - skip]);
+                      const long long size = paging->size;
                       DevService::sendJson(res, 200,
                                            Json{{"items", items},
-                                                {"page", page},
+                                                {"page", paging->page},
                                                 {"page_size", size},
                                                 {"total", total},
-                                                {"total_pages", (total + size - 1) / size}});
+                                                {"total_pages", (static_cast<long long>(total) + size - 1) / size}});
                     });
 
   service.userRoute(

@@ -1,9 +1,10 @@
 // GET /videos/<id>/stream: the media file registered for a video, with byte
-// ranges, for the bearer of a valid token. Tests register files, redirects
+// ranges, for whoever may read the video. Tests register files, redirects
 // and a body that stops half-way; the demo clips are generated with ffmpeg
 // the first time they are asked for.
 #include <httplib.h>
 #include "dev_service.h"
+#include "library_state.h"
 #include "video_stream_state.h"
 
 #include <sys/wait.h>
@@ -95,7 +96,19 @@ DEVSERVICE_ROUTES(video_stream) {
           auto guard = service.lock();
           isPublic = service.module<VideoStreamState>().publicIds.count(id) > 0;
         }
-        if (!isPublic && !service.requireUser(req, res)) return;
+        if (!isPublic) {
+          auto guard = service.lock();
+          const dev::User* user = service.requireUser(req, res);
+          if (!user) return;
+          // A lesson streams to whoever may read it, as GET /videos/<id>
+          // answers; files of other ids (test fixtures, demo clips) to any
+          // signed-in user.
+          auto& library = service.module<dev::LibraryState>();
+          if (library.findVideo(id) && !library.videoReadableBy(id, *user)) {
+            DevService::sendDetail(res, 404, "Video not found");
+            return;
+          }
+        }
         std::string path;
         std::string redirect;
         bool stopHalfWay = false;

@@ -2,10 +2,12 @@
 // video's reading, editing, moving and deletion, its storage reference, and
 // the teachers' lesson upload (multipart).
 #include <httplib.h>
+#include "access_rules.h"
 #include "dev_service.h"
 #include "library_state.h"
 #include "request_fields.h"
 #include "transcript_state.h"
+#include "video_removal.h"
 #include "video_stream_state.h"
 
 #include <QByteArray>
@@ -29,6 +31,27 @@ Json* findVideo(LibraryState& state, const std::string& id) { return state.findV
 Json* findOwnedVideo(LibraryState& state, const std::string& userId, const std::string& id) {
   Json* video = findVideo(state, id);
   return video && video->value("owner_id", std::string()) == userId ? video : nullptr;
+}
+
+// A lesson: a video a teacher uploaded, or one in a teacher's collection.
+bool isLesson(LibraryState& state, const Json& video) {
+  if (video.value("type", std::string()) == "uploaded") return true;
+  const Json folderId = video.value("folder_id", Json(nullptr));
+  const auto* folder = folderId.is_string() ? state.find(folderId.get<std::string>()) : nullptr;
+  return folder && folder->scope == "creator";
+}
+
+// The user's own video, which must be a teacher's when it is a lesson; answers
+// 404 or 403 and gives nullptr otherwise.
+Json* ownedVideoToChange(LibraryState& state, const dev::User& user, const std::string& id,
+                         httplib::Response& res) {
+  Json* video = findOwnedVideo(state, user.id, id);
+  if (!video) {
+    DevService::sendDetail(res, 404, "Video not found");
+    return nullptr;
+  }
+  if (isLesson(state, *video) && !dev::requireTeacher(user, res, "Only teachers can change lessons")) return nullptr;
+  return video;
 }
 
 // Ids whose first eight characters differ, as the workspace's file names need.
@@ -170,6 +193,7 @@ void updateVideo(DevService& service, Json& video, const Json& body, httplib::Re
 // A multipart lesson: the video, a WebVTT subtitle file and an optional
 // thumbnail, into one of the teacher's collections.
 void uploadLesson(DevService& service, dev::User& user, const httplib::Request& req, httplib::Response& res) {
+  if (!dev::requireTeacher(user, res, "Only teachers can upload lessons")) return;
   auto& state = service.module<LibraryState>();
   const std::string folderId = dev::queryParam(req, "folder_id");
   const std::string title = dev::queryParam(req, "title");
@@ -203,7 +227,9 @@ void uploadLesson(DevService& service, dev::User& user, const httplib::Request& 
   video["storage_ref"] = "lessons/" + video["id"].get<std::string>() + ".mp4";
   video["visibility"] = folder->visibility;
   // The lesson plays from the uploaded file itself, with its subtitles as
-  // its transcript when they hold cues; it waits unpublished for review.
+  // its transcript when they hold cues; it waits unpublished for review,
+  // seen by its teacher alone until an administrator approves it.
+  video["moderation_status"] = "pending";
   const std::string id = video["id"].get<std::string>();
   if (!service.module<dev::VideoStreamState>().storeUpload(id, file->second.content))
     return DevService::sendDetail(res, 500, "The video could not be stored");
@@ -246,13 +272,8 @@ DEVSERVICE_ROUTES(videos) {
 
   service.userRoute("GET", R"(/videos/([^/]+))",
                     [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
-                      auto& state = service.module<LibraryState>();
-                      Json* video = state.videoVisibleTo(req.matches[1], user.id);
                       // An administrator reviews a submission before anyone else may see it.
-                      if (!video && user.profile.value("role", std::string()) == "admin") {
-                        video = state.findVideo(req.matches[1]);
-                        if (video && video->value("moderation_status", std::string()) != "pending") video = nullptr;
-                      }
+                      Json* video = service.module<LibraryState>().videoReadableBy(req.matches[1], user);
                       if (!video) return DevService::sendDetail(res, 404, "Video not found");
                       DevService::sendJson(res, 200, *video);
                     });
@@ -260,20 +281,15 @@ DEVSERVICE_ROUTES(videos) {
   service.userRoute(
       "PUT", R"(/videos/([^/]+))", dev::Body::object,
       [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, Json& body) {
-        Json* video = findOwnedVideo(service.module<LibraryState>(), user.id, req.matches[1]);
-        if (!video) return DevService::sendDetail(res, 404, "Video not found");
+        Json* video = ownedVideoToChange(service.module<LibraryState>(), user, req.matches[1], res);
+        if (!video) return;
         updateVideo(service, *video, body, res);
       });
 
   service.userRoute("DELETE", R"(/videos/([^/]+))",
                     [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
-                      auto& state = service.module<LibraryState>();
-                      if (!findOwnedVideo(state, user.id, req.matches[1]))
-                        return DevService::sendDetail(res, 404, "Video not found");
-                      std::erase_if(state.videos, [&](const Json& v) {
-                        return v.value("id", std::string()) == std::string(req.matches[1]);
-                      });
-                      service.module<dev::VideoStreamState>().forget(req.matches[1]);
+                      if (!ownedVideoToChange(service.module<LibraryState>(), user, req.matches[1], res)) return;
+                      dev::removeVideos(service, {std::string(req.matches[1])});
                       res.status = 204;
                     });
 
@@ -281,8 +297,8 @@ DEVSERVICE_ROUTES(videos) {
       "PUT", R"(/videos/([^/]+)/folder)", dev::Body::object,
       [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, Json& body) {
         auto& state = service.module<LibraryState>();
-        Json* video = findOwnedVideo(state, user.id, req.matches[1]);
-        if (!video) return DevService::sendDetail(res, 404, "Video not found");
+        Json* video = ownedVideoToChange(state, user, req.matches[1], res);
+        if (!video) return;
         Json folder;
         if (!readMoveTarget(state, user.id, *video, body, folder, res)) return;
         (*video)["folder_id"] = folder;
@@ -293,8 +309,8 @@ DEVSERVICE_ROUTES(videos) {
   service.userRoute(
       "PUT", R"(/videos/([^/]+)/storage-ref)", dev::Body::object,
       [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, Json& body) {
-        Json* video = findOwnedVideo(service.module<LibraryState>(), user.id, req.matches[1]);
-        if (!video) return DevService::sendDetail(res, 404, "Video not found");
+        Json* video = ownedVideoToChange(service.module<LibraryState>(), user, req.matches[1], res);
+        if (!video) return;
         dev::TextField ref;
         if (!dev::readText(body, "storage_ref", ref, res)) return;
         if (!ref.value) return DevService::sendDetail(res, 422, "storage_ref is required");

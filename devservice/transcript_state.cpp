@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -291,10 +290,73 @@ std::optional<TranscriptState::ContextHit> TranscriptState::findContext(const st
   return std::nullopt;
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r' || c == '\n'; }
+
+// The value of `count` digits at `at`, or -1 when they are not all digits.
+long long digitsAt(const std::string& row, std::size_t at, std::size_t count) {
+  if (at + count > row.size()) return -1;
+  long long value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (!isDigit(row[i])) return -1;
+    value = value * 10 + (row[i] - '0');
+  }
+  return value;
+}
+
+// "MM:SS.mmm" (or with ",") at `at`: whole milliseconds without the hours.
+std::optional<long long> minutesAt(const std::string& row, std::size_t at) {
+  if (at + 9 > row.size() || row[at + 2] != ':' || (row[at + 5] != '.' && row[at + 5] != ',')) return std::nullopt;
+  const long long minutes = digitsAt(row, at, 2), seconds = digitsAt(row, at + 3, 2), ms = digitsAt(row, at + 6, 3);
+  if (minutes < 0 || seconds < 0 || ms < 0) return std::nullopt;
+  return (minutes * 60 + seconds) * 1000 + ms;
+}
+
+// A time that ends where the arrow's leading spaces begin, read backwards:
+// "MM:SS.mmm" with up to two digits of hours and a colon before it.
+std::optional<long long> timeEndingAt(const std::string& row, std::size_t end) {
+  if (end < 9) return std::nullopt;
+  const std::size_t start = end - 9;
+  const auto rest = minutesAt(row, start);
+  if (!rest) return std::nullopt;
+  if (start < 2 || row[start - 1] != ':' || !isDigit(row[start - 2])) return rest;
+  long long hours = row[start - 2] - '0';
+  if (start >= 3 && isDigit(row[start - 3])) hours += (row[start - 3] - '0') * 10;
+  return hours * 3'600'000 + *rest;
+}
+
+// A time that starts at `at`: one or two digits of hours and a colon when
+// they are there, then "MM:SS.mmm".
+std::optional<long long> timeStartingAt(const std::string& row, std::size_t at) {
+  for (const std::size_t hourDigits : {2, 1}) {
+    const long long hours = digitsAt(row, at, hourDigits);
+    if (hours < 0 || at + hourDigits >= row.size() || row[at + hourDigits] != ':') continue;
+    if (const auto rest = minutesAt(row, at + hourDigits + 1)) return hours * 3'600'000 + *rest;
+  }
+  return minutesAt(row, at);
+}
+
+// The start and end, in whole milliseconds, of the first "start --> end" in
+// the line. Read by hand in one pass: a regular expression searched a line
+// of many spaces with one stack frame per character and ended the service.
+std::optional<std::pair<long long, long long>> cueTiming(const std::string& row) {
+  for (std::size_t arrow = row.find("-->"); arrow != std::string::npos; arrow = row.find("-->", arrow + 1)) {
+    std::size_t before = arrow;
+    while (before > 0 && isSpace(row[before - 1])) --before;
+    std::size_t after = arrow + 3;
+    while (after < row.size() && isSpace(row[after])) ++after;
+    const auto start = timeEndingAt(row, before);
+    const auto end = start ? timeStartingAt(row, after) : std::nullopt;
+    if (start && end) return std::make_pair(*start, *end);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::vector<TranscriptState::Line>> TranscriptState::parseCues(const std::string& text) {
-  // WebVTT may leave the hours out ("01:02.500").
-  static const std::regex time(
-      R"((?:(\d{1,2}):)?(\d{2}):(\d{2})[,.](\d{3})\s*-->\s*(?:(\d{1,2}):)?(\d{2}):(\d{2})[,.](\d{3}))");
   std::vector<TranscriptState::Line> lines;
   // CRLF and a lone CR (old Mac files) end a line as LF does.
   std::string unified;
@@ -314,17 +376,11 @@ std::optional<std::vector<TranscriptState::Line>> TranscriptState::parseCues(con
     cue.reset();
   };
   while (std::getline(in, row)) {
-    std::smatch m;
-    if (std::regex_search(row, m, time)) {
+    if (const auto timing = cueTiming(row)) {
       flush();
       // Whole milliseconds first: 4,560 is then exactly 4560 / 1000.0.
-      auto seconds = [&](int at) {
-        const long long hours = m[at].matched ? std::stoll(m[at]) : 0;
-        const long long ms = ((hours * 60 + std::stoll(m[at + 1])) * 60 + std::stoll(m[at + 2])) * 1000 +
-                             std::stoll(m[at + 3]);
-        return static_cast<double>(ms) / 1000.0;
-      };
-      cue = TranscriptState::Line{seconds(1), seconds(5), {}, {}};
+      cue = TranscriptState::Line{static_cast<double>(timing->first) / 1000.0,
+                                  static_cast<double>(timing->second) / 1000.0, {}, {}};
     } else if (dev::trimmed(row).empty()) {
       flush();
     } else if (cue) {

@@ -117,7 +117,8 @@ class TestAdminService : public QObject {
     QVERIFY(queue.ok());
     QCOMPARE(queue.get().videos.size(), 1);
     QCOMPARE(queue.get().videos.first().id, QStringLiteral("lesson-pending-2"));
-    QCOMPARE(queue.get().posts.size(), 1);
+    // The demo lesson's post and the teacher's own post both wait.
+    QCOMPARE(queue.get().posts.size(), 2);
   }
 
   void usersRecords_data() {

@@ -214,7 +214,15 @@ class TestCommunityServices : public QObject {
     env->service().clearRequests();
     QVERIFY(awaitTask(subscriptions.approveSubscription(requested.id)).ok());
     QCOMPARE(awaitTask(subscriptions.getMySubscribers()).get().size(), 3);
-    QVERIFY(awaitTask(subscriptions.rejectSubscription(requested.id)).ok());
+    // A second decision (the other button after a time-out) is refused and
+    // leaves the membership as the first one made it.
+    auto late = awaitTask(subscriptions.rejectSubscription(requested.id));
+    QCOMPARE(late.errorAs<ApiException>()->statusCode(), std::optional<int>(409));
+    {
+      auto lock = env->service().lock();
+      QCOMPARE(env->service().module<dev::CommunityState>().findMembership(requested.id.toStdString())->status,
+               std::string("accepted"));
+    }
     QCOMPARE(wire(env->service()),
              (QStringList{QStringLiteral("PUT /api/v1/subscriptions/%1/approve ? -").arg(requested.id),
                           "GET /api/v1/subscriptions/my-subscribers ?status=pending -",
@@ -225,8 +233,9 @@ class TestCommunityServices : public QObject {
     QVERIFY(awaitTask(subscriptions.cancelSubscription("sub-demo-mira")).ok());
     QVERIFY(!awaitTask(subscriptions.getTeacher("user_teacher2")).get().isMember());
     QCOMPARE(wire(env->service()).first(), QStringLiteral("DELETE /api/v1/subscriptions/sub-demo-mira ? -"));
-    // Without the membership the member-only lessons are locked again.
-    QVERIFY(awaitTask(PostService().getPosts()).get().isEmpty());
+    // Without the membership Mira's posts are gone; the teacher's, whose
+    // acceptance stood, stay.
+    QCOMPARE(titles(awaitTask(PostService().getPosts()).get()), QStringList{"post-teacher-1"});
   }
 
   // The five wrapped calls turn what is not an ApiException into a logged

@@ -76,6 +76,8 @@ void WorkspaceFixture::seedLibrary(const QList<FolderSeed>& folders, const QList
   std::erase_if(state.videos, [&user](const dev::Json& v) { return v.value("owner_id", "") == user; });
   std::erase_if(state.folders, [&user](const auto& f) { return f.ownerId == user; });
   for (const FolderSeed& seed : folders) {
+    // Only a teacher keeps collections.
+    if (seed.scope == QLatin1String("creator")) env->service().findUserById(user)->profile["role"] = "teacher";
     dev::LibraryState::Folder folder;
     folder.id = seed.id.toStdString();
     folder.ownerId = user;

@@ -192,7 +192,8 @@ class TestAdminViewModel : public QObject {
     QCOMPARE(f.noticeTexts(), QStringList{notice + kInfo});
     QCOMPARE(f.sent(), (QStringList{QStringLiteral("PUT ") + path, QStringLiteral("GET /api/v1/admin/moderation/pending")}));
     const auto& queue = f.vm->moderation().data;
-    QCOMPARE(queue.videos.size() + queue.posts.size(), 2);
+    // Two lessons and two posts waited; one was decided.
+    QCOMPARE(queue.videos.size() + queue.posts.size(), 3);
   }
 
   void moderationFailureKeepsTheLists() {

@@ -1,0 +1,148 @@
+// Input that a client sends may be refused, never end the development
+// service or leave a change half made: subtitle cue lines of any length,
+// page numbers near the largest integer, numbers of the wrong kind.
+#include "support/core/dev_http.h"
+#include "transcript_state.h"
+
+#include <QTest>
+
+namespace {
+
+const std::string kTeacher = "teacher@quorvane.test";
+const std::string kLearner = "demo@quorvane.test";
+
+// Start, end and text of each cue, "1.5-2|text".
+QStringList cuesOf(const std::string& vtt) {
+  QStringList out;
+  const auto cues = dev::TranscriptState::parseCues(vtt);
+  if (!cues) return out;
+  for (const auto& cue : *cues) {
+    out << QStringLiteral("%1-%2|%3").arg(cue.start).arg(cue.end).arg(QString::fromStdString(cue.text));
+  }
+  return out;
+}
+
+}  // namespace
+
+class TestDevServiceInput : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void cueTimings_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("cues");
+    QTest::newRow("hours, minutes, seconds") << "00:00:01.000 --> 00:00:02.500" << QStringList{"1-2.5|Hi"};
+    QTest::newRow("without hours") << "01:02.500 --> 01:04.000" << QStringList{"62.5-64|Hi"};
+    QTest::newRow("one digit of hours, commas, no spaces")
+        << "1:00:00,000-->1:00:01,250" << QStringList{"3600-3601.25|Hi"};
+    QTest::newRow("tabs around the arrow") << "00:01.000\t-->\t00:02.000" << QStringList{"1-2|Hi"};
+    QTest::newRow("cue settings after the end") << "00:01.000 --> 00:02.000 align:start position:10%"
+                                                << QStringList{"1-2|Hi"};
+    QTest::newRow("a short arrow") << "00:01.000 -> 00:02.000" << QStringList();
+    QTest::newRow("a one-digit minute") << "00:1.000 --> 00:02.000" << QStringList();
+    QTest::newRow("no end") << "00:01.000 --> " << QStringList();
+    QTest::newRow("an arrow alone") << "-->" << QStringList();
+    QTest::newRow("200,000 spaces before the arrow")
+        << "00:01.000" + QString(200000, ' ') + "--> 00:02.000" << QStringList{"1-2|Hi"};
+    QTest::newRow("200,000 spaces, no times") << QString(200000, ' ') + "-->" << QStringList();
+  }
+  void cueTimings() {
+    QFETCH(QString, line);
+    QFETCH(QStringList, cues);
+    QCOMPARE(cuesOf("WEBVTT\n\n" + line.toStdString() + "\nHi\n"), cues);
+  }
+
+  // Both ways in for a subtitle file; the service answers and keeps answering.
+  void aLongCueLineIsAnswered_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("status");
+    const QString spaces(200000, ' ');
+    for (const char* route : {"subtitles", "lesson"}) {
+      const bool subtitles = QByteArray(route) == "subtitles";
+      QTest::addRow("%s, spaces before a bare arrow", route) << route << spaces + "-->" << (subtitles ? 422 : 201);
+      QTest::addRow("%s, spaces inside a timing", route)
+          << route << "00:01.000" + spaces + "--> 00:02.000" << 201;
+    }
+  }
+  void aLongCueLineIsAnswered() {
+    QFETCH(QString, route);
+    QFETCH(QString, line);
+    QFETCH(int, status);
+    DevWorld world;
+    const std::string vtt = "WEBVTT\n\n" + line.toStdString() + "\nHello\n";
+    const DevAnswer answer =
+        route == QLatin1String("subtitles")
+            ? world.postFormAs(kLearner, "/api/v1/subtitles/upload?video_id=demo0001-video&language=de",
+                               {{"file", vtt, "long.vtt"}})
+            : world.postFormAs(kTeacher, "/api/v1/videos/teacher/upload?folder_id=teacher-c01&title=Long",
+                               {{"file", "lesson bytes", "long.mp4"}, {"subtitle_file", vtt, "long.vtt"}});
+    QCOMPARE(answer.status, status);
+    QCOMPARE(world.as(kLearner, "GET", "/api/v1/auth/me").status, 200);
+  }
+
+  void pagesOutOfRange_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    const struct {
+      const char* query;
+      int status;
+    } cases[] = {
+        {"page=1&page_size=100", 200},
+        {"page=2147483647&page_size=100", 200},
+        {"page=2147483648", 422},
+        {"page=9223372036854775807&page_size=100", 422},
+        {"page=99999999999999999999", 422},
+        {"page=0", 422},
+        {"page=-1", 422},
+        {"page=1.5", 422},
+        {"page=2x", 422},
+        {"page=", 422},
+        {"page_size=0", 422},
+        {"page_size=101", 422},
+        {"page_size=18446744073709551617", 422},
+    };
+    for (const char* route : {"/api/v1/posts", "/api/v1/folders/discover", "/api/v1/reviews/history"}) {
+      for (const auto& c : cases) QTest::addRow("%s?%s", route, c.query) << QString(route) + "?" + c.query << c.status;
+    }
+  }
+  void pagesOutOfRange() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    DevWorld world;
+    const DevAnswer answer = world.as(kLearner, "GET", path.toStdString());
+    QCOMPARE(answer.status, status);
+    if (status == 422) QVERIFY2(answer.json().value("detail", std::string()).find("page") == 0, answer.body.c_str());
+  }
+
+  // A grade whose response time is not a whole number is refused before the
+  // card moves: a half-made grade would make the client's retry a conflict.
+  void aRefusedGradeLeavesTheCard() {
+    DevWorld world;
+    const dev::Json card = world.as(kLearner, "GET", "/api/v1/reviews/all").json()["due"][0];
+    const std::string path = "/api/v1/reviews/" + card.value("id", std::string()) + "/grade";
+    for (const char* time : {R"("fast")", "1.5", "[]"}) {
+      const std::string body = std::string(R"({"correct":true,"client_event_id":"e-1","response_time_ms":)") + time + "}";
+      QCOMPARE(world.as(kLearner, "POST", path, body).status, 422);
+    }
+    const dev::Json after = world.as(kLearner, "GET", "/api/v1/reviews/all").json()["due"][0];
+    QCOMPARE(after.dump(), card.dump());
+    QCOMPARE(world.as(kLearner, "POST", path, R"({"correct":true,"client_event_id":"e-1","response_time_ms":900})").status,
+             200);
+  }
+
+  // A flow version one turn of a 32-bit integer away is another version.
+  void aFlowVersionIsComparedWhole() {
+    DevWorld world;
+    const dev::Json started = world.as("", "POST", "/api/v1/auth/flows", R"({"intent":"sign_in"})").json();
+    const std::string advance = "/api/v1/auth/flows/" + started.value("flow_id", std::string()) + "/advance";
+    const long long version = started.value("version", 0LL) + (1LL << 32);
+    const DevAnswer answer = world.as(
+        "", "POST", advance,
+        dev::Json{{"version", version}, {"operation", "identify"}, {"data", {{"identifier", kLearner}}}}.dump());
+    QCOMPARE(answer.status, 409);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDevServiceInput)
+#include "tst_devservice_input.moc"

@@ -1,0 +1,78 @@
+#include "support/core/dev_http.h"
+
+#include <httplib.h>
+
+namespace {
+
+httplib::Headers headersFor(const std::string& token) {
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  return headers;
+}
+
+DevAnswer answerOf(const httplib::Result& result) {
+  DevAnswer answer;
+  if (!result) return answer;
+  answer.status = result->status;
+  answer.body = result->body;
+  return answer;
+}
+
+}  // namespace
+
+dev::Json DevAnswer::json() const {
+  dev::Json value = dev::Json::parse(body, nullptr, false);
+  return value.is_discarded() ? dev::Json() : value;
+}
+
+std::string DevHttp::tokenOf(const std::string& email) {
+  const dev::User* user = m_service.findUserByEmail(email);
+  return user ? m_service.issueToken(user->id) : std::string();
+}
+
+DevAnswer DevHttp::send(const std::string& token, const std::string& method, const std::string& path,
+                        const std::string& body) const {
+  httplib::Client client(m_service.baseUrl());
+  client.set_keep_alive(false);
+  const httplib::Headers headers = headersFor(token);
+  const char* type = "application/json";
+  if (method == "GET") return answerOf(client.Get(path, headers));
+  if (method == "DELETE") return answerOf(client.Delete(path, headers, body, type));
+  if (method == "POST") return answerOf(client.Post(path, headers, body, type));
+  if (method == "PUT") return answerOf(client.Put(path, headers, body, type));
+  if (method == "PATCH") return answerOf(client.Patch(path, headers, body, type));
+  return DevAnswer{};
+}
+
+DevAnswer DevHttp::postForm(const std::string& token, const std::string& path,
+                            const std::vector<DevFormPart>& parts) const {
+  httplib::Client client(m_service.baseUrl());
+  client.set_keep_alive(false);
+  httplib::MultipartFormDataItems items;
+  for (const DevFormPart& part : parts) {
+    items.push_back({part.name, part.content, part.filename,
+                     part.filename.empty() ? std::string() : std::string("application/octet-stream")});
+  }
+  return answerOf(client.Post(path, headersFor(token), items));
+}
+
+DevWorld::DevWorld() {
+  m_service.seedDemo();
+  m_service.start(0);
+}
+
+std::string DevWorld::tokenOf(const std::string& email) {
+  auto found = m_tokens.find(email);
+  if (found == m_tokens.end()) found = m_tokens.emplace(email, m_http.tokenOf(email)).first;
+  return found->second;
+}
+
+DevAnswer DevWorld::as(const std::string& email, const std::string& method, const std::string& path,
+                       const std::string& body) {
+  return m_http.send(tokenOf(email), method, path, body);
+}
+
+DevAnswer DevWorld::postFormAs(const std::string& email, const std::string& path,
+                               const std::vector<DevFormPart>& parts) {
+  return m_http.postForm(tokenOf(email), path, parts);
+}
