@@ -71,10 +71,24 @@ MyApp::~MyApp() {
 bool MyApp::isShowingLoading() const { return m_stack->currentWidget() == m_loading; }
 
 void MyApp::onAuthChanged() {
-  if (AuthProvider::instance().isLoading()) {
+  const AuthProvider& auth = AuthProvider::instance();
+  if (auth.isLoading()) {
     // The routed pages stay alive underneath: a later session refresh must
     // not throw away the screen the user is on.
     m_stack->setCurrentWidget(m_loading);
+    return;
+  }
+  // A refreshed account whose role changed (an administrator set a teacher
+  // back to learner) meets the route guard again at once: an open Creator
+  // Studio or admin console gives way. Other changes (an expired session)
+  // wait for the next navigation.
+  const std::optional<QString> userId = auth.user() ? std::optional(auth.user()->id) : std::nullopt;
+  const std::optional<QString> role = auth.user() ? std::optional(auth.user()->role) : std::nullopt;
+  const bool roleChanged = userId && userId == m_seenUserId && role != m_seenRole;
+  m_seenUserId = userId;
+  m_seenRole = role;
+  if (roleChanged && m_router && m_router->isStarted() && m_stack->currentWidget() == m_routerView) {
+    m_router->refresh();
     return;
   }
   showRouter();

@@ -7,10 +7,12 @@
 #include "core/base/async.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LoadingScreen;
 class QStackedLayout;
@@ -55,5 +57,8 @@ class MyApp : public QWidget {
   LoadingScreen* m_loading = nullptr;
   std::unique_ptr<Router> m_router;
   RouterView* m_routerView = nullptr;
+  // The signed-in account as the last change left it.
+  std::optional<QString> m_seenUserId;
+  std::optional<QString> m_seenRole;
   TaskScope m_tasks{QStringLiteral("MyApp")};
 };

@@ -286,6 +286,40 @@ class TestAppStartup : public QObject {
     QCOMPARE(app.updateChecks, 1);
   }
 
+  // A refreshed account whose role changed meets the route guard at once:
+  // a screen the new role may not see gives way, one it may see stays.
+  void aRoleChangeMeetsTheRouteGuardAgain_data() {
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("expected");
+    const QString teacher = QString::fromStdString(dev::DevService::teacherEmail());
+    const QString admin = QString::fromStdString(dev::DevService::adminEmail());
+    QTest::newRow("Creator Studio, set back to learner") << teacher << "/teacher/dashboard" << "learner" << "/feed";
+    QTest::newRow("admin console, made a teacher") << admin << "/admin" << "teacher" << "/feed";
+    QTest::newRow("Creator Studio, admin made a teacher")
+        << admin << "/teacher/dashboard" << "teacher" << "/teacher/dashboard";
+    QTest::newRow("the library, set back to learner") << teacher << "/library" << "learner" << "/library";
+  }
+  void aRoleChangeMeetsTheRouteGuardAgain() {
+    QFETCH(QString, email);
+    QFETCH(QString, location);
+    QFETCH(QString, role);
+    QFETCH(QString, expected);
+    TestEnv env;
+    env.signIn(email.toStdString());
+    App app;
+    QVERIFY(app.showAt(location));
+    QCOMPARE(app.at(), location);
+    {
+      auto lock = env.service().lock();
+      env.service().findUserByEmail(email.toStdString())->profile["role"] = role.toStdString();
+    }
+    const auto refreshed = awaitTask(AuthProvider::instance().refreshUser());
+    QVERIFY(refreshed.ok() && refreshed.get());
+    QTRY_COMPARE(app.at(), expected);
+  }
+
   void theUpdateCheckRunsOncePerRun() {
     TestEnv env;
     env.signIn();
