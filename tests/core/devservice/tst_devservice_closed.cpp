@@ -13,13 +13,6 @@ namespace {
 const std::string kTeacher = "teacher@quorvane.test";
 const std::string kAdmin = "admin@quorvane.test";
 
-std::set<std::string> idsIn(const dev::Json& list) {
-  std::set<std::string> ids;
-  if (!list.is_array()) return ids;
-  for (const auto& item : list) ids.insert(item.value("id", std::string()));
-  return ids;
-}
-
 // A published, public collection below `parent`, as the collection dialog
 // makes it; gives its id.
 std::string addPublishedCollection(DevWorld& world, const std::string& parent, const std::string& title) {

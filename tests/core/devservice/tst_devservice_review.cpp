@@ -17,13 +17,6 @@ const std::string kAdmin = "admin@quorvane.test";
 const std::string kMember = "learner2@quorvane.test";  // accepted by the teacher in each test
 const std::string kOutsider = "demo@quorvane.test";    // a learner of another teacher
 
-std::set<std::string> idsIn(const dev::Json& list) {
-  std::set<std::string> ids;
-  if (!list.is_array()) return ids;
-  for (const auto& item : list) ids.insert(item.value("id", std::string()));
-  return ids;
-}
-
 std::set<std::string> feedOf(DevWorld& world, const std::string& email) {
   return idsIn(world.as(email, "GET", "/api/v1/posts?page_size=100").json().value("items", dev::Json()));
 }

@@ -20,6 +20,15 @@ DevAnswer answerOf(const httplib::Result& result) {
 
 }  // namespace
 
+std::set<std::string> idsIn(const dev::Json& list) {
+  std::set<std::string> ids;
+  if (!list.is_array()) return ids;
+  for (const auto& item : list) {
+    if (item.is_object()) ids.insert(item.value("id", std::string()));
+  }
+  return ids;
+}
+
 dev::Json DevAnswer::json() const {
   dev::Json value = dev::Json::parse(body, nullptr, false);
   return value.is_discarded() ? dev::Json() : value;

@@ -8,6 +8,7 @@
 #include "dev_service.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct DevAnswer {
   std::string body;
   dev::Json json() const;  // the body parsed, or null
 };
+
+// The "id" of every object of a JSON list; empty for anything else.
+std::set<std::string> idsIn(const dev::Json& list);
 
 // One part of a multipart form: a text field when `filename` is empty.
 struct DevFormPart {
