@@ -9,6 +9,7 @@
 #include "core/net/service_failure.h"
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -33,8 +34,8 @@ QCoro::Task<Json> AiService::getWordDetails(QString text, QString videoId, std::
   try {
     auto request = ApiClient::instance().post(QStringLiteral("/ai/word-details"),
                                               termBody(text, videoId, context, subtitleId));
-    const ApiResponse response = co_await request;
-    co_return validateAiWordDetails(response.data);
+    ApiResponse response = co_await request;
+    co_return validateAiWordDetails(std::move(response.data));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -49,8 +50,9 @@ QCoro::Task<std::optional<Json>> AiService::getStoredWordDetails(QString text,
     QueryParams query{{QStringLiteral("text"), text}};
     if (context) query.push_back({QStringLiteral("context"), *context});
     auto request = ApiClient::instance().get(QStringLiteral("/ai/word-details"), query);
-    const ApiResponse response = co_await request;
-    co_return json::expectObject(response.data, "the stored AI word details");
+    ApiResponse response = co_await request;
+    json::expectObject(response.data, "the stored AI word details");
+    co_return std::move(response.data);
   } catch (const HttpException& error) {
     // The service holds no explanation of that term in that sentence.
     if (error.statusCode() == 404) co_return std::nullopt;

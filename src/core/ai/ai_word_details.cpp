@@ -5,11 +5,13 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringView>
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -81,6 +83,26 @@ bool isExpressionType(const QString& type) {
   throw FormatException(QStringLiteral("Invalid JSON at line %1, column %2").arg(line).arg(column));
 }
 
+// The text as UTF-8, each half of a surrogate pair that has no other half
+// (clipboards can hold one) made U+FFFD. Read as UTF-16, the JSON reader
+// would take a lone half as the first of a pair and swallow the character
+// after it, and Qt's own conversion writes such a half as "?".
+QByteArray utf8WithoutLoneSurrogates(QStringView text) {
+  QString repaired;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    bool lone = false;
+    if (c.isHighSurrogate())
+      lone = i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    else if (c.isLowSurrogate())
+      lone = i == 0 || !text[i - 1].isHighSurrogate();
+    if (!lone) continue;
+    if (repaired.isNull()) repaired = text.toString();
+    repaired[i] = QChar::ReplacementCharacter;
+  }
+  return repaired.isNull() ? text.toUtf8() : repaired.toUtf8();
+}
+
 // Decodes without building anything nested deeper than kMaxAiJsonDepth:
 // copying, writing and destroying JSON values recurse, so a pasted text of
 // 100,000 "[" would otherwise overflow the stack.
@@ -92,15 +114,13 @@ Json decodeCandidate(QStringView candidate) {
     tooDeep = true;
     return false;  // the reader skips the value without building it
   };
+  const QByteArray utf8 = utf8WithoutLoneSurrogates(candidate);
   Json value;
   try {
-    // Read from the UTF-16 text itself (the reader converts as it goes), so
-    // a long answer is not copied once more into a UTF-8 buffer.
-    const auto* begin = reinterpret_cast<const char16_t*>(candidate.utf16());
-    value = Json::parse(begin, begin + candidate.size(), limitDepth);
+    value = Json::parse(utf8.constBegin(), utf8.constEnd(), limitDepth);
   } catch (const Json::parse_error& error) {
     if (tooDeep) fail("AI response is nested too deeply");
-    failSyntax(candidate.toUtf8(), error.byte);
+    failSyntax(utf8, error.byte);
   }
   if (tooDeep) fail("AI response is nested too deeply");
   return value;
@@ -150,10 +170,7 @@ Json validateOwned(Json value) {
 
 }  // namespace
 
-Json validateAiWordDetails(const Json& value) {
-  if (!value.is_object()) fail("AI response must be a JSON object");
-  return validateOwned(value);
-}
+Json validateAiWordDetails(Json value) { return validateOwned(std::move(value)); }
 
 Json parseAiWordDetails(const QString& text) {
   const QString trimmed = text.trimmed();

@@ -10,9 +10,10 @@
 
 #include <QString>
 
-// A copy of the top-level object, with every key it had, once it passed every
-// check of the schema.
-Json validateAiWordDetails(const Json& value);
+// The top-level object, with every key it had, once it passed every check of
+// the schema. Hand the value over with std::move where it is not needed
+// afterwards.
+Json validateAiWordDetails(Json value);
 
 // The text the user copied from an external AI chat -> validated word details.
 // The JSON is taken from the first fenced block, else from the first "{" to

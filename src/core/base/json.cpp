@@ -8,7 +8,38 @@
 
 namespace json {
 
+namespace {
+
+// Whether the lists and objects of the text nest deeper than `limit`. Exact
+// for well-formed text; for any other text the answer does not matter, as
+// the reader refuses it anyway.
+bool nestsDeeperThan(const QByteArray& bytes, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : bytes) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Json> parse(const QByteArray& bytes) {
+  if (nestsDeeperThan(bytes, kMaxDepth)) return std::nullopt;
   Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;

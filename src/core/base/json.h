@@ -20,7 +20,13 @@ namespace json {
 inline std::string toStd(const QString& s) { return s.toStdString(); }
 inline QString toQ(const std::string& s) { return QString::fromStdString(s); }
 
-// Parses bytes; nullopt when they are not JSON.
+// The deepest nesting of lists and objects that parse() accepts. Copying,
+// comparing and writing a value recurse once per level, so a text of a few
+// hundred kilobytes nested 100,000 deep would overflow the stack of whoever
+// touches it; no answer of the service comes near this limit.
+inline constexpr int kMaxDepth = 512;
+
+// Parses bytes; nullopt when they are not JSON or nest deeper than kMaxDepth.
 std::optional<Json> parse(const QByteArray& bytes);
 QByteArray dump(const Json& value);
 

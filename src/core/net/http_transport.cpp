@@ -28,7 +28,8 @@ QString buildUrl(const QString& base, const QString& path, const QueryParams& qu
 
 Json decodeBody(const QByteArray& body) {
   if (body.isEmpty()) return Json();
-  if (auto parsed = json::parse(body)) return *parsed;
+  // Too deep a body counts as text, like any other body that is not JSON.
+  if (auto parsed = json::parse(body)) return std::move(*parsed);
   return Json(body.toStdString());
 }
 

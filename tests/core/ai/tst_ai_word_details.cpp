@@ -122,6 +122,33 @@ class TestAiWordDetails : public QObject {
     QVERIFY(parseAiWordDetails(duplicated)["detected_term"] == "break the ice");
   }
 
+  // A broken character pasted inside a text value: it reads as U+FFFD and
+  // every character around it stays as pasted.
+  void loneSurrogates_data() {
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("expected");
+    const QChar high(0xD800);
+    const QChar low(0xDC00);
+    const QChar replacement(0xFFFD);
+    QTest::newRow("high half before a letter") << QString("a") + high + "b" << QString("a") + replacement + "b";
+    QTest::newRow("high half before the closing quote") << QString("a") + high << QString("a") + replacement;
+    QTest::newRow("low half alone") << QString("a") + low + "b" << QString("a") + replacement + "b";
+    QTest::newRow("a whole pair stays") << QString("a") + QChar(0xD83D) + QChar(0xDE00) + "b"
+                                        << QString("a") + QChar(0xD83D) + QChar(0xDE00) + "b";
+  }
+
+  void loneSurrogates() {
+    QFETCH(QString, term);
+    QFETCH(QString, expected);
+    QString text = QString::fromStdString(validWordDetails().dump());
+    const QString marker = QStringLiteral("\"break the ice\"");
+    QVERIFY(text.contains(marker));
+    text.replace(text.indexOf(marker), marker.size(), '"' + term + '"');
+    Json parsed;
+    QCOMPARE(outcomeOf([&] { parsed = parseAiWordDetails(text); }), QString("ok"));
+    QCOMPARE(json::toQ(parsed["detected_term"].get<std::string>()), expected);
+  }
+
   // Single breaks of a valid answer (RFC 6902 patches) -> "ok" or the message.
   void schema_data() {
     QTest::addColumn<QString>("patch");
