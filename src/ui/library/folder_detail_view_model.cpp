@@ -114,7 +114,7 @@ void FolderDetailViewModel::togglePanel() {
 
 QString FolderDetailViewModel::clipKey() const {
   if (!m_clip) return QString();
-  return QStringLiteral("video_%1_%2").arg(m_clip->video.id).arg(m_clipCounter);
+  return QStringLiteral("video_%1_%2").arg(m_clip->video.id, QString::number(m_clipCounter));
 }
 
 void FolderDetailViewModel::openClip(const Video& video, double start, const QString& word) {

@@ -37,7 +37,7 @@ void MyLibraryViewModel::togglePanel() {
 
 QString MyLibraryViewModel::clipKey() const {
   if (!m_clip) return QString();
-  return QStringLiteral("video_%1_%2").arg(m_clip->video.id).arg(m_clipCounter);
+  return QStringLiteral("video_%1_%2").arg(m_clip->video.id, QString::number(m_clipCounter));
 }
 
 void MyLibraryViewModel::openClip(const Video& video, double start, const QString& word) {

@@ -95,7 +95,9 @@ QString activityTooltip(const ReviewActivity& activity) {
 }
 
 QString problemWordText(const ReviewProblemWord& word) {
-  return QStringLiteral("%1 · %2/%3 forgotten").arg(word.wordRef).arg(word.forgotCount).arg(word.reviewCount);
+  // One arg() for all three: a chained one would read a "%2" inside the word.
+  return QStringLiteral("%1 · %2/%3 forgotten")
+      .arg(word.wordRef, QString::number(word.forgotCount), QString::number(word.reviewCount));
 }
 
 QString pagerText(const ReviewHistoryPage& page) {

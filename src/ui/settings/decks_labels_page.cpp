@@ -79,13 +79,15 @@ int DecksLabelsPage::margin() const { return width() >= kWideFrom ? 24 : 16; }
 QString DecksLabelsPage::stateKey() const {
   if (m_vm->isDecksAndLabelsLoading()) return QStringLiteral("loading");
   const int contentWidth = std::min(kMaxContentWidth, width() - 2 * margin());
+  // The failure is the service's text: it goes last, where no later arg()
+  // reads a "%n" inside it.
   return QStringLiteral("%1|%2|%3|%4|%5|%6")
       .arg(m_vm->decksAndLabelsVersion())
       .arg(int(m_vm->isBusy()))
-      .arg(m_vm->decksAndLabelsFailure().value_or(QStringLiteral("-")))
       .arg(int(width() >= kWideFrom))
       .arg(int(contentWidth >= kSummaryRowFrom))
-      .arg(int(contentWidth < DeckLabelTree::kCompactBelow));
+      .arg(int(contentWidth < DeckLabelTree::kCompactBelow))
+      .arg(m_vm->decksAndLabelsFailure().value_or(QStringLiteral("-")));
 }
 
 void DecksLabelsPage::refresh() {

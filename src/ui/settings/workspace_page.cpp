@@ -25,8 +25,8 @@ QWidget* tintedBox(const QString& name, const QColor& fill, const QColor& border
   box->setObjectName(name);
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                         .arg(name, fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
-                         .arg(radius));
+                         .arg(name, fill.name(QColor::HexArgb), border.name(QColor::HexArgb),
+                              QString::number(radius)));
   box->setLayout(layout);
   layout->setContentsMargins(padding);
   return box;

@@ -9,6 +9,7 @@
 #include "core/media_tools/tool_runner.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
+#include "ui/library/folder_detail_view_model.h"
 #include "ui/library/my_library_view_model.h"
 
 #include <QFile>
@@ -443,6 +444,25 @@ class TestLibraryViewModel : public QObject {
              request);
     QCOMPARE(f.lastNotice(), notice);
     QVERIFY(spinUntil([&] { return f.folderReads() == 1 && !f.vm->isLoading(); }, kWait));
+  }
+
+  // A video id holding "%n" stays as it is in the clip's key.
+  void clipKeysKeepTheId_data() {
+    QTest::addColumn<QString>("id");
+    QTest::newRow("a percent and a digit") << "50%2 off";
+    QTest::newRow("a whole marker") << "%1";
+    QTest::newRow("a later marker inside") << "a%3b";
+  }
+  void clipKeysKeepTheId() {
+    QFETCH(QString, id);
+    Video video;
+    video.id = id;
+    MyLibraryViewModel library;
+    library.openClip(video, 1.0, QStringLiteral("word"));
+    QCOMPARE(library.clipKey(), QStringLiteral("video_") + id + QStringLiteral("_1"));
+    FolderDetailViewModel folder(QStringLiteral("demo-f01"), std::nullopt);
+    folder.openClip(video, 1.0, QStringLiteral("word"));
+    QCOMPARE(folder.clipKey(), QStringLiteral("video_") + id + QStringLiteral("_1"));
   }
 
   void clipKeysAndClosing() {

@@ -127,6 +127,19 @@ class TstPracticeTabModels final : public QObject {
     QCOMPARE(insights::activityTooltip(activity), tooltip);
   }
 
+  // The learner's word goes into the text as written, whatever "%n" it holds.
+  void problemWordTexts_data() {
+    QTest::addColumn<QString>("word");
+    QTest::newRow("a percent and a digit") << "50%2 off";
+    QTest::newRow("a whole marker") << "%1";
+    QTest::newRow("a later marker inside") << "a%3b";
+  }
+  void problemWordTexts() {
+    QFETCH(QString, word);
+    const ReviewProblemWord problem{word, 4, 6};
+    QCOMPARE(insights::problemWordText(problem), word + QStringLiteral(" · 4/6 forgotten"));
+  }
+
   void historyTextsUseLocalTime() {
     qputenv("TZ", "America/New_York");
     tzset();
