@@ -100,10 +100,6 @@ QCoro::Task<void> EmbeddedVideoPlayerModel::_loadVideo() {
   const Video video = m_video;
   m_isLoading = true;
   Q_EMIT changed();
-  // The transcript is read while the video opens, which takes longer: the
-  // clip, which waits for the lines, then starts as soon as the video can.
-  // The lines are applied only once the video is open, as before.
-  SharedTask<QList<SubtitleLine>> fetch(fetchLines(m_subtitleService, video.id));
   SharedTask<void> subtitleRoad;
   try {
     auto opening = TaskScope::latest(load, openVideoController(video));
@@ -116,7 +112,9 @@ QCoro::Task<void> EmbeddedVideoPlayerModel::_loadVideo() {
             &EmbeddedVideoPlayerModel::_onVideoPositionChanged);
     m_controller = std::move(controller);
     m_videoViewController = std::make_unique<VideoViewController>(m_controller.get());
-    subtitleRoad = SharedTask<void>(loadSubtitlesFor(load, fetch));
+    // Asked for only once the video is open: a video that fails to open
+    // sends no transcript request.
+    subtitleRoad = SharedTask<void>(_loadSubtitles());
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("Failed to load video"), error,
                      Json{{"videoId", video.id.toStdString()}, {"type", video.type.toStdString()}});

@@ -26,6 +26,10 @@ const Json& valueAt(const Json& object, const char* key) {
   return v ? *v : null;
 }
 
+TextStyle quoteStyle(const TextStyle& style, AiQuoteTone quotes) {
+  return quotes == AiQuoteTone::grey ? style.withColor(AppColors::secondaryText()) : style;
+}
+
 }  // namespace
 
 QWidget* buildAiEmptyState(const QString& icon, const QString& message, QWidget* parent) {
@@ -43,11 +47,12 @@ QWidget* buildAiEmptyState(const QString& icon, const QString& message, QWidget*
 }
 
 AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLanguage, const QString& word,
-                                     QWidget* footer, QWidget* parent) {
+                                     QWidget* footer, QWidget* parent, AiQuoteTone quotes) {
   ensureWordLookupIcons();
   const Qt::LayoutDirection direction = languageDirection(studyLanguage);
   const TextStyle style =
       aiLanguageTextStyle(studyLanguage, TextStyles::bodyLarge().withColor(AppColors::white()));
+  const TextStyle quoted = quoteStyle(style, quotes);
   const QString term = textOf(data, "detected_term").value_or(word);
   const QColor label = AiAccents::dictionary();
 
@@ -70,12 +75,12 @@ AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLangu
       body->addWidget(aiContextLabel(tr("Sentence"), label));
       body->addWidget(_textWithBoldTerms(textOf(context, "sentence").value_or(QString()),
                                          _boldTerms(valueAt(context, "sentence_bold_terms"), term), direction,
-                                         style, AppColors::white(), std::nullopt, true));
+                                         quoted, AppColors::white(), std::nullopt, true));
     }
     body->addWidget(aiContextLabel(tr("Response"), label));
     body->addWidget(_textWithBoldTerms(textOf(context, "response").value_or(QString()),
                                        _boldTerms(valueAt(context, "response_bold_terms")), direction,
-                                       style));
+                                       quoted));
   }
   const Json& examples = valueAt(data, "examples");
   if (examples.is_array() && !examples.empty()) {
@@ -92,12 +97,13 @@ AiSectionCard* buildAiDefinitionCard(const Json& data, const QString& studyLangu
 
 AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLanguage,
                                       const QString& translationLanguage, const QString& word,
-                                      QWidget* footer, QWidget* parent) {
+                                      QWidget* footer, QWidget* parent, AiQuoteTone quotes) {
   ensureWordLookupIcons();
   const QString& study = studyLanguage;
   const QString& target = translationLanguage;
   const TextStyle base = TextStyles::bodyLarge().withColor(AppColors::white());
   const TextStyle studyStyle = aiLanguageTextStyle(study, base);
+  const TextStyle studyQuoted = quoteStyle(studyStyle, quotes);
   const TextStyle targetStyle = aiLanguageTextStyle(target, base);
   const QColor green = AiAccents::translation();
   const QColor muted = AiAccents::translationMuted();
@@ -118,7 +124,7 @@ AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLang
     body->addWidget(aiContextLabel(languageOption(study).name, AiAccents::dictionary()));
     body->addWidget(_textWithBoldTerms(textOf(sentence, "english").value_or(QString()),
                                        _boldTerms(valueAt(sentence, "english_bold_terms"), term),
-                                       languageDirection(study), studyStyle, AppColors::white(), std::nullopt,
+                                       languageDirection(study), studyQuoted, AppColors::white(), std::nullopt,
                                        true));
     body->addWidget(aiContextLabel(tr("Translation"), green));
     body->addWidget(_textWithBoldTerms(textOf(sentence, "translation").value_or(QString()),
@@ -133,7 +139,7 @@ AiSectionCard* buildAiTranslationCard(const Json& data, const QString& studyLang
       const Json& example = item.is_object() ? item : kEmpty;
       body->addWidget(_textWithBoldTerms(textOf(example, "sentence").value_or(QString()),
                                          _boldTerms(valueAt(example, "sentence_bold_terms"), term),
-                                         languageDirection(study), studyStyle));
+                                         languageDirection(study), studyQuoted));
       body->addWidget(_textWithBoldTerms(textOf(example, "translation").value_or(QString()),
                                          _boldTerms(valueAt(example, "translation_bold_terms"), translated),
                                          languageDirection(target), targetStyle.withColor(green), green,

@@ -350,9 +350,10 @@ QWidget* WordPanel::buildTabContent() {
   const QString& word = m_state->arguments().word;
   if (translation) {
     return buildAiTranslationCard(*map, m_state->studyLanguage(), m_state->translationLanguage(), word,
-                                  _buildFeedbackButtons(*map), host);
+                                  _buildFeedbackButtons(*map), host, AiQuoteTone::grey);
   }
-  return buildAiDefinitionCard(*map, m_state->studyLanguage(), word, _buildFeedbackButtons(*map), host);
+  return buildAiDefinitionCard(*map, m_state->studyLanguage(), word, _buildFeedbackButtons(*map), host,
+                               AiQuoteTone::grey);
 }
 
 QWidget* WordPanel::_buildFeedbackButtons(const Json& map) {

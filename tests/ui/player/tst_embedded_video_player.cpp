@@ -309,6 +309,8 @@ class TestEmbeddedVideoPlayer : public QObject {
       QVERIFY(!rig.model->controller());
       QVERIFY(!rig.model->videoViewController());
       QTRY_COMPARE(rig.backend.aliveCount(), 0u);
+      // A video that never opened asks for no transcript.
+      QVERIFY(rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-o1").empty());
       return;
     }
     QVERIFY2(rig.notices.isEmpty(), qPrintable(rig.notices.join(QLatin1Char('\n'))));
@@ -403,20 +405,17 @@ class TestEmbeddedVideoPlayer : public QObject {
     QCOMPARE(rig.backend.aliveCount(), 1u);
   }
 
-  // The transcript is read while the video still opens; its lines are taken
-  // only once the video is open, and the clip then starts from them.
-  void theTranscriptIsReadWhileTheVideoOpens() {
+  // The transcript is asked for once the video is open, and the clip then
+  // starts from its lines.
+  void theTranscriptIsReadOnceTheVideoIsOpen() {
     Rig rig;
     rig.data().addLocalVideo("vid-t1");
     rig.data().addSrt("vid-t1", {{1, 4, "a line"}});
     rig.backend.initializeOnCreate.reset();
     rig.open(rig.video("vid-t1"), 2.0, QStringLiteral("line"));
     QTRY_COMPARE(rig.backend.aliveCount(), 1u);
-    QTRY_VERIFY(!rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-t1").empty());
-    QTest::qWait(50);
     QVERIFY(rig.model->isLoading());
-    QVERIFY(rig.model->subtitles().isEmpty());
-    QVERIFY(rig.seeks().isEmpty());
+    QVERIFY(rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-t1").empty());
 
     rig.backend.pushEvent(rig.backend.lastTextureId(), VideoEvent::initialized(kVideoLength, QSizeF(640, 360)));
     QVERIFY(rig.loaded());

@@ -8,6 +8,7 @@
 #include "support/core/platform_fakes.h"
 #include "support/ui/ui_harness.h"
 #include "ui/word_lookup/ai_rendering.h"
+#include "ui/theme/app_colors.h"
 #include "ui/word_lookup/ai_word_details_view.h"
 #include "ui/word_lookup/dictionary_audio_button.h"
 #include "ui/word_lookup/dictionary_audio_model.h"
@@ -368,6 +369,38 @@ class WordLookupViewsTest : public QObject {
     QCOMPARE(view.shownTab()->label, QStringLiteral("Definition"));
     view.setArguments(args);
     QCOMPARE(view.shownTab()->label, QStringLiteral("Dictionary"));
+  }
+
+  // The stored details view draws the texts that quote the line and the
+  // examples like the definition (the word panel draws them in grey), the
+  // sentences in italics; bold runs are white.
+  void storedViewQuoteTones_data() {
+    QTest::addColumn<int>("tab");  // 0 Definition, 1 Translation
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("context sentence") << 0 << "Let me break the ice." << true;
+    QTest::newRow("context response") << 0 << "Start the talk." << false;
+    QTest::newRow("translation english") << 1 << "Let me break the ice." << true;
+    QTest::newRow("translation example") << 1 << "They broke the ice 2." << false;
+  }
+  void storedViewQuoteTones() {
+    QFETCH(int, tab);
+    QFETCH(QString, text);
+    QFETCH(bool, italic);
+    Json details = validWordDetails();
+    details["definition"]["meaning_in_context"] = "Start the talk.";
+    AiWordDetailsView view({.details = details, .word = QStringLiteral("ice"), .studyLanguage = QStringLiteral("en"),
+                            .translationLanguage = QStringLiteral("fa")});
+    view.selectTab(tab);
+    const BoldTermsText* shown = nullptr;
+    for (const BoldTermsText* candidate : view.findChildren<BoldTermsText*>()) {
+      if (candidate->isVisibleTo(&view) && candidate->toPlainText() == text) shown = candidate;
+    }
+    QVERIFY(shown);
+    for (const Run& run : runsOf(shown)) QCOMPARE(run.color, AppColors::white());
+    for (QTextBlock block = shown->document()->begin(); block.isValid(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) QCOMPARE(it.fragment().charFormat().fontItalic(), italic);
+    }
   }
 
   void translationInUrduAndMissingSentence() {

@@ -9,6 +9,7 @@
 #include "core/labels/label_service.h"
 #include "support/core/ai_fixtures.h"
 #include "support/core/await.h"
+#include "support/core/log_capture.h"
 #include "support/core/platform_fakes.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
@@ -20,11 +21,15 @@
 #include "ui/kit/text_view.h"
 #include "ui/theme/app_colors.h"
 #include "ui/word_lookup/word_panel.h"
+#include "ui/word_lookup/ai_rendering.h"
 #include "ui/word_lookup/word_panel_parts.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
 
 namespace {
 
@@ -52,6 +57,9 @@ class TestWordPanel : public QObject {
   void noLabelsConfigured();
   void escapeClosesTheDialogThenTheSheet();
   void sheetClosedWhileLoading();
+  void deepAnswersShowFailureStates();
+  void quoteTones_data();
+  void quoteTones();
 
  private:
   WordPanel* openSheet(WordPanelArguments args);
@@ -331,6 +339,77 @@ void TestWordPanel::sheetClosedWhileLoading() {
   // The late answers arrive with nothing left to apply them to.
   QTest::qWait(700);
   QVERIFY(!m_window->host()->findChild<WordPanel*>());
+}
+
+// A stored explanation and a dictionary entry that keep an extra key nested
+// 200,000 levels deep: the panel shows the dictionary as unavailable and no
+// explanation, as for any other failed answer, and the application lives on.
+void TestWordPanel::deepAnswersShowFailureStates() {
+  const int levels = 200000;
+  const std::string deep = std::string(levels, '[') + std::string(levels, ']');
+  Json stored = validWordDetails();
+  stored["notes"] = "DEEP";
+  std::string storedBody = stored.dump();
+  storedBody.replace(storedBody.find("\"DEEP\""), 6, deep);
+  const std::string dictionaryBody = R"({"found": true, "word": "take off", "extra": )" + deep + "}";
+  m_env->service().addFault({.method = "GET", .pathRegex = ".*/ai/word-details", .status = 200, .body = storedBody});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 200, .body = dictionaryBody});
+  LogCapture log;
+  WordPanel* panel = openSheet(takeOffClick());
+  QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QWidget*>(QStringLiteral("word_panel_unavailable")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      log.lines.filter(QStringLiteral("AiService: Failed to fetch stored word details")).size() == 1, 10000);
+  QVERIFY(!panel->state()->dictionaryResult());
+  QVERIFY(!panel->state()->showsTabs());
+  QVERIFY(!panel->tabContent());
+  QCOMPARE(panel->askAiButton()->text(), QStringLiteral("Ask AI"));
+}
+
+// The texts that quote the line and the examples are grey, the sentences in
+// italics; the definition and the definition's examples stay white, and
+// bold runs are white everywhere.
+void TestWordPanel::quoteTones_data() {
+  QTest::addColumn<int>("tab");  // 0 Definition, 1 Translation
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QColor>("plain");
+  QTest::addColumn<bool>("italic");
+  const QColor grey = AppColors::secondaryText();
+  const QColor white = AppColors::white();
+  QTest::newRow("definition") << 0 << "To make people feel relaxed." << white << false;
+  QTest::newRow("context sentence") << 0 << "Let me break the ice." << grey << true;
+  QTest::newRow("context response") << 0 << "Start the talk." << grey << false;
+  QTest::newRow("definition example") << 0 << "• They broke the ice 1." << white << false;
+  QTest::newRow("translation english") << 1 << "Let me break the ice." << grey << true;
+  QTest::newRow("translation example") << 1 << "They broke the ice 2." << grey << false;
+}
+
+void TestWordPanel::quoteTones() {
+  QFETCH(int, tab);
+  QFETCH(QString, text);
+  QFETCH(QColor, plain);
+  QFETCH(bool, italic);
+  Json stored = validWordDetails();
+  stored["definition"]["meaning_in_context"] = "Start the talk.";
+  m_env->service().addFault({.method = "GET", .pathRegex = ".*/ai/word-details", .status = 200, .body = stored.dump()});
+  WordPanel* panel = openSheet(takeOffClick());
+  QTRY_VERIFY_WITH_TIMEOUT(panel->tabContent(), 10000);
+  if (tab == 1) {
+    panel->state()->selectTab(1);
+    QTRY_VERIFY(panel->tabContent() && panel->tabContent()->objectName() == QLatin1String("ai_details_translation"));
+  }
+  const BoldTermsText* shown = nullptr;
+  for (const BoldTermsText* candidate : panel->tabContent()->findChildren<BoldTermsText*>()) {
+    if (candidate->toPlainText() == text) shown = candidate;
+  }
+  QVERIFY(shown);
+  for (QTextBlock block = shown->document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      QCOMPARE(format.foreground().color(), format.fontWeight() >= 700 ? AppColors::white() : plain);
+      QCOMPARE(format.fontItalic(), italic);
+    }
+  }
 }
 
 QTEST_MAIN(TestWordPanel)
