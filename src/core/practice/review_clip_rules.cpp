@@ -1,6 +1,7 @@
 #include "core/practice/review_clip_rules.h"
 
 #include "core/base/json.h"
+#include "core/base/white_space.h"
 
 #include <QRegularExpression>
 
@@ -73,10 +74,7 @@ std::optional<QString> expressionKey(const Json& expression) {
 }  // namespace
 
 QList<StripWord> stripWords(const SubtitleLine& line, const QString& targetWord, const LabelColors& colors) {
-  // Any Unicode space separates words, as the service's texts may hold them.
-  static const QRegularExpression kWhitespace(QStringLiteral("\\s+"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
-  const QStringList pieces = line.text.split(kWhitespace, Qt::SkipEmptyParts);
+  const QStringList pieces = splitAtWhiteSpace(line.text);
 
   QList<const NlpToken*> tokens;
   if (line.tokens) {

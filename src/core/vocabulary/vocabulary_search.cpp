@@ -1,6 +1,7 @@
 #include "core/vocabulary/vocabulary_search.h"
 
 #include "core/base/json.h"
+#include "core/base/white_space.h"
 
 #include <cmath>
 
@@ -49,22 +50,9 @@ bool isWordChar(QChar c) {
   return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
 }
 
-bool isBlank(QChar c) { return c.isSpace(); }
+bool isBlank(QChar c) { return isWhiteSpace(c); }
 
-QStringList splitWords(QStringView text) {
-  QStringList words;
-  qsizetype start = -1;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (isBlank(text[i])) {
-      if (start >= 0) words << text.sliced(start, i - start).toString();
-      start = -1;
-    } else if (start < 0) {
-      start = i;
-    }
-  }
-  if (start >= 0) words << text.sliced(start).toString();
-  return words;
-}
+QStringList splitWords(QStringView text) { return splitAtWhiteSpace(text); }
 
 SearchQuery SearchQuery::from(const QString& query) {
   SearchQuery out;

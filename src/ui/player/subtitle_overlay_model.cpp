@@ -1,10 +1,10 @@
 #include "ui/player/subtitle_overlay_model.h"
 
 #include "core/base/json.h"
+#include "core/base/white_space.h"
 #include "core/subtitles/subtitle_highlight_mapper.h"
 #include "core/subtitles/subtitle_line_lookup.h"
 
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -28,11 +28,6 @@ bool onlyPunctuation(const QString& text) {
     if (!kClosing.contains(c) && !kOpening.contains(c)) return false;
   }
   return true;
-}
-
-QStringList splitWords(const QString& text) {
-  static const QRegularExpression blanks(QStringLiteral("\\s+"));
-  return text.split(blanks, Qt::SkipEmptyParts);
 }
 
 bool highlightsDiffer(const std::optional<HighlightMap>& oldMap, const std::optional<HighlightMap>& newMap) {
@@ -178,7 +173,7 @@ void SubtitleOverlayModel::showLine(std::optional<SubtitleLine> line, bool reset
 }
 
 QStringList SubtitleOverlayModel::displayedWords() const {
-  return m_shownLine ? splitWords(m_shownLine->text) : QStringList();
+  return m_shownLine ? splitAtWhiteSpace(m_shownLine->text) : QStringList();
 }
 
 void SubtitleOverlayModel::_updateTokenCache() {

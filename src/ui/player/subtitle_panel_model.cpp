@@ -1,6 +1,7 @@
 #include "ui/player/subtitle_panel_model.h"
 
 #include "core/base/json.h"
+#include "core/base/white_space.h"
 #include "core/player/player_positions.h"
 #include "core/subtitles/subtitle_highlight_mapper.h"
 #include "core/subtitles/subtitle_line_lookup.h"
@@ -32,11 +33,6 @@ SubtitlePanelModel::SubtitlePanelModel(VideoPlayerController* controller, QList<
       m_isPaused(isPaused) {}
 
 SubtitlePanelModel::~SubtitlePanelModel() { detach(); }
-
-const QRegularExpression& SubtitlePanelModel::_whitespacePattern() {
-  static const QRegularExpression pattern(QStringLiteral("\\s+"));
-  return pattern;
-}
 
 const QRegularExpression& SubtitlePanelModel::_trailingPunctuationPattern() {
   static const QRegularExpression pattern(QStringLiteral("[.,;:!?\"')\\]}]+$"));
@@ -112,9 +108,7 @@ void SubtitlePanelModel::_cacheCurrentSubtitleData() {
   m_words.clear();
   m_wordTokens.clear();
   if (!m_currentSubtitle) return;
-  for (const QString& piece : m_currentSubtitle->text.split(_whitespacePattern())) {
-    if (!piece.trimmed().isEmpty()) m_words.push_back(piece);
-  }
+  m_words = splitAtWhiteSpace(m_currentSubtitle->text);
   QList<NlpToken> content;
   if (m_currentSubtitle->tokens) {
     for (const auto& entry : *m_currentSubtitle->tokens) {

@@ -55,7 +55,6 @@ class SubtitlePanelModel final : public QObject {
 
   // A run of closing punctuation at the end removed, then trimmed.
   static QString _cleanWordForLookup(const QString& word);
-  static const QRegularExpression& _whitespacePattern();
   static const QRegularExpression& _trailingPunctuationPattern();
   static const QRegularExpression& _punctuationOnlyPattern();
 

@@ -2,6 +2,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
+#include "core/base/white_space.h"
 #include "core/base/logger.h"
 #include "core/labels/label_service.h"
 #include "core/platform/clock.h"
@@ -186,9 +187,13 @@ QCoro::Task<void> VideoPlayerViewModel::_loadVideo() {
     co_await initializing;
 
     if (m_startSeconds && *m_startSeconds > 0) {
-      const std::int64_t targetMs = millisecondsFromSeconds(*m_startSeconds);
-      const Duration target = std::chrono::milliseconds(targetMs);
-      if (target < controller->value().duration) {
+      // Compared in seconds: a link's "t" may be any number, and only a time
+      // inside the media converts to microseconds without overflowing.
+      const Duration duration = controller->value().duration;
+      const bool inside = *m_startSeconds < mpvSecondsFromDuration(duration);
+      const Duration target =
+          inside ? Duration(std::chrono::milliseconds(millisecondsFromSeconds(*m_startSeconds))) : duration;
+      if (target < duration) {
         auto seeking = m_tasks.guarded(controller->seekTo(target));
         co_await seeking;
       } else {
@@ -510,8 +515,7 @@ WordPanelArgs VideoPlayerViewModel::_wordPanelArgs(const QString& word, std::opt
 
   if (chosen && (!wordIndex || !tokenIndex)) {
     const QString target = normalisedWord(word);
-    const QStringList words =
-        chosen->text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList words = splitAtWhiteSpace(chosen->text);
     wordIndex.reset();
     for (qsizetype i = 0; i < words.size(); ++i) {
       if (normalisedWord(words[i]) == target) {

@@ -101,6 +101,26 @@ class TestSubtitleOverlayModel : public QObject {
     }
   }
 
+  // Every Unicode white space ends a tappable word, not only the ASCII ones.
+  void wordsSplitAtEveryWhiteSpace_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("ideographic space") << QStringLiteral("日本語\u3000です") << QStringList{"日本語", "です"};
+    QTest::newRow("no-break space before a mark") << QStringLiteral("un mot\u00a0!") << QStringList{"un", "mot", "!"};
+    QTest::newRow("thin space") << QStringLiteral("10\u2009000 km") << QStringList{"10", "000", "km"};
+    QTest::newRow("tab and a run of spaces") << QStringLiteral("\tone\t \u3000two ") << QStringList{"one", "two"};
+  }
+  void wordsSplitAtEveryWhiteSpace() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, words);
+    Rig rig;
+    SubtitleOverlayModel model(rig.controller.get(), {line(1, 1.0, 2.0, text)});
+    QVERIFY(rig.initialize());
+    rig.moveTo(1500);
+    QVERIFY(model.shownLine());
+    QCOMPARE(model.displayedWords(), words);
+  }
+
   void hundredMillisecondRuleAndNewMarks() {
     Rig rig;
     QVERIFY(rig.initialize());

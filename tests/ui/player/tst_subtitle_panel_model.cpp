@@ -153,6 +153,13 @@ class TestSubtitlePanelModel : public QObject {
                                     << QStringList{"e", "q"} << QList<qint64>{0, 1};
     QTest::newRow("no tokens") << line(1, 0, 10, "  plain   words ") << QStringList{"plain", "words"}
                                << QList<qint64>{-1, -1};
+    QTest::newRow("ideographic space") << line(1, 0, 10, "日本語\u3000です", {tok(0, "日本語"), tok(1, "です")})
+                                       << QStringList{"日本語", "です"} << QList<qint64>{0, 1};
+    QTest::newRow("no-break space before a mark")
+        << line(1, 0, 10, "un mot\u00a0!", {tok(0, "un"), tok(1, "mot"), tok(2, "!")})
+        << QStringList{"un", "mot", "!"} << QList<qint64>{0, 1, -1};
+    QTest::newRow("thin space and a tab") << line(1, 0, 10, "10\u2009000\tkm") << QStringList{"10", "000", "km"}
+                                          << QList<qint64>{-1, -1, -1};
   }
   void wordsAndTokens() {
     QFETCH(SubtitleLine, subtitle);

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <deque>
+#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -241,6 +242,10 @@ class TestVideoPlayerViewModel : public QObject {
     QTest::newRow("12.3456 s") << QVariant(12.3456) << 12'346'000LL;
     QTest::newRow("the duration") << QVariant(60.0) << -1LL;
     QTest::newRow("beyond") << QVariant(75.0) << -1LL;
+    // Far beyond: milliseconds that fit, microseconds that would not.
+    QTest::newRow("1e13 s") << QVariant(1e13) << -1LL;
+    QTest::newRow("1e16 s") << QVariant(1e16) << -1LL;
+    QTest::newRow("largest double") << QVariant(std::numeric_limits<double>::max()) << -1LL;
   }
   void startTime() {
     QFETCH(QVariant, start);
