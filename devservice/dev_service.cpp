@@ -86,6 +86,7 @@ int DevService::start(int port, const std::string& host) {
     m_port = m_server->bind_to_port(host, port) ? port : -1;
   }
   if (m_port <= 0) return -1;
+  m_stopping = false;
   m_thread = std::thread([this] { m_server->listen_after_bind(); });
   while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return m_port;
@@ -93,6 +94,7 @@ int DevService::start(int port, const std::string& host) {
 
 void DevService::stop() {
   if (m_thread.joinable()) {
+    m_stopping = true;
     m_server->stop();
     m_thread.join();
   }
@@ -165,6 +167,30 @@ void DevService::record(const httplib::Request& req) {
   m_requests.push_back(std::move(r));
 }
 
+void FaultGate::open() {
+  {
+    std::lock_guard guard(m_mutex);
+    m_open = true;
+  }
+  m_changed.notify_all();
+}
+
+int FaultGate::held() const {
+  std::lock_guard guard(m_mutex);
+  return m_held;
+}
+
+void FaultGate::wait(const std::atomic<bool>& stopping) {
+  std::unique_lock lock(m_mutex);
+  ++m_held;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  // Woken now and then to see whether the service stops.
+  while (!m_open && !stopping && std::chrono::steady_clock::now() < limit) {
+    m_changed.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  --m_held;
+}
+
 bool DevService::applyFault(const std::string& method, const std::string& path, httplib::Response& res) {
   Fault fault;
   {
@@ -178,6 +204,7 @@ bool DevService::applyFault(const std::string& method, const std::string& path, 
     if (it->times > 0 && --it->times == 0) m_faults.erase(it);
   }
   if (fault.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+  if (fault.gate) fault.gate->wait(m_stopping);
   if (fault.status == 0) return false;
   res.status = fault.status;
   res.set_content(fault.body, fault.contentType.c_str());

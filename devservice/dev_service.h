@@ -13,6 +13,7 @@ class Server;
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -47,6 +48,25 @@ struct RecordedRequest {
   Json json() const;                          // body parsed, or null
 };
 
+// Holds the requests of a fault until a test opens it: an answer that must
+// arrive after something else has happened, without guessing a delay. A gate
+// left shut lets its requests go after a minute, or when the service stops.
+class FaultGate {
+ public:
+  void open();
+  // Requests held now.
+  int held() const;
+
+ private:
+  friend class DevService;
+  void wait(const std::atomic<bool>& stopping);
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_open = false;
+  int m_held = 0;
+};
+
 struct Fault {
   std::string method;     // empty matches any
   std::string pathRegex;  // whole-path match
@@ -56,6 +76,7 @@ struct Fault {
   int delayMs = 0;  // before answering (or before handling when status is 0)
   int times = -1;   // how many requests it applies to; -1 for all
   // status 0: only delay, then handle normally.
+  std::shared_ptr<FaultGate> gate;  // waited for after the delay
 };
 
 struct User {
@@ -176,6 +197,7 @@ class DevService {
   std::unique_ptr<httplib::Server> m_server;
   bool m_tls = false;
   std::thread m_thread;
+  std::atomic<bool> m_stopping{false};  // lets held requests go
   int m_port = 0;
   std::string m_host = "127.0.0.1";
   mutable std::recursive_mutex m_mutex;
