@@ -18,10 +18,13 @@ QString SuggestedCardsViewModel::headerSubtitle(int count) {
 }
 
 QCoro::Task<void> SuggestedCardsViewModel::_loadCards() {
+  // Only the newest load applies: a list asked for before a change must not
+  // bring back the suggestions that the change has handled.
+  const TaskScope::Load load = m_tasks.startLoad();
   m_loading = true;
   Q_EMIT changed();
   try {
-    auto listing = m_tasks.guarded(m_service.listCards());
+    auto listing = TaskScope::latest(load, m_service.listCards());
     QList<AISuggestedCard> cards = co_await listing;
     m_cards = std::move(cards);
     m_error.reset();
@@ -36,6 +39,7 @@ QCoro::Task<void> SuggestedCardsViewModel::_loadCards() {
 }
 
 QCoro::Task<void> SuggestedCardsViewModel::_runBusy(std::function<QCoro::Task<void>()> change) {
+  const TaskScope::Alive alive = m_tasks.alive();
   m_busy = true;
   Q_EMIT changed();
   try {
@@ -44,8 +48,14 @@ QCoro::Task<void> SuggestedCardsViewModel::_runBusy(std::function<QCoro::Task<vo
   } catch (const std::exception& e) {
     Q_EMIT noticeRequested(QStringLiteral("Action failed: ") + exceptionText(e));
   }
-  auto reload = _loadCards();
-  co_await reload;
+  try {
+    auto reload = _loadCards();
+    co_await reload;
+  } catch (const TaskScope::TaskCancelled&) {
+    // A newer load replaced this one: it shows the list; the busy flag
+    // still ends here, unless the view is gone.
+    if (!alive) throw;
+  }
   m_busy = false;
   Q_EMIT changed();
 }

@@ -62,6 +62,8 @@ class SuggestedCardsViewModel final : public QObject {
   // awaiting your review."
   static QString headerSubtitle(int count);
 
+  // Replaces every earlier load: an older one that answers later changes
+  // nothing (it ends with TaskScope::TaskCancelled).
   QCoro::Task<void> _loadCards();
   // Busy on, the change, then a load whether the change failed or not.
   QCoro::Task<void> _runBusy(std::function<QCoro::Task<void>()> change);

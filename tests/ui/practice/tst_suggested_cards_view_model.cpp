@@ -3,6 +3,7 @@
 // failures, dismissed dialogs, and results after the view is gone.
 #include "ai_card_state.h"
 #include "core/base/json.h"
+#include "core/net/api_client.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
@@ -160,6 +161,32 @@ class TestSuggestedCardsViewModel : public QObject {
     QVERIFY(awaitTask(std::move(accepting)).ok());
     QVERIFY(!model->isBusy());
     QVERIFY(!model->isLoading());
+  }
+
+  // "Refresh", then "Accept all" before the refresh answers: the older
+  // list, made before the suggestions were accepted, changes nothing.
+  void anOlderLoadAnsweringLateChangesNothing() {
+    Fixture f;
+    auto model = f.open();
+    QCOMPARE(model->cards().size(), 4);
+    auto listed = awaitTask(ApiClient::instance().get(QStringLiteral("/ai-cards"),
+                                                      QueryParams{{QStringLiteral("status"), QStringLiteral("pending")}}));
+    QVERIFY(listed.ok());
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault held{"GET", kCards, 200, listed.get().data.dump(), "application/json", 0, 1};
+    held.gate = gate;
+    f.env->service().addFault(held);
+    auto refresh = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(refresh, model->_loadCards());
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+
+    QVERIFY(awaitTask(model->_acceptAll()).ok());
+    QVERIFY(model->cards().isEmpty());
+    gate->open();
+    QVERIFY(spinUntil([&] { return refresh->finished; }));
+    QVERIFY(model->cards().isEmpty());
+    QVERIFY(!model->isLoading() && !model->isBusy());
+    QCOMPARE(f.counts, (QList<int>{4, 0}));
   }
 
   void dismissedDialogsSendNothing() {
