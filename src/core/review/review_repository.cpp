@@ -88,6 +88,20 @@ QCoro::Task<void> ReviewCoordinator::runAndForget(QString userId, quint64 genera
   if (error) std::rethrow_exception(error);
 }
 
+quint64 ReviewCoordinator::beginCardsFetch() {
+  // Counted for the whole process, so that a fetch begun before a reset
+  // (tests) never outnumbers the ones after it.
+  static quint64 next = 1;
+  return next++;
+}
+
+bool ReviewCoordinator::claimCardsMerge(const QString& userId, quint64 fetch) {
+  quint64& merged = m_mergedFetches[userId];
+  if (fetch < merged) return false;
+  merged = fetch;
+  return true;
+}
+
 QCoro::Task<SessionCheck> ReviewCoordinator::sessionFor(QString userId) const {
   if (!m_ownerSource) co_return SessionCheck{true, std::nullopt};
   auto lookup = m_ownerSource();
@@ -124,21 +138,42 @@ std::shared_ptr<const ReviewRepository> ReviewRepository::_detached() const {
 
 QCoro::Task<ReviewGradeEvent> ReviewRepository::answer(ReviewCard card, bool correct, qint64 responseTimeMs,
                                                        QString userId) const {
-  return _answer(_detached(), std::move(card), correct, responseTimeMs, std::move(userId));
+  return _answerAny(_detached(), std::move(card), correct, responseTimeMs, std::move(userId));
 }
 
-QCoro::Task<ReviewGradeEvent> ReviewRepository::_answer(std::shared_ptr<const ReviewRepository> self,
-                                                        ReviewCard card, bool correct, qint64 responseTimeMs,
-                                                        QString userId) {
+QCoro::Task<std::optional<ReviewGradeEvent>> ReviewRepository::answerIfStored(ReviewCard card, bool correct,
+                                                                              qint64 responseTimeMs,
+                                                                              QString userId) const {
+  return _answer(_detached(), std::move(card), correct, responseTimeMs, std::move(userId), true);
+}
+
+QCoro::Task<ReviewGradeEvent> ReviewRepository::_answerAny(std::shared_ptr<const ReviewRepository> self,
+                                                           ReviewCard card, bool correct, qint64 responseTimeMs,
+                                                           QString userId) {
+  auto answering = _answer(std::move(self), std::move(card), correct, responseTimeMs, std::move(userId), false);
+  std::optional<ReviewGradeEvent> event = co_await answering;
+  co_return std::move(*event);
+}
+
+QCoro::Task<std::optional<ReviewGradeEvent>> ReviewRepository::_answer(std::shared_ptr<const ReviewRepository> self,
+                                                                       ReviewCard card, bool correct,
+                                                                       qint64 responseTimeMs, QString userId,
+                                                                       bool onlyIfStored) {
   const ReviewRepository& repo = *self;
-  auto grading = ReviewCoordinator::instance().synchronized<ReviewGradeEvent>(userId, [&]() {
-    auto graded = review_changes::grade(repo.m_store->read(userId), card, correct, responseTimeMs, repo.now(),
-                                        generateClientEventId(), repo.m_scheduler);
-    repo.m_store->write(userId, graded.state);
-    return graded.event;
-  });
-  ReviewGradeEvent event = co_await grading;
-  repo.startSync(userId);
+  // The check and the grade are one locked action: a removal queued before
+  // it is seen, one queued after it takes the new pending grade too.
+  auto grading =
+      ReviewCoordinator::instance().synchronized<std::optional<ReviewGradeEvent>>(
+          userId, [&]() -> std::optional<ReviewGradeEvent> {
+            ReviewLocalState state = repo.m_store->read(userId);
+            if (onlyIfStored && !review_changes::holds(state, card.id)) return std::nullopt;
+            auto graded = review_changes::grade(std::move(state), card, correct, responseTimeMs, repo.now(),
+                                                generateClientEventId(), repo.m_scheduler);
+            repo.m_store->write(userId, graded.state);
+            return graded.event;
+          });
+  std::optional<ReviewGradeEvent> event = co_await grading;
+  if (event) repo.startSync(userId);
   co_return event;
 }
 
@@ -267,9 +302,9 @@ QCoro::Task<void> ReviewRepository::_refreshCanonicalCards(QString userId) const
   std::optional<QString> error;
   try {
     auto fetching = _fetchRemoteCards(userId);
-    const std::optional<QList<ReviewCard>> remote = co_await fetching;
+    std::optional<RemoteCards> remote = co_await fetching;
     if (remote) {
-      auto storing = _storeRemoteCards(userId, *remote);
+      auto storing = _storeRemoteCards(userId, std::move(*remote));
       co_await storing;
     }
   } catch (const std::exception& e) {
@@ -302,7 +337,8 @@ QList<ReviewCard> ReviewRepository::_cardsFromResponse(const Json& answer) {
   return cards;
 }
 
-QCoro::Task<std::optional<QList<ReviewCard>>> ReviewRepository::_fetchRemoteCards(QString userId) const {
+QCoro::Task<std::optional<ReviewRepository::RemoteCards>> ReviewRepository::_fetchRemoteCards(
+    QString userId) const {
   // The answer belongs to whoever's token fetched it: fetch only with the
   // user's own token, so that no other user's cards reach this state.
   auto ownerCheck = ReviewCoordinator::instance().sessionFor(userId);
@@ -311,15 +347,17 @@ QCoro::Task<std::optional<QList<ReviewCard>>> ReviewRepository::_fetchRemoteCard
     AppLogger::warning(QStringLiteral("Review cards not fetched: owner not signed in"));
     co_return std::nullopt;
   }
+  const quint64 fetch = ReviewCoordinator::instance().beginCardsFetch();
   auto fetching = m_service.getAllReviews(session.token);
   const Json answer = co_await fetching;
-  co_return _cardsFromResponse(answer);
+  co_return RemoteCards{fetch, _cardsFromResponse(answer)};
 }
 
-QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userId,
-                                                                   QList<ReviewCard> cards) const {
+QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userId, RemoteCards remote) const {
   auto merging = ReviewCoordinator::instance().synchronized<QList<ReviewCard>>(userId, [&]() {
-    ReviewLocalState merged = review_changes::mergeRemote(m_store->read(userId), cards);
+    ReviewLocalState state = m_store->read(userId);
+    if (!ReviewCoordinator::instance().claimCardsMerge(userId, remote.fetch)) return state.cards;
+    ReviewLocalState merged = review_changes::mergeRemote(std::move(state), remote.cards);
     m_store->write(userId, merged);
     return merged.cards;
   });
@@ -335,9 +373,9 @@ QCoro::Task<QList<ReviewCard>> ReviewRepository::_refreshCards(std::shared_ptr<c
   auto sync = self->syncPending(userId);
   co_await sync;
   auto fetching = self->_fetchRemoteCards(userId);
-  const std::optional<QList<ReviewCard>> remote = co_await fetching;
+  std::optional<RemoteCards> remote = co_await fetching;
   if (!remote) co_return self->m_store->read(userId).cards;
-  auto storing = self->_storeRemoteCards(userId, *remote);
+  auto storing = self->_storeRemoteCards(userId, std::move(*remote));
   co_return co_await storing;
 }
 

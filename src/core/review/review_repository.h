@@ -57,6 +57,14 @@ class ReviewCoordinator {
   SharedTask<void> joinOrStartSync(const QString& userId, const std::function<QCoro::Task<void>()>& start);
   bool isSyncRunning(const QString& userId) const;
 
+  // Several callers fetch a user's cards from the service at once, and the
+  // answers may come back in any order. Each fetch takes a number as it
+  // starts; its answer is merged only when no fetch begun after it has been
+  // merged already (claimed under the user's lock), so an older list never
+  // writes over a newer one.
+  quint64 beginCardsFetch();
+  bool claimCardsMerge(const QString& userId, quint64 fetch);
+
   void setSessionOwnerSource(SessionOwnerSource source) { m_ownerSource = std::move(source); }
   // Allowed with the user's token while they are signed in; allowed
   // without a token when no source is installed (the check is then not
@@ -75,6 +83,7 @@ class ReviewCoordinator {
   QHash<QString, std::shared_ptr<AsyncMutex>> m_locks;
   QHash<QString, Sync> m_syncs;
   quint64 m_nextGeneration = 1;
+  QHash<QString, quint64> m_mergedFetches;  // user id -> newest fetch merged
   SessionOwnerSource m_ownerSource;
 };
 
@@ -92,6 +101,10 @@ class ReviewRepository {
   // is not awaited.
   QCoro::Task<ReviewGradeEvent> answer(ReviewCard card, bool correct, qint64 responseTimeMs,
                                        QString userId) const;
+  // As answer(), for a card that the offline state held: one removed from it
+  // since (deleted) is not graded back into it, and the answer is none.
+  QCoro::Task<std::optional<ReviewGradeEvent>> answerIfStored(ReviewCard card, bool correct,
+                                                              qint64 responseTimeMs, QString userId) const;
   QCoro::Task<void> syncPending(QString userId) const;
   QCoro::Task<QList<ReviewCard>> refreshCards(QString userId) const;
   QCoro::Task<void> upsertCard(QString userId, ReviewCard card) const;
@@ -116,17 +129,27 @@ class ReviewRepository {
   };
   // Sends the pending grades in order until the queue is empty or one is deferred.
   static QCoro::Task<SendOutcome> _sendPending(std::shared_ptr<const ReviewRepository> self, QString userId);
-  static QCoro::Task<ReviewGradeEvent> _answer(std::shared_ptr<const ReviewRepository> self, ReviewCard card,
-                                               bool correct, qint64 responseTimeMs, QString userId);
+  static QCoro::Task<std::optional<ReviewGradeEvent>> _answer(std::shared_ptr<const ReviewRepository> self,
+                                                              ReviewCard card, bool correct, qint64 responseTimeMs,
+                                                              QString userId, bool onlyIfStored);
+  static QCoro::Task<ReviewGradeEvent> _answerAny(std::shared_ptr<const ReviewRepository> self, ReviewCard card,
+                                                  bool correct, qint64 responseTimeMs, QString userId);
   static QCoro::Task<QList<ReviewCard>> _refreshCards(std::shared_ptr<const ReviewRepository> self,
                                                       QString userId);
   static QCoro::Task<void> _upsertCard(std::shared_ptr<const ReviewRepository> self, QString userId,
                                        ReviewCard card);
   static QCoro::Task<void> _removeCard(std::shared_ptr<const ReviewRepository> self, QString userId,
                                        QString cardId);
+  // The service's cards and the number of the fetch that read them.
+  struct RemoteCards {
+    quint64 fetch = 0;
+    QList<ReviewCard> cards;
+  };
   // The service's cards, or none when the user is not the one signed in.
-  QCoro::Task<std::optional<QList<ReviewCard>>> _fetchRemoteCards(QString userId) const;
-  QCoro::Task<QList<ReviewCard>> _storeRemoteCards(QString userId, QList<ReviewCard> cards) const;
+  QCoro::Task<std::optional<RemoteCards>> _fetchRemoteCards(QString userId) const;
+  // Merges them and answers the cards now stored; an answer overtaken by a
+  // newer fetch's merge changes nothing.
+  QCoro::Task<QList<ReviewCard>> _storeRemoteCards(QString userId, RemoteCards remote) const;
   QCoro::Task<void> _refreshCanonicalCards(QString userId) const;
   QCoro::Task<void> startSync(QString userId) const;
   QDateTime now() const;

@@ -29,6 +29,16 @@ void ReviewSessionQueue::recordGrade(bool correct) {
   ++m_cursor;
 }
 
+void ReviewSessionQueue::dropCurrent() {
+  const ReviewSessionEntry* entry = current();
+  if (!entry) return;
+  const QString id = entry->card.id;
+  // Entries before the cursor were shown already and stay as they were.
+  for (qsizetype i = m_entries.size() - 1; i >= m_cursor; --i) {
+    if (m_entries[i].card.id == id) m_entries.removeAt(i);
+  }
+}
+
 QList<ReviewCard> filterReviewCards(const QList<ReviewCard>& cards) {
   const QDateTime now = Clock::instance().now();
   QList<ReviewCard> out;

@@ -30,6 +30,9 @@ class ReviewSessionQueue {
   bool isComplete() const { return current() == nullptr; }
   int primaryTotal() const;
   void recordGrade(bool correct);
+  // Takes the current entry and any retry of its card out of the session
+  // (the card was deleted meanwhile): it is neither shown nor counted.
+  void dropCurrent();
 
  private:
   QList<ReviewSessionEntry> m_entries;

@@ -102,13 +102,29 @@ ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& re
     pendingCards.insert(card.id, card);
   }
 
+  // The newest state version of every local card: an answer that the
+  // service made before a grade it has since accepted still carries the
+  // older version, and must not take the card back to it.
+  QHash<QString, qsizetype> localById;
+  localById.reserve(state.cards.size());
+  for (qsizetype i = 0; i < state.cards.size(); ++i) {
+    auto it = localById.find(state.cards[i].id);
+    if (it == localById.end() || state.cards[*it].stateVersion < state.cards[i].stateVersion)
+      localById.insert(state.cards[i].id, i);
+  }
+
   QList<ReviewCard> merged;
   merged.reserve(remote.size() + pendingOrder.size());
   QSet<QString> mergedIds;
   for (const auto& card : remote) {
-    auto it = pendingCards.constFind(card.id);
-    merged.push_back(it != pendingCards.constEnd() ? *it : card);
     mergedIds.insert(card.id);
+    if (auto it = pendingCards.constFind(card.id); it != pendingCards.constEnd()) {
+      merged.push_back(*it);
+      continue;
+    }
+    const auto local = localById.constFind(card.id);
+    const bool localNewer = local != localById.constEnd() && state.cards[*local].stateVersion > card.stateVersion;
+    merged.push_back(localNewer ? state.cards[*local] : card);
   }
   for (const auto& id : pendingOrder) {
     if (!mergedIds.contains(id)) merged.push_back(pendingCards.value(id));
@@ -116,6 +132,8 @@ ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& re
   state.cards = std::move(merged);
   return state;
 }
+
+bool holds(const ReviewLocalState& state, const QString& cardId) { return indexOfCard(state.cards, cardId) >= 0; }
 
 ReviewLocalState upsert(ReviewLocalState state, const ReviewCard& card) {
   const qsizetype index = indexOfCard(state.cards, card.id);

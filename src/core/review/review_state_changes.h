@@ -36,9 +36,13 @@ std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGra
                                          int statusCode, const QString& reason, const QDateTime& now);
 
 // The service's cards, in its order, with cards that still have pending
-// grades kept in their local form; local cards with pending grades that the
-// service did not send are kept at the end.
+// grades, or a higher state version than the service's copy, kept in their
+// local form; local cards with pending grades that the service did not send
+// are kept at the end.
 ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& remote);
+
+// Whether the state holds a card with the id.
+bool holds(const ReviewLocalState& state, const QString& cardId);
 
 ReviewLocalState upsert(ReviewLocalState state, const ReviewCard& card);
 ReviewLocalState remove(ReviewLocalState state, const QString& cardId);

@@ -106,9 +106,8 @@ ReviewScreen::~ReviewScreen() {
 
 void ReviewScreen::installSessionSeams() {
   ReviewSessionSeams seams;
-  seams.showCardModal = [this](ReviewCardArgs args) { return showSessionModal(std::move(args)); };
-  seams.closeCardModal = [this] {
-    if (m_sessionModal) closeAppDialog(m_sessionModal);
+  seams.showCardModal = [this](ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle) {
+    return showSessionModal(std::move(args), std::move(handle));
   };
   seams.showToast = [this](const PracticeToast& toast) { showPracticeToast(this, toast); };
   seams.showDeckDialog = [this](DeckDetail deck) { return showDeckDialog(std::move(deck)); };
@@ -143,8 +142,8 @@ void ReviewScreen::installManagementSeams() {
   m_vm->setManagementSeams(std::move(seams));
 }
 
-QCoro::Task<void> ReviewScreen::showSessionModal(ReviewCardArgs args) {
-  auto showing = showReviewSessionModal(this, std::move(args), &m_sessionModal);
+QCoro::Task<void> ReviewScreen::showSessionModal(ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle) {
+  auto showing = showReviewSessionModal(this, std::move(args), &m_sessionModal, std::move(handle));
   co_await showing;
 }
 

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -93,7 +94,7 @@ class ReviewScreen final : public QWidget {
   void run(QCoro::Task<void> task, const char* what);
   void installSessionSeams();
   void installManagementSeams();
-  QCoro::Task<void> showSessionModal(ReviewCardArgs args);
+  QCoro::Task<void> showSessionModal(ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle);
   QCoro::Task<std::optional<DeckDialogChoice>> showDeckDialog(DeckDetail deck);
   QCoro::Task<void> showSummary(ReviewSummary summary);
 

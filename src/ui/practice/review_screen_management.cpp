@@ -152,6 +152,7 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteManualCard(ReviewCard card) {
     co_return;
   }
   if (!alive) co_return;
+  m_deletedCardIds.insert(card.id);
   _removeCardFromView(card.id);
   _showDashboardError(QStringLiteral("Flashcard deleted."));
   launch(_loadDecks(), QStringLiteral("load decks"));

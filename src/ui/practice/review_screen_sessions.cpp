@@ -11,25 +11,45 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
 
+// What the cards of one session share: the first-time grades stored so far,
+// and the ids of the cards that the offline state held as it began.
+struct ReviewScreenViewModel::SessionRun {
+  int recorded = 0;
+  QSet<QString> storedIds;
+};
+
 // One card on view: its entry, the moment it was asked for (the response
-// time counts from there), and what its grade decided.
+// time counts from there), its own modal, and what its grade decided.
 struct ReviewScreenViewModel::SessionModal {
-  SessionModal(ReviewSessionEntry shownEntry, std::shared_ptr<int> recordedGrades)
-      : entry(std::move(shownEntry)), recorded(std::move(recordedGrades)) {
+  SessionModal(ReviewSessionEntry shownEntry, std::shared_ptr<SessionRun> sessionRun)
+      : entry(std::move(shownEntry)), run(std::move(sessionRun)) {
     shown.start();
   }
   ReviewSessionEntry entry;
-  std::shared_ptr<int> recorded;  // first-time grades stored in this session
+  std::shared_ptr<SessionRun> run;
+  std::shared_ptr<SessionModalHandle> handle = std::make_shared<SessionModalHandle>();
   QElapsedTimer shown;
   bool open = true;
   bool grading = false;
   std::optional<SessionGrade> outcome;
+};
+
+// Marks a review as starting or running for as long as it lives.
+class ReviewScreenViewModel::SessionClaim {
+ public:
+  explicit SessionClaim(std::shared_ptr<bool> active) : m_active(std::move(active)) { *m_active = true; }
+  ~SessionClaim() { *m_active = false; }
+  Q_DISABLE_COPY_MOVE(SessionClaim)
+
+ private:
+  std::shared_ptr<bool> m_active;
 };
 
 namespace {
@@ -43,6 +63,8 @@ void ReviewScreenViewModel::toast(const PracticeToast& shown) const {
 }
 
 QCoro::Task<void> ReviewScreenViewModel::_openDeck(DeckDetail deck) {
+  // Never over a session: its grades and the dialog's changes would cross.
+  if (isSessionActive()) co_return;
   std::optional<DeckDetail> fresh;
   try {
     auto fetch = m_tasks.guarded(m_deckService.getDeck(deck.id));
@@ -57,7 +79,8 @@ QCoro::Task<void> ReviewScreenViewModel::_openDeck(DeckDetail deck) {
     _showDashboardError(QStringLiteral("Could not open deck: ") + exceptionText(e));
     co_return;
   }
-  if (!m_seams.showDeckDialog) co_return;
+  // A session may have started while the deck was fetched.
+  if (!m_seams.showDeckDialog || isSessionActive()) co_return;
   auto dialog = m_tasks.guarded(m_seams.showDeckDialog(*fresh));
   const std::optional<DeckDialogChoice> choice = co_await dialog;
   if (!choice) co_return;
@@ -113,6 +136,8 @@ QCoro::Task<void> ReviewScreenViewModel::removeDirectConnection(DeckDetail deck,
 }
 
 QCoro::Task<void> ReviewScreenViewModel::_startDeck(DeckDetail deck) {
+  if (isSessionActive()) co_return;
+  const SessionClaim claim(m_sessionActive);
   QList<ReviewCard> due;
   try {
     const std::optional<QString> userId = signedInUserId();
@@ -156,26 +181,46 @@ QCoro::Task<void> ReviewScreenViewModel::_startDeck(DeckDetail deck) {
     co_await reloading;
     co_return;
   }
-  auto session = _showReviewCards(std::move(due));
+  auto session = runSession(std::move(due));
   co_await session;
 }
 
 QCoro::Task<void> ReviewScreenViewModel::_showReviewCards(QList<ReviewCard> cards) {
+  if (isSessionActive()) co_return;
+  const SessionClaim claim(m_sessionActive);
+  auto session = runSession(std::move(cards));
+  co_await session;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::runSession(QList<ReviewCard> cards) {
   ReviewSessionQueue queue(cards, now());
   if (queue.isComplete()) co_return;
   ReviewSummary summary;
-  auto recorded = std::make_shared<int>(0);
+  auto run = std::make_shared<SessionRun>();
+  if (const std::optional<QString> userId = signedInUserId()) {
+    auto readCache = m_tasks.guarded(m_repository.getCachedCards(*userId));
+    const QList<ReviewCard> stored = co_await readCache;
+    for (const ReviewCard& card : stored) run->storedIds.insert(card.id);
+  }
   while (const ReviewSessionEntry* current = queue.current()) {
+    if (m_deletedCardIds.contains(current->card.id)) {
+      queue.dropCurrent();
+      continue;
+    }
     const ReviewSessionEntry entry = *current;
-    auto showing = m_tasks.guarded(_showReviewCardModal(entry, queue.cursor() + 1,
-                                                        static_cast<int>(queue.entries().size()), recorded));
+    auto showing = m_tasks.guarded(
+        _showReviewCardModal(entry, queue.cursor() + 1, static_cast<int>(queue.entries().size()), run));
     const std::optional<SessionGrade> grade = co_await showing;
     if (!grade) {
       // Closed before its end: no further card and no summary, but the
       // grades given so far must show on the page, or the cards would stand
       // due in their old boxes and a second review would grade them twice.
-      if (*recorded > 0) launch(_refreshAfterReviewSession(), QStringLiteral("refresh after review session"));
+      if (run->recorded > 0) launch(_refreshAfterReviewSession(), QStringLiteral("refresh after review session"));
       co_return;
+    }
+    if (grade->removed) {
+      queue.dropCurrent();
+      continue;
     }
     if (!entry.isRetry) {
       ++(grade->correct ? summary.correct : summary.incorrect);
@@ -196,8 +241,8 @@ QCoro::Task<void> ReviewScreenViewModel::_showReviewCards(QList<ReviewCard> card
 }
 
 QCoro::Task<std::optional<ReviewScreenViewModel::SessionGrade>> ReviewScreenViewModel::_showReviewCardModal(
-    ReviewSessionEntry entry, int position, int total, std::shared_ptr<int> recorded) {
-  auto modal = std::make_shared<SessionModal>(entry, std::move(recorded));
+    ReviewSessionEntry entry, int position, int total, std::shared_ptr<SessionRun> run) {
+  auto modal = std::make_shared<SessionModal>(entry, std::move(run));
   const std::optional<User>& user = AuthProvider::instance().user();
   const ReviewCard& card = entry.card;
   ReviewCardArgs args;
@@ -220,7 +265,7 @@ QCoro::Task<std::optional<ReviewScreenViewModel::SessionGrade>> ReviewScreenView
     return self ? self->gradeEntry(modal, correct) : nothingToDo();
   };
   if (!m_seams.showCardModal) co_return std::nullopt;
-  auto showing = m_seams.showCardModal(std::move(args));
+  auto showing = m_seams.showCardModal(std::move(args), modal->handle);
   co_await showing;
   modal->open = false;
   co_return modal->outcome;
@@ -235,15 +280,33 @@ QCoro::Task<void> ReviewScreenViewModel::gradeEntry(std::shared_ptr<SessionModal
     if (!userId) co_return;
     modal->grading = true;
     try {
-      auto answering = m_repository.answer(modal->entry.card, correct, modal->shown.elapsed(), *userId);
-      const ReviewGradeEvent event = co_await answering;
-      ++*modal->recorded;
+      const ReviewCard& card = modal->entry.card;
+      const qint64 elapsed = modal->shown.elapsed();
+      // A card that the offline state held when the session began and no
+      // longer holds was deleted: grading it would store it again, and its
+      // grade would be refused.
+      std::optional<ReviewGradeEvent> event;
+      if (modal->run->storedIds.contains(card.id)) {
+        auto answering = m_repository.answerIfStored(card, correct, elapsed, *userId);
+        event = co_await answering;
+      } else {
+        auto answering = m_repository.answer(card, correct, elapsed, *userId);
+        event = co_await answering;
+      }
+      if (!event) {
+        modal->grading = false;
+        if (!alive || !modal->open) co_return;
+        modal->outcome = SessionGrade{correct, newBox, true};
+        modal->handle->close();
+        co_return;
+      }
+      ++modal->run->recorded;
       // The page is gone: the grade is stored and will be sent; nothing to show.
       if (!alive) co_return;
       // What was recorded: the stored card, which may stand elsewhere than
       // the session's copy of it.
-      newBox = event.localBucket;
-      _showBucketChangeFeedback(event.previousBucket, event.localBucket, correct);
+      newBox = event->localBucket;
+      _showBucketChangeFeedback(event->previousBucket, event->localBucket, correct);
     } catch (const std::exception& e) {
       modal->grading = false;
       if (!alive) co_return;
@@ -254,7 +317,7 @@ QCoro::Task<void> ReviewScreenViewModel::gradeEntry(std::shared_ptr<SessionModal
   }
   if (!modal->open) co_return;
   modal->outcome = SessionGrade{correct, newBox};
-  if (m_seams.closeCardModal) m_seams.closeCardModal();
+  modal->handle->close();
 }
 
 void ReviewScreenViewModel::_showBucketChangeFeedback(int previousBox, int newBox, bool correct) {
@@ -262,6 +325,11 @@ void ReviewScreenViewModel::_showBucketChangeFeedback(int previousBox, int newBo
 }
 
 QCoro::Task<void> ReviewScreenViewModel::_refreshAfterReviewSession() {
+  // The session's grades are in the offline state already: shown at once,
+  // the page never offers a graded card as due while the grades are sent
+  // (which can take as long as the service takes to answer).
+  auto cached = _loadCachedCards();
+  co_await cached;
   if (const std::optional<QString> userId = signedInUserId()) {
     try {
       auto sync = m_tasks.guarded(m_repository.syncPending(*userId));

@@ -2,6 +2,8 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/auth/user.h"
+#include "core/base/exceptions.h"
+#include "core/base/logger.h"
 #include "core/platform/clock.h"
 
 #include <algorithm>
@@ -78,6 +80,9 @@ void ReviewScreenViewModel::setSaving(bool saving) {
 QCoro::Task<void> ReviewScreenViewModel::_loadAllReviews() {
   return finishUnlessGone(m_tasks.alive(), loadAllReviews());
 }
+QCoro::Task<void> ReviewScreenViewModel::_loadCachedCards() {
+  return finishUnlessGone(m_tasks.alive(), loadCachedCards());
+}
 QCoro::Task<void> ReviewScreenViewModel::_loadLabels() { return finishUnlessGone(m_tasks.alive(), loadLabels()); }
 QCoro::Task<void> ReviewScreenViewModel::_loadDecks() { return finishUnlessGone(m_tasks.alive(), loadDecks()); }
 QCoro::Task<void> ReviewScreenViewModel::_loadInsights(int page) {
@@ -96,16 +101,8 @@ QCoro::Task<void> ReviewScreenViewModel::loadAllReviews() {
     co_return;
   }
   try {
-    auto readCache = TaskScope::latest(load, m_repository.getCachedCards(*userId));
-    const QList<ReviewCard> cached = co_await readCache;
-    if (!cached.isEmpty()) {
-      auto readFailed = TaskScope::latest(load, m_repository.getFailedEventCount(*userId));
-      const int failed = co_await readFailed;
-      _setCards(cached);
-      m_cardsLoading = false;
-      m_failedEventCount = failed;
-      Q_EMIT changed();
-    }
+    auto cachedStep = showCachedCards(load, *userId);
+    co_await cachedStep;
     auto refresh = TaskScope::latest(load, m_repository.refreshCards(*userId));
     const QList<ReviewCard> merged = co_await refresh;
     auto readFailed = TaskScope::latest(load, m_repository.getFailedEventCount(*userId));
@@ -119,6 +116,32 @@ QCoro::Task<void> ReviewScreenViewModel::loadAllReviews() {
     m_cardsLoading = false;
     m_cardsError = QString::fromLatin1(kCardsError);
     Q_EMIT changed();
+  }
+}
+
+QCoro::Task<void> ReviewScreenViewModel::showCachedCards(TaskScope::Load load, QString userId) {
+  auto readCache = TaskScope::latest(load, m_repository.getCachedCards(userId));
+  const QList<ReviewCard> cached = co_await readCache;
+  if (cached.isEmpty()) co_return;
+  auto readFailed = TaskScope::latest(load, m_repository.getFailedEventCount(userId));
+  const int failed = co_await readFailed;
+  _setCards(cached);
+  m_cardsLoading = false;
+  m_failedEventCount = failed;
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> ReviewScreenViewModel::loadCachedCards() {
+  const TaskScope::Load load = m_cardsLoads.startLoad();
+  const std::optional<QString> userId = signedInUserId();
+  if (!userId) co_return;
+  try {
+    auto cachedStep = showCachedCards(load, *userId);
+    co_await cachedStep;
+  } catch (const std::exception& e) {
+    // The reload that follows shows the cards, or the error.
+    AppLogger::warning(QStringLiteral("Could not read the offline review state"),
+                       Json{{"error", exceptionText(e).toStdString()}});
   }
 }
 

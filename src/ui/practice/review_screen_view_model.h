@@ -131,12 +131,17 @@ class ReviewScreenViewModel final : public QObject {
   void _showDashboardError(const QString& message);
 
   // Review sessions and the deck dialog. Each runs to its end (or until
-  // the page is gone); failures end as notices.
+  // the page is gone); failures end as notices. One review at a time: from
+  // a start until its session has ended (summary included), a further
+  // start does nothing, asks nothing of the service and shows nothing, and
+  // the deck dialog is not opened.
   void setSessionSeams(ReviewSessionSeams seams) { m_seams = std::move(seams); }
   QCoro::Task<void> _openDeck(DeckDetail deck);
   QCoro::Task<void> _startDeck(DeckDetail deck);
   // Completes when the session has ended (after its summary, if it had one).
   QCoro::Task<void> _showReviewCards(QList<ReviewCard> cards);
+  // A session is starting (waiting for its queue) or running.
+  bool isSessionActive() const { return *m_sessionActive; }
   void _showBucketChangeFeedback(int previousBox, int newBox, bool correct);
   QCoro::Task<void> _refreshAfterReviewSession();
 
@@ -176,6 +181,13 @@ class ReviewScreenViewModel final : public QObject {
 
  private:
   QCoro::Task<void> loadAllReviews();
+  // The cached step of the cards load: the offline state's cards and the
+  // failed count, when it holds any cards.
+  QCoro::Task<void> showCachedCards(TaskScope::Load load, QString userId);
+  // That step alone, as a load of the cards section of its own (it
+  // replaces a cards load under way; a failure is only logged).
+  QCoro::Task<void> loadCachedCards();
+  QCoro::Task<void> _loadCachedCards();
   QCoro::Task<void> loadLabels();
   QCoro::Task<void> loadDecks();
   QCoro::Task<void> loadInsights(int page);
@@ -184,14 +196,20 @@ class ReviewScreenViewModel final : public QObject {
   static std::optional<QString> signedInUserId();
 
   struct SessionModal;
+  struct SessionRun;
+  class SessionClaim;
   // The grade that closed the modal (answer, box the card now stands in),
-  // or none when it was closed otherwise.
+  // or none when it was closed otherwise. `removed`: the card was deleted
+  // while it was on view, and nothing was graded.
   struct SessionGrade {
     bool correct = false;
     int box = 1;
+    bool removed = false;
   };
+  // The session itself, once it may start.
+  QCoro::Task<void> runSession(QList<ReviewCard> cards);
   QCoro::Task<std::optional<SessionGrade>> _showReviewCardModal(ReviewSessionEntry entry, int position, int total,
-                                                                std::shared_ptr<int> recorded);
+                                                                std::shared_ptr<SessionRun> run);
   QCoro::Task<void> gradeEntry(std::shared_ptr<SessionModal> modal, bool correct);
   QCoro::Task<void> followDeckChoice(DeckDetail deck, DeckDialogChoice choice);
   QCoro::Task<void> removeDirectConnection(DeckDetail deck, ReviewCard card);
@@ -223,6 +241,10 @@ class ReviewScreenViewModel final : public QObject {
   int m_pendingAiCount = 0;
   ReviewSessionSeams m_seams;
   PracticeManagementSeams m_management;
+  // Shared with the session's coroutines, which may end after the page.
+  std::shared_ptr<bool> m_sessionActive = std::make_shared<bool>(false);
+  // Cards this page deleted: a session still holding one skips it.
+  QSet<QString> m_deletedCardIds;
 
   // One scope per section: a load replaces only the loads of its section.
   TaskScope m_cardsLoads{QStringLiteral("ReviewScreen cards")};

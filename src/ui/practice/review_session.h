@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The review card's inputs, in the order the card takes them.
@@ -96,12 +97,25 @@ struct DeckDialogChoice {
   std::optional<ReviewCard> card;
 };
 
+// One session modal as its session sees it: whoever shows the modal says
+// here how to close it, so that a session closes its own modal and no other.
+class SessionModalHandle {
+ public:
+  void setCloser(std::function<void()> closer) { m_closer = std::move(closer); }
+  // Closes the modal; nothing once it is gone or before it is shown.
+  void close() const {
+    if (m_closer) m_closer();
+  }
+
+ private:
+  std::function<void()> m_closer;
+};
+
 struct ReviewSessionSeams {
-  // Shows the session modal around the card built from `args`; completes
-  // once the modal is gone, however it was closed.
-  std::function<QCoro::Task<void>(ReviewCardArgs)> showCardModal;
-  // Closes the modal shown by showCardModal.
-  std::function<void()> closeCardModal;
+  // Shows the session modal around the card built from `args` and gives
+  // `handle` its closer; completes once the modal is gone, however it was
+  // closed.
+  std::function<QCoro::Task<void>(ReviewCardArgs, std::shared_ptr<SessionModalHandle> handle)> showCardModal;
   // The deck dialog; none when it was closed without a choice.
   std::function<QCoro::Task<std::optional<DeckDialogChoice>>(DeckDetail)> showDeckDialog;
   // The grading toasts and the grading failure.

@@ -69,9 +69,15 @@ AppDialog* buildReviewSessionModal(const QWidget* context, const ReviewCardArgs&
   return dialog;
 }
 
-QCoro::Task<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, QPointer<QWidget>* shown) {
+QCoro::Task<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, QPointer<QWidget>* shown,
+                                         std::shared_ptr<SessionModalHandle> handle) {
   AppDialog* dialog = buildReviewSessionModal(context, args);
   *shown = dialog;
+  if (handle) {
+    handle->setCloser([own = QPointer<QWidget>(dialog)] {
+      if (own) closeAppDialog(own);
+    });
+  }
   // A click outside never ends a session.
   auto showing = showAppDialog(context, dialog, false);
   co_await showing;

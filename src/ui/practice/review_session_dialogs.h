@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AlertDialog;
@@ -20,8 +21,10 @@ class AppDialog;
 // session", "Card <position> of <total>", its close button, no footer, not
 // closed by a click outside. Shown by showReviewSessionModal.
 AppDialog* buildReviewSessionModal(const QWidget* context, const ReviewCardArgs& args);
-// Shows the modal and completes once it is gone; `shown` points at it meanwhile.
-QCoro::Task<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, QPointer<QWidget>* shown);
+// Shows the modal and completes once it is gone; `shown` points at it
+// meanwhile, and `handle` (when given) closes this modal and no other.
+QCoro::Task<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, QPointer<QWidget>* shown,
+                                         std::shared_ptr<SessionModalHandle> handle = nullptr);
 
 // One row of the summary: icon (grey without a colour), label, value.
 QWidget* _buildStatRow(const QString& label, const QString& value, const QString& icon,

@@ -6,6 +6,7 @@
 #include "core/base/logger.h"
 #include "core/net/api_client.h"
 #include "core/review/review_repository.h"
+#include "core/review/review_service.h"
 #include "core/review/review_state_changes.h"
 #include "review_state.h"
 #include "support/core/await.h"
@@ -15,6 +16,7 @@
 #include <QFloat16>  // QCOMPARE on JSON values considers its overload
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -486,6 +488,59 @@ class TestReviewRepository : public QObject {
     QCOMPARE(readState(w.user).cards, merged.get());
   }
 
+  // A refresh whose answer the service made before something newer reached
+  // the offline state, and that arrives after it: a grade the service has
+  // accepted since, or the merge of a refresh begun later. The older list
+  // writes over neither.
+  void aRefreshAnsweringLateWritesNothingOlder_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a grade accepted") << QStringLiteral("grade");
+    QTest::newRow("a newer refresh merged") << QStringLiteral("refresh");
+  }
+  void aRefreshAnsweringLateWritesNothingOlder() {
+    QFETCH(QString, meanwhile);
+    World w;
+    const ReviewCard card = w.serviceCardLoaded(dev::Json{{"bucket", 1}});
+    const ReviewCard dropped = w.serviceCardLoaded(dev::Json{{"bucket", 1}});
+    // The service's list as it stands now, held back until the test lets it go.
+    const Json before = awaitTask(ReviewService().getAllReviews()).get();
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault held{"GET", "/api/v1/reviews/all", 200, before.dump(), "application/json", 0, 1};
+    held.gate = gate;
+    w.service().addFault(held);
+    auto late = std::make_shared<Outcome<QList<ReviewCard>>>();
+    test_detail::capture(late, w.repo.refreshCards(w.user));
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+
+    if (meanwhile == QLatin1String("grade")) {
+      w.grade(card, true);
+      QVERIFY(w.idle());
+      QVERIFY(readState(w.user).pendingEvents.isEmpty());
+    } else {
+      {
+        auto g = w.service().lock();
+        w.service().module<dev::ReviewState>().removeCard(w.userStd(), dropped.id.toStdString());
+      }
+      QVERIFY(awaitTask(w.repo.refreshCards(w.user)).ok());
+    }
+    const ReviewLocalState newer = readState(w.user);
+    gate->open();
+    QVERIFY(spinUntil([&] { return late->finished; }));
+    QVERIFY2(late->ok(), qPrintable(late->errorText()));
+    QCOMPARE(readState(w.user).cards, newer.cards);
+    QCOMPARE(late->get(), newer.cards);
+
+    // The card stands at the service's version: its next grade is taken.
+    const ReviewCard stored = findCard(readState(w.user).cards, card.id);
+    QCOMPARE(stored.stateVersion, card.stateVersion + (meanwhile == QLatin1String("grade") ? 1 : 0));
+    w.grade(stored, true);
+    QVERIFY(w.idle());
+    QVERIFY(readState(w.user).failedEvents.isEmpty());
+    QVERIFY(readState(w.user).pendingEvents.isEmpty());
+    QCOMPARE(serviceCard(w.service(), w.userStd(), card.id).value("bucket", 0),
+             meanwhile == QLatin1String("grade") ? 3 : 2);
+  }
+
   void upsertRemoveAndHighlightResponse() {
     World w;
     auto response = HighlightReviewResponse::fromJson(
@@ -572,6 +627,37 @@ class TestReviewRepository : public QObject {
     QCOMPARE(onlyC.cards.size(), 2);
     QCOMPARE(onlyC.cards[0].id, QStringLiteral("C"));
     QCOMPARE(onlyC.cards[1].id, QStringLiteral("A"));
+  }
+
+  // A card without a pending grade keeps its local form only while its
+  // state version is above the service's.
+  void mergeKeepsTheNewerVersion_data() {
+    QTest::addColumn<int>("local");
+    QTest::addColumn<int>("remote");
+    QTest::addColumn<int>("box");
+    QTest::newRow("local newer") << 5 << 4 << 3;
+    QTest::newRow("equal") << 4 << 4 << 1;
+    QTest::newRow("service newer") << 3 << 4 << 1;
+  }
+  void mergeKeepsTheNewerVersion() {
+    QFETCH(int, local);
+    QFETCH(int, remote);
+    QFETCH(int, box);
+    ReviewLocalState state;
+    ReviewCard mine;
+    mine.id = "A";
+    mine.bucket = 3;
+    mine.stateVersion = local;
+    ReviewCard other;
+    other.id = "B";
+    state.cards << other << mine;
+    ReviewCard theirs = mine;
+    theirs.bucket = 1;
+    theirs.stateVersion = remote;
+    const ReviewLocalState merged = review_changes::mergeRemote(state, {theirs});
+    QCOMPARE(merged.cards.size(), 1);  // B: not sent, nothing pending
+    QCOMPARE(merged.cards[0].bucket, box);
+    QCOMPARE(merged.cards[0].stateVersion, std::max(local, remote));
   }
 
   void refusalRuleByStatus_data() {

@@ -8,8 +8,9 @@
 
 ReviewSessionSeams FakeSessionDialogs::seams() {
   ReviewSessionSeams seams;
-  seams.showCardModal = [this](ReviewCardArgs args) { return showModal(std::move(args)); };
-  seams.closeCardModal = [this] { closeModal(); };
+  seams.showCardModal = [this](ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle) {
+    return showModal(std::move(args), std::move(handle));
+  };
   seams.showToast = [this](const PracticeToast& toast) { toasts << toast; };
   seams.showDeckDialog = [this](DeckDetail deck) { return showDeck(std::move(deck)); };
   seams.showSummary = [this](ReviewSummary summary) { return showSummary(std::move(summary)); };
@@ -24,9 +25,14 @@ ReviewSessionSeams FakeSessionDialogs::seams() {
   return seams;
 }
 
-QCoro::Task<void> FakeSessionDialogs::showModal(ReviewCardArgs args) {
+QCoro::Task<void> FakeSessionDialogs::showModal(ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle) {
   modals << std::move(args);
   isOpen = true;
+  // Its own modal only: one shown after it stays.
+  const qsizetype index = modals.size() - 1;
+  handle->setCloser([this, index] {
+    if (modals.size() - 1 == index) closeModal();
+  });
   auto closing = awaitSignal(this, &FakeSessionDialogs::modalClosed, std::chrono::minutes(10));
   co_await closing;
 }

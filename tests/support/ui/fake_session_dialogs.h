@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class FakeSessionDialogs final : public QObject {
@@ -46,7 +47,7 @@ class FakeSessionDialogs final : public QObject {
   void modalClosed();
 
  private:
-  QCoro::Task<void> showModal(ReviewCardArgs args);
+  QCoro::Task<void> showModal(ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle);
   QCoro::Task<std::optional<DeckDialogChoice>> showDeck(DeckDetail deck);
   QCoro::Task<void> showSummary(ReviewSummary summary);
 };

@@ -13,8 +13,11 @@
 #include "support/core/review_fixtures.h"
 #include "support/core/test_env.h"
 #include "support/ui/fake_session_dialogs.h"
+#include "core/review/leitner_scheduler.h"
 #include "ui/practice/review_screen_view_model.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -110,6 +113,28 @@ struct Fixture {
     test_detail::capture<void>(outcome, vm->_showReviewCards(std::move(session)));
     return outcome;
   }
+  // Holds the next request of the route until the test opens the gate.
+  std::shared_ptr<dev::FaultGate> hold(const std::string& method, const std::string& path) {
+    auto gate = std::make_shared<dev::FaultGate>();
+    Fault f;
+    f.method = method;
+    f.pathRegex = "/api/v1" + path;
+    f.status = 0;
+    f.times = 1;
+    f.gate = gate;
+    env->service().addFault(f);
+    return gate;
+  }
+  // Grades every card shown right until the session has ended; the number of cards.
+  int gradeAllRight(const Outcome<void>& session) {
+    int graded = 0;
+    while (spinUntil([&] { return session.finished || (dialogs.isOpen && dialogs.modals.size() > graded); })) {
+      if (session.finished) break;
+      ++graded;
+      if (!dialogs.grade(true).ok()) break;
+    }
+    return graded;
+  }
   bool gradesSent(int n) {
     return spinUntil([&] { return count("POST", kGradePath) == n && pendingCount() == 0; });
   }
@@ -125,6 +150,8 @@ struct Fixture {
 };
 
 QList<QPair<int, int>> boxes(std::initializer_list<QPair<int, int>> list) { return QList<QPair<int, int>>(list); }
+
+QCoro::Task<bool> yes(PracticeConfirm) { co_return true; }
 
 }  // namespace
 
@@ -348,6 +375,9 @@ class TestReviewSession : public QObject {
     QVERIFY(f.dialogs.waitForModal(1));
     auto store = std::make_unique<MemoryKeyValueStore>();
     MemoryKeyValueStore* memory = store.get();
+    // The same offline state, on a store that cannot write.
+    const QString key = KeyValueReviewLocalStore::keyFor(f.userId);
+    memory->values.insert(key, KeyValueStore::instance().getString(key).value_or(QString()));
     memory->failWrites = true;
     KeyValueStore::setInstance(std::move(store));
     QVERIFY(f.dialogs.grade(true).ok());
@@ -418,6 +448,141 @@ class TestReviewSession : public QObject {
     QVERIFY(f.dialogs.summaries.isEmpty());
     QVERIFY(f.gradesSent(1));
     QCOMPARE(f.dialogs.toasts.size(), 1);
+  }
+
+  // --- One review at a time.
+
+  // While a deck's queue is on its way (nothing shows yet), a second start
+  // of any kind does nothing: one session, each card graded once and one
+  // box up.
+  void aSecondStartWhileOneIsStarting_data() {
+    QTest::addColumn<QString>("second");
+    QTest::newRow("the deck again") << QStringLiteral("deck");
+    QTest::newRow("Today's cards") << QStringLiteral("cards");
+    QTest::newRow("the deck dialog") << QStringLiteral("open");
+  }
+  void aSecondStartWhileOneIsStarting() {
+    QFETCH(QString, second);
+    Fixture f;
+    const DeckDetail everyday = f.deck("Everyday words");
+    QHash<QString, int> boxBefore;
+    for (const ReviewCard& card : f.cached()) boxBefore.insert(card.frontText, card.bucket);
+    auto gate = f.hold("GET", "/decks/[^/]+/queue");
+    auto first = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(first, f.vm->_startDeck(everyday));
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    QCoro::Task<void> again = second == QLatin1String("deck")    ? f.vm->_startDeck(everyday)
+                              : second == QLatin1String("cards") ? f.vm->_showReviewCards(f.cached())
+                                                                 : f.vm->_openDeck(everyday);
+    QVERIFY(awaitTask(std::move(again), std::chrono::seconds(5)).ok());
+    QCOMPARE(f.count("GET", "/decks/[^/]+"), 0);
+    QVERIFY(f.dialogs.modals.isEmpty());
+
+    gate->open();
+    const int graded = f.gradeAllRight(*first);
+    QVERIFY(first->ok());
+    QVERIFY(graded > 0);
+    QCOMPARE(f.dialogs.summaries.size(), 1);
+    QCOMPARE(f.dialogs.summaries.first().total, graded);
+    QVERIFY(f.dialogs.deckDialogs.isEmpty());
+    QCOMPARE(f.count("GET", "/decks/[^/]+/queue"), 1);
+    QVERIFY(f.gradesSent(graded));
+    QSet<QString> sentFor;
+    for (const auto& request : f.env->service().requestsTo("POST", "/api/v1" + kGradePath)) {
+      sentFor.insert(QString::fromStdString(request.path));
+    }
+    QCOMPARE(sentFor.size(), graded);
+    for (const ReviewCardArgs& shown : f.dialogs.modals) {
+      QCOMPARE(f.card(shown.frontText).bucket, std::min(5, boxBefore.value(shown.frontText) + 1));
+    }
+    QVERIFY(!f.vm->isSessionActive());
+  }
+
+  // A deck asked for before a session started, whose answer comes once
+  // the session shows its card: the deck dialog does not open over it.
+  void theDeckDialogNeverOpensOverASession() {
+    Fixture f;
+    const DeckDetail everyday = f.deck("Everyday words");
+    auto gate = f.hold("GET", "/decks/[^/]+");
+    auto opening = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(opening, f.vm->_openDeck(everyday));
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    auto session = f.start(f.cards({"serendipity"}));
+    QVERIFY(f.dialogs.waitForModal(1));
+    gate->open();
+    QVERIFY(spinUntil([&] { return opening->finished; }));
+    QVERIFY(f.dialogs.deckDialogs.isEmpty());
+    QVERIFY(f.dialogs.grade(true).ok());
+    QVERIFY(spinUntil([&] { return session->finished; }));
+    QCOMPARE(f.dialogs.summaries.size(), 1);
+  }
+
+  // A card deleted while a session holds it is neither shown nor graded
+  // back into the offline state (its grade would be refused for good).
+  void aCardDeletedDuringTheSession_data() {
+    QTest::addColumn<bool>("onView");
+    QTest::newRow("while on view") << true;
+    QTest::newRow("before its turn, by the page") << false;
+  }
+  void aCardDeletedDuringTheSession() {
+    QFETCH(bool, onView);
+    Fixture f;
+    const ReviewCard manual = f.card(QStringLiteral("How do you say 'thank you' in Persian?"));
+    // Due first: serendipity, then the manual card.
+    auto session = f.start(f.cards({"serendipity", manual.frontText}));
+    QVERIFY(f.dialogs.waitForModal(1));
+    const ReviewRepository repository;
+    if (onView) {
+      QVERIFY(f.dialogs.grade(true).ok());
+      QVERIFY(f.dialogs.waitForModal(2));
+      QCOMPARE(f.dialogs.modals.last().frontText, manual.frontText);
+      QVERIFY(awaitTask(repository.removeCard(f.userId, manual.id)).ok());
+      QVERIFY(f.dialogs.grade(true).ok());
+    } else {
+      PracticeManagementSeams management;
+      management.confirm = yes;
+      f.vm->setManagementSeams(std::move(management));
+      QVERIFY(awaitTask(f.vm->_deleteManualCard(manual)).ok());
+      QVERIFY(f.dialogs.grade(true).ok());
+    }
+    QVERIFY(spinUntil([&] { return session->finished; }));
+    QCOMPARE(f.dialogs.modals.size(), onView ? 2 : 1);
+    QCOMPARE(f.dialogs.summaries.size(), 1);
+    QCOMPARE(f.dialogs.summaries.first().total, 1);
+    QCOMPARE(f.dialogs.toasts.size(), 1);
+    QVERIFY(f.gradesSent(1));
+    const QList<ReviewCard> stored = f.cached();
+    QVERIFY(std::none_of(stored.begin(), stored.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
+    QCOMPARE(awaitTask(repository.getFailedEventCount(f.userId)).get(), 0);
+  }
+
+  // The page shows the session's result as soon as the session has ended,
+  // while its grades are still on their way: "Start review" then offers
+  // none of the graded cards again.
+  void thePageShowsTheSessionAtOnce() {
+    Fixture f;
+    f.vm->start();
+    QVERIFY(spinUntil([&] {
+      return !f.vm->isCardsLoading() && !f.vm->isDecksLoading() && !f.vm->isInsightsLoading();
+    }));
+    const QList<ReviewCard> due = dueReviewCards(f.vm->_allCards(), f.env->clock().now());
+    QVERIFY(due.size() > 1);
+    auto gate = f.hold("POST", kGradePath);
+    auto session = f.start(due);
+    QCOMPARE(f.gradeAllRight(*session), static_cast<int>(due.size()));
+    QVERIFY(session->ok());
+    QVERIFY(spinUntil([&] { return dueReviewCards(f.vm->_allCards(), f.env->clock().now()).isEmpty(); },
+                      std::chrono::seconds(5)));
+    QCOMPARE(gate->held(), 1);
+    QCOMPARE(f.pendingCount(), static_cast<int>(due.size()));
+    const QList<ReviewCard> shown = f.vm->_allCards();
+    for (const ReviewCard& graded : due) {
+      const auto it = std::find_if(shown.begin(), shown.end(), [&](const ReviewCard& c) { return c.id == graded.id; });
+      QVERIFY(it != shown.end());
+      QCOMPARE(it->bucket, std::min(5, graded.bucket + 1));
+    }
+    gate->open();
+    QVERIFY(f.gradesSent(static_cast<int>(due.size())));
   }
 
   // --- Opening and starting a deck.
