@@ -31,10 +31,15 @@ DEVSERVICE_ROUTES(subtitles) {
   // The id is taken from the request as sent: the decoded path would let an
   // id holding "/" look like further segments.
   service.userRoute("GET", R"(/subtitles/video/(.+))",
-                    [&service](const httplib::Request& req, httplib::Response& res, dev::User&) {
+                    [&service](const httplib::Request& req, httplib::Response& res, dev::User& user) {
                       const std::optional<std::string> videoId =
                           dev::rawSegment(req, "/api/v1/subtitles/video/");
                       if (!videoId) return DevService::sendDetail(res, 404, "Not Found");
+                      // A lesson's lines are read by whoever may read the lesson; transcripts of
+                      // ids that name no library video (test fixtures) by any signed-in user.
+                      auto& library = service.module<dev::LibraryState>();
+                      if (library.findVideo(*videoId) && !library.videoReadableBy(*videoId, user))
+                        return DevService::sendDetail(res, 404, "Video not found");
                       const auto& byVideo = service.module<TranscriptState>().byVideo;
                       auto it = byVideo.find(*videoId);
                       Json list = Json::array();

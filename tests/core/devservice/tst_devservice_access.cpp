@@ -95,7 +95,7 @@ const std::vector<Rule>& rules() {
        {{A::teacher, 200}, {A::otherTeacher, 404}, {A::demoted, 403}}},
       {"FORM", "/videos/teacher/upload?folder_id=teacher-c01&title=New", "",
        {{A::teacher, 201}, {A::member, 403}, {A::otherTeacher, 422}, {A::demoted, 403}}},
-      // Streams answer as the lesson does.
+      // Streams and transcripts answer as the lesson does.
       {"GET", "/videos/teach003-lesson/stream", "",
        {{A::teacher, 200},
         {A::member, 200},
@@ -105,6 +105,8 @@ const std::vector<Rule>& rules() {
         {A::demoted, 200}}},
       {"GET", "/videos/lesson-pending-1/stream", "",
        {{A::teacher, 200}, {A::member, 404}, {A::outsider, 404}, {A::admin, 200}}},
+      {"GET", "/subtitles/video/teach003-lesson", "",
+       {{A::teacher, 200}, {A::member, 200}, {A::outsider, 404}, {A::otherTeacher, 404}, {A::demoted, 200}}},
       // Posts: post-teacher-1 is approved, post-teacher-2 waits for review.
       {"POST", "/posts/post-teacher-1/like", "",
        {{A::teacher, 200}, {A::member, 200}, {A::outsider, 404}, {A::otherTeacher, 404}, {A::demoted, 200}}},
