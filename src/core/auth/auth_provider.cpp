@@ -46,6 +46,7 @@ AuthProvider::~AuthProvider() { disconnect(m_statusConnection); }
 
 void AuthProvider::onSessionStatusChanged() {
   if (!SessionStatus::instance().isExpired()) return;
+  ++m_session;
   m_user.reset();
   m_isAuthenticated = false;
   m_isLoading = false;
@@ -58,6 +59,7 @@ QCoro::Task<void> AuthProvider::loadUser() {
   // Only a 401 (the session-expiry listener) or an account the service no
   // longer gives ends a session that a failed later load found signed in.
   const bool wasSignedIn = m_isAuthenticated && m_user;
+  const quint64 session = m_session;
   m_isLoading = true;
   Q_EMIT changed();
   try {
@@ -69,12 +71,15 @@ QCoro::Task<void> AuthProvider::loadUser() {
     } else {
       auto fetchUser = m_service.getCurrentUser();
       std::optional<User> user = co_await fetchUser;
-      if (!user) {
+      if (session != m_session) {
+        // A sign-in or sign-out while the account was on its way decided.
+      } else if (!user) {
         m_user.reset();
         m_isAuthenticated = false;
         auto remove = m_service.removeToken();
         co_await remove;
       } else {
+        ++m_session;
         m_user = std::move(user);
         m_isAuthenticated = true;
         m_sessionMessage.reset();
@@ -95,6 +100,7 @@ QCoro::Task<void> AuthProvider::loadUser() {
 QCoro::Task<bool> AuthProvider::refreshUser() {
   if (!m_isAuthenticated || !m_user) co_return false;
   const QString userId = m_user->id;
+  const quint64 session = m_session;
   std::optional<User> fresh;
   try {
     auto fetchUser = m_service.getCurrentUser();
@@ -104,7 +110,7 @@ QCoro::Task<bool> AuthProvider::refreshUser() {
                        Json{{"error", exceptionText(error).toStdString()}});
   }
   // A sign-out or a switch of account while the answer was on its way wins.
-  if (!fresh || !m_isAuthenticated || !m_user || m_user->id != userId || fresh->id != userId) co_return false;
+  if (!fresh || !answerStillApplies(session, userId, *fresh)) co_return false;
   m_user = std::move(fresh);
   Q_EMIT changed();
   co_return true;
@@ -146,6 +152,8 @@ QCoro::Task<AuthFlowState> AuthProvider::advanceAuthFlow(AuthFlowState state, QS
 
 QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile) {
   m_authError.reset();
+  // A sign-out, or another completion, that starts while this one waits wins.
+  const quint64 session = ++m_session;
   std::optional<QString> failure;
   try {
     auto fetchUser = m_service.getCurrentUser();
@@ -158,6 +166,7 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
       auto complete = m_service.completeRegistrationProfile(std::move(values));
       user = co_await complete;
     }
+    if (session != m_session) co_return false;
     m_user = std::move(user);
     m_isAuthenticated = true;
     m_sessionMessage.reset();
@@ -200,6 +209,7 @@ QCoro::Task<void> AuthProvider::logout() {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not clear the label cache"),
                        Json{{"error", exceptionText(error).toStdString()}});
   }
+  ++m_session;
   m_user.reset();
   m_isAuthenticated = false;
   m_sessionMessage.reset();
@@ -209,20 +219,31 @@ QCoro::Task<void> AuthProvider::logout() {
 
 QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,
                                                           QString translationLanguage) {
+  const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
+  const quint64 session = m_session;
   auto request =
       m_service.updateLanguagePreferences(std::move(studyLanguage), std::move(translationLanguage));
   User user = co_await request;
+  if (!answerStillApplies(session, userId, user)) co_return;
   m_user = std::move(user);
   Q_EMIT changed();
 }
 
 QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contacts) {
   const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
+  const quint64 session = m_session;
   auto request = m_service.submitTeacherApplication(std::move(contacts));
   User user = co_await request;
-  // A sign-out or a switch of account while the answer was on its way wins:
-  // the answer must not bring the old user back.
-  if (!userId || !m_isAuthenticated || !m_user || m_user->id != *userId || user.id != *userId) co_return;
+  if (!answerStillApplies(session, userId, user)) co_return;
   m_user = std::move(user);
   Q_EMIT changed();
+}
+
+// A sign-out or a switch of account while the answer was on its way wins:
+// the answer must not bring the old user back, nor hand one account's
+// profile to another account's token.
+bool AuthProvider::answerStillApplies(quint64 session, const std::optional<QString>& userId,
+                                      const User& answer) const {
+  return session == m_session && userId && m_isAuthenticated && m_user && m_user->id == *userId &&
+         answer.id == *userId;
 }

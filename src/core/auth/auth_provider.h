@@ -62,8 +62,8 @@ class AuthProvider : public QObject {
   QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation, Json data);
   QCoro::Task<bool> completeAuthentication(CompletionProfile profile = {});
   QCoro::Task<void> logout();
+  // Either answer replaces the user only while the same sign-in is in force.
   QCoro::Task<void> updateLanguagePreferences(QString studyLanguage, QString translationLanguage);
-  // The answer replaces the user only while the same user is still signed in.
   QCoro::Task<void> submitTeacherApplication(TeacherContacts contacts);
 
  Q_SIGNALS:
@@ -72,6 +72,9 @@ class AuthProvider : public QObject {
  private:
   void onSessionStatusChanged();
   QCoro::Task<void> _loadLabels();
+  // Whether an account answer requested in `session` for `userId` may still
+  // replace the user: the same sign-in is in force and the answer is its account.
+  bool answerStillApplies(quint64 session, const std::optional<QString>& userId, const User& answer) const;
 
   AuthService m_service;
   std::optional<User> m_user;
@@ -80,4 +83,7 @@ class AuthProvider : public QObject {
   std::optional<QString> m_authError;
   std::optional<QString> m_sessionMessage;
   QMetaObject::Connection m_statusConnection;
+  // Counts sign-ins and sign-outs: an answer that left before the latest one
+  // belongs to a session that is over.
+  quint64 m_session = 0;
 };

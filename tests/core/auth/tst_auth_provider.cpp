@@ -12,7 +12,9 @@
 #include "core/library/move_clipboard.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
+#include "core/routing/app_routes.h"
 #include "core/routing/navigation_helper.h"
+#include "core/routing/router.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
@@ -428,6 +430,43 @@ class TestAuthProvider : public QObject {
       } else {
         QVERIFY(!auth.user());
         QVERIFY(!auth.isAuthenticated());
+      }
+    }
+  }
+
+  // An administrator's language save answered after the sign-out (and after
+  // a learner signed in) must give the learner neither the administrator's
+  // profile nor the console.
+  void aLateLanguageAnswerBringsNoAccountBack() {
+    for (const bool signInAgain : {false, true}) {
+      init();
+      TestEnv env;
+      env.signIn(dev::DevService::adminEmail());
+      auto& auth = AuthProvider::instance();
+      awaitTask(auth.loadUser());
+      QCOMPARE(auth.user()->role, QStringLiteral("admin"));
+      Json answer = env.service().findUserByEmail(dev::DevService::adminEmail())->profile;
+      answer["study_language"] = "de";
+      env.service().addFault({"PATCH", "/api/v1/auth/me/languages", 200, answer.dump(), "application/json", 600, 1});
+      auto sent = std::make_shared<Outcome<void>>();
+      test_detail::capture<void>(sent, auth.updateLanguagePreferences(QStringLiteral("de"), QStringLiteral("fa")));
+      QVERIFY(awaitTask(auth.logout()).ok());
+      if (signInAgain) {
+        env.signIn(dev::DevService::demoEmail());
+        QVERIFY(awaitTask(auth.completeAuthentication()).get());
+      }
+      QVERIFY(spinUntil([&] { return sent->finished; }));
+      QVERIFY(sent->ok());
+      QCOMPARE(auth.isAuthenticated(), signInAgain);
+      QCOMPARE(auth.user().has_value(), signInAgain);
+      AuthSnapshot snapshot{auth.isLoading(), auth.isAuthenticated(),
+                            auth.user() ? std::optional(auth.user()->role) : std::nullopt};
+      RouteState admin;
+      admin.path = QStringLiteral("/admin");
+      QVERIFY(AppRoutes::redirect(admin, snapshot).has_value());
+      if (signInAgain) {
+        QCOMPARE(auth.user()->email, QString::fromStdString(dev::DevService::demoEmail()));
+        QCOMPARE(auth.user()->role, QStringLiteral("learner"));
       }
     }
   }
