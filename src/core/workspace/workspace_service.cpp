@@ -244,7 +244,11 @@ QCoro::Task<QString> WorkspaceService::updateWorkspaceFolderPath(QString path) c
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) throw std::invalid_argument("Folder path does not exist");
     if (!info.isDir()) throw std::invalid_argument("Path is not a directory");
-    KeyValueStore::instance().setString(kPathKey, path);
+    // A refused write must fail the choice: the folder on screen and the
+    // one every later sync reads would differ otherwise.
+    if (!KeyValueStore::instance().trySetString(kPathKey, path)) {
+      throw std::runtime_error("The preference store refused to save it");
+    }
     AppLogger::info(kLog + QStringLiteral("Workspace folder path updated locally"),
                     Json{{"path", text(path)}});
   } catch (...) {
@@ -401,23 +405,31 @@ QCoro::Task<std::optional<QString>> WorkspaceService::copyVideoToWorkspace(std::
                                                                            QString sourceFile,
                                                                            QString videoId,
                                                                            QString title) const {
+  auto read = getWorkspaceFolderPath();
+  const auto root = co_await read;
+  if (!root) {
+    logNoWorkspace();
+    co_return std::nullopt;
+  }
+  auto copy = copyVideoInto(*root, folderId, sourceFile, videoId, title);
+  co_return co_await copy;
+}
+
+QCoro::Task<std::optional<QString>> WorkspaceService::copyVideoInto(QString root,
+                                                                    std::optional<QString> folderId,
+                                                                    QString sourceFile, QString videoId,
+                                                                    QString title) const {
   try {
-    auto read = getWorkspaceFolderPath();
-    const auto root = co_await read;
-    if (!root) {
-      logNoWorkspace();
-      co_return std::nullopt;
-    }
-    requireRootDirectory(*root);
-    auto resolve = targetDirectory(*root, folderId);
+    requireRootDirectory(root);
+    auto resolve = targetDirectory(root, folderId);
     const QString directory = co_await resolve;
     const QString name =
         workspace_naming::videoFileName(videoId, title, workspace_naming::extensionOf(sourceFile));
     const QString destination = QDir(directory).filePath(name);
-    requireInside(*root, destination);
+    requireInside(root, destination);
     auto copy = runOnOwnThread<bool>(std::bind(copyReplacing, sourceFile, destination));
     co_await copy;
-    const QString reference = relativeReference(*root, destination);
+    const QString reference = relativeReference(root, destination);
     AppLogger::info(kLog + QStringLiteral("Video copied to workspace"),
                     Json{{"video_id", text(videoId)},
                          {"source", text(sourceFile)},
@@ -433,15 +445,23 @@ QCoro::Task<std::optional<QString>> WorkspaceService::copyVideoToWorkspace(std::
 QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoInWorkspace(
     std::optional<QString> targetFolderId, std::optional<QString> previousFolderId, QString videoId,
     QString title) const {
+  auto read = getWorkspaceFolderPath();
+  const auto root = co_await read;
+  if (!root) {
+    logNoWorkspace();
+    co_return std::nullopt;
+  }
+  auto move = moveVideoWithin(*root, targetFolderId, previousFolderId, videoId, title);
+  co_return co_await move;
+}
+
+QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoWithin(QString root,
+                                                                      std::optional<QString> targetFolderId,
+                                                                      std::optional<QString> previousFolderId,
+                                                                      QString videoId, QString title) const {
   try {
-    auto read = getWorkspaceFolderPath();
-    const auto root = co_await read;
-    if (!root) {
-      logNoWorkspace();
-      co_return std::nullopt;
-    }
-    requireRootDirectory(*root);
-    auto find = findVideoFile(*root, previousFolderId, videoId);
+    requireRootDirectory(root);
+    auto find = findVideoFile(root, previousFolderId, videoId);
     const auto found = co_await find;
     if (!found || !QFileInfo::exists(*found)) {
       AppLogger::debug(kLog + QStringLiteral("Video file not found in workspace"),
@@ -450,16 +470,16 @@ QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoInWorkspace(
                             {"old_folder_id", optionalText(previousFolderId)}});
       co_return std::nullopt;
     }
-    auto resolve = targetDirectory(*root, targetFolderId);
+    auto resolve = targetDirectory(root, targetFolderId);
     const QString directory = co_await resolve;
     const QString target = QDir(directory).filePath(
         workspace_naming::videoFileName(videoId, title, workspace_naming::extensionOf(*found)));
-    requireInside(*root, target);
+    requireInside(root, target);
     if (*found != target) {
       auto move = runOnOwnThread<bool>(std::bind(moveWithoutReplacing, *found, target));
       co_await move;
     }
-    const QString reference = relativeReference(*root, target);
+    const QString reference = relativeReference(root, target);
     AppLogger::info(kLog + QStringLiteral("Video moved in workspace"),
                     Json{{"video_id", text(videoId)},
                          {"video_title", text(title)},

@@ -116,6 +116,14 @@ class WorkspaceService final {
   QCoro::Task<std::optional<QString>> findVideoFile(QString root, std::optional<QString> folderId,
                                                     QString videoId) const;
   QCoro::Task<QString> targetDirectory(QString root, std::optional<QString> folderId) const;
+  // The copy and the move in a root the caller read: a sync runs wholly in
+  // the folder its plan was made for, whatever is chosen meanwhile.
+  QCoro::Task<std::optional<QString>> copyVideoInto(QString root, std::optional<QString> folderId,
+                                                    QString sourceFile, QString videoId, QString title) const;
+  QCoro::Task<std::optional<QString>> moveVideoWithin(QString root,
+                                                      std::optional<QString> targetFolderId,
+                                                      std::optional<QString> previousFolderId, QString videoId,
+                                                      QString title) const;
   QCoro::Task<int> syncCopies(QList<WorkspaceSyncItem> items, QString root) const;
   QCoro::Task<int> syncMoves(QList<WorkspaceSyncItem> items, QString root) const;
 

@@ -156,7 +156,7 @@ QCoro::Task<int> WorkspaceService::syncCopies(QList<WorkspaceSyncItem> items, QS
       auto resolve = video.getResolvedFilePath();
       const auto file = co_await resolve;
       if (!file || !QFileInfo(*file).isFile()) continue;
-      auto copy = copyVideoToWorkspace(item.folderId, *file, item.videoId, item.title);
+      auto copy = copyVideoInto(root, item.folderId, *file, item.videoId, item.title);
       const auto reference = co_await copy;
       if (!reference) continue;
       try {
@@ -180,7 +180,7 @@ QCoro::Task<int> WorkspaceService::syncMoves(QList<WorkspaceSyncItem> items, QSt
   for (const WorkspaceSyncItem& item : items) {
     try {
       if (!itemInWorkspace(root, item)) continue;
-      auto move = moveVideoInWorkspace(item.folderId, std::nullopt, item.videoId, item.title);
+      auto move = moveVideoWithin(root, item.folderId, std::nullopt, item.videoId, item.title);
       const auto reference = co_await move;
       if (!reference) continue;
       try {

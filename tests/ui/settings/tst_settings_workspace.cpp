@@ -6,6 +6,7 @@
 #include "core/workspace/workspace_service.h"
 #include "support/core/await.h"
 #include "support/core/media_fixtures.h"
+#include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
 #include "support/core/workspace_fixture.h"
 #include "support/ui/fake_file_picker.h"
@@ -133,6 +134,9 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
         << "Failed to update workspace folder path: Folder path does not exist" + kError << false;
     QTest::newRow("the dialog fails") << "fail"
                                       << "Failed to select folder: dialog broke" + kError << false;
+    QTest::newRow("the store refuses the write")
+        << "refused"
+        << "Failed to update workspace folder path: The preference store refused to save it" + kError << false;
   }
   void choosingAFolder() {
     QFETCH(QString, answer);
@@ -145,6 +149,12 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     } else if (answer.startsWith("dir")) {
       if (answer.startsWith("dir:")) chosen = base + QLatin1Char('/') + answer.mid(4);
       QVERIFY(QDir().mkpath(chosen));
+    } else if (answer == "refused") {
+      QVERIFY(QDir().mkpath(chosen));
+      auto store = std::make_unique<MemoryKeyValueStore>();
+      store->values.insert(QStringLiteral("workspace_folder_path"), root);
+      store->failWrites = true;
+      KeyValueStore::setInstance(std::move(store));
     } else if (answer == "vanishing") {
       QVERIFY(QDir().mkpath(chosen));
       // The directory goes between the tab's test and the store.
@@ -164,7 +174,7 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     QCOMPARE(picker->calls[0].op, QStringLiteral("getDirectoryPath"));
     QCOMPARE(noticeLines(), notice.isEmpty() ? QStringList{} : QStringList{notice});
     QVERIFY(!vm->isFolderSaving());
-    QCOMPARE(sawSaving, stored || answer == "vanishing");
+    QCOMPARE(sawSaving, stored || answer == "vanishing" || answer == "refused");
     const QString expected = stored ? chosen : root;
     QCOMPARE(vm->workspaceFolderPath().value_or(QString()), expected);
     QCOMPARE(KeyValueStore::instance().getString(QStringLiteral("workspace_folder_path")).value_or(QString()),
@@ -400,6 +410,45 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     QTest::qWait(600);
     QCOMPARE(told, 0);
     QVERIFY(QFile::exists(root + QStringLiteral("/[zzzzzzzz]_x.mp4")));
+  }
+
+  // A folder chosen while a plan is carried out: the rest of the plan still
+  // runs in the folder it was made for, and nothing lands in the new one.
+  void aFolderChosenDuringASyncTakesNothingAlong() {
+    const MediaFixtures& media = MediaFixtures::get();
+    if (!media.available()) QSKIP("ffmpeg is not available");
+    QDir().mkpath(sources);
+    QVERIFY(QFile::copy(media.colourClip(), sources + QStringLiteral("/clip.mp4")));
+    QVERIFY(QFile::copy(media.colourClip(), sources + QStringLiteral("/clip2.mp4")));
+    const QString secondId = QStringLiteral("c0ffee02-0000-4000-8000-000000000002");
+    seedLibrary({{"f1", "Unit 1", ""}, {"f2", "Unit 2", ""}},
+                {{kVideoId, "Clip", "f1", "{S}/clip.mp4"},
+                 {secondId, "Clip 2", "f1", "{S}/clip2.mp4"},
+                 {"c0ffee03-0000-4000-8000-000000000003", "Placed", "f2", "Unit 1/[c0ffee03]_Placed.mp4"}});
+    // A file in the wrong folder: the plan moves it to "Unit 2".
+    writeFile(root + QStringLiteral("/Unit 1/[c0ffee03]_Placed.mp4"));
+    analyze();
+    QCOMPARE(planSummary(*vm->syncPlan()), QStringLiteral("copy=2 delete=0 move=1 folders=0"));
+    const QString other = env->tempPath() + QStringLiteral("/other");
+    QVERIFY(QDir().mkpath(other));
+    auto held = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    WorkspaceService::setCopyHookForTesting([held, release] {
+      held->release();
+      release->acquire();
+    });
+    vm->executeSync();
+    QVERIFY(spinUntil([&] { return held->available() > 0; }));
+    picker->directory = other;
+    awaitTask(vm->_selectWorkspaceFolder());
+    QCOMPARE(vm->workspaceFolderPath().value_or(QString()), other);
+    release->release(2);  // this copy and the next
+    QVERIFY(spinUntil([&] { return !vm->isExecuting(); }));
+    QCOMPARE(entriesBelow(other), QStringList{});
+    QVERIFY(QFile::exists(root + QStringLiteral("/Unit 1/[c0ffee00]_Clip.mp4")));
+    QVERIFY(QFile::exists(root + QStringLiteral("/Unit 1/[c0ffee02]_Clip 2.mp4")));
+    QVERIFY(QFile::exists(root + QStringLiteral("/Unit 2/[c0ffee03]_Placed.mp4")));
+    QCOMPARE(storageRefOnService(secondId), std::optional(QStringLiteral("Unit 1/[c0ffee02]_Clip 2.mp4")));
   }
 
   // The screen closes while a plan is carried out: the service finishes it,
