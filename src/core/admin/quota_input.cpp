@@ -88,7 +88,13 @@ std::optional<double> parseQuotaNumber(const QString& text) {
 }
 
 QuotaInput readQuotaInput(const QString& text, QuotaUnit unit, qint64 storedBytes) {
-  if (unit == QuotaUnit::gib && text == quotaPrefill(storedBytes)) return {storedBytes, QString()};
+  if (unit == QuotaUnit::gib && text == quotaPrefill(storedBytes)) {
+    // The stored quota passes the same refusals as a typed one: a listed
+    // "unlimited" of -1 or the largest 64-bit value must not be sent back.
+    if (storedBytes < 0) return {std::nullopt, QString::fromLatin1(kInvalid)};
+    if (storedBytes > kMaxQuotaBytes) return {std::nullopt, QString::fromLatin1(kTooLarge)};
+    return {storedBytes, QString()};
+  }
   const std::optional<double> number = parseQuotaNumber(text);
   const bool notWhole = number && (!std::isfinite(*number) || std::trunc(*number) != *number);
   if (!number || *number < 0 || (unit == QuotaUnit::bytes && notWhole)) {

@@ -39,3 +39,10 @@ Post Post::fromJson(const Json& object) {
 }
 
 std::optional<QString> Post::fullThumbnailUrl() const { return fullServerUrl(thumbnailUrl); }
+
+QString Post::authorLabel() const {
+  for (const auto& name : {authorName, authorUsername}) {
+    if (name && !name->trimmed().isEmpty()) return *name;
+  }
+  return QStringLiteral("Creator");
+}

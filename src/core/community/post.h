@@ -32,4 +32,8 @@ struct Post {
   // None for no or an empty thumbnail; an "http" address as it is; else
   // on the service's server.
   std::optional<QString> fullThumbnailUrl() const;
+
+  // The author name, else the username, else "Creator"; a blank text counts
+  // as absent.
+  QString authorLabel() const;
 };

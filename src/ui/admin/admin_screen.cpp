@@ -142,6 +142,8 @@ void AdminScreen::applyGuard() {
     delete m_frame;
     m_frame = nullptr;
     m_refresh = nullptr;
+    m_tabBar = nullptr;
+    m_tabs = nullptr;
     qDeleteAll(m_tabViews);
     m_tabViews.clear();
   }
@@ -323,7 +325,7 @@ void AdminScreen::fillModeration() {
     return details;
   };
   const auto postDetails = [](const Post& post) {
-    QStringList details{post.authorName.value_or(post.authorUsername.value_or(QStringLiteral("Creator")))};
+    QStringList details{post.authorLabel()};
     if (post.body && !post.body->isEmpty()) details << *post.body;
     return details;
   };

@@ -65,9 +65,4 @@ QString FeedViewModel::postLocation(const Post& post) {
 
 QString FeedViewModel::authorLocation(const Post& post) { return AppRoutes::teacherLocation(post.authorId); }
 
-QString FeedViewModel::authorLabel(const Post& post) {
-  for (const auto& name : {post.authorName, post.authorUsername}) {
-    if (name && !name->trimmed().isEmpty()) return *name;
-  }
-  return QStringLiteral("Creator");
-}
+QString FeedViewModel::authorLabel(const Post& post) { return post.authorLabel(); }

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 const QString kInvalid = QStringLiteral("Enter a valid non-negative quota. Bytes must be a whole number.");
 const QString kTooLarge = QStringLiteral("Quota is too large.");
@@ -63,6 +65,9 @@ class TestAdminQuotaInput : public QObject {
     QTest::newRow("500 MiB unchanged keeps its bytes") << "0.49" << gib << qint64(524288000) << qint64(524288000)
                                                        << "";
     QTest::newRow("500 MiB edited to 0.50") << "0.50" << gib << qint64(524288000) << qint64(536870912) << "";
+    QTest::newRow("stored -1 unchanged") << quotaPrefill(-1) << gib << qint64(-1) << qint64(-1) << kInvalid;
+    QTest::newRow("stored 2^63-1 unchanged") << quotaPrefill(std::numeric_limits<qint64>::max()) << gib
+                                             << std::numeric_limits<qint64>::max() << qint64(-1) << kTooLarge;
     QTest::newRow("0.49 in MB is an edit") << "0.49" << mb << qint64(524288000) << qint64(513802) << "";
   }
   void read() {

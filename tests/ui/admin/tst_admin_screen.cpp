@@ -126,12 +126,16 @@ class TestAdminScreen : public QObject {
   void moderationEdgeTexts() {
     Fixture f(dev::DevService::adminEmail(), [](dev::DevService& service) {
       answerOnce(service, "/api/v1/admin/moderation/pending",
-                 R"({"posts":[{"id":"p","title":"Posted","body":""},{"id":"q","author_username":"tom"}]})");
+                 R"({"posts":[{"id":"p","title":"Posted","body":""},{"id":"q","author_username":"tom"},)"
+                 R"({"id":"r","author_name":"","author_username":"ann"},{"id":"s","author_name":" "}]})");
     });
     QVERIFY(f.settled());
     QCOMPARE(f.row<SectionTitle>(0, 0)->findChild<TextView*>()->text(), QStringLiteral("Pending posts"));
     QCOMPARE(f.row<ModerationCard>(0, 1)->details(), QStringList{QStringLiteral("Creator")});
     QCOMPARE(f.row<ModerationCard>(0, 2)->details(), QStringList{QStringLiteral("tom")});
+    // A blank name counts as none.
+    QCOMPARE(f.row<ModerationCard>(0, 3)->details(), QStringList{QStringLiteral("ann")});
+    QCOMPARE(f.row<ModerationCard>(0, 4)->details(), QStringList{QStringLiteral("Creator")});
     QCOMPARE(f.row<ModerationCard>(0, 2)->title(), QStringLiteral("Untitled post"));
   }
 
@@ -278,6 +282,20 @@ class TestAdminScreen : public QObject {
     QCOMPARE(f.router.stack().size(), 2);
     QVERIFY(f.router.pop());
     QCOMPARE(f.router.currentLocation(), QStringLiteral("/admin"));
+  }
+
+  // The console is taken down when its user signs out; the screen's tab
+  // accessors must not reach into what went with it.
+  void signingOutTakesTheConsoleDown() {
+    Fixture f;
+    QVERIFY(f.settled());
+    f.screen->setCurrentTab(2);
+    QCOMPARE(f.screen->currentTab(), 2);
+    QVERIFY(awaitTask(AuthProvider::instance().logout()).ok());
+    QVERIFY(!f.screen->frame());
+    QCOMPARE(f.screen->currentTab(), -1);
+    f.screen->setCurrentTab(1);
+    QCOMPARE(f.screen->currentTab(), -1);
   }
 
   void othersAreSentToTheFeed() {
