@@ -1,6 +1,7 @@
 #include "core/ai/ai_chat_provider.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/logger.h"
 #include "core/platform/key_value_store.h"
 
 QString displayName(AiChatProvider provider) {
@@ -64,8 +65,21 @@ QCoro::Task<AiChatProvider> AiChatSettingsService::getExternalProvider() const {
                            {AiChatProvider::chatGpt, AiChatProvider::gemini, AiChatProvider::claude});
 }
 
+// Stored whole or not at all: Ask AI reads the first key alone, so a choice
+// whose second write was refused must not stay half in force.
 QCoro::Task<void> AiChatSettingsService::setProvider(AiChatProvider provider) const {
+  auto& store = KeyValueStore::instance();
+  const QString key = QLatin1String(kProviderKey);
+  const std::optional<QString> previous = store.getString(key);
   write(kProviderKey, provider);
-  if (isExternal(provider)) write(kExternalProviderKey, provider);
+  if (isExternal(provider)) {
+    try {
+      write(kExternalProviderKey, provider);
+    } catch (const AppException&) {
+      const bool restored = previous ? store.trySetString(key, *previous) : store.tryRemove(key);
+      if (!restored) AppLogger::warning(QStringLiteral("AiChatSettingsService: Could not put the previous provider back"));
+      throw;
+    }
+  }
   co_return;
 }

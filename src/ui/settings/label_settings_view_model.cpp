@@ -204,11 +204,26 @@ QCoro::Task<void> LabelSettingsViewModel::_loadAskAiProvider() {
   Q_EMIT changed();
 }
 
-// A write the store refuses throws past this: the choice shown stays the
-// stored one and nothing is announced.
+// A write the store refuses throws past this, after the choice shown is
+// read back from the store: nothing is announced.
 QCoro::Task<void> LabelSettingsViewModel::_saveAskAiProvider(AiChatProvider provider) {
-  auto write = m_aiChatSettings.setProvider(provider);
-  co_await m_tasks.guarded(std::move(write));
+  const AiChatSettingsService settings = m_aiChatSettings;
+  std::exception_ptr refused;
+  try {
+    auto write = settings.setProvider(provider);
+    co_await m_tasks.guarded(std::move(write));
+  } catch (const std::exception&) {
+    refused = std::current_exception();
+  }
+  if (refused) {
+    auto read = settings.getProvider();
+    const AiChatProvider stored = co_await m_tasks.guarded(std::move(read));
+    if (stored != m_askAiProvider) {
+      m_askAiProvider = stored;
+      Q_EMIT changed();
+    }
+    std::rethrow_exception(refused);
+  }
   m_askAiProvider = provider;
   Q_EMIT changed();
   notify(QStringLiteral("Ask AI will use ") + displayName(provider), SettingsNoticeKind::success);

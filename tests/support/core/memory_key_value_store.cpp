@@ -9,7 +9,7 @@ std::optional<QString> MemoryKeyValueStore::getString(const QString& key) const 
 void MemoryKeyValueStore::setString(const QString& key, const QString& value) { trySetString(key, value); }
 
 bool MemoryKeyValueStore::trySetString(const QString& key, const QString& value) {
-  if (failWrites) return false;
+  if (failWrites || refusedKeys.contains(key)) return false;
   values.insert(key, value);
   return true;
 }

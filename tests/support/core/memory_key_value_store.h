@@ -6,6 +6,7 @@
 #include "core/platform/key_value_store.h"
 
 #include <QHash>
+#include <QSet>
 
 class MemoryKeyValueStore : public KeyValueStore {
  public:
@@ -17,5 +18,6 @@ class MemoryKeyValueStore : public KeyValueStore {
 
   QHash<QString, QString> values;
   bool failWrites = false;
+  QSet<QString> refusedKeys;  // writes to these fail, others succeed
   bool failRemoves = false;
 };

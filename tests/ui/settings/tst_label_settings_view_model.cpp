@@ -217,32 +217,40 @@ class TestLabelSettingsViewModel : public QObject {
   }
 
   // stored: what the preference store holds before; action: "on", "off" or
-  // a provider's name tapped.
+  // a provider's name tapped; refuse: "all" or the one key whose write fails.
   void askAiChoice_data() {
+    QTest::addColumn<QString>("storedProvider");
     QTest::addColumn<QString>("storedExternal");
     QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("refuseWrites");
+    QTest::addColumn<QString>("refuse");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("keyAfter");
     QTest::addColumn<QString>("externalKeyAfter");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("on") << QString() << "on" << false << "quorvane" << "quorvane" << QString()
+    const QString external = AiChatSettingsService::kExternalProviderKey;
+    QTest::newRow("on") << QString() << QString() << "on" << QString() << "quorvane" << "quorvane" << QString()
                         << "Ask AI will use Internal AI";
-    QTest::newRow("off after gemini") << "gemini" << "off" << false << "gemini" << "gemini" << "gemini"
-                                      << "Ask AI will use Gemini";
-    QTest::newRow("off with nothing stored") << QString() << "off" << false << "chatGpt" << "chatGpt" << "chatGpt"
-                                             << "Ask AI will use ChatGPT";
-    QTest::newRow("tap claude") << QString() << "claude" << false << "claude" << "claude" << "claude"
-                                << "Ask AI will use Claude";
-    QTest::newRow("tap the one chosen") << QString() << "chatGpt" << false << "chatGpt" << "chatGpt" << "chatGpt"
-                                        << "Ask AI will use ChatGPT";
-    QTest::newRow("store refuses") << QString() << "claude" << true << "chatGpt" << QString() << QString()
-                                   << QString();
+    QTest::newRow("off after gemini") << QString() << "gemini" << "off" << QString() << "gemini" << "gemini"
+                                      << "gemini" << "Ask AI will use Gemini";
+    QTest::newRow("off with nothing stored") << QString() << QString() << "off" << QString() << "chatGpt"
+                                             << "chatGpt" << "chatGpt" << "Ask AI will use ChatGPT";
+    QTest::newRow("tap claude") << QString() << QString() << "claude" << QString() << "claude" << "claude"
+                                << "claude" << "Ask AI will use Claude";
+    QTest::newRow("tap the one chosen") << QString() << QString() << "chatGpt" << QString() << "chatGpt"
+                                        << "chatGpt" << "chatGpt" << "Ask AI will use ChatGPT";
+    QTest::newRow("store refuses") << QString() << QString() << "claude" << "all" << "chatGpt" << QString()
+                                   << QString() << QString();
+    // The first key written, the second refused: the first is put back.
+    QTest::newRow("second write refused") << "quorvane" << "gemini" << "claude" << external << "quorvane"
+                                          << "quorvane" << "gemini" << QString();
+    QTest::newRow("second write refused, nothing before") << QString() << QString() << "gemini" << external
+                                                          << "chatGpt" << QString() << QString() << QString();
   }
   void askAiChoice() {
+    QFETCH(QString, storedProvider);
     QFETCH(QString, storedExternal);
     QFETCH(QString, action);
-    QFETCH(bool, refuseWrites);
+    QFETCH(QString, refuse);
     QFETCH(QString, chosen);
     QFETCH(QString, keyAfter);
     QFETCH(QString, externalKeyAfter);
@@ -251,20 +259,38 @@ class TestLabelSettingsViewModel : public QObject {
     auto store = std::make_unique<MemoryKeyValueStore>();
     MemoryKeyValueStore* prefs = store.get();
     KeyValueStore::setInstance(std::move(store));
+    if (!storedProvider.isEmpty()) prefs->values.insert(AiChatSettingsService::kProviderKey, storedProvider);
     if (!storedExternal.isEmpty()) prefs->values.insert(AiChatSettingsService::kExternalProviderKey, storedExternal);
-    prefs->failWrites = refuseWrites;
+    prefs->failWrites = refuse == QLatin1String("all");
+    if (!refuse.isEmpty() && !prefs->failWrites) prefs->refusedKeys.insert(refuse);
     QVERIFY(awaitTask(f.vm->_loadAskAiProvider()).ok());
     QCoro::Task<void> step = action == QLatin1String("on")    ? f.vm->_onInternalAiToggled(true)
                              : action == QLatin1String("off") ? f.vm->_onInternalAiToggled(false)
                                                               : f.vm->_saveAskAiProvider(*providerFromName(
                                                                     action, allAiChatProviders()));
     const auto outcome = awaitTask(std::move(step));
-    QCOMPARE(outcome.failed(), refuseWrites);
+    QCOMPARE(outcome.failed(), !refuse.isEmpty());
     QCOMPARE(providerName(f.vm->askAiProvider()), chosen);
     QCOMPARE(prefs->values.value(AiChatSettingsService::kProviderKey), keyAfter);
     QCOMPARE(prefs->values.value(AiChatSettingsService::kExternalProviderKey),
              storedExternal.isEmpty() ? externalKeyAfter : storedExternal);
     QCOMPARE(f.noticeTexts(), notice.isEmpty() ? QStringList{} : QStringList{notice + kSuccess});
+  }
+
+  // A store that refuses to put the first key back: the screen shows what
+  // Ask AI will use, not the choice it had before.
+  void askAiChoiceShowsWhatIsStored() {
+    Fixture f;
+    auto store = std::make_unique<MemoryKeyValueStore>();
+    MemoryKeyValueStore* prefs = store.get();
+    KeyValueStore::setInstance(std::move(store));
+    QVERIFY(awaitTask(f.vm->_loadAskAiProvider()).ok());
+    prefs->refusedKeys.insert(AiChatSettingsService::kExternalProviderKey);
+    prefs->failRemoves = true;
+    QVERIFY(awaitTask(f.vm->_saveAskAiProvider(AiChatProvider::claude)).failed());
+    QCOMPARE(prefs->values.value(AiChatSettingsService::kProviderKey), QStringLiteral("claude"));
+    QCOMPARE(providerName(f.vm->askAiProvider()), QStringLiteral("claude"));
+    QVERIFY(f.notices->isEmpty());
   }
 
   void subtitleSizeShowsOnlyWhatWasStored() {
