@@ -85,7 +85,11 @@ QCoro::Task<Json> LabelService::getLabels(bool forceRefresh) const {
   co_return Json::object();
 }
 
+// The coroutines below that go on after a wait do so on a copy of the
+// service in their frame: the screen that owns the service may close while
+// a request runs, and `this` with it.
 QCoro::Task<void> LabelService::fetchAndStoreLabels(std::optional<QString> ownerId) const {
+  const LabelService self = *this;
   // The cache belongs to whoever owned it when the request left: a sign-out
   // or another sign-in while it ran must not receive these labels.
   const std::optional<QString> ownerAtStart = KeyValueStore::instance().getString(ownerKey());
@@ -103,7 +107,7 @@ QCoro::Task<void> LabelService::fetchAndStoreLabels(std::optional<QString> owner
     AppLogger::warning(QStringLiteral("LabelService: Dropped labels fetched for a previous session"));
     co_return;
   }
-  storeLabels(list, ownerId);
+  self.storeLabels(list, ownerId);
 }
 
 void LabelService::storeLabels(const Json& list, const std::optional<QString>& ownerId) const {
@@ -196,37 +200,41 @@ QCoro::Task<QList<LabelHint>> LabelService::listLabels() const {
 }
 
 QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color) const {
+  const LabelService self = *this;
   auto request = ApiClient::instance().post(QStringLiteral("/labels"), labelBody(header, color));
   const ApiResponse response = co_await request;
   const LabelHint label = LabelHint::fromJson(response.data);
-  auto refresh = fetchAndStoreLabels();
+  auto refresh = self.fetchAndStoreLabels();
   co_await refresh;
   co_return label;
 }
 
 QCoro::Task<LabelHint> LabelService::updateLabel(QString id, QString header, QString color) const {
+  const LabelService self = *this;
   auto request = ApiClient::instance().patch(labelPath(id), labelBody(header, color));
   const ApiResponse response = co_await request;
   const LabelHint label = LabelHint::fromJson(response.data);
-  auto refresh = fetchAndStoreLabels();
+  auto refresh = self.fetchAndStoreLabels();
   co_await refresh;
   co_return label;
 }
 
 QCoro::Task<void> LabelService::deleteLabel(QString id) const {
+  const LabelService self = *this;
   auto request = ApiClient::instance().del(labelPath(id));
   co_await request;
-  auto refresh = fetchAndStoreLabels();
+  auto refresh = self.fetchAndStoreLabels();
   co_await refresh;
 }
 
 QCoro::Task<LabelHint> LabelService::replaceDeckConnections(QString id, QStringList deckIds) const {
+  const LabelService self = *this;
   Json ids = Json::array();
   for (const auto& deckId : deckIds) ids.push_back(deckId.toStdString());
   auto request = ApiClient::instance().put(labelPath(id) + QStringLiteral("/decks"), Json{{"deck_ids", ids}});
   const ApiResponse response = co_await request;
   const LabelHint label = LabelHint::fromJson(response.data);
-  auto refresh = fetchAndStoreLabels();
+  auto refresh = self.fetchAndStoreLabels();
   co_await refresh;
   co_return label;
 }

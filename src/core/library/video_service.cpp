@@ -284,9 +284,12 @@ QCoro::Task<Video> VideoService::updateVideo(VideoUpdate update) const {
 }
 
 QCoro::Task<Video> VideoService::updateVideoFolder(std::optional<QString> folderId, QString videoId) const {
+  // The screen that owns this service may be gone when the answers arrive:
+  // what follows a wait runs on this copy in the frame, never on `this`.
+  const VideoService self = *this;
   std::optional<Video> before;
   try {
-    auto read = getVideo(videoId);
+    auto read = self.getVideo(videoId);
     before = co_await read;
   } catch (...) {
     warn(QStringLiteral("Could not get video info before folder update"), std::current_exception());
@@ -316,7 +319,7 @@ QCoro::Task<Video> VideoService::updateVideoFolder(std::optional<QString> folder
       const auto reference = co_await move;
       if (reference) {
         try {
-          auto store = updateVideoStorageRef(videoId, *reference);
+          auto store = self.updateVideoStorageRef(videoId, *reference);
           co_await store;
         } catch (...) {
           warn(QStringLiteral("Failed to update storage_ref after move"), std::current_exception());
