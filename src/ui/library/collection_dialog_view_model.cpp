@@ -183,7 +183,7 @@ QCoro::Task<void> CollectionDialogViewModel::_create() {
                           .thumbnailPath = shownImage(),
                           .tags = tagsToSend()};
       auto saving = m_tasks.guarded(m_folderService.updateFolder(m_initialFolder->id, update));
-      co_await saving;
+      m_savedFolder = co_await saving;
     } else {
       std::optional<QString> parent = m_parentFolderId;
       if (parent && parent->isEmpty()) parent.reset();
@@ -195,7 +195,7 @@ QCoro::Task<void> CollectionDialogViewModel::_create() {
                        .scope = kScope,
                        .tags = tagsToSend()};
       auto saving = m_tasks.guarded(m_folderService.createFolder(folder));
-      co_await saving;
+      m_savedFolder = co_await saving;
     }
   } catch (const std::exception& e) {
     m_saving = false;

@@ -60,6 +60,8 @@ class CollectionDialogViewModel final : public QObject {
   bool isProcessing() const { return m_processing; }
   bool isSaving() const { return m_saving; }
   std::optional<QString> errorText() const { return m_errorText; }
+  // The collection as the service stored it, once a save succeeded.
+  const std::optional<TeacherFolder>& savedFolder() const { return m_savedFolder; }
 
   // The drop-down shows only when the owner has collections; it offers the
   // top level and the top-level collections. Editing carries no parent, so
@@ -95,6 +97,7 @@ class CollectionDialogViewModel final : public QObject {
 
   QList<TeacherFolder> m_folders;
   std::optional<TeacherFolder> m_initialFolder;
+  std::optional<TeacherFolder> m_savedFolder;
   TextController* m_titleController;
   TextController* m_descriptionController;
   TeacherFolderService m_folderService;

@@ -14,19 +14,30 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 constexpr int kSectionGap = 16;
 constexpr int kTileGap = 12;
 }  // namespace
 
-QCoro::Task<bool> showCreateCollectionDialog(QList<TeacherFolder> folders, QWidget* context,
-                                             std::optional<TeacherFolder> initialFolder,
-                                             std::optional<QString> initialParentFolderId) {
+QCoro::Task<std::optional<TeacherFolder>> showCreateCollectionDialog(QList<TeacherFolder> folders,
+                                                                     QWidget* context,
+                                                                     std::optional<TeacherFolder> initialFolder,
+                                                                     std::optional<QString> initialParentFolderId) {
   auto* dialog = new CreateCollectionDialog(std::move(folders), std::move(initialFolder),
                                             std::move(initialParentFolderId));
+  // Taken when the save closes the dialog: its views are gone by the time
+  // the dialog's answer arrives.
+  auto stored = std::make_shared<std::optional<TeacherFolder>>();
+  CollectionDialogViewModel* model = dialog->viewModel();
+  QObject::connect(model, &CollectionDialogViewModel::closeRequested, dialog, [stored, model](bool saved) {
+    if (saved) *stored = model->savedFolder();
+  });
   auto shown = showAppDialog<bool>(context, dialog, false);
   const std::optional<bool> saved = co_await shown;
-  co_return saved.value_or(false);
+  if (!saved.value_or(false)) co_return std::nullopt;
+  co_return *stored;
 }
 
 CollectionDialogBody::CollectionDialogBody(QList<TeacherFolder> folders,

@@ -19,9 +19,10 @@ class ParentCollectionDropdown;
 class TagsInputField;
 class VisibilityTile;
 
-// Completes with true when the collection was created or updated, false
+// Completes with the collection as the service stored it when it was
+// created or updated (its parent may be another than the initial one), none
 // otherwise. `initialFolder` given: edit mode.
-QCoro::Task<bool> showCreateCollectionDialog(QList<TeacherFolder> folders, QWidget* context,
+QCoro::Task<std::optional<TeacherFolder>> showCreateCollectionDialog(QList<TeacherFolder> folders, QWidget* context,
                                              std::optional<TeacherFolder> initialFolder = std::nullopt,
                                              std::optional<QString> initialParentFolderId = std::nullopt);
 

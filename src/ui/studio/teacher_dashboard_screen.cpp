@@ -48,9 +48,10 @@ class WidgetStudioDialogs final : public StudioDialogs {
  public:
   explicit WidgetStudioDialogs(QWidget* context) : m_context(context) {}
 
-  QCoro::Task<bool> collectionDialog(QList<TeacherFolder> folders, std::optional<TeacherFolder> folder,
-                                     std::optional<QString> parentId) override {
-    if (!m_context) co_return false;
+  QCoro::Task<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
+                                                             std::optional<TeacherFolder> folder,
+                                                             std::optional<QString> parentId) override {
+    if (!m_context) co_return std::nullopt;
     auto shown =
         showCreateCollectionDialog(std::move(folders), m_context, std::move(folder), std::move(parentId));
     co_return co_await shown;

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -261,23 +262,45 @@ QCoro::Task<void> TeacherDashboardViewModel::_refreshCurrentView() {
   }
 }
 
+// The dialog may save the collection under another parent than the one it
+// was opened with: the reload follows where it went.
 QCoro::Task<void> TeacherDashboardViewModel::_createFolder(std::optional<TeacherFolder> parent) {
   const std::optional<QString> parentId = parent ? std::optional<QString>(parent->id) : std::nullopt;
   auto shown = m_tasks.guarded(m_dialogs->collectionDialog(m_allFolders, std::nullopt, parentId));
-  const bool saved = co_await shown;
+  const std::optional<TeacherFolder> saved = co_await shown;
   if (!saved) co_return;
-  if (!parentId || !m_currentFolder) {
+  rememberCreated(*saved);
+  const std::optional<QString> savedParent = normalizedFolderId(saved->parentFolderId);
+  if (!savedParent || !m_currentFolder) {
     auto reload = _loadData();
     co_await reload;
   } else {
-    auto reload = _loadFolderDetail(*parentId);
+    auto reload = _loadFolderDetail(*savedParent);
     co_await reload;
   }
 }
 
+void TeacherDashboardViewModel::rememberCreated(const TeacherFolder& folder) {
+  const bool known = std::any_of(m_allFolders.cbegin(), m_allFolders.cend(),
+                                 [&folder](const TeacherFolder& f) { return f.id == folder.id; });
+  if (!known) m_allFolders.append(withoutContents(folder));
+  auto& clipboard = MoveClipboardController::instance();
+  const std::optional<MoveClipboardItem>& cut = clipboard.item();
+  const std::optional<QString> parent = normalizedFolderId(folder.parentFolderId);
+  if (!cut || cut->type() != MoveClipboardItemType::folder || !parent ||
+      !cut->blockedFolderIds().contains(*parent)) {
+    return;
+  }
+  // A collection made inside the cut one is below it too.
+  QSet<QString> blocked = cut->blockedFolderIds();
+  blocked.insert(folder.id);
+  const MoveClipboardItem item = *cut;
+  clipboard.cut(item.id(), item.source(), item.sourceFolderId(), item.title(), item.type(), blocked);
+}
+
 QCoro::Task<void> TeacherDashboardViewModel::_editFolder(TeacherFolder folder) {
   auto shown = m_tasks.guarded(m_dialogs->collectionDialog(m_allFolders, folder, std::nullopt));
-  const bool saved = co_await shown;
+  const std::optional<TeacherFolder> saved = co_await shown;
   if (!saved) co_return;
   if (isOpen(folder.id)) {
     auto reload = _loadFolderDetail(folder.id);
@@ -325,9 +348,30 @@ QCoro::Task<void> TeacherDashboardViewModel::_deleteFolder(TeacherFolder folder)
     co_return;
   }
   notify(QStringLiteral("Collection deleted"), StudioNoticeKind::success);
+  forgetDeletedCut(MoveClipboardItemType::folder, folder.id);
   if (isOpen(folder.id)) _goRoot();
   auto reload = _loadData();
   co_await reload;
+}
+
+void TeacherDashboardViewModel::forgetDeletedCut(MoveClipboardItemType type, const QString& id) {
+  auto& clipboard = MoveClipboardController::instance();
+  const std::optional<MoveClipboardItem>& cut = clipboard.item();
+  if (!cut) return;
+  if (cut->type() == type && cut->id() == id) {
+    clipboard.clearIfCut(type, id);
+    return;
+  }
+  if (type != MoveClipboardItemType::folder) return;
+  // The service deletes what the collection holds, at every depth.
+  const auto deleted = std::find_if(m_allFolders.cbegin(), m_allFolders.cend(),
+                                    [&id](const TeacherFolder& f) { return f.id == id; });
+  const QSet<QString> subtree =
+      deleted == m_allFolders.cend() ? QSet<QString>{id} : folderSubtreeIds(*deleted, m_allFolders);
+  const bool inside = cut->type() == MoveClipboardItemType::folder
+                          ? subtree.contains(cut->id())
+                          : subtree.contains(normalizedFolderId(cut->sourceFolderId()).value_or(QString()));
+  if (inside) clipboard.clearIfCut(cut->type(), cut->id());
 }
 
 void TeacherDashboardViewModel::_cutFolder(const TeacherFolder& folder) {
@@ -363,6 +407,7 @@ QCoro::Task<void> TeacherDashboardViewModel::_deleteVideo(Video video) {
     co_return;
   }
   notify(QStringLiteral("Video deleted"), StudioNoticeKind::success);
+  forgetDeletedCut(MoveClipboardItemType::video, video.id);
   if (!m_currentFolder) co_return;
   auto reload = _loadFolderDetail(m_currentFolder->id);
   co_await reload;

@@ -15,6 +15,7 @@
 #include "core/base/async.h"
 #include "core/community/subscription.h"
 #include "core/community/subscription_service.h"
+#include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder.h"
 #include "core/library/teacher_folder_service.h"
 #include "core/library/video.h"
@@ -42,11 +43,12 @@ class StudioDialogs {
   StudioDialogs(const StudioDialogs&) = delete;
   StudioDialogs& operator=(const StudioDialogs&) = delete;
 
-  // Creates a collection (no `folder`; `parentId` preselected) or edits
-  // `folder`; true once it was saved.
-  virtual QCoro::Task<bool> collectionDialog(QList<TeacherFolder> folders,
-                                             std::optional<TeacherFolder> folder,
-                                             std::optional<QString> parentId) = 0;
+  // Creates a collection (no `folder`; `parentId` preselected, the teacher
+  // may pick another) or edits `folder`; the collection as saved, none when
+  // nothing was.
+  virtual QCoro::Task<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
+                                                                     std::optional<TeacherFolder> folder,
+                                                                     std::optional<QString> parentId) = 0;
   // Posts a lesson into `collectionId` (none: the dialog's own choice);
   // true once a lesson was posted.
   virtual QCoro::Task<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) = 0;
@@ -170,6 +172,12 @@ class TeacherDashboardViewModel final : public QObject {
   void applyContent();
   bool isOpen(const QString& folderId) const { return m_currentFolder && m_currentFolder->id == folderId; }
   QCoro::Task<void> decide(QString subscriptionId, bool approve);
+  // Keeps the list of all collections, and the blocked ids of a collection
+  // cut above it, current with a collection made since the last full load.
+  void rememberCreated(const TeacherFolder& folder);
+  // Drops the cut item when the delete took it away: the item itself, or
+  // anything cut inside a deleted collection.
+  void forgetDeletedCut(MoveClipboardItemType type, const QString& id);
 
   std::unique_ptr<StudioDialogs> m_dialogs;
   std::function<void(std::function<void()>)> m_afterFrame;

@@ -428,7 +428,11 @@ class TestCollectionDialog : public QObject {
 
     const auto result = awaitTask(std::move(shown));
     QVERIFY(result.ok());
-    QCOMPARE(result.get(), true);
+    // The answer tells where the collection went: the parent chosen, not the
+    // one the dialog opened with.
+    QVERIFY(result.get());
+    QCOMPARE(result.get()->title, QStringLiteral("Unit 9"));
+    QCOMPARE(result.get()->parentFolderId, std::optional(QStringLiteral("teacher-c02")));
     const dev::Json sent = saves(*env).front().json();
     QCOMPARE(
         QString::fromStdString(sent.dump()),
@@ -472,7 +476,7 @@ class TestCollectionDialog : public QObject {
     QTest::mouseClick(dialog->actionButton(CreateCollectionDialog::kCancelKey), Qt::LeftButton);
     const auto result = awaitTask(std::move(shown));
     QVERIFY(result.ok());
-    QCOMPARE(result.get(), false);
+    QVERIFY(!result.get());
   }
 
   // No collections: no drop-down. A stored thumbnail without a scheme loads
@@ -502,7 +506,7 @@ class TestCollectionDialog : public QObject {
     QCOMPARE(box->imageView()->source(), AppConfig::serverBaseUrl() + stored);
     QTRY_COMPARE(box->imageView()->state(), NetworkImage::State::loaded);
     closeAppDialog(dialog);
-    QCOMPARE(awaitTask(std::move(shown)).get(), false);
+    QVERIFY(!awaitTask(std::move(shown)).get());
 
     folder.thumbnailUrl = QStringLiteral("/t/1.jpg");
     CreateCollectionDialog other({}, folder, std::nullopt);
@@ -527,7 +531,7 @@ class TestCollectionDialog : public QObject {
     QCOMPARE(GlassNotification::current()->property("notificationType").toInt(),
              int(GlassNotificationType::info));
     closeAppDialog(dialog);
-    QCOMPARE(awaitTask(std::move(shown)).get(), false);
+    QVERIFY(!awaitTask(std::move(shown)).get());
   }
 };
 

@@ -46,6 +46,10 @@ QString folderGet(const QString& id) { return QStringLiteral("GET /api/v1/folder
 struct DialogLog {
   QStringList calls;
   QList<bool> answers;
+  // A collection dialog answered yes saves for real under this parent (""
+  // the top level), as a teacher who picks another parent would; without
+  // it the save is only reported, under the parent the dialog was given.
+  std::optional<QString> saveUnder;
   bool next() { return answers.isEmpty() ? false : answers.takeFirst(); }
 };
 
@@ -53,13 +57,27 @@ class RecordingDialogs final : public StudioDialogs {
  public:
   explicit RecordingDialogs(std::shared_ptr<DialogLog> log) : m_log(std::move(log)) {}
 
-  QCoro::Task<bool> collectionDialog(QList<TeacherFolder> folders, std::optional<TeacherFolder> folder,
-                                     std::optional<QString> parentId) override {
+  QCoro::Task<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
+                                                             std::optional<TeacherFolder> folder,
+                                                             std::optional<QString> parentId) override {
     m_log->calls << QStringLiteral("collection %1 edit=%2 parent=%3")
                         .arg(folders.size())
                         .arg(folder ? folder->id : QStringLiteral("-"))
                         .arg(parentId.value_or(QStringLiteral("-")));
-    co_return m_log->next();
+    if (!m_log->next()) co_return std::nullopt;
+    if (folder) co_return folder;
+    if (m_log->saveUnder) {
+      const TeacherFolderService service;
+      NewFolder created{.title = QStringLiteral("New %1").arg(++m_created),
+                        .parentFolderId = m_log->saveUnder->isEmpty() ? std::nullopt : m_log->saveUnder,
+                        .scope = QStringLiteral("creator")};
+      auto save = service.createFolder(created);
+      co_return co_await save;
+    }
+    TeacherFolder reported;
+    reported.id = QStringLiteral("reported-new");
+    reported.parentFolderId = parentId;
+    co_return reported;
   }
   QCoro::Task<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) override {
     m_log->calls << QStringLiteral("post %1 into=%2").arg(folders.size()).arg(collectionId.value_or("-"));
@@ -80,6 +98,7 @@ class RecordingDialogs final : public StudioDialogs {
 
  private:
   std::shared_ptr<DialogLog> m_log;
+  int m_created = 0;
 };
 
 struct Notice {
@@ -455,6 +474,125 @@ class TestTeacherDashboardViewModel : public QObject {
       QCOMPARE(f.notices[0].kind, info ? StudioNoticeKind::info : StudioNoticeKind::success);
     }
     if (!answer) QVERIFY(f.env->service().requests().empty());
+  }
+
+  // The dialog saves the new collection somewhere else than it was opened
+  // for: the view and the list of all collections follow where it went.
+  void aNewCollectionShowsWhereItWasSaved_data() {
+    QTest::addColumn<QString>("openAt");
+    QTest::addColumn<QString>("parent");     // given to the dialog
+    QTest::addColumn<QString>("saveUnder");  // chosen in it ("" the top level)
+    QTest::addColumn<QString>("viewAfter");
+    QTest::newRow("inside A, saved under B") << "teacher-c01" << "teacher-c01" << "teacher-c04" << "teacher-c04";
+    QTest::newRow("inside A, saved at the top level") << "teacher-c01" << "teacher-c01" << "" << "";
+    QTest::newRow("at the root, saved under B") << "" << "" << "teacher-c04" << "";
+  }
+  void aNewCollectionShowsWhereItWasSaved() {
+    QFETCH(QString, openAt);
+    QFETCH(QString, parent);
+    QFETCH(QString, saveUnder);
+    QFETCH(QString, viewAfter);
+    Fixture f;
+    QVERIFY(f.started());
+    if (!openAt.isEmpty()) QVERIFY(f.open(openAt));
+    f.settle();
+    f.dialogs->answers = {true};
+    f.dialogs->saveUnder = saveUnder;
+    QVERIFY(f.run(f.vm->_createFolder(parent.isEmpty() ? std::nullopt : std::optional(f.folder(parent)))));
+    f.settle();
+    QCOMPARE(f.vm->currentFolderId().value_or(QString()), viewAfter);
+    const QList<TeacherFolder> shown = viewAfter.isEmpty() ? f.vm->_topLevelFolders() : f.vm->subfolders();
+    bool listed = false;
+    for (const TeacherFolder& folder : shown) listed = listed || folder.title == QLatin1String("New 1");
+    // Shown when the view is where it went (from the root the view stays there).
+    QCOMPARE(listed, viewAfter == saveUnder);
+    bool known = false;
+    for (const TeacherFolder& folder : f.vm->allFolders())
+      known = known || (folder.title == QLatin1String("New 1") &&
+                        folder.parentFolderId.value_or(QString()) == saveUnder);
+    QVERIFY(known);
+  }
+
+  // A collection made inside A is below A: cut A, and "Move Here" is refused
+  // there, whichever came first.
+  void aCutCollectionCannotGoIntoItsNewChild() {
+    for (const bool cutFirst : {false, true}) {
+      cleanup();
+      Fixture f;
+      QVERIFY(f.started());
+      if (cutFirst) f.cut("folder:teacher-c04");
+      QVERIFY(f.open("teacher-c04"));
+      f.dialogs->answers = {true};
+      f.dialogs->saveUnder = QStringLiteral("teacher-c04");
+      QVERIFY(f.run(f.vm->_createFolder(f.folder("teacher-c04"))));
+      f.settle();
+      QCOMPARE(f.vm->subfolders().size(), 1);
+      const TeacherFolder child = f.vm->subfolders().first();
+      if (!cutFirst) {
+        f.vm->_goRoot();
+        f.cut("folder:teacher-c04");
+        QVERIFY(f.open("teacher-c04"));
+      }
+      QVERIFY(f.open(child.id));
+      f.settle();
+      f.env->service().clearRequests();
+      QVERIFY2(!MoveClipboardController::instance().canMoveTo(child.id), cutFirst ? "cut first" : "made first");
+      QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
+      QVERIFY(f.env->service().requests().empty());
+      QVERIFY(MoveClipboardController::instance().item());
+    }
+  }
+
+  // A delete that takes the cut item away clears the cut; any other leaves it.
+  void aDeleteClearsTheCutItCovers_data() {
+    QTest::addColumn<QString>("cutAt");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("deleted");  // "folder:<id>" or "video:<id>", deleted from teacher-c01
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("stillCut");
+    QTest::newRow("the cut lesson") << "teacher-c01" << "video:teach001-lesson" << "video:teach001-lesson"
+                                    << false << false;
+    QTest::newRow("the cut collection") << "teacher-c01" << "folder:teacher-c05" << "folder:teacher-c05"
+                                        << false << false;
+    QTest::newRow("a collection below the cut one's parent") << "" << "folder:teacher-c01"
+                                                             << "folder:teacher-c05" << false << true;
+    QTest::newRow("the collection holding the cut one") << "teacher-c05" << "folder:teacher-c08"
+                                                        << "folder:teacher-c05" << false << false;
+    QTest::newRow("the collection holding the cut lesson") << "teacher-c05" << "video:teach002-lesson"
+                                                           << "folder:teacher-c05" << false << false;
+    QTest::newRow("another lesson") << "teacher-c01" << "video:teach001-lesson" << "video:teach005-lesson"
+                                    << false << true;
+    QTest::newRow("a failed delete") << "teacher-c01" << "video:teach001-lesson" << "video:teach001-lesson"
+                                     << true << true;
+  }
+  void aDeleteClearsTheCutItCovers() {
+    QFETCH(QString, cutAt);
+    QFETCH(QString, item);
+    QFETCH(QString, deleted);
+    QFETCH(bool, fails);
+    QFETCH(bool, stillCut);
+    Fixture f;
+    QVERIFY(f.started());
+    if (!cutAt.isEmpty()) QVERIFY(f.openAnywhere(cutAt));
+    f.cut(item);
+    QVERIFY(MoveClipboardController::instance().item());
+    f.vm->_goRoot();
+    QVERIFY(f.open("teacher-c01"));
+    f.settle();
+    const QString id = deleted.section(':', 1);
+    f.dialogs->answers = {true};
+    if (deleted.startsWith("video")) {
+      if (fails) f.env->service().addFault({"DELETE", "/api/v1/videos/" + id.toStdString(), 500, R"({"detail":"x"})"});
+      Video lesson;
+      for (const Video& video : f.vm->videos())
+        if (video.id == id) lesson = video;
+      QCOMPARE(lesson.id, id);
+      QVERIFY(f.run(f.vm->_deleteVideo(lesson)));
+    } else {
+      QVERIFY(f.run(f.vm->_deleteFolder(f.folder(id))));
+    }
+    f.settle();
+    QCOMPARE(MoveClipboardController::instance().item().has_value(), stillCut);
   }
 
   void upAndTheCrumbsFollowThePath() {
