@@ -1,5 +1,6 @@
 #include "ui/app/app_startup.h"
 
+#include "core/config/app_config.h"
 #include "core/library/library_workspace.h"
 #include "core/workspace/workspace_library_bridge.h"
 #include "media/audio_recorder_module.h"
@@ -13,14 +14,18 @@
 #include "ui/app/dev_seams.h"
 #include "ui/app/main_window.h"
 #include "ui/kit/after_frame.h"
+#include "ui/kit/network_image.h"
 #include "ui/pickers/file_picker.h"
 #include "ui/shell/window_control.h"
 #include "ui/theme/app_assets.h"
 
 #include <QTimer>
+#include <QUrl>
 
 AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
   LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+  // Pictures travel no less safely than the service's own answers.
+  NetworkImage::setHttpsOnly(QUrl(AppConfig::serverBaseUrl()).scheme() == QLatin1String("https"));
   PracticeEmbeddedViews::install(std::make_unique<AppPracticeViews>());
   installAppVocabularyViews();
   installAppPlayerViews();

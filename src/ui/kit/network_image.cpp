@@ -22,6 +22,7 @@
 namespace {
 
 int g_transferTimeoutMs = 30'000;
+bool g_httpsOnly = false;
 
 // Images are fetched without the API client: they are plain addresses that
 // carry no token.
@@ -101,6 +102,18 @@ NetworkImage::~NetworkImage() {
 
 void NetworkImage::setTransferTimeoutForTesting(int milliseconds) { g_transferTimeoutMs = milliseconds; }
 
+void NetworkImage::setHttpsOnly(bool httpsOnly) { g_httpsOnly = httpsOnly; }
+
+// Addresses come from other people (a teacher's avatar): a file: or share
+// address would make the system open a path on another host, handing it
+// the user's credentials, so only web addresses with a host are fetched.
+bool NetworkImage::isFetchable(const QString& url) {
+  const QUrl parsed(url, QUrl::StrictMode);
+  if (!parsed.isValid() || parsed.host().isEmpty()) return false;
+  const QString scheme = parsed.scheme().toLower();
+  return scheme == QLatin1String("https") || (!g_httpsOnly && scheme == QLatin1String("http"));
+}
+
 void NetworkImage::setUrl(const QString& url) { start(url, false); }
 
 void NetworkImage::setFilePath(const QString& path) { start(path, true); }
@@ -135,6 +148,10 @@ void NetworkImage::start(const QString& source, bool isFile) {
   m_scaled = QPixmap();
   if (source.isEmpty()) {
     setState(State::empty);
+    return;
+  }
+  if (!isFile && !isFetchable(source)) {
+    setState(State::failed);
     return;
   }
   const QSize target = decodeTarget();

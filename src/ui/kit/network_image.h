@@ -33,7 +33,9 @@ class NetworkImage : public QWidget {
   explicit NetworkImage(QWidget* parent = nullptr);
   ~NetworkImage() override;
 
-  // An http(s) address; an empty text clears the view.
+  // An http(s) address; an empty text clears the view. Any other address
+  // (file:, a share, data:, or http while only https is allowed) is never
+  // fetched: the view shows its placeholder.
   void setUrl(const QString& url);
   // An image file on the local disk; an empty text clears the view.
   void setFilePath(const QString& path);
@@ -56,6 +58,11 @@ class NetworkImage : public QWidget {
 
   // How long a fetch may wait for the next bytes before it fails.
   static void setTransferTimeoutForTesting(int milliseconds);
+  // Whether plain http addresses are refused too: set at start-up when the
+  // service itself is reached over https.
+  static void setHttpsOnly(bool httpsOnly);
+  // Whether setUrl would fetch this address.
+  static bool isFetchable(const QString& url);
 
  Q_SIGNALS:
   void stateChanged(NetworkImage::State state);
