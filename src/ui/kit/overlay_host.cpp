@@ -241,14 +241,19 @@ QImage OverlayHost::renderBelow(const QWidget* overlay, const QRect& region) con
   image.fill(QColor(0x12, 0x12, 0x12));
   if (area.isEmpty()) return image;
   QPainter painter(&image);
-  auto paint = [&](QWidget* w) {
+  auto paint = [&](QWidget* w, QWidget::RenderFlags flags) {
     if (!w || !w->isVisible()) return;
     const QRect local = area.translated(-w->pos()).intersected(w->rect());
     if (local.isEmpty()) return;
-    // The pages may be masked while a route hides them (updatePagesCover).
-    w->render(&painter, w->pos() + local.topLeft() - area.topLeft(), QRegion(local),
-              QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    w->render(&painter, w->pos() + local.topLeft() - area.topLeft(), QRegion(local), flags);
   };
+  // The pages may be masked while a route hides them (updatePagesCover).
+  const QWidget::RenderFlags pages = QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask;
+  // A route draws no background of its own on screen: a translucent barrier
+  // (a bottom sheet's) lets the page show through, so its window background
+  // must not be drawn here either, or a dialog over the sheet would blur a
+  // dark window instead of the page.
+  const QWidget::RenderFlags routes = QWidget::DrawChildren;
   // What a route at rest hides whole need not be drawn beneath it.
   qsizetype first = 0;
   for (qsizetype i = 0; i < m_routes.size(); ++i) {
@@ -256,11 +261,11 @@ QImage OverlayHost::renderBelow(const QWidget* overlay, const QRect& region) con
     if (!route || route == overlay) break;
     if (route->hidesPagesWhole()) first = i + 1;
   }
-  if (first == 0) paint(m_pages);
+  if (first == 0) paint(m_pages, pages);
   for (qsizetype i = std::max<qsizetype>(first - 1, 0); i < m_routes.size(); ++i) {
     const auto& route = m_routes.at(i);
     if (!route || route.data() == overlay) break;
-    paint(route);
+    paint(route, routes);
   }
   return image;
 }

@@ -9,6 +9,7 @@
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/modern_tooltip.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/styled_widgets.h"
 #include "ui/kit/text_bar.h"
@@ -287,6 +288,34 @@ class KitTest : public QObject {
     counter->update();
     QTRY_VERIFY(counter->paints > hidden);
     ModalRoute::setTransitionTimesForTesting(std::nullopt, std::nullopt);
+  }
+
+  // A dialog over a bottom sheet blurs the page as the sheet's translucent
+  // barrier shows it, not a dark window: the sheet's route draws no
+  // background of its own.
+  void dialogOverASheetBlursThePage() {
+    KitWindow window;
+    window.page()->setAutoFillBackground(true);
+    QPalette palette = window.page()->palette();
+    palette.setColor(QPalette::Window, QColor(255, 40, 40));
+    window.page()->setPalette(palette);
+    QVERIFY(window.showAndWait());
+    auto sheet = showAppBottomSheet(window.page(), new TextView(QStringLiteral("A sheet"), TextStyles::bodyLarge()));
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    auto dialog = showAppDialogRaw(window.page(), simpleDialog(true));
+    QVERIFY(waitForOverlaysIdle(window.host()));
+    ModalRoute* route = window.host()->topRoute();
+    const QImage backdrop = route->backdrop().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!backdrop.isNull());
+    // A corner far from the sheet and the dialog: the red page behind two
+    // barriers of black at 54 % (255 x 0.46 x 0.46 = 54).
+    const QRgb corner = backdrop.pixel(8, 8);
+    QVERIFY2(qRed(corner) >= 40 && qRed(corner) > 2 * qGreen(corner),
+             qPrintable(QStringLiteral("#%1").arg(corner & 0xffffff, 6, 16, QLatin1Char('0'))));
+    closeAppDialog(route->content());
+    QVERIFY(awaitTask(std::move(dialog)).ok());
+    closeAppDialog(window.host()->topRoute()->content());
+    QVERIFY(awaitTask(std::move(sheet)).ok());
   }
 
   // Around a dialog at rest the route paints a frame of rectangles: each is
