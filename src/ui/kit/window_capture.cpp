@@ -5,17 +5,20 @@
 #include <QScreen>
 #include <QWidget>
 
-QPixmap captureAsShown(QWidget* widget) {
+QPixmap captureFromWindowSystem(QWidget* widget) {
   if (!widget) return {};
   QWidget* window = widget->window();
-  if (QGuiApplication::platformName() == QLatin1String("xcb") && window->isVisible() && window->screen()) {
-    // Paint what is pending and hand it to the server before reading back.
-    window->repaint();
-    QCoreApplication::processEvents();
-    const QPoint at = widget->mapTo(window, QPoint(0, 0));
-    QPixmap shot =
-        window->screen()->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height());
-    if (!shot.isNull()) return shot;
-  }
-  return widget->grab();
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->isVisible() || !window->screen())
+    return {};
+  // Paint what is pending and hand it to the server before reading back.
+  window->repaint();
+  QCoreApplication::processEvents();
+  const QPoint at = widget->mapTo(window, QPoint(0, 0));
+  return window->screen()->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height());
+}
+
+QPixmap captureAsShown(QWidget* widget) {
+  if (!widget) return {};
+  QPixmap shot = captureFromWindowSystem(widget);
+  return shot.isNull() ? widget->grab() : shot;
 }

@@ -10,3 +10,9 @@
 class QWidget;
 
 QPixmap captureAsShown(QWidget* widget);
+
+// The picture read from the X server only: null on another platform, for a
+// hidden window or when the server gives nothing. Tests that check how the
+// window was composed use it, so that they cannot pass on the widget's own
+// rendering.
+QPixmap captureFromWindowSystem(QWidget* widget);

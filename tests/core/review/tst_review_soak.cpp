@@ -33,7 +33,10 @@ constexpr int kGrades = 2000;
 constexpr int kCardsPerUser = 25;
 // The client gives up after this; a delayed request past it still reaches
 // the service, which applies it: the case that makes resending dangerous.
-constexpr double kTimeoutSeconds = 0.15;
+// Both stretch with the build's slowness, so that an ordinary request still
+// ends within the time-out and a delayed one still ends past it.
+constexpr double kTimeoutSeconds = 0.15 * kWaitScale;
+constexpr int kPastTheTimeoutMs = 250 * kWaitScale;
 
 // Background work whose outcome the test reads from the end state only.
 QCoro::Task<void> ignoreFailure(QCoro::Task<void> task) {
@@ -130,7 +133,7 @@ class TestReviewSoak : public QObject {
       } else if (roll < 50) {
         env.service().addFault(gradeFault(0, "", 20 + pick(60)));
       } else if (roll < 60) {
-        env.service().addFault(gradeFault(0, "", 250));  // past the client's time-out
+        env.service().addFault(gradeFault(0, "", kPastTheTimeoutMs));
       } else if (roll < 70) {
         env.service().addFault(gradeFault(401, R"({"detail":"Could not validate credentials"})", 0));
       } else if (roll < 76 || roll == 999) {
@@ -178,7 +181,7 @@ class TestReviewSoak : public QObject {
             return ReviewCoordinator::instance().isSyncRunning(u);
           });
         },
-        std::chrono::seconds(150)));  // room for a sanitized build
+        std::chrono::seconds(150)));
     for (std::size_t i = 0; i < users.size(); ++i) {
       switchTo(static_cast<int>(i));
       auto refreshed = awaitTask(repo.refreshCards(users[i]));

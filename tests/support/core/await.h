@@ -17,6 +17,17 @@
 #include <stdexcept>
 #include <variant>
 
+// How many times longer a test may wait in an instrumented build: its code
+// runs several times slower under AddressSanitizer, and more so beside other
+// work, so a limit on a wait is stretched by this factor rather than let a
+// slow but correct run fail.
+inline constexpr int kWaitScale =
+#if defined(__SANITIZE_ADDRESS__)
+    4;
+#else
+    1;
+#endif
+
 template <typename T>
 struct Outcome {
   using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
@@ -67,15 +78,15 @@ QCoro::Task<void> capture(std::shared_ptr<Outcome<T>> out, QCoro::Task<T> task) 
 }
 }  // namespace test_detail
 
-// Runs the event loop until the task finishes or `timeout` passes (then
-// finished is false).
+// Runs the event loop until the task finishes or `timeout` (times
+// kWaitScale) passes (then finished is false).
 template <typename T>
 Outcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   auto out = std::make_shared<Outcome<T>>();
   test_detail::capture<T>(out, std::move(task));
   QElapsedTimer elapsed;
   elapsed.start();
-  while (!out->finished && elapsed.elapsed() < timeout.count()) {
+  while (!out->finished && elapsed.elapsed() < timeout.count() * kWaitScale) {
     QEventLoop loop;
     QTimer::singleShot(5, &loop, &QEventLoop::quit);
     loop.exec();
@@ -83,13 +94,14 @@ Outcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = st
   return *out;
 }
 
-// Spins the event loop until `done()` holds or the time-out passes.
+// Spins the event loop until `done()` holds or the time-out (times
+// kWaitScale) passes.
 template <typename Pred>
 bool spinUntil(Pred done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   QElapsedTimer elapsed;
   elapsed.start();
   while (!done()) {
-    if (elapsed.elapsed() >= timeout.count()) return false;
+    if (elapsed.elapsed() >= timeout.count() * kWaitScale) return false;
     QEventLoop loop;
     QTimer::singleShot(2, &loop, &QEventLoop::quit);
     loop.exec();

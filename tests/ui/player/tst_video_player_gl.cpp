@@ -31,6 +31,8 @@
 #include <QPointer>
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTest>
 
@@ -184,6 +186,10 @@ class TestVideoPlayerGl : public QObject {
     QTest::keyClick(screen->focusElement(), Qt::Key_Space);
     QTRY_VERIFY(!screen->viewModel().controller()->value().isPlaying);
     QTRY_VERIFY(screen->viewModel().isPaused());
+    // How far the clip played meanwhile depends on the machine's load: back
+    // inside the first line, so that Right has a next line to go to.
+    QVERIFY(awaitTask(screen->viewModel().controller()->seekTo(500ms)).ok());
+    QTRY_VERIFY(std::abs(screen->viewModel().controller()->value().position.count() - 500'000) < 100'000);
 
     // As a user goes on: Right jumps to the next line, a click on a word
     // opens the word sheet (paused), Escape closes it; full screen and
@@ -223,6 +229,9 @@ class TestVideoPlayerGl : public QObject {
   // button, the seek bar and the shown line have the colours the widgets
   // draw over the picture; the picture does not cover them.
   void overlaysShowOverThePicture() {
+    // Only the X server's picture shows how the window was composed; a
+    // widget's own rendering draws the overlays whatever the server shows.
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     // Below the 48-pixel title bar a stack of 960 x 720, 4:3 like the clip:
     // the picture fills it to its edges.
     Gallery g(QSize(960, 768));
@@ -238,7 +247,10 @@ class TestVideoPlayerGl : public QObject {
     auto* controls = g.screen->findChild<VideoControlsOverlay*>();
     QVERIFY(controls);
     QTRY_VERIFY(controls->model()._controlsVisible);
-    QTest::qWait(450);  // the bar's fade-in and a repaint
+    // The bar's fade-in has ended (the capture repaints before it reads).
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(controls->expandedBar()->graphicsEffect());
+    QVERIFY(fade);
+    QTRY_COMPARE(fade->opacity(), 1.0);
 
     const QRgb picture = qRgb(MediaFixtures::kClipRed, MediaFixtures::kClipGreen, MediaFixtures::kClipBlue);
     // The clip plays on, so its subtitle line (and the controls with the
@@ -266,7 +278,8 @@ class TestVideoPlayerGl : public QObject {
       QVERIFY(seekBar);
       parts = {{"play button", play}, {"seek bar", seekBar}, {"subtitle line", overlay->wordViews().first()}};
       drawn = g.window.grab().toImage();
-      shown = captureAsShown(&g.window).toImage();
+      shown = captureFromWindowSystem(&g.window).toImage();
+      QVERIFY(!shown.isNull());
     }
     QVERIFY(stillShown());
     QVERIFY(shown.save(QDir(galleryDir()).filePath(QStringLiteral("player-over-colour.png"))));
