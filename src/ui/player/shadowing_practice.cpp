@@ -283,6 +283,10 @@ QCoro::Task<void> ShadowingPractice::_togglePlayMyVoice() {
     co_await speaking;
     _isPlayingVoice = true;
     rebuild();
+    // A short take can reach its end before the play request answers; its
+    // last tick then came while the preview was not yet marked as playing,
+    // and no tick follows at the end of the file.
+    _onVoicePlayerTick();
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("Could not play a shadowing take"), error);
     notify(QStringLiteral("Could not play your recording: ") + exceptionText(error));

@@ -95,6 +95,7 @@ QCoro::Task<void> FakeVideoBackend::dispose(qint64 textureId) {
 QCoro::Task<void> FakeVideoBackend::play(qint64 textureId) {
   record(QStringLiteral("play"), textureId);
   if (plainBehaviour && find(textureId)) pushEvent(textureId, VideoEvent::playingState(true));
+  if (onPlay) onPlay(textureId);
   co_return;
 }
 

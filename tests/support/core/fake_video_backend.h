@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +55,8 @@ class FakeVideoBackend final : public VideoPlayerBackend {
   std::chrono::milliseconds createDelay{0};
   // Seeks stay in flight until completeSeeks (or the player's disposal).
   bool holdSeeks = false;
+  // Runs inside play, before it answers (a file that ends before then).
+  std::function<void(qint64 textureId)> onPlay;
 
   // Pushing into a player's stream.
   void pushEvent(qint64 textureId, VideoEvent event);

@@ -325,6 +325,27 @@ class TestShadowingPractice : public QObject {
     QCOMPARE(rig.videoCalls(), (QStringList{QStringLiteral("pause"), QStringLiteral("setVolume 1")}));
   }
 
+  // A short take can end before its play request answers: the preview still
+  // ends, and the video gets its volume back.
+  void aTakeThatEndsBeforePlayAnswers() {
+    Rig rig;
+    QVERIFY(rig.open(kThreeLines));
+    QVERIFY(rig.enterAt(ms(11000)));
+    QVERIFY(rig.finishTake());
+    const qint64 video = rig.video();
+    rig.backend.onPlay = [&rig, video](qint64 texture) {
+      if (texture == video) return;
+      rig.backend.pushPosition(texture, Duration(60s));
+      rig.setPlaying(texture, false);
+    };
+    rig.clearCalls();
+    rig.practice()._buildShadowingOverlay().onPlayMyVoice();
+    QTRY_VERIFY(rig.videoCalls().endsWith(QStringLiteral("setVolume 1")));
+    QVERIFY(!rig.practice().isPlayingVoice());
+    QCOMPARE(rig.practice().phase(), ShadowingPhase::review);
+    rig.backend.onPlay = nullptr;
+  }
+
   // "Original" while the voice plays: the voice pauses, the line replays at
   // the restored volume and stops at its end, back in review.
   void originalWhileTheVoicePlays() {
