@@ -75,7 +75,7 @@ QPixmap iconPixmap(const QString& name, const QColor& color, int size, qreal dev
   ensureResources();
   static QCache<QString, QPixmap> cache(256);
   const QString key =
-      QStringLiteral("%1|%2|%3|%4").arg(color.rgba()).arg(size).arg(devicePixelRatio).arg(name);
+      QStringLiteral("%1|%2|%3|").arg(color.rgba()).arg(size).arg(devicePixelRatio) + name;
   if (const QPixmap* hit = cache.object(key)) return *hit;
 
   const int px = static_cast<int>(std::ceil(size * devicePixelRatio));

@@ -17,7 +17,7 @@ QStringList cuesOf(const std::string& vtt) {
   const auto cues = dev::TranscriptState::parseCues(vtt);
   if (!cues) return out;
   for (const auto& cue : *cues) {
-    out << QStringLiteral("%1-%2|%3").arg(cue.start).arg(cue.end).arg(QString::fromStdString(cue.text));
+    out << QStringLiteral("%1-%2|").arg(cue.start).arg(cue.end) + QString::fromStdString(cue.text);
   }
   return out;
 }
