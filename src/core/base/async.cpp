@@ -142,3 +142,22 @@ QCoro::Task<void> whenAll(std::vector<QCoro::Task<void>> tasks) {
   }
   if (first) std::rethrow_exception(first);
 }
+
+OneAtATime::Turn& OneAtATime::Turn::operator=(Turn&& other) noexcept {
+  if (this != &other) {
+    finish();
+    m_busy = std::move(other.m_busy);
+  }
+  return *this;
+}
+
+void OneAtATime::Turn::finish() {
+  if (m_busy) *m_busy = false;
+  m_busy.reset();
+}
+
+std::optional<OneAtATime::Turn> OneAtATime::tryStart() {
+  if (*m_busy) return std::nullopt;
+  *m_busy = true;
+  return Turn(m_busy);
+}

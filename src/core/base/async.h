@@ -362,6 +362,41 @@ class TaskScope final {
   std::shared_ptr<State> m_state;
 };
 
+// One press at a time for a control whose press starts async work (opening
+// a dialog or a preview, a fetch before a dialog): a press while an earlier
+// one still runs does nothing. The turn a press takes ends when the coroutine
+// holding it ends, also when it is cancelled or its owner is gone, so the
+// control never stays locked.
+class OneAtATime final {
+ public:
+  class Turn {
+   public:
+    Turn(Turn&& other) noexcept : m_busy(std::move(other.m_busy)) {}
+    Turn& operator=(Turn&& other) noexcept;
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn() { finish(); }
+    // Ends the turn before the coroutine does (a dialog closed, say).
+    void finish();
+
+   private:
+    friend class OneAtATime;
+    explicit Turn(std::shared_ptr<bool> busy) : m_busy(std::move(busy)) {}
+    std::shared_ptr<bool> m_busy;
+  };
+
+  OneAtATime() : m_busy(std::make_shared<bool>(false)) {}
+  OneAtATime(const OneAtATime&) = delete;
+  OneAtATime& operator=(const OneAtATime&) = delete;
+
+  // A turn, or nothing while an earlier turn runs.
+  std::optional<Turn> tryStart();
+  bool busy() const { return *m_busy; }
+
+ private:
+  std::shared_ptr<bool> m_busy;
+};
+
 // Waits for `task` at most `limit` and tells whether it ended in that time
 // (in success or failure: its outcome is for its other awaiters). The task
 // runs on to its end either way.

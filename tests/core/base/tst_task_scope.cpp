@@ -38,6 +38,8 @@ class Owner final {
   void startWork(int ms, int* ended) { m_tasks.launch(work(ms, ended), QStringLiteral("Work")); }
   void startCheckedWork(int ms, int* ended) { m_tasks.launch(checkedWork(ms, ended)); }
   void startLoad(int value, int ms, int* ended) { m_tasks.launch(load(value, ms, ended)); }
+  void startPress(int value, int ms, int* ended) { m_tasks.launch(press(value, ms, ended)); }
+  bool pressing() const { return m_presses.busy(); }
   void startFailingStep(int ms, int* ended) { m_tasks.launch(failingStep(ms, ended)); }
   void startFailing(int ms, bool standard) { m_tasks.launch(fail(ms, standard), QStringLiteral("Saving")); }
 
@@ -66,6 +68,15 @@ class Owner final {
       m_seen->append(QStringLiteral("caught ") + exceptionText(error));
     }
   }
+  // A press that opens something slow: a second press meanwhile does nothing.
+  QCoro::Task<void> press(int value, int ms, int* ended) {
+    FrameEnd end{ended};
+    auto turn = m_presses.tryStart();
+    if (!turn) co_return;
+    auto step = m_tasks.guarded(valueAfter(value, ms));
+    const int opened = co_await step;
+    m_seen->append(QStringLiteral("press %1").arg(opened));
+  }
   QCoro::Task<void> load(int value, int ms, int* ended) {
     FrameEnd end{ended};
     auto current = m_tasks.startLoad();
@@ -80,6 +91,7 @@ class Owner final {
   }
 
   QStringList* m_seen;
+  OneAtATime m_presses;
   TaskScope m_tasks{QStringLiteral("Owner")};
 };
 
@@ -156,6 +168,36 @@ class TestTaskScope : public QObject {
     owner.startLoad(3, 1, &ended);
     QTRY_COMPARE(ended, 3);
     QCOMPARE(seen, (QStringList{QStringLiteral("load 2"), QStringLiteral("load 3")}));
+  }
+
+  // Presses while the first still waits are dropped; once it ended (or was
+  // cancelled with its owner) the next press runs.
+  void secondPressWhileTheFirstRunsDoesNothing() {
+    QStringList seen;
+    int ended = 0;
+    Owner owner(&seen);
+    owner.startPress(1, 40, &ended);
+    owner.startPress(2, 1, &ended);
+    QVERIFY(owner.pressing());
+    QTRY_COMPARE(ended, 2);
+    QCOMPARE(seen, QStringList{QStringLiteral("press 1")});
+    QVERIFY(!owner.pressing());
+    owner.startPress(3, 1, &ended);
+    QTRY_COMPARE(ended, 3);
+    QCOMPARE(seen, (QStringList{QStringLiteral("press 1"), QStringLiteral("press 3")}));
+
+    OneAtATime gate;
+    {
+      auto turn = gate.tryStart();
+      QVERIFY(turn.has_value());
+      QVERIFY(!gate.tryStart().has_value());
+      auto moved = std::move(*turn);
+      QVERIFY(gate.busy());
+      moved.finish();
+      QVERIFY(!gate.busy());
+      QVERIFY(gate.tryStart().has_value());
+    }
+    QVERIFY(!gate.busy());
   }
 
   void loadTokenTellsWhetherItIsTheLatest() {
