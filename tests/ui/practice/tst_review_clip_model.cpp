@@ -378,7 +378,12 @@ class TestReviewClipModel : public QObject {
     rig.load();
     QVERIFY(rig.settled());
     rig.load();
-    QTest::qWait(50);
+    // The lines are asked for once the video is open; the request reaches
+    // the service on its own thread, so wait for it rather than a time.
+    QTRY_COMPARE(rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-o2").size(), 1u);
+    QCOMPARE(rig.count("create"), 1);
+    rig.load();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.count("create"), 1);
     QCOMPARE(rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-o2").size(), 1u);
   }
