@@ -89,7 +89,11 @@ QCoro::Task<AuthFlowState> AuthApiService::_request(QString path, Json body) {
 QCoro::Task<void> AuthApiService::signOut() {
   auto read = SessionStore().getAccessToken();
   const std::optional<QString> token = co_await read;
+  auto end = signOut(token);
+  co_await end;
+}
 
+QCoro::Task<void> AuthApiService::signOut(std::optional<QString> token) {
   HttpRequestSpec call = flowRequest(QStringLiteral("/auth/logout"));
   // No body, but a length of zero: servers may refuse a POST without one.
   call.body = QByteArray();
@@ -105,7 +109,11 @@ QCoro::Task<void> AuthApiService::signOut() {
   } catch (...) {
     failure = std::current_exception();
   }
-  auto clear = SessionStore().clearAccessToken();
-  co_await clear;
+  // The request may take its whole time-out; another account may have
+  // signed in meanwhile, and its token is not this sign-out's to remove.
+  if (token) {
+    auto clear = SessionStore().clearAccessTokenIf(*token);
+    co_await clear;
+  }
   if (failure) std::rethrow_exception(failure);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -25,8 +26,12 @@ class AuthApiService {
   QCoro::Task<AuthFlowState> startFlow(bool isRegistration);
   // Fails without a request when `state` does not offer `operation`.
   QCoro::Task<AuthFlowState> advance(AuthFlowState state, QString operation, Json data);
-  // Deletes the stored token also when the request fails (then raises after).
+  // Signs the stored token out. Deletes that token also when the request
+  // fails (then raises after).
   QCoro::Task<void> signOut();
+  // Signs `token` out (no header without one); afterwards deletes the stored
+  // token only while it is still `token`, also when the request failed.
+  QCoro::Task<void> signOut(std::optional<QString> token);
 
   QCoro::Task<AuthFlowState> _request(QString path, Json body);
 

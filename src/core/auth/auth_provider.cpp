@@ -185,18 +185,34 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
 }
 
 QCoro::Task<void> AuthProvider::logout() {
+  // The sign-in this sign-out ends, and the token it carries. The request
+  // may wait for its whole time-out; a sign-out or sign-in that ends
+  // meanwhile has decided, and this late answer must not end the next
+  // account's session, its token or its labels.
+  const quint64 session = m_session;
+  auto read = m_service.getToken();
+  const std::optional<QString> token = co_await read;
   try {
-    auto signOut = m_service.signOut();
+    auto signOut = m_service.signOut(token);
     co_await signOut;
   } catch (const std::exception& error) {
     AppLogger::warning(QStringLiteral("AuthProvider: Sign-out request failed"),
                        Json{{"error", exceptionText(error).toStdString()}});
   }
+  if (session != m_session) {
+    AppLogger::debug(QStringLiteral("AuthProvider: Sign-out answered after the session it ended"));
+    co_return;
+  }
+  // From here the session is over; a sign-in that starts during the waits
+  // below counts again and keeps its user.
+  const quint64 ended = ++m_session;
   // Signing out never fails for the user: a store that refuses to forget the
   // token or the labels is logged, and the user is dropped regardless.
   try {
-    auto remove = m_service.removeToken();
-    co_await remove;
+    if (token) {
+      auto remove = m_service.removeTokenIf(*token);
+      co_await remove;
+    }
   } catch (const std::exception& error) {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not remove the session token"),
                        Json{{"error", exceptionText(error).toStdString()}});
@@ -209,7 +225,7 @@ QCoro::Task<void> AuthProvider::logout() {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not clear the label cache"),
                        Json{{"error", exceptionText(error).toStdString()}});
   }
-  ++m_session;
+  if (ended != m_session) co_return;
   m_user.reset();
   m_isAuthenticated = false;
   m_sessionMessage.reset();

@@ -23,6 +23,10 @@ QCoro::Task<std::optional<QString>> AuthService::getToken() const { return m_ses
 
 QCoro::Task<void> AuthService::removeToken() const { return m_session.clearAccessToken(); }
 
+QCoro::Task<bool> AuthService::removeTokenIf(QString token) const {
+  return m_session.clearAccessTokenIf(std::move(token));
+}
+
 QCoro::Task<std::optional<User>> AuthService::getCurrentUser() const {
   try {
     auto request = ApiClient::instance().get(QStringLiteral("/auth/me"));
@@ -77,3 +81,7 @@ QCoro::Task<User> AuthService::submitTeacherApplication(TeacherContacts contacts
 }
 
 QCoro::Task<void> AuthService::signOut() { return m_flow.signOut(); }
+
+QCoro::Task<void> AuthService::signOut(std::optional<QString> token) {
+  return m_flow.signOut(std::move(token));
+}

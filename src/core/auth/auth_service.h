@@ -35,6 +35,8 @@ class AuthService {
  public:
   QCoro::Task<std::optional<QString>> getToken() const;
   QCoro::Task<void> removeToken() const;
+  // Removes the stored token only while it is still `token`.
+  QCoro::Task<bool> removeTokenIf(QString token) const;
   // None for a 401 (the session has already been ended) or another success
   // code than 200; a 403 and every other failure are raised.
   QCoro::Task<std::optional<User>> getCurrentUser() const;
@@ -44,6 +46,8 @@ class AuthService {
   QCoro::Task<User> updateLanguagePreferences(QString studyLanguage, QString translationLanguage) const;
   QCoro::Task<User> submitTeacherApplication(TeacherContacts contacts) const;
   QCoro::Task<void> signOut();
+  // Signs out the given token; the stored token goes only while it is that one.
+  QCoro::Task<void> signOut(std::optional<QString> token);
 
  private:
   AuthApiService m_flow;

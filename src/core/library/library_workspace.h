@@ -19,11 +19,13 @@ struct TeacherFolder;
 // What removing a library folder's directory needs, read while the service
 // still knows the folder: its directory, those of its subfolders at any
 // depth, and the ids of the videos of all of them (a same-named sibling
-// folder shares directories, and its files must stay).
+// folder shares directories, and its files must stay), and the ids of the
+// folder and its subfolders.
 struct WorkspaceFolderRemoval {
   QString directory;
   QStringList subdirectories;
   QStringList videoIds;
+  QStringList folderIds;
 };
 
 class LibraryWorkspace {

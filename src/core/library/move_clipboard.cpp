@@ -3,6 +3,7 @@
 #include "core/base/process_wide.h"
 #include "core/library/teacher_folder.h"
 
+#include <algorithm>
 #include <utility>
 
 ProcessWide<MoveClipboardController> MoveClipboardController::s_instance{
@@ -69,6 +70,37 @@ void MoveClipboardController::clearIfCut(MoveClipboardItemType type, const QStri
 }
 
 bool MoveClipboardController::isCut(const QString& id) const { return m_item && m_item->id() == id; }
+
+void MoveClipboardController::blockNewFolder(const QString& folderId, std::optional<QString> parentFolderId) {
+  const std::optional<QString> parent = normalizedFolderId(std::move(parentFolderId));
+  if (!m_item || m_item->type() != MoveClipboardItemType::folder || !parent ||
+      !m_item->blockedFolderIds().contains(*parent) || m_item->blockedFolderIds().contains(folderId)) {
+    return;
+  }
+  QSet<QString> blocked = m_item->blockedFolderIds();
+  blocked.insert(folderId);
+  const MoveClipboardItem item = *m_item;
+  cut(item.id(), item.source(), item.sourceFolderId(), item.title(), item.type(), std::move(blocked));
+}
+
+void MoveClipboardController::forgetDeleted(MoveClipboardItemType type, const QString& id,
+                                            const QList<TeacherFolder>& knownFolders) {
+  if (!m_item) return;
+  if (m_item->type() == type && m_item->id() == id) {
+    clear();
+    return;
+  }
+  if (type != MoveClipboardItemType::folder) return;
+  // The service deletes what a folder holds, at every depth.
+  const auto deleted = std::find_if(knownFolders.cbegin(), knownFolders.cend(),
+                                    [&id](const TeacherFolder& f) { return f.id == id; });
+  const QSet<QString> subtree =
+      deleted == knownFolders.cend() ? QSet<QString>{id} : folderSubtreeIds(*deleted, knownFolders);
+  const bool inside = m_item->type() == MoveClipboardItemType::folder
+                          ? subtree.contains(m_item->id())
+                          : m_item->sourceFolderId() && subtree.contains(*m_item->sourceFolderId());
+  if (inside) clear();
+}
 
 bool MoveClipboardController::canMoveTo(std::optional<QString> targetFolderId) const {
   const std::optional<QString> target = normalizedFolderId(std::move(targetFolderId));

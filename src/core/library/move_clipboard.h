@@ -66,6 +66,14 @@ class MoveClipboardController final : public QObject {
   // not drop a newer cut made while it ran.
   void clearIfCut(MoveClipboardItemType type, const QString& id);
   bool isCut(const QString& id) const;
+  // A folder just made under `parentFolderId`: when the held folder may not
+  // enter that parent (it is the held folder or lies below it), the new
+  // folder lies below the held one too and joins its blocked ids.
+  void blockNewFolder(const QString& folderId, std::optional<QString> parentFolderId);
+  // After a successful delete: drops the held item when the delete took it
+  // away, being that item or, for a folder, holding it at any depth (the
+  // folder's subtree among `knownFolders`).
+  void forgetDeleted(MoveClipboardItemType type, const QString& id, const QList<TeacherFolder>& knownFolders);
   // Whether the held item may be pasted into the target (none: the top level).
   bool canMoveTo(std::optional<QString> targetFolderId) const;
 

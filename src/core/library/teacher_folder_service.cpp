@@ -5,10 +5,12 @@
 #include "core/base/logger.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_workspace.h"
+#include "core/library/video_service.h"
 #include "core/net/api_client.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <exception>
 #include <memory>
@@ -153,6 +155,33 @@ void warnWorkspace(const char* message, const std::exception_ptr& error) {
   AppLogger::warning(kFolderLog + QLatin1String(message), Json{{"error", json::toStd(exceptionText(error))}});
 }
 
+// The videos of a deleted subtree whose files may go to the bin: those the
+// service no longer holds, or still holds inside the deleted folders. A
+// video moved out while the DELETE ran lives on, and its file must stay
+// where that move will look for it; when the service cannot tell, every
+// file stays.
+QCoro::Task<QStringList> videosGoneWith(WorkspaceFolderRemoval removal) {
+  if (removal.videoIds.isEmpty()) co_return QStringList();
+  QList<Video> held;
+  try {
+    auto list = VideoService().getMyLocalVideos();
+    held = co_await list;
+  } catch (const std::exception&) {
+    warnWorkspace("Could not tell which videos live on; their files stay", std::current_exception());
+    co_return QStringList();
+  }
+  const QSet<QString> deleted(removal.folderIds.cbegin(), removal.folderIds.cend());
+  QSet<QString> livingOn;
+  for (const Video& video : held) {
+    if (!video.folderId || !deleted.contains(*video.folderId)) livingOn.insert(video.id);
+  }
+  QStringList gone;
+  for (const QString& id : removal.videoIds) {
+    if (!livingOn.contains(id)) gone << id;
+  }
+  co_return gone;
+}
+
 }  // namespace
 
 QCoro::Task<QList<TeacherFolder>> TeacherFolderService::getMyFolders(QString scope) const {
@@ -284,6 +313,8 @@ QCoro::Task<void> TeacherFolderService::deleteFolder(QString folderId) const {
 
   if (!directory) co_return;
   try {
+    auto gone = videosGoneWith(*directory);
+    directory->videoIds = co_await gone;
     auto remove = LibraryWorkspace::instance().removeFolderDirectory(*directory);
     co_await remove;
   } catch (...) {

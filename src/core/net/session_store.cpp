@@ -29,6 +29,15 @@ QCoro::Task<void> SessionStore::clearAccessToken() const {
   co_await task;
 }
 
+QCoro::Task<bool> SessionStore::clearAccessTokenIf(QString token) const {
+  auto read = getAccessToken();
+  const std::optional<QString> stored = co_await read;
+  if (stored != token) co_return false;
+  auto clear = clearAccessToken();
+  co_await clear;
+  co_return true;
+}
+
 SessionStatus& SessionStatus::instance() {
   static SessionStatus status;
   return status;

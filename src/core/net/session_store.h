@@ -17,6 +17,10 @@ class SessionStore {
   // Writes the token, then clears the expired flag without telling listeners.
   QCoro::Task<void> saveAccessToken(QString token) const;
   QCoro::Task<void> clearAccessToken() const;
+  // Deletes the entry only while it still holds `token`: a sign-out that
+  // answers after another sign-in stored its token must not remove that
+  // one. Tells whether it deleted.
+  QCoro::Task<bool> clearAccessTokenIf(QString token) const;
 };
 
 // The process-wide notice that the service refused the session token.

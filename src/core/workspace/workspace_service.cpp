@@ -324,11 +324,12 @@ QCoro::Task<QString> WorkspaceService::chainDirectory(TeacherFolder folder, QStr
 
 QCoro::Task<WorkspaceFolderRemoval> WorkspaceService::readSubtree(TeacherFolder folder,
                                                                   QString directory) const {
-  WorkspaceFolderRemoval removal{directory, {}, {}};
+  WorkspaceFolderRemoval removal{directory, {}, {}, {}};
   QList<FolderToRead> pending{FolderToRead{folder, directory}};
   QSet<QString> seen{folder.id};
   while (!pending.isEmpty()) {
     const FolderToRead current = pending.takeFirst();
+    removal.folderIds << current.folder.id;
     removal.videoIds << idsOf(current.folder.videos);
     const QStringList subfolderIds = idsOf(current.folder.subfolders);
     for (const QString& subfolderId : subfolderIds) {

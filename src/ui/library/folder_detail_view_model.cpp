@@ -1,6 +1,7 @@
 #include "ui/library/folder_detail_view_model.h"
 
 #include "core/base/exceptions.h"
+#include "core/library/library_writes.h"
 #include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder.h"
 #include "core/media_tools/tool_runner.h"
@@ -203,43 +204,35 @@ QCoro::Task<void> FolderDetailViewModel::_loadFolderData() {
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_moveVideo(QString videoId, QString targetFolderId) {
-  return reportMove(
-      m_tasks.guarded(m_videoService.updateVideoFolder(targetFolderId, videoId)),
-      QStringLiteral("Failed to move video: "), QStringLiteral("Video moved successfully"),
-      [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); },
-      [this] { loadFolderData(); });
+  return reportMove(m_tasks.guarded(m_videoService.updateVideoFolder(targetFolderId, videoId)),
+                    QStringLiteral("Failed to move video: "), QStringLiteral("Video moved successfully"),
+                    notifier(), [this] { loadFolderData(); });
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_moveFolder(QString folderId, QString targetParentId) {
-  return reportMove(
-      m_tasks.guarded(m_folderService.moveFolder(folderId, targetParentId)),
-      QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"),
-      [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); },
-      [this] { loadFolderData(); });
+  return reportMove(m_tasks.guarded(m_folderService.moveFolder(folderId, targetParentId)),
+                    QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"),
+                    notifier(), [this] { loadFolderData(); });
 }
 
 QCoro::Task<void> FolderDetailViewModel::_moveClipboardItemHere() {
   auto& clipboard = MoveClipboardController::instance();
   if (m_moving || !clipboard.item() || !clipboard.canMoveTo(m_folderId)) co_return;
   const MoveClipboardItem item = *clipboard.item();
+  const bool folder = item.type() == MoveClipboardItemType::folder;
   m_moving = true;
   Q_EMIT changed();
-  bool moved = false;
-  try {
-    if (item.type() == MoveClipboardItemType::folder) {
-      auto step = m_tasks.guarded(_moveFolder(item.id(), m_folderId));
-      moved = co_await step;
-    } else {
-      auto step = m_tasks.guarded(_moveVideo(item.id(), m_folderId));
-      moved = co_await step;
-    }
-  } catch (const std::exception&) {
-    // The paste may run again; the caller hears of the failure.
-    m_moving = false;
-    Q_EMIT changed();
-    throw;
-  }
-  if (moved) MoveClipboardController::instance().clearIfCut(item.type(), item.id());
+  // The paste clears the cut as part of the write, also when the screen
+  // closes before the service answers. A failure is reported by the result;
+  // the step throws only when the screen is gone.
+  auto paste =
+      m_tasks.guarded(pasteCutItem(m_folderService, m_videoService, item.type(), item.id(), m_folderId));
+  const QString failure =
+      folder ? QStringLiteral("Failed to move folder: ") : QStringLiteral("Failed to move video: ");
+  const QString success =
+      folder ? QStringLiteral("Folder moved successfully") : QStringLiteral("Video moved successfully");
+  auto step = reportMove(std::move(paste), failure, success, notifier(), [this] { loadFolderData(); });
+  co_await step;
   m_moving = false;
   Q_EMIT changed();
 }
@@ -281,7 +274,7 @@ QCoro::Task<bool> FolderDetailViewModel::_createSubfolder(FolderForm form, QStri
   folder.thumbnailPath = form.pickedImage;
   folder.visibility = QStringLiteral("private");
   try {
-    auto step = m_tasks.guarded(m_folderService.createFolder(std::move(folder)));
+    auto step = m_tasks.guarded(createFolderKeepingCut(m_folderService, std::move(folder)));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to create subfolder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -320,7 +313,7 @@ QCoro::Task<bool> FolderDetailViewModel::_editSubfolder(TeacherFolder folder, Fo
 
 QCoro::Task<bool> FolderDetailViewModel::_deleteSubfolder(QString folderId) {
   try {
-    auto step = m_tasks.guarded(m_folderService.deleteFolder(folderId));
+    auto step = m_tasks.guarded(deleteFolderKeepingCut(m_folderService, folderId, m_allFolders));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to delete subfolder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -361,7 +354,7 @@ QCoro::Task<bool> FolderDetailViewModel::_editVideo(Video video, FolderForm form
 
 QCoro::Task<bool> FolderDetailViewModel::_deleteVideo(QString videoId) {
   try {
-    auto step = m_tasks.guarded(m_videoService.deleteVideo(videoId));
+    auto step = m_tasks.guarded(deleteVideoKeepingCut(m_videoService, videoId));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to delete video: ") + exceptionText(e), LibraryNoticeKind::error);

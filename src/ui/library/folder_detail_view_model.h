@@ -23,6 +23,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 // One cell of the grid: a subfolder with both counts, or a video.
@@ -121,6 +122,10 @@ class FolderDetailViewModel final : public QObject, public LibraryPanelModel {
 
  private:
   void notify(const QString& text, LibraryNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
+  // notify() as the move reports take it.
+  std::function<void(const QString&, LibraryNoticeKind)> notifier() {
+    return [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); };
+  }
   void applyItemsChange();
 
   VideoService m_videoService;

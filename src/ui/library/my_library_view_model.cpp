@@ -1,6 +1,7 @@
 #include "ui/library/my_library_view_model.h"
 
 #include "core/base/exceptions.h"
+#include "core/library/library_writes.h"
 #include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder.h"
 #include "core/media_tools/tool_runner.h"
@@ -138,7 +139,7 @@ QCoro::Task<bool> MyLibraryViewModel::_createFolder(FolderForm form, std::option
   folder.thumbnailPath = form.pickedImage;
   folder.visibility = QStringLiteral("private");
   try {
-    auto step = m_tasks.guarded(m_folderService.createFolder(std::move(folder)));
+    auto step = m_tasks.guarded(createFolderKeepingCut(m_folderService, std::move(folder)));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to create folder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -175,7 +176,7 @@ QCoro::Task<bool> MyLibraryViewModel::_editFolder(TeacherFolder folder, FolderFo
 
 QCoro::Task<bool> MyLibraryViewModel::_deleteFolder(TeacherFolder folder) {
   try {
-    auto step = m_tasks.guarded(m_folderService.deleteFolder(folder.id));
+    auto step = m_tasks.guarded(deleteFolderKeepingCut(m_folderService, folder.id, m_allFolders));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to delete folder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -203,27 +204,29 @@ QCoro::Task<void> MyLibraryViewModel::_moveClipboardItemHere() {
   const QString id = clipboard.item()->id();
   m_pasting = true;
   Q_EMIT changed();
-  // _moveFolder reports a failure by its result; it throws only when the
-  // screen is gone, and then nothing here matters any more.
-  auto step = m_tasks.guarded(_moveFolder(id, std::nullopt));
-  const bool moved = co_await step;
-  if (moved) MoveClipboardController::instance().clearIfCut(MoveClipboardItemType::folder, id);
+  // The paste clears the cut as part of the write, also when the screen
+  // closes before the service answers. A failure is reported by the
+  // result; the step throws only when the screen is gone, and then nothing
+  // here matters any more.
+  auto paste = m_tasks.guarded(
+      pasteCutItem(m_folderService, m_videoService, MoveClipboardItemType::folder, id, std::nullopt));
+  auto step = reportMove(std::move(paste), QStringLiteral("Failed to move folder: "),
+                         QStringLiteral("Folder moved successfully"), notifier(), [this] { loadData(); });
+  co_await step;
   m_pasting = false;
   Q_EMIT changed();
 }
 
 QCoro::Task<bool> MyLibraryViewModel::_moveFolder(QString folderId, std::optional<QString> newParentId) {
-  return reportMove(
-      m_tasks.guarded(m_folderService.moveFolder(folderId, normalizedFolderId(newParentId))),
-      QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"),
-      [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); }, [this] { loadData(); });
+  return reportMove(m_tasks.guarded(m_folderService.moveFolder(folderId, normalizedFolderId(newParentId))),
+                    QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"),
+                    notifier(), [this] { loadData(); });
 }
 
 QCoro::Task<bool> MyLibraryViewModel::_moveVideo(QString videoId, QString folderId) {
-  return reportMove(
-      m_tasks.guarded(m_videoService.updateVideoFolder(folderId, videoId)),
-      QStringLiteral("Failed to move video: "), QStringLiteral("Video moved successfully"),
-      [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); }, [this] { loadData(); });
+  return reportMove(m_tasks.guarded(m_videoService.updateVideoFolder(folderId, videoId)),
+                    QStringLiteral("Failed to move video: "), QStringLiteral("Video moved successfully"),
+                    notifier(), [this] { loadData(); });
 }
 
 void MyLibraryViewModel::dropOnFolder(const QString& payload, const QString& folderId) {

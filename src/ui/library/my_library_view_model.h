@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The kinds of the notifications the screen shows (the view maps them to
@@ -105,6 +106,10 @@ class MyLibraryViewModel final : public QObject, public LibraryPanelModel {
 
  private:
   void notify(const QString& text, LibraryNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
+  // notify() as the move reports take it.
+  std::function<void(const QString&, LibraryNoticeKind)> notifier() {
+    return [this](const QString& text, LibraryNoticeKind kind) { notify(text, kind); };
+  }
   static void printCreateLines(const FolderForm& form);
   QCoro::Task<void> _dropOnFolder(QString payload, QString folderId);
 

@@ -658,16 +658,22 @@ QCoro::Task<void> handleUserMenuSelection(QWidget* context, QString value) {
   // The router is taken first: after sign-out the view may be gone.
   QPointer<Router> router(Router::of(context));
   if (value == u"logout") {
+    bool failed = false;
     try {
       QCoro::Task<void> loggingOut = NavigationShellSources::instance().logout();
       co_await loggingOut;
     } catch (const std::exception& e) {
+      failed = true;
       AppLogger::error(QStringLiteral("Logout failed"), e);
     } catch (...) {
+      failed = true;
       AppLogger::error(QStringLiteral("Logout failed"));
     }
-    // Sign-out always ends on the sign-in page, whatever failed on the way.
-    if (router) router->go(QStringLiteral("/login"));
+    // Sign-out ends on the sign-in page, whatever failed on the way; but a
+    // sign-out that answers after another sign-in (the request may wait
+    // for its whole time-out) leaves that account where it is.
+    const bool someoneSignedIn = NavigationShellSources::instance().currentUser().has_value();
+    if (router && (failed || !someoneSignedIn)) router->go(QStringLiteral("/login"));
     co_return;
   }
   static const QHash<QString, QString> targets = {

@@ -1,6 +1,7 @@
 #include "ui/studio/teacher_dashboard_view_model.h"
 
 #include "core/base/exceptions.h"
+#include "core/library/library_writes.h"
 #include "core/library/move_clipboard.h"
 
 #include <QSet>
@@ -284,18 +285,8 @@ void TeacherDashboardViewModel::rememberCreated(const TeacherFolder& folder) {
   const bool known = std::any_of(m_allFolders.cbegin(), m_allFolders.cend(),
                                  [&folder](const TeacherFolder& f) { return f.id == folder.id; });
   if (!known) m_allFolders.append(withoutContents(folder));
-  auto& clipboard = MoveClipboardController::instance();
-  const std::optional<MoveClipboardItem>& cut = clipboard.item();
-  const std::optional<QString> parent = normalizedFolderId(folder.parentFolderId);
-  if (!cut || cut->type() != MoveClipboardItemType::folder || !parent ||
-      !cut->blockedFolderIds().contains(*parent)) {
-    return;
-  }
   // A collection made inside the cut one is below it too.
-  QSet<QString> blocked = cut->blockedFolderIds();
-  blocked.insert(folder.id);
-  const MoveClipboardItem item = *cut;
-  clipboard.cut(item.id(), item.source(), item.sourceFolderId(), item.title(), item.type(), blocked);
+  MoveClipboardController::instance().blockNewFolder(folder.id, folder.parentFolderId);
 }
 
 QCoro::Task<void> TeacherDashboardViewModel::_editFolder(TeacherFolder folder) {
@@ -341,37 +332,16 @@ QCoro::Task<void> TeacherDashboardViewModel::_deleteFolder(TeacherFolder folder)
   const bool confirmed = co_await shown;
   if (!confirmed) co_return;
   try {
-    auto step = m_tasks.guarded(m_folderService.deleteFolder(folder.id));
+    auto step = m_tasks.guarded(deleteFolderKeepingCut(m_folderService, folder.id, m_allFolders));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to delete: ") + exceptionText(e), StudioNoticeKind::info);
     co_return;
   }
   notify(QStringLiteral("Collection deleted"), StudioNoticeKind::success);
-  forgetDeletedCut(MoveClipboardItemType::folder, folder.id);
   if (isOpen(folder.id)) _goRoot();
   auto reload = _loadData();
   co_await reload;
-}
-
-void TeacherDashboardViewModel::forgetDeletedCut(MoveClipboardItemType type, const QString& id) {
-  auto& clipboard = MoveClipboardController::instance();
-  const std::optional<MoveClipboardItem>& cut = clipboard.item();
-  if (!cut) return;
-  if (cut->type() == type && cut->id() == id) {
-    clipboard.clearIfCut(type, id);
-    return;
-  }
-  if (type != MoveClipboardItemType::folder) return;
-  // The service deletes what the collection holds, at every depth.
-  const auto deleted = std::find_if(m_allFolders.cbegin(), m_allFolders.cend(),
-                                    [&id](const TeacherFolder& f) { return f.id == id; });
-  const QSet<QString> subtree =
-      deleted == m_allFolders.cend() ? QSet<QString>{id} : folderSubtreeIds(*deleted, m_allFolders);
-  const bool inside = cut->type() == MoveClipboardItemType::folder
-                          ? subtree.contains(cut->id())
-                          : subtree.contains(normalizedFolderId(cut->sourceFolderId()).value_or(QString()));
-  if (inside) clipboard.clearIfCut(cut->type(), cut->id());
 }
 
 void TeacherDashboardViewModel::_cutFolder(const TeacherFolder& folder) {
@@ -400,14 +370,13 @@ QCoro::Task<void> TeacherDashboardViewModel::_deleteVideo(Video video) {
   const bool confirmed = co_await shown;
   if (!confirmed) co_return;
   try {
-    auto step = m_tasks.guarded(m_videoService.deleteVideo(video.id));
+    auto step = m_tasks.guarded(deleteVideoKeepingCut(m_videoService, video.id));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to delete: ") + exceptionText(e), StudioNoticeKind::info);
     co_return;
   }
   notify(QStringLiteral("Video deleted"), StudioNoticeKind::success);
-  forgetDeletedCut(MoveClipboardItemType::video, video.id);
   if (!m_currentFolder) co_return;
   auto reload = _loadFolderDetail(m_currentFolder->id);
   co_await reload;

@@ -175,9 +175,6 @@ class TeacherDashboardViewModel final : public QObject {
   // Keeps the list of all collections, and the blocked ids of a collection
   // cut above it, current with a collection made since the last full load.
   void rememberCreated(const TeacherFolder& folder);
-  // Drops the cut item when the delete took it away: the item itself, or
-  // anything cut inside a deleted collection.
-  void forgetDeletedCut(MoveClipboardItemType type, const QString& id);
 
   std::unique_ptr<StudioDialogs> m_dialogs;
   std::function<void(std::function<void()>)> m_afterFrame;

@@ -290,6 +290,36 @@ class TestAuthFlow : public QObject {
     QVERIFY(calls[0].body.empty());
   }
 
+  // A sign-out answered after another account stored its token removes only
+  // the token it carried, whether the service accepted it or not.
+  void signOutRemovesOnlyTheTokenItCarried_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("accepted") << 0;
+    QTest::newRow("refused") << 500;
+  }
+  void signOutRemovesOnlyTheTokenItCarried() {
+    QFETCH(int, status);
+    TestEnv env;
+    env.signIn();
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault hold;
+    hold.method = "POST";
+    hold.pathRegex = "/api/v1/auth/logout";
+    hold.status = status;
+    hold.times = 1;
+    hold.gate = gate;
+    env.service().addFault(hold);
+    AuthApiService api;
+    auto signedOut = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(signedOut, api.signOut());
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    const QString next = env.signIn(dev::DevService::teacherEmail());
+    gate->open();
+    QVERIFY(spinUntil([&] { return signedOut->finished; }));
+    QCOMPARE(signedOut->failed(), status != 0);
+    QCOMPARE(storedToken(), std::optional(next));
+  }
+
   // Scripted answers let a test reach any step, and the flow resumes afterwards.
   void scriptedStepThenNaturalFlow() {
     TestEnv env;

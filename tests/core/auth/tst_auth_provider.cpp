@@ -471,6 +471,52 @@ class TestAuthProvider : public QObject {
     }
   }
 
+  // "Logout" pressed twice while the service is slow, and another account
+  // signed in before the first sign-out answered: that answer ends nothing
+  // of the next account (its token, its labels, its cut, its user).
+  void aLateSignOutLeavesTheNextAccount() {
+    TestEnv env;
+    const QString learnerToken = env.signIn();
+    auto& auth = AuthProvider::instance();
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault hold;
+    hold.method = "POST";
+    hold.pathRegex = "/api/v1/auth/logout";
+    hold.status = 0;
+    hold.times = 1;
+    hold.gate = gate;
+    env.service().addFault(hold);
+    auto first = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(first, auth.logout());
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    QVERIFY(awaitTask(auth.logout()).ok());
+    QVERIFY(!auth.isAuthenticated());
+
+    const QString teacherToken = env.signIn(dev::DevService::teacherEmail());
+    QVERIFY(awaitTask(auth.completeAuthentication()).get());
+    auto& clipboard = MoveClipboardController::instance();
+    clipboard.cut(QStringLiteral("f1"), QStringLiteral("creator"), std::nullopt, QStringLiteral("Unit 1"),
+                  MoveClipboardItemType::folder);
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    gate->open();
+    QVERIFY(spinUntil([&] { return first->finished; }));
+
+    QVERIFY(first->ok());
+    QVERIFY(auth.isAuthenticated());
+    QCOMPARE(auth.user()->id, QStringLiteral("user_teacher"));
+    QCOMPARE(storedToken(), std::optional(teacherToken));
+    QCOMPARE(env.prefs().getString(QStringLiteral("labels_cache_owner")),
+             std::optional(QStringLiteral("user_teacher")));
+    QVERIFY(clipboard.item());
+    QCOMPARE(changes.count(), 0);
+    // Both requests signed out the token they carried, the learner's.
+    const auto calls = env.service().requestsTo("POST", "/api/v1/auth/logout");
+    QCOMPARE(calls.size(), std::size_t(2));
+    for (const auto& call : calls) QCOMPARE(call.authorization, "Bearer " + learnerToken.toStdString());
+    MoveClipboardController::resetForTesting();
+  }
+
   void accountChanges() {
     TestEnv env;
     env.signIn();

@@ -44,6 +44,19 @@ QStringList filesBelow(const QString& root) {
   return out;
 }
 
+// Holds the next request of the route until the test opens the gate.
+std::shared_ptr<dev::FaultGate> holdNext(TestEnv& env, const std::string& method, const std::string& path) {
+  auto gate = std::make_shared<dev::FaultGate>();
+  dev::Fault hold;
+  hold.method = method;
+  hold.pathRegex = "/api/v1" + path;
+  hold.status = 0;
+  hold.times = 1;
+  hold.gate = gate;
+  env.service().addFault(hold);
+  return gate;
+}
+
 QString native(const char* relative) { return QDir::toNativeSeparators(QString::fromUtf8(relative)); }
 
 // One step a caller takes on the workspace.
@@ -601,6 +614,40 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     QCOMPARE(filesBelow(bin),
              QStringList({"[demo0001]_At the station.mp4", "[demo0004]_Q.mkv", "[demo0005]_G.mp4"}));
     QVERIFY(!logged.filter("notes.txt").isEmpty());
+  }
+
+  // A video cut in A and pasted into B while A is being deleted: the DELETE
+  // no longer takes the video, so its file must not go to the bin with A's
+  // directory; the move, which found the file before, takes it to B.
+  void aVideoMovedOutOfADeletedFolderKeepsItsFile() {
+    seedLibrary({{"fa", "Unit A", ""}, {"fb", "Unit B", ""}},
+                {{"vid00001", "Clip", "fa", "Unit A/[vid00001]_Clip.mp4"}});
+    writeFile(root + "/Unit A/[vid00001]_Clip.mp4");
+    const auto deleteHeld = holdNext(*env, "DELETE", "/folders/fa");
+    auto deleted = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(deleted, TeacherFolderService().deleteFolder(QStringLiteral("fa")));
+    QVERIFY(spinUntil([&] { return deleteHeld->held() == 1; }));
+    const auto targetHeld = holdNext(*env, "GET", "/folders/fb");
+    auto moved = std::make_shared<Outcome<Video>>();
+    test_detail::capture<Video>(moved, VideoService().updateVideoFolder(QStringLiteral("fb"),
+                                                                         QStringLiteral("vid00001")));
+    QVERIFY(spinUntil([&] { return targetHeld->held() == 1; }));
+
+    deleteHeld->open();
+    QVERIFY(spinUntil([&] { return deleted->finished; }));
+    QVERIFY(deleted->ok());
+    targetHeld->open();
+    QVERIFY(spinUntil([&] { return moved->finished; }));
+    QVERIFY(moved->ok());
+
+    QCOMPARE(filesBelow(root), QStringList({"Unit B/[vid00001]_Clip.mp4"}));
+    QCOMPARE(filesBelow(bin), QStringList());
+    auto video = awaitTask(VideoService().getVideo(QStringLiteral("vid00001")));
+    QCOMPARE(video.get().folderId, std::optional(QStringLiteral("fb")));
+    auto path = awaitTask(video.get().getResolvedFilePath());
+    QVERIFY(path.get());
+    QCOMPARE(QFileInfo(*path.get()).canonicalFilePath(),
+             QFileInfo(root + "/Unit B/[vid00001]_Clip.mp4").canonicalFilePath());
   }
 
   void eventLoopRunsDuringACopy() {

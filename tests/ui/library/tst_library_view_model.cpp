@@ -5,6 +5,7 @@
 #include "core/base/logger.h"
 #include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder.h"
+#include "core/library/teacher_folder_service.h"
 #include "core/library/video_service.h"
 #include "core/media_tools/tool_runner.h"
 #include "support/core/await.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(LibraryNoticeKind)
@@ -72,6 +74,12 @@ void cutGrammar() {
   MoveClipboardController::instance().cut(QStringLiteral("demo-f03"), QStringLiteral("library"),
                                           QStringLiteral("demo-f01"), QStringLiteral("Grammar"),
                                           MoveClipboardItemType::folder);
+}
+
+// True once `task` has ended without throwing.
+QCoro::Task<bool> ended(QCoro::Task<void> task) {
+  co_await task;
+  co_return true;
 }
 
 dev::Json folderJson(const char* id, const dev::Json& parent) {
@@ -326,6 +334,153 @@ class TestLibraryViewModel : public QObject {
     QCOMPARE(f.vm->videoCount(QStringLiteral("demo-f01")), videos);
     QTest::qWait(50);
     QCOMPARE(f.folderReads(), reads);
+  }
+
+  // What a create or a delete on either library screen does to the cut: a
+  // folder made below the cut folder may not take it either; a delete that
+  // takes the cut item away (the item, or a folder holding it) drops it;
+  // the rest keeps the cut as it was. The clipboard step belongs to the
+  // write, so it also happens when the screen closes before the answer.
+  void theCutFollowsCreatesAndDeletes_data() {
+    QTest::addColumn<QString>("screen");  // "library", or the folder screen's folder id
+    QTest::addColumn<QString>("cut");     // "folder:<id>", or "video:<id>" (of its folder)
+    // "create:<parent>", "deleteFolder:<id>", "deleteVideo:<id>", "paste:" (into the screen's folder)
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("closeMidway");
+    QTest::addColumn<QString>("expect");  // "blocked", "cleared" or "kept"
+    const QString library = QStringLiteral("library");
+    const QString english = QStringLiteral("demo-f01");
+    QTest::newRow("library: subfolder of the cut folder")
+        << library << "folder:demo-f01" << "create:demo-f01" << false << "blocked";
+    QTest::newRow("folder: subfolder of the cut folder")
+        << english << "folder:demo-f01" << "create:demo-f01" << false << "blocked";
+    QTest::newRow("folder: deeper below the cut folder")
+        << QStringLiteral("demo-f03") << "folder:demo-f01" << "create:demo-f03" << false << "blocked";
+    QTest::newRow("folder: beside the cut folder")
+        << english << "folder:demo-f03" << "create:demo-f01" << false << "kept";
+    QTest::newRow("folder: made as the screen closes")
+        << english << "folder:demo-f01" << "create:demo-f01" << true << "blocked";
+    QTest::newRow("library: the cut folder deleted")
+        << library << "folder:demo-f01" << "deleteFolder:demo-f01" << false << "cleared";
+    QTest::newRow("library: a folder holding the cut video deleted")
+        << library << "video:demo0005-video" << "deleteFolder:demo-f01" << false << "cleared";
+    QTest::newRow("library: another folder deleted")
+        << library << "folder:demo-f03" << "deleteFolder:demo-f05" << false << "kept";
+    QTest::newRow("library: deleted as the screen closes")
+        << library << "folder:demo-f01" << "deleteFolder:demo-f01" << true << "cleared";
+    QTest::newRow("folder: the cut subfolder deleted")
+        << english << "folder:demo-f03" << "deleteFolder:demo-f03" << false << "cleared";
+    QTest::newRow("folder: a subfolder holding the cut folder deleted")
+        << english << "folder:demo-f04" << "deleteFolder:demo-f03" << false << "cleared";
+    QTest::newRow("folder: the cut video deleted")
+        << english << "video:demo0001-video" << "deleteVideo:demo0001-video" << false << "cleared";
+    QTest::newRow("folder: another video deleted")
+        << english << "video:demo0001-video" << "deleteVideo:demo0002-video" << false << "kept";
+    QTest::newRow("library: pasted as the screen closes")
+        << library << "folder:demo-f03" << "paste:" << true << "cleared";
+    QTest::newRow("folder: pasted as the screen closes")
+        << QStringLiteral("demo-f02") << "video:demo0001-video" << "paste:" << true << "cleared";
+  }
+  void theCutFollowsCreatesAndDeletes() {
+    QFETCH(QString, screen);
+    QFETCH(QString, cut);
+    QFETCH(QString, action);
+    QFETCH(bool, closeMidway);
+    QFETCH(QString, expect);
+    Fixture f;
+    const auto listed = f.run(TeacherFolderService().getMyFolders());
+    const QList<TeacherFolder> all = listed.get();
+    const auto known = [&all](const QString& id) {
+      return *std::find_if(all.cbegin(), all.cend(), [&id](const TeacherFolder& x) { return x.id == id; });
+    };
+    auto& clipboard = MoveClipboardController::instance();
+    const QString cutId = cut.section(QLatin1Char(':'), 1);
+    if (cut.startsWith(QLatin1String("folder:"))) {
+      const TeacherFolder folder = known(cutId);
+      clipboard.cut(cutId, QStringLiteral("library"), folder.parentFolderId, folder.title,
+                    MoveClipboardItemType::folder, folderSubtreeIds(folder, all));
+    } else {
+      const auto video = f.run(VideoService().getVideo(cutId));
+      clipboard.cut(cutId, QStringLiteral("library"), video.get().folderId, QStringLiteral("Clip"),
+                    MoveClipboardItemType::video);
+    }
+    const std::optional<MoveClipboardItem> before = clipboard.item();
+
+    std::unique_ptr<FolderDetailViewModel> folderScreen;
+    if (screen == QLatin1String("library")) {
+      QVERIFY(f.load());
+    } else {
+      folderScreen = std::make_unique<FolderDetailViewModel>(screen, std::nullopt);
+      folderScreen->loadFolderData();
+      QVERIFY(spinUntil([&] { return !folderScreen->isLoading(); }, kWait));
+    }
+    const QString verb = action.section(QLatin1Char(':'), 0, 0);
+    const QString target = action.section(QLatin1Char(':'), 1);
+    const FolderForm form{QStringLiteral("Made here"), QString(), std::nullopt};
+    std::string method = "DELETE";
+    std::string path = "/api/v1/folders/" + target.toStdString();
+    if (verb == QLatin1String("create")) {
+      method = "POST";
+      path = "/api/v1/folders";
+    } else if (verb == QLatin1String("deleteVideo")) {
+      path = "/api/v1/videos/" + target.toStdString();
+    } else if (verb == QLatin1String("paste")) {
+      method = "PUT";
+      path = cut.startsWith(QLatin1String("folder:")) ? "/api/v1/folders/" + cutId.toStdString()
+                                                      : "/api/v1/videos/" + cutId.toStdString() + "/folder";
+    }
+    auto gate = std::make_shared<dev::FaultGate>();
+    if (closeMidway) {
+      dev::Fault hold;
+      hold.method = method;
+      hold.pathRegex = path;
+      hold.status = 0;
+      hold.times = 1;
+      hold.gate = gate;
+      f.service().addFault(hold);
+    }
+    auto done = std::make_shared<Outcome<bool>>();
+    if (verb == QLatin1String("paste")) {
+      test_detail::capture<bool>(done, folderScreen ? ended(folderScreen->_moveClipboardItemHere())
+                                                    : ended(f.vm->_moveClipboardItemHere()));
+    } else if (!folderScreen) {
+      test_detail::capture<bool>(done, verb == QLatin1String("create") ? f.vm->_createFolder(form, target)
+                                                                       : f.vm->_deleteFolder(known(target)));
+    } else if (verb == QLatin1String("create")) {
+      test_detail::capture<bool>(done, folderScreen->_createSubfolder(form, target));
+    } else if (verb == QLatin1String("deleteFolder")) {
+      test_detail::capture<bool>(done, folderScreen->_deleteSubfolder(target));
+    } else {
+      test_detail::capture<bool>(done, folderScreen->_deleteVideo(target));
+    }
+    if (closeMidway) {
+      QVERIFY(spinUntil([&] { return gate->held() == 1; }, kWait));
+      f.vm.reset();
+      folderScreen.reset();
+      gate->open();
+    }
+    QVERIFY(spinUntil([&] { return done->finished; }, kWait));
+    // A write whose screen closed ends without a result for it.
+    QCOMPARE(done->ok(), !closeMidway);
+    if (!closeMidway) QVERIFY(done->get());
+
+    const std::optional<MoveClipboardItem>& after = clipboard.item();
+    if (expect == QLatin1String("cleared")) {
+      QVERIFY(!after);
+      return;
+    }
+    QVERIFY(after);
+    QCOMPARE(after->id(), cutId);
+    QSet<QString> blocked = before->blockedFolderIds();
+    if (expect == QLatin1String("blocked")) {
+      const auto relisted = f.run(TeacherFolderService().getMyFolders());
+      const auto isMade = [](const TeacherFolder& x) { return x.title == QLatin1String("Made here"); };
+      const auto made = std::find_if(relisted.get().cbegin(), relisted.get().cend(), isMade);
+      QVERIFY(made != relisted.get().cend());
+      blocked.insert(made->id);
+      QVERIFY(!clipboard.canMoveTo(made->id));
+    }
+    QCOMPARE(after->blockedFolderIds(), blocked);
   }
 
   // Cut on a folder screen, pasted here: the folder goes to the top level,

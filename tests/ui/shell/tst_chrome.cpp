@@ -43,6 +43,8 @@ struct FakeSources {
   bool dueFails = false;
   bool logoutFails = false;
   int logouts = 0;
+  // Who is signed in once the sign-out has answered.
+  std::optional<ShellUser> userAfterLogout;
 };
 FakeSources* g_fake = nullptr;
 
@@ -53,6 +55,7 @@ QCoro::Task<int> fakeDue(QString) {
 QCoro::Task<void> fakeLogout() {
   ++g_fake->logouts;
   if (g_fake->logoutFails) throw std::runtime_error("secret store failed");
+  g_fake->user = g_fake->userAfterLogout;
   co_return;
 }
 
@@ -684,19 +687,28 @@ class ChromeTest : public QObject {
     QCOMPARE(routes.router.currentPath(), path);
   }
 
-  void logoutAlwaysEndsAtLogin_data() {
+  // A sign-out ends on the sign-in page, also when it failed; one that
+  // answers after another account signed in leaves that account where it is.
+  void logoutEndsAtLogin_data() {
     QTest::addColumn<bool>("fails");
-    QTest::newRow("sign-out works") << false;
-    QTest::newRow("sign-out fails") << true;
+    QTest::addColumn<bool>("nextAccountSignedIn");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("sign-out works") << false << false << "/login";
+    QTest::newRow("sign-out fails") << true << false << "/login";
+    QTest::newRow("answered after the next sign-in") << false << true << "/feed";
   }
-  void logoutAlwaysEndsAtLogin() {
+  void logoutEndsAtLogin() {
     QFETCH(bool, fails);
+    QFETCH(bool, nextAccountSignedIn);
+    QFETCH(QString, path);
+    m_fake.user = user(QStringLiteral("learner"));
     m_fake.logoutFails = fails;
+    if (nextAccountSignedIn) m_fake.userAfterLogout = user(QStringLiteral("teacher"), QStringLiteral("tom"));
     auto host = std::make_unique<QWidget>();
     TestRouter routes(host.get());
     QVERIFY(awaitTask(handleUserMenuSelection(host.get(), QStringLiteral("logout"))).ok());
     QCOMPARE(m_fake.logouts, 1);
-    QCOMPARE(routes.router.currentPath(), QStringLiteral("/login"));
+    QCOMPARE(routes.router.currentPath(), path);
   }
 
   void menuTapClosesDrawerAndRunsTheChoice() {
