@@ -74,6 +74,22 @@ void TaskScope::launch(QCoro::Task<void> task, QString what) {
   Q_UNUSED(running);
 }
 
+namespace {
+
+QCoro::Task<void> finishUnlessGoneIn(TaskScope::Alive alive, QCoro::Task<void> load) {
+  try {
+    co_await load;
+  } catch (const TaskScope::TaskCancelled&) {
+    if (!alive) throw;
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> TaskScope::finishUnlessGone(QCoro::Task<void> load) const {
+  return finishUnlessGoneIn(alive(), std::move(load));
+}
+
 QCoro::Task<void> TaskScope::drive(QString owner, QString what, QCoro::Task<void> task) {
   const QString message = what.isEmpty()
                               ? QString(owner + QStringLiteral(": A task failed"))

@@ -326,6 +326,12 @@ class TaskScope final {
     return awaitWhile(load.m_state, load.m_generation, std::move(step));
   }
 
+  // Awaits a load of this owner that a newer load may replace. A replaced
+  // load ends quietly, so that whoever awaits it goes on (a busy flag still
+  // clears, a refresh still completes); once the owner is gone the
+  // cancellation goes on and stops the awaiting coroutine too.
+  QCoro::Task<void> finishUnlessGone(QCoro::Task<void> load) const;
+
  private:
   // generation 0: only the owner's life counts. A step that failed after
   // the owner went away is cancelled too: its handler would touch the owner.

@@ -77,9 +77,13 @@ struct ReplyDeleter {
   }
 };
 
+// An address as the request reads it: tolerantly, as the web does (a raw
+// space, a lone "%" or a "|" in the path are fetched, encoded).
+QUrl readAddress(const QString& url) { return QUrl(url, QUrl::TolerantMode); }
+
 // The body of a successful answer, or nothing.
 QCoro::Task<std::optional<QByteArray>> fetch(QString url, QPointer<QNetworkReply>* running) {
-  QNetworkRequest request{QUrl(url)};
+  QNetworkRequest request{readAddress(url)};
   request.setTransferTimeout(g_transferTimeoutMs);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(imageNetwork()->get(request));
   *running = reply.get();
@@ -107,8 +111,9 @@ void NetworkImage::setHttpsOnly(bool httpsOnly) { g_httpsOnly = httpsOnly; }
 // Addresses come from other people (a teacher's avatar): a file: or share
 // address would make the system open a path on another host, handing it
 // the user's credentials, so only web addresses with a host are fetched.
+// Decided on the address as the request will read it.
 bool NetworkImage::isFetchable(const QString& url) {
-  const QUrl parsed(url, QUrl::StrictMode);
+  const QUrl parsed = readAddress(url);
   if (!parsed.isValid() || parsed.host().isEmpty()) return false;
   const QString scheme = parsed.scheme().toLower();
   return scheme == QLatin1String("https") || (!g_httpsOnly && scheme == QLatin1String("http"));

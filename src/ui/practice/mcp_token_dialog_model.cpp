@@ -25,11 +25,16 @@ QString McpTokenDialogModel::rowSubtitle(const MCPLinkToken& link, const QTimeZo
   return text;
 }
 
-QCoro::Task<void> McpTokenDialogModel::_loadTokens() {
+QCoro::Task<void> McpTokenDialogModel::_loadTokens() { return m_tasks.finishUnlessGone(loadTokens()); }
+
+// Only the newest load applies: a list asked for before a creation or a
+// disconnection would otherwise bring back the link as it was before.
+QCoro::Task<void> McpTokenDialogModel::loadTokens() {
+  const TaskScope::Load load = m_tasks.startLoad();
   m_loading = true;
   Q_EMIT changed();
   try {
-    auto listing = m_tasks.guarded(m_service.listTokens());
+    auto listing = TaskScope::latest(load, m_service.listTokens());
     QList<MCPLinkToken> links = co_await listing;
     // A list never shows a URL, whatever the service sent with it.
     for (MCPLinkToken& link : links) link.mcpUrl.reset();

@@ -53,6 +53,8 @@ class McpTokenDialogModel final : public QObject {
   // its microseconds are not zero.
   static QString rowSubtitle(const MCPLinkToken& link, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
+  // A load that a newer one replaced completes without applying anything;
+  // the loading flag follows the newest load.
   QCoro::Task<void> _loadTokens();
   QCoro::Task<void> _createToken();
   QCoro::Task<void> _revoke(MCPLinkToken link);
@@ -69,6 +71,8 @@ class McpTokenDialogModel final : public QObject {
   void noticeRequested(const QString& message);
 
  private:
+  QCoro::Task<void> loadTokens();
+
   std::function<QCoro::Task<bool>(MCPLinkToken)> m_confirmRevoke;
   AICardService m_service;
   QString m_name;

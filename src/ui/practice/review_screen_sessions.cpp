@@ -41,17 +41,6 @@ struct ReviewScreenViewModel::SessionModal {
   std::optional<SessionGrade> outcome;
 };
 
-// Marks a review as starting or running for as long as it lives.
-class ReviewScreenViewModel::SessionClaim {
- public:
-  explicit SessionClaim(std::shared_ptr<bool> active) : m_active(std::move(active)) { *m_active = true; }
-  ~SessionClaim() { *m_active = false; }
-  Q_DISABLE_COPY_MOVE(SessionClaim)
-
- private:
-  std::shared_ptr<bool> m_active;
-};
-
 namespace {
 
 QCoro::Task<void> nothingToDo() { co_return; }
@@ -65,6 +54,10 @@ void ReviewScreenViewModel::toast(const PracticeToast& shown) const {
 QCoro::Task<void> ReviewScreenViewModel::_openDeck(DeckDetail deck) {
   // Never over a session: its grades and the dialog's changes would cross.
   if (isSessionActive()) co_return;
+  // Nor over another deck dialog (a double click on a deck): the lower one
+  // would keep the deck as it was, and acting on it would fail.
+  std::optional<OneAtATime::Turn> turn = m_deckOpenings.tryStart();
+  if (!turn) co_return;
   std::optional<DeckDetail> fresh;
   try {
     auto fetch = m_tasks.guarded(m_deckService.getDeck(deck.id));
@@ -83,6 +76,8 @@ QCoro::Task<void> ReviewScreenViewModel::_openDeck(DeckDetail deck) {
   if (!m_seams.showDeckDialog || isSessionActive()) co_return;
   auto dialog = m_tasks.guarded(m_seams.showDeckDialog(*fresh));
   const std::optional<DeckDialogChoice> choice = co_await dialog;
+  // The dialog has closed: what the choice leads to may open a deck again.
+  turn->finish();
   if (!choice) co_return;
   auto following = followDeckChoice(std::move(*fresh), *choice);
   co_await following;
@@ -136,8 +131,8 @@ QCoro::Task<void> ReviewScreenViewModel::removeDirectConnection(DeckDetail deck,
 }
 
 QCoro::Task<void> ReviewScreenViewModel::_startDeck(DeckDetail deck) {
-  if (isSessionActive()) co_return;
-  const SessionClaim claim(m_sessionActive);
+  const std::optional<OneAtATime::Turn> claim = m_sessions.tryStart();
+  if (!claim) co_return;
   QList<ReviewCard> due;
   try {
     const std::optional<QString> userId = signedInUserId();
@@ -186,8 +181,8 @@ QCoro::Task<void> ReviewScreenViewModel::_startDeck(DeckDetail deck) {
 }
 
 QCoro::Task<void> ReviewScreenViewModel::_showReviewCards(QList<ReviewCard> cards) {
-  if (isSessionActive()) co_return;
-  const SessionClaim claim(m_sessionActive);
+  const std::optional<OneAtATime::Turn> claim = m_sessions.tryStart();
+  if (!claim) co_return;
   auto session = runSession(std::move(cards));
   co_await session;
 }

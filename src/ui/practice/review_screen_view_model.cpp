@@ -12,21 +12,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-// A load that a newer one of its section replaced ends quietly, so that
-// whoever awaits it (the title bar's refresh) sees it complete; once the
-// page is gone the cancellation goes on to stop the awaiting coroutine too.
-QCoro::Task<void> finishUnlessGone(TaskScope::Alive alive, QCoro::Task<void> load) {
-  try {
-    co_await load;
-  } catch (const TaskScope::TaskCancelled&) {
-    if (!alive) throw;
-  }
-}
-
-}  // namespace
-
 std::optional<QString> ReviewScreenViewModel::signedInUserId() {
   const std::optional<User>& user = AuthProvider::instance().user();
   if (!user) return std::nullopt;
@@ -78,18 +63,18 @@ void ReviewScreenViewModel::setSaving(bool saving) {
 }
 
 QCoro::Task<void> ReviewScreenViewModel::_loadAllReviews() {
-  return finishUnlessGone(m_tasks.alive(), loadAllReviews());
+  return m_tasks.finishUnlessGone(loadAllReviews());
 }
 QCoro::Task<void> ReviewScreenViewModel::_loadCachedCards() {
-  return finishUnlessGone(m_tasks.alive(), loadCachedCards());
+  return m_tasks.finishUnlessGone(loadCachedCards());
 }
-QCoro::Task<void> ReviewScreenViewModel::_loadLabels() { return finishUnlessGone(m_tasks.alive(), loadLabels()); }
-QCoro::Task<void> ReviewScreenViewModel::_loadDecks() { return finishUnlessGone(m_tasks.alive(), loadDecks()); }
+QCoro::Task<void> ReviewScreenViewModel::_loadLabels() { return m_tasks.finishUnlessGone(loadLabels()); }
+QCoro::Task<void> ReviewScreenViewModel::_loadDecks() { return m_tasks.finishUnlessGone(loadDecks()); }
 QCoro::Task<void> ReviewScreenViewModel::_loadInsights(int page) {
-  return finishUnlessGone(m_tasks.alive(), loadInsights(page));
+  return m_tasks.finishUnlessGone(loadInsights(page));
 }
 QCoro::Task<void> ReviewScreenViewModel::_loadPendingAiCards() {
-  return finishUnlessGone(m_tasks.alive(), loadPendingAiCards());
+  return m_tasks.finishUnlessGone(loadPendingAiCards());
 }
 
 QCoro::Task<void> ReviewScreenViewModel::loadAllReviews() {

@@ -134,14 +134,15 @@ class ReviewScreenViewModel final : public QObject {
   // the page is gone); failures end as notices. One review at a time: from
   // a start until its session has ended (summary included), a further
   // start does nothing, asks nothing of the service and shows nothing, and
-  // the deck dialog is not opened.
+  // the deck dialog is not opened. One deck at a time: from an opening
+  // until its dialog has closed, a further opening does nothing.
   void setSessionSeams(ReviewSessionSeams seams) { m_seams = std::move(seams); }
   QCoro::Task<void> _openDeck(DeckDetail deck);
   QCoro::Task<void> _startDeck(DeckDetail deck);
   // Completes when the session has ended (after its summary, if it had one).
   QCoro::Task<void> _showReviewCards(QList<ReviewCard> cards);
   // A session is starting (waiting for its queue) or running.
-  bool isSessionActive() const { return *m_sessionActive; }
+  bool isSessionActive() const { return m_sessions.busy(); }
   void _showBucketChangeFeedback(int previousBox, int newBox, bool correct);
   QCoro::Task<void> _refreshAfterReviewSession();
 
@@ -197,7 +198,6 @@ class ReviewScreenViewModel final : public QObject {
 
   struct SessionModal;
   struct SessionRun;
-  class SessionClaim;
   // The grade that closed the modal (answer, box the card now stands in),
   // or none when it was closed otherwise. `removed`: the card was deleted
   // while it was on view, and nothing was graded.
@@ -241,8 +241,10 @@ class ReviewScreenViewModel final : public QObject {
   int m_pendingAiCount = 0;
   ReviewSessionSeams m_seams;
   PracticeManagementSeams m_management;
-  // Shared with the session's coroutines, which may end after the page.
-  std::shared_ptr<bool> m_sessionActive = std::make_shared<bool>(false);
+  // A review from its start until its session has ended.
+  OneAtATime m_sessions;
+  // A deck from its opening until its dialog has closed.
+  OneAtATime m_deckOpenings;
   // Cards this page deleted: a session still holding one skips it.
   QSet<QString> m_deletedCardIds;
 

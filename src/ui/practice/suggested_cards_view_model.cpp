@@ -39,7 +39,6 @@ QCoro::Task<void> SuggestedCardsViewModel::_loadCards() {
 }
 
 QCoro::Task<void> SuggestedCardsViewModel::_runBusy(std::function<QCoro::Task<void>()> change) {
-  const TaskScope::Alive alive = m_tasks.alive();
   m_busy = true;
   Q_EMIT changed();
   try {
@@ -48,14 +47,10 @@ QCoro::Task<void> SuggestedCardsViewModel::_runBusy(std::function<QCoro::Task<vo
   } catch (const std::exception& e) {
     Q_EMIT noticeRequested(QStringLiteral("Action failed: ") + exceptionText(e));
   }
-  try {
-    auto reload = _loadCards();
-    co_await reload;
-  } catch (const TaskScope::TaskCancelled&) {
-    // A newer load replaced this one: it shows the list; the busy flag
-    // still ends here, unless the view is gone.
-    if (!alive) throw;
-  }
+  // A newer load may replace this one: it shows the list; the busy flag
+  // still ends here, unless the view is gone.
+  auto reload = m_tasks.finishUnlessGone(_loadCards());
+  co_await reload;
   m_busy = false;
   Q_EMIT changed();
 }

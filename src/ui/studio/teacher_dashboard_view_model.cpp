@@ -110,6 +110,7 @@ void TeacherDashboardViewModel::applyContent() {
 
 QCoro::Task<void> TeacherDashboardViewModel::_loadData() {
   const TaskScope::Load load = m_tasks.startLoad();
+  const TaskScope::Load requestsLoad = m_requestLists.startLoad();
   m_loading = true;
   applyContent();
   std::optional<QList<TeacherFolder>> folders;
@@ -137,6 +138,8 @@ QCoro::Task<void> TeacherDashboardViewModel::_loadData() {
     m_subfolderCounts.clear();
     m_path.clear();
   }
+  // A list asked for before a decision would bring the decided request back.
+  if (requests && !requestsLoad.isLatest()) requests.reset();
   if (requests) m_pendingRequests = std::move(*requests);
   m_loading = false;
   applyContent();
@@ -415,6 +418,8 @@ QCoro::Task<void> TeacherDashboardViewModel::decide(QString subscriptionId, bool
     co_return;
   }
   m_deciding.remove(subscriptionId);
+  // Every list of requests asked for until now may still hold this one.
+  m_requestLists.startLoad();
   if (approve)
     notify(QStringLiteral("Subscription approved"), StudioNoticeKind::success);
   else

@@ -193,4 +193,7 @@ class TeacherDashboardViewModel final : public QObject {
   bool m_moving = false;
   QSet<QString> m_deciding;
   TaskScope m_tasks{QStringLiteral("TeacherDashboardViewModel")};
+  // The lists of pending requests: a decision overtakes those asked for
+  // before it, as a newer load would.
+  TaskScope m_requestLists{QStringLiteral("TeacherDashboardViewModel requests")};
 };

@@ -44,6 +44,10 @@ void FakeSessionDialogs::closeModal() {
   QTimer::singleShot(0, this, [this] { Q_EMIT modalClosed(); });
 }
 
+void FakeSessionDialogs::closeDeckDialog() {
+  if (isDeckDialogOpen) QTimer::singleShot(0, this, [this] { Q_EMIT deckDialogClosed(); });
+}
+
 Outcome<void> FakeSessionDialogs::grade(bool correct) {
   if (modals.isEmpty()) return {};
   return awaitTask(modals.last().onGrade(correct));
@@ -61,6 +65,12 @@ QStringList FakeSessionDialogs::positions() const {
 
 QCoro::Task<std::optional<DeckDialogChoice>> FakeSessionDialogs::showDeck(DeckDetail deck) {
   deckDialogs << std::move(deck);
+  if (holdDeckDialogs) {
+    isDeckDialogOpen = true;
+    auto closing = awaitSignal(this, &FakeSessionDialogs::deckDialogClosed, std::chrono::minutes(10));
+    co_await closing;
+    isDeckDialogOpen = false;
+  }
   if (choices.isEmpty()) co_return std::nullopt;
   co_return choices.takeFirst();
 }

@@ -39,12 +39,17 @@ class FakeSessionDialogs final : public QObject {
   // The answers of the next deck dialogs, oldest first; closed without a
   // choice when none is queued.
   QList<std::optional<DeckDialogChoice>> choices;
+  // When set, a deck dialog stays open until closeDeckDialog().
+  bool holdDeckDialogs = false;
+  bool isDeckDialogOpen = false;
+  void closeDeckDialog();
   // The management operations asked for: "editor:<card id>@<deck id>",
   // "delete:<card id>", "relabel:<card id>@<deck id>", "addCards:<deck id>".
   QStringList calls;
 
  Q_SIGNALS:
   void modalClosed();
+  void deckDialogClosed();
 
  private:
   QCoro::Task<void> showModal(ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle);

@@ -56,6 +56,16 @@ class TestNetworkImage : public QObject {
     QTest::newRow("ftp") << "ftp://host/a.png" << false << false;
     QTest::newRow("no host") << "https:///a.png" << false << false;
     QTest::newRow("relative") << "/media/thumbnails/a.png" << false << false;
+    QTest::newRow("file: with a raw space") << "file:///etc/my photo.png" << false << false;
+    QTest::newRow("share with a raw space") << "//host/my share/a.png" << false << false;
+    QTest::newRow("space in the host") << "https://cdn example/a.png" << false << false;
+    QTest::newRow("no host, a raw space") << "https:///my photo.png" << false << false;
+    QTest::newRow("http with a raw space while https only") << "http://cdn.example/my photo.png" << true << false;
+    // Addresses the web fetches as sent, encoding what it must.
+    QTest::newRow("raw space") << "https://cdn.example/my photo.png" << false << true;
+    QTest::newRow("lone percent") << "https://cdn.example/100%.png" << false << true;
+    QTest::newRow("pipe") << "https://cdn.example/a|b.png" << false << true;
+    QTest::newRow("braces") << "https://cdn.example/{id}.png" << false << true;
   }
   void addresses() {
     QFETCH(QString, url);

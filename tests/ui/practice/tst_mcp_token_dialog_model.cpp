@@ -3,6 +3,7 @@
 // reopening, failures in the footer, disconnecting, and the last-use text.
 #include "core/ai_cards/ai_suggested_card.h"
 #include "core/base/json.h"
+#include "core/net/api_client.h"
 #include "ai_card_state.h"
 #include "support/core/await.h"
 #include "support/core/log_capture.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -243,6 +245,50 @@ class TestMcpTokenDialogModel : public QObject {
     QFETCH(QString, expected);
     const MCPLinkToken link = MCPLinkToken::fromJson(Json::parse(json.toStdString()));
     QCOMPARE(McpTokenDialogModel::rowSubtitle(link, QTimeZone(zone.toLatin1())), expected);
+  }
+
+  // A link created, and another disconnected while the creation's reload
+  // is on its way: that older list, answering last, changes nothing. The
+  // disconnected link stays disconnected, the new one stays listed, and
+  // the loading and creating flags clear.
+  void anOlderListAnsweringLateChangesNothing() {
+    Fixture f;
+    auto model = f.open([](MCPLinkToken) { return answer(true); });
+    QCOMPARE(model->links().size(), 2);
+    const auto connected = std::find_if(model->links().begin(), model->links().end(),
+                                        [](const MCPLinkToken& link) { return !link.revokedAt; });
+    QVERIFY(connected != model->links().end());
+    const MCPLinkToken other = *connected;
+    auto before = awaitTask(ApiClient::instance().get(QStringLiteral("/mcp/tokens")));
+    QVERIFY(before.ok());
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault held{"GET", kTokens, 200, before.get().data.dump(), "application/json", 0, 1};
+    held.gate = gate;
+    f.env->service().addFault(held);
+
+    model->setName(QStringLiteral("ChatGPT"));
+    auto creating = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(creating, model->_createToken());
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    QVERIFY(model->hasCreatedLink());
+    QVERIFY(awaitTask(model->_revoke(other)).ok());
+    const auto shown = [&] {
+      const MCPLinkToken* revoked = findLabel(model->links(), other.label);
+      return revoked && revoked->revokedAt && findLabel(model->links(), QStringLiteral("ChatGPT"));
+    };
+    QVERIFY(shown());
+    QVERIFY(!model->isLoading());
+    QVERIFY(model->isCreating());
+
+    gate->open();
+    QVERIFY(spinUntil([&] { return creating->finished; }));
+    QVERIFY(creating->ok());
+    QVERIFY(shown());
+    QCOMPARE(McpTokenDialogModel::rowSubtitle(*findLabel(model->links(), other.label)),
+             QStringLiteral("disconnected"));
+    QVERIFY(!model->isLoading());
+    QVERIFY(!model->isCreating());
+    QVERIFY(!model->errorText());
   }
 
   // A load that answers after the dialog closed changes nothing.

@@ -238,6 +238,39 @@ class TestReviewScreen : public QObject {
     QVERIFY(awaitTask(today.onRefresh()).ok());
   }
 
+  // A double click on a deck of the Decks tab, its second click landing
+  // while the deck is still fetched: one fetch and one deck dialog.
+  void aDoubleClickOnADeckOpensOneDialog() {
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QVERIFY(f.settled());
+    f.vm()->_tabController()->animateTo(1);
+    QVERIFY(!f.vm()->decks().isEmpty());
+    const QString id = f.vm()->decks().first().id;
+    auto* card = f.screen->decksView()->findChild<DeckSummaryCard*>(QStringLiteral("deck-") + id);
+    QVERIFY(card);
+    QVERIFY(QTest::qWaitForWindowExposed(card->window()));
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault held;
+    held.method = "GET";
+    held.pathRegex = "/api/v1/decks/" + id.toStdString();
+    held.status = 0;
+    held.times = 1;
+    held.gate = gate;
+    f.env->service().addFault(held);
+    f.env->service().clearRequests();
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }, kWait));
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(5, 5));
+    gate->open();
+    const auto shown = [&] { return f.window.findChildren<QWidget*>(QStringLiteral("deck-dialog-content")).size(); };
+    QVERIFY(spinUntil([&] { return shown() > 0; }, kWait));
+    QVERIFY(waitForOverlaysIdle(f.window.host()));
+    QCOMPARE(f.env->service().requestsTo("GET", "/api/v1/decks/" + id.toStdString()).size(), std::size_t(1));
+    QCOMPARE(shown(), 1);
+  }
+
   void thePagerOffersOnlyThePagesThatExist() {
     Fixture f;
     {

@@ -517,6 +517,46 @@ class TestReviewSession : public QObject {
     QCOMPARE(f.dialogs.summaries.size(), 1);
   }
 
+  // A second opening, of the same deck or another, while a deck is fetched
+  // or its dialog is shown does nothing: one fetch, one dialog. Once that
+  // dialog has closed, a deck opens again.
+  void oneDeckDialogAtATime_data() {
+    QTest::addColumn<bool>("whileFetched");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("the same deck while it is fetched") << true << QStringLiteral("Everyday words");
+    QTest::newRow("another deck while it is fetched") << true << QStringLiteral("Travel phrases");
+    QTest::newRow("the same deck while its dialog shows") << false << QStringLiteral("Everyday words");
+    QTest::newRow("another deck while its dialog shows") << false << QStringLiteral("Travel phrases");
+  }
+  void oneDeckDialogAtATime() {
+    QFETCH(bool, whileFetched);
+    QFETCH(QString, second);
+    Fixture f;
+    const DeckDetail everyday = f.deck("Everyday words");
+    const DeckDetail other = f.deck(second);
+    f.dialogs.holdDeckDialogs = true;
+    std::shared_ptr<dev::FaultGate> gate;
+    if (whileFetched) gate = f.hold("GET", "/decks/[^/]+");
+    auto first = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(first, f.vm->_openDeck(everyday));
+    QVERIFY(spinUntil([&] { return gate ? gate->held() == 1 : f.dialogs.isDeckDialogOpen; }));
+
+    QVERIFY(awaitTask(f.vm->_openDeck(other), std::chrono::seconds(5)).ok());
+    if (gate) gate->open();
+    QVERIFY(spinUntil([&] { return f.dialogs.isDeckDialogOpen; }));
+    QCOMPARE(f.count("GET", "/decks/[^/]+"), 1);
+    QCOMPARE(f.dialogs.deckDialogs.size(), 1);
+    QCOMPARE(f.dialogs.deckDialogs.first().id, everyday.id);
+
+    f.dialogs.closeDeckDialog();
+    QVERIFY(spinUntil([&] { return first->finished; }));
+    QVERIFY(first->ok());
+    f.dialogs.holdDeckDialogs = false;
+    QVERIFY(awaitTask(f.vm->_openDeck(other)).ok());
+    QCOMPARE(f.dialogs.deckDialogs.size(), 2);
+    QCOMPARE(f.dialogs.deckDialogs.last().id, other.id);
+  }
+
   // A card deleted while a session holds it is neither shown nor graded
   // back into the offline state (its grade would be refused for good).
   void aCardDeletedDuringTheSession_data() {

@@ -984,6 +984,48 @@ class TestTeacherDashboardViewModel : public QObject {
     // No decision read the list again.
     QVERIFY(!wire(f.env->service()).contains(kRequests));
   }
+
+  // A reload's list of requests, read before a request was decided and
+  // answering after: the decided request stays off the list, while the
+  // collections of that reload still show.
+  void aListReadBeforeADecisionKeepsItOff_data() {
+    QTest::addColumn<bool>("approve");
+    QTest::newRow("approve") << true;
+    QTest::newRow("reject") << false;
+  }
+  void aListReadBeforeADecisionKeepsItOff() {
+    QFETCH(bool, approve);
+    Fixture f;
+    QVERIFY(f.started());
+    auto listed = awaitTask(ApiClient::instance().get(QStringLiteral("/subscriptions/my-subscribers"),
+                                                      QueryParams{{QStringLiteral("status"), QStringLiteral("pending")}}));
+    QVERIFY(listed.ok());
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault held{"GET", "/api/v1/subscriptions/my-subscribers", 200, listed.get().data.dump(), "application/json",
+                    0, 1};
+    held.gate = gate;
+    f.env->service().addFault(held);
+    bool reloaded = false;
+    f.vm->launch(Fixture::finish(f.vm->_loadData(), &reloaded), "reload");
+    QTRY_VERIFY_WITH_TIMEOUT(gate->held() == 1, kWait);
+
+    const QString id = QStringLiteral("sub-pending-sara");
+    QVERIFY(f.run(approve ? f.vm->_approveSubscription(id) : f.vm->_rejectSubscription(id)));
+    gate->open();
+    QTRY_VERIFY_WITH_TIMEOUT(reloaded, kWait);
+    QStringList ids;
+    for (const SubscriberInfo& request : f.vm->pendingRequests()) ids << request.subscriptionId;
+    QCOMPARE(ids, (QStringList{"sub-pending-learner3", "sub-pending-kenji"}));
+    QVERIFY(!f.vm->isLoading());
+    QVERIFY(!f.vm->_topLevelFolders().isEmpty());
+
+    // A reload asked for after the decision shows what the service answers.
+    answerOnce(f.env->service(), "/api/v1/subscriptions/my-subscribers", listed.get().data.dump());
+    QVERIFY(f.run(f.vm->_loadData()));
+    ids.clear();
+    for (const SubscriberInfo& request : f.vm->pendingRequests()) ids << request.subscriptionId;
+    QCOMPARE(ids, (QStringList{"sub-pending-sara", "sub-pending-learner3", "sub-pending-kenji"}));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestTeacherDashboardViewModel)
