@@ -19,6 +19,8 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -229,6 +231,39 @@ class TestEmbeddedVideoPlayer : public QObject {
     }
     if (!start.isValid()) QVERIFY(!rig.model->controller()->value().isPlaying);
   }
+  // A start time from outside the media's range, on a video without a
+  // transcript (the five-second fallback): the clip starts within the media,
+  // at its end past it and at its start before it; a start that is no
+  // number plays no clip. Nothing overflows the player's clock.
+  void startTimesOutsideTheMedia_data() {
+    QTest::addColumn<double>("start");
+    QTest::addColumn<qlonglong>("seek");  // microseconds; -1: none, and no clip
+    QTest::newRow("1e13 s") << 1e13 << 60'000'000LL;
+    QTest::newRow("1e16 s") << 1e16 << 60'000'000LL;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << 60'000'000LL;
+    QTest::newRow("negative") << -5.0 << 0LL;
+    QTest::newRow("NaN") << std::nan("") << -1LL;
+  }
+  void startTimesOutsideTheMedia() {
+    QFETCH(double, start);
+    QFETCH(qlonglong, seek);
+    Rig rig;
+    rig.data().addLocalVideo("vid-o1");
+    rig.open(rig.video("vid-o1"), start);
+    QVERIFY(rig.loaded());
+    QTRY_VERIFY(rig.model->clipLine().has_value());
+    QCOMPARE(rig.model->clipLine()->id, -1);
+    if (seek < 0) {
+      QVERIFY(!rig.model->isClipPlaying());
+      QVERIFY(rig.seeks().isEmpty());
+      QCOMPARE(rig.count("play"), 0);
+    } else {
+      // (Played at the end, the video starts over: a second seek to 0.)
+      QTRY_VERIFY(!rig.seeks().isEmpty());
+      QCOMPARE(rig.seeks().front(), seek);
+    }
+  }
+
   // Where the clip plays from and what the service sees; every failure of
   // the opening ends in one notice and the failure state, nothing alive.
   void openingRoads_data() {

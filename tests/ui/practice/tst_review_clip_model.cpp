@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -315,6 +316,40 @@ class TestReviewClipModel : public QObject {
     } else {
       QCOMPARE(rig.console.size(), 1);
       QVERIFY2(rig.console.front().startsWith(line), qPrintable(rig.console.front()));
+    }
+  }
+
+  // A card's time stamp from outside the media's range, on a video without
+  // a transcript (the five-second fallback): the clip starts within the
+  // media, at its end past it and at its start before it; a time stamp that
+  // is no number plays no clip. Nothing overflows the player's clock.
+  void timestampsOutsideTheMedia_data() {
+    QTest::addColumn<double>("timestamp");
+    QTest::addColumn<qlonglong>("seek");  // microseconds; -1: none, and no clip
+    QTest::newRow("1e13 s") << 1e13 << 60'000'000LL;
+    QTest::newRow("1e16 s") << 1e16 << 60'000'000LL;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << 60'000'000LL;
+    QTest::newRow("negative") << -5.0 << 0LL;
+    QTest::newRow("NaN") << std::nan("") << -1LL;
+  }
+  void timestampsOutsideTheMedia() {
+    QFETCH(double, timestamp);
+    QFETCH(qlonglong, seek);
+    Rig rig;
+    rig.data().addLocalVideo("vid-o1");
+    rig.open(rig.record("vid-o1"), timestamp);
+    rig.load();
+    QVERIFY(rig.settled());
+    QTRY_VERIFY(rig.model->clipLine().has_value());
+    QCOMPARE(rig.model->clipLine()->id, -1);
+    if (seek < 0) {
+      QVERIFY(!rig.model->isClipActive());
+      QVERIFY(rig.seeks().isEmpty());
+      QCOMPARE(rig.count("play"), 0);
+    } else {
+      // (Played at the end, the video starts over: a second seek to 0.)
+      QTRY_VERIFY(!rig.seeks().isEmpty());
+      QCOMPARE(rig.seeks().front(), seek);
     }
   }
 
