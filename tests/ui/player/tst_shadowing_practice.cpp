@@ -397,6 +397,41 @@ class TestShadowingPractice : public QObject {
     QCOMPARE(rig.value().volume, 0.6);
   }
 
+  // A press that moves on (a new take, leaving) while the voice player still
+  // opens for "Hear me": the preview that opens late neither plays nor
+  // touches the video, so the take still ends by itself and leaving keeps
+  // the learner's volume.
+  void aPreviewThatOpensAfterTheLearnerMovedOn_data() {
+    QTest::addColumn<bool>("leaving");
+    QTest::newRow("Retry") << false;
+    QTest::newRow("leaving practice") << true;
+  }
+  void aPreviewThatOpensAfterTheLearnerMovedOn() {
+    QFETCH(bool, leaving);
+    Rig rig;
+    QVERIFY(rig.open(kThreeLines));
+    rig.setVolume(0.6);
+    QVERIFY(rig.enterAt(ms(11000)));
+    QVERIFY(rig.finishTake());
+    rig.backend.createDelay = 50ms;
+    const ShadowingOverlayArgs panel = rig.practice()._buildShadowingOverlay();
+    panel.onPlayMyVoice();
+    (leaving ? panel.onExit : panel.onRecord)();
+    QTRY_VERIFY(rig.practice().voicePlayer());
+    const qint64 voiceId = rig.practice().voicePlayer()->textureId();
+    QVERIFY(!rig.practice().isPlayingVoice());
+    QVERIFY(rig.callsOf(voiceId).isEmpty());
+    if (leaving) {
+      QVERIFY(!rig.vm->isShadowing());
+      QCOMPARE(rig.value().volume, 0.6);
+    } else {
+      QCOMPARE(rig.practice().phase(), ShadowingPhase::recording);
+      QCOMPARE(rig.value().volume, 0.2);
+      QVERIFY(rig.finishTake());
+      QCOMPARE(rig.value().volume, 0.6);
+    }
+  }
+
   // A take started while the practice holds the video at its own 0.2 (the
   // preview of the last take plays, or an earlier take still seeks) notes
   // the learner's 0.6, not 0.2: the 0.6 comes back at the take's end and
