@@ -19,8 +19,6 @@
 #include <QAbstractButton>
 #include <QTest>
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -235,21 +233,13 @@ class TestEmbeddedVideoPlayer : public QObject {
   // transcript (the five-second fallback): the clip starts within the media,
   // at its end past it and at its start before it; a start that is no
   // number plays no clip. Nothing overflows the player's clock.
-  void startTimesOutsideTheMedia_data() {
-    QTest::addColumn<double>("start");
-    QTest::addColumn<qlonglong>("seek");  // microseconds; -1: none, and no clip
-    QTest::newRow("1e13 s") << 1e13 << 60'000'000LL;
-    QTest::newRow("1e16 s") << 1e16 << 60'000'000LL;
-    QTest::newRow("largest double") << std::numeric_limits<double>::max() << 60'000'000LL;
-    QTest::newRow("negative") << -5.0 << 0LL;
-    QTest::newRow("NaN") << std::nan("") << -1LL;
-  }
+  void startTimesOutsideTheMedia_data() { clipStartsOutsideTheMedia(); }
   void startTimesOutsideTheMedia() {
-    QFETCH(double, start);
+    QFETCH(double, seconds);
     QFETCH(qlonglong, seek);
     Rig rig;
     rig.data().addLocalVideo("vid-o1");
-    rig.open(rig.video("vid-o1"), start);
+    rig.open(rig.video("vid-o1"), seconds);
     QVERIFY(rig.loaded());
     QTRY_VERIFY(rig.model->clipLine().has_value());
     QCOMPARE(rig.model->clipLine()->id, -1);

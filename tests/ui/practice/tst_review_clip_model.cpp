@@ -18,8 +18,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -323,21 +321,13 @@ class TestReviewClipModel : public QObject {
   // a transcript (the five-second fallback): the clip starts within the
   // media, at its end past it and at its start before it; a time stamp that
   // is no number plays no clip. Nothing overflows the player's clock.
-  void timestampsOutsideTheMedia_data() {
-    QTest::addColumn<double>("timestamp");
-    QTest::addColumn<qlonglong>("seek");  // microseconds; -1: none, and no clip
-    QTest::newRow("1e13 s") << 1e13 << 60'000'000LL;
-    QTest::newRow("1e16 s") << 1e16 << 60'000'000LL;
-    QTest::newRow("largest double") << std::numeric_limits<double>::max() << 60'000'000LL;
-    QTest::newRow("negative") << -5.0 << 0LL;
-    QTest::newRow("NaN") << std::nan("") << -1LL;
-  }
+  void timestampsOutsideTheMedia_data() { clipStartsOutsideTheMedia(); }
   void timestampsOutsideTheMedia() {
-    QFETCH(double, timestamp);
+    QFETCH(double, seconds);
     QFETCH(qlonglong, seek);
     Rig rig;
     rig.data().addLocalVideo("vid-o1");
-    rig.open(rig.record("vid-o1"), timestamp);
+    rig.open(rig.record("vid-o1"), seconds);
     rig.load();
     QVERIFY(rig.settled());
     QTRY_VERIFY(rig.model->clipLine().has_value());
