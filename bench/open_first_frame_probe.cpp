@@ -47,7 +47,8 @@ QCoro::Task<void> openAndWait(QString path, std::optional<double> start, int* co
   }
   if (start) {
     const int before = output->framesRendered();
-    auto seeking = controller->seekTo(std::chrono::milliseconds(millisecondsFromSeconds(*start)));
+    const Duration target = positionFromSeconds(*start, controller->value().duration).value_or(Duration{0});
+    auto seeking = controller->seekTo(target);
     co_await seeking;
     if (output->framesRendered() == before) {
       auto waiting = awaitSignal(output, &MpvVideoOutput::frameReady, std::chrono::seconds(20));

@@ -2,13 +2,11 @@
 
 #include "core/player/player_positions.h"
 
-#include <chrono>
-
 ClipRepeatRule::ClipRepeatRule(double startSeconds, double endSeconds)
     : m_start(startSeconds), m_end(endSeconds) {}
 
-Duration ClipRepeatRule::startPosition() const {
-  return std::chrono::milliseconds(millisecondsFromSeconds(m_start));
+std::optional<Duration> ClipRepeatRule::startPosition(Duration length) const {
+  return positionFromSeconds(m_start, length);
 }
 
 ClipRepeatRule::Step ClipRepeatRule::onPosition(Duration position, bool seeking) {

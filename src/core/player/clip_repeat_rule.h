@@ -8,6 +8,8 @@
 
 #include "core/player/video_player_types.h"
 
+#include <optional>
+
 class ClipRepeatRule {
  public:
   static constexpr int kPlays = 3;
@@ -25,8 +27,10 @@ class ClipRepeatRule {
   int counter() const { return m_counter; }
   double startSeconds() const { return m_start; }
   double endSeconds() const { return m_end; }
-  // Where each pass starts: the start to the nearest whole millisecond.
-  Duration startPosition() const;
+  // Where each pass starts in media `length` long: the start to the nearest
+  // whole millisecond, within the media; none for a start that is no time.
+  // The start comes from outside (a card's time stamp, a line).
+  std::optional<Duration> startPosition(Duration length) const;
 
  private:
   double m_start;

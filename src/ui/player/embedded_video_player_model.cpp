@@ -190,8 +190,15 @@ void EmbeddedVideoPlayerModel::_seekToTimestamp(double seconds) {
 void EmbeddedVideoPlayerModel::startPass() {
   VideoPlayerController* controller = m_controller.get();
   const quint64 pass = ++m_passSerial;
-  const Duration start = m_rule->startPosition();
-  m_tasks.launch(player_tasks::logFailure(controller->seekTo(start), kOwner, QStringLiteral("seek")));
+  const std::optional<Duration> start = m_rule->startPosition(controller->value().duration);
+  if (!start) {
+    // A start time that is no time: there is no clip to play.
+    AppLogger::warning(QStringLiteral("EmbeddedVideoPlayer: the clip's start is not a time"));
+    m_isClipPlaying = false;
+    Q_EMIT changed();
+    return;
+  }
+  m_tasks.launch(player_tasks::logFailure(controller->seekTo(*start), kOwner, QStringLiteral("seek")));
   // A seek that lands at once reports at once, and that report may already
   // have begun the next pass or stopped the clip: this pass's play is then
   // not wanted (it would undo the stop's pause).

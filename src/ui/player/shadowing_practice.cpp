@@ -11,8 +11,9 @@
 
 namespace {
 
-Duration lineStart(const SubtitleLine& line) {
-  return std::chrono::milliseconds(millisecondsFromSeconds(line.start));
+// Where a line starts in `player`'s media; none for a start that is no time.
+std::optional<Duration> lineStart(const SubtitleLine& line, const VideoPlayerController& player) {
+  return positionFromSeconds(line.start, player.value().duration);
 }
 
 // A press of the panel: the step runs without an awaiter while the practice exists.
@@ -50,6 +51,29 @@ void ShadowingPractice::launch(QCoro::Task<void> task, const char* what) {
 
 void ShadowingPractice::launchPress(QCoro::Task<void> task) { launch(std::move(task), "shadowing"); }
 
+TaskScope::Load ShadowingPractice::startAction() {
+  m_action = m_tasks.startLoad();
+  return m_action;
+}
+
+QCoro::Task<void> ShadowingPractice::quieten(VideoPlayerController& player) {
+  m_holdsVideoQuiet = true;
+  return player.setVolume(kTakeVolume);
+}
+
+QCoro::Task<void> ShadowingPractice::giveVolumeBack(VideoPlayerController& player) {
+  m_holdsVideoQuiet = false;
+  return player.setVolume(_volumeBeforeShadowing);
+}
+
+void ShadowingPractice::noteLearnerVolume(const VideoPlayerController& player) {
+  // While the practice holds the video quiet, what it reads is its own 0.2;
+  // the learner's level is the one noted before.
+  if (m_holdsVideoQuiet) return;
+  const double volume = player.value().volume;
+  _volumeBeforeShadowing = volume > 0 ? volume : 1.0;
+}
+
 std::optional<SubtitleLine> ShadowingPractice::currentLine() const {
   if (!_shadowingLineIndex || *_shadowingLineIndex < 0 || *_shadowingLineIndex >= lines().size()) {
     return std::nullopt;
@@ -59,7 +83,11 @@ std::optional<SubtitleLine> ShadowingPractice::currentLine() const {
 
 qint64 ShadowingPractice::_shadowingEndMs() const {
   const auto line = currentLine();
-  return line ? millisecondsFromSeconds(line->end) : -1;
+  if (!line) return -1;
+  // A transcript's end comes from outside: past the media's end it is the
+  // end, and an end that is no time waits for the media's end too.
+  const Duration length = video() ? video()->value().duration : Duration{0};
+  return wholeMilliseconds(positionFromSeconds(line->end, length).value_or(length));
 }
 
 bool ShadowingPractice::_hasTakeForCurrentLine() const {
@@ -109,11 +137,12 @@ QCoro::Task<void> ShadowingPractice::toggle() {
 }
 
 QCoro::Task<void> ShadowingPractice::_exitShadowing() {
+  const TaskScope::Load action = startAction();
   // A take that was running is not kept.
-  auto stopping = m_tasks.guarded(_shadowingRecorder.stop());
+  auto stopping = TaskScope::latest(action, _shadowingRecorder.stop());
   co_await stopping;
   if (VideoPlayerController* player = video()) {
-    auto restoring = m_tasks.guarded(player->setVolume(_volumeBeforeShadowing));
+    auto restoring = TaskScope::latest(action, giveVolumeBack(*player));
     co_await restoring;
   }
   if (_voicePlayer) launch(_voicePlayer->pause(), "pause voice");
@@ -133,8 +162,11 @@ QCoro::Task<void> ShadowingPractice::_startSentenceTake(qsizetype index) {
     co_await leaving;
     co_return;
   }
+  // A take, a replay or leaving that comes later stops this take at its
+  // next wait; leaving gives the volume back itself.
+  const TaskScope::Load action = startAction();
   if (_isPlayingVoice && _voicePlayer) {
-    auto pausing = m_tasks.guarded(_voicePlayer->pause());
+    auto pausing = TaskScope::latest(action, _voicePlayer->pause());
     co_await pausing;
   }
   ++_takeCount;
@@ -142,7 +174,7 @@ QCoro::Task<void> ShadowingPractice::_startSentenceTake(qsizetype index) {
   try {
     const QString path =
         ShadowingTakes::takePath(ShadowingTakes::temporaryFolder(), m_page.videoId(), line.id, _takeCount);
-    auto starting = m_tasks.guarded(_shadowingRecorder.start(path));
+    auto starting = TaskScope::latest(action, _shadowingRecorder.start(path));
     co_await starting;
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("Could not start a shadowing take"), error);
@@ -150,26 +182,20 @@ QCoro::Task<void> ShadowingPractice::_startSentenceTake(qsizetype index) {
     rebuild();
     co_return;
   }
-  const double volume = player->value().volume;
-  _volumeBeforeShadowing = volume > 0 ? volume : 1.0;
+  noteLearnerVolume(*player);
   _shadowingLineIndex = index;
   _isPlayingVoice = false;
   rebuild();
   // The microphone already runs while the video moves to the line.
-  auto quieting = m_tasks.guarded(player->setVolume(kTakeVolume));
+  auto quieting = TaskScope::latest(action, quieten(*player));
   co_await quieting;
-  auto seeking = m_tasks.guarded(player->seekTo(lineStart(line)));
-  co_await seeking;
-  _takeStartedAt = Clock::instance().now();
-  auto playing = m_tasks.guarded(player->play());
-  co_await playing;
-  if (!_isShadowing) {
-    // Practice ended while the video moved: the quieter volume set above
-    // must not outlive it.
-    auto restoring = m_tasks.guarded(player->setVolume(_volumeBeforeShadowing));
-    co_await restoring;
-    co_return;
+  if (const std::optional<Duration> start = lineStart(line, *player)) {
+    auto seeking = TaskScope::latest(action, player->seekTo(*start));
+    co_await seeking;
   }
+  _takeStartedAt = Clock::instance().now();
+  auto playing = TaskScope::latest(action, player->play());
+  co_await playing;
   _shadowingPhase = ShadowingPhase::recording;
   rebuild();
 }
@@ -183,7 +209,7 @@ void ShadowingPractice::_onShadowingTick() {
   if (_isPlayingVoice) {
     if (currentLine() && value.isPlaying && position >= endMs) {
       launch(player->pause(), "pause at the line's end");
-      launch(player->setVolume(_volumeBeforeShadowing), "restore volume");
+      launch(giveVolumeBack(*player), "restore volume");
     }
     return;
   }
@@ -211,17 +237,19 @@ void ShadowingPractice::_onShadowingTick() {
 QCoro::Task<void> ShadowingPractice::_finishSentenceTake() {
   VideoPlayerController* player = video();
   if (!player) co_return;
+  // The end belongs to the take it ends: a take started meanwhile stops it.
+  const TaskScope::Load action = m_action;
   const auto line = currentLine();
   const std::optional<qint64> lineId = line ? std::optional<qint64>(line->id) : std::nullopt;
-  auto pausing = m_tasks.guarded(player->pause());
+  auto pausing = TaskScope::latest(action, player->pause());
   co_await pausing;
   std::optional<QString> file;
   // Only the first of several ends finds the recorder running.
   if (_shadowingRecorder.isRecording()) {
-    auto stopping = m_tasks.guarded(_shadowingRecorder.stop());
+    auto stopping = TaskScope::latest(action, _shadowingRecorder.stop());
     file = co_await stopping;
   }
-  auto restoring = m_tasks.guarded(player->setVolume(_volumeBeforeShadowing));
+  auto restoring = TaskScope::latest(action, giveVolumeBack(*player));
   co_await restoring;
   _shadowingPhase = ShadowingPhase::review;
   if (file && lineId) {
@@ -235,52 +263,54 @@ QCoro::Task<void> ShadowingPractice::_finishSentenceTake() {
 
 QCoro::Task<void> ShadowingPractice::_togglePlayMyVoice() {
   if (!_lastTakePath) co_return;
+  // A press while an earlier one still opens the preview does nothing: each
+  // would open a voice player, and the later one would free the player the
+  // earlier still drives.
+  auto turn = m_voicePress.tryStart();
+  if (!turn) co_return;
   if (_isPlayingVoice && _voicePlayer) {
     auto stopping = m_tasks.guarded(_stopVoicePreview());
     co_await stopping;
     co_return;
   }
+  const TaskScope::Load action = startAction();
   VideoPlayerController* player = video();
   if (_shadowingPhase == ShadowingPhase::replayingOriginal && player && player->value().isPlaying) {
-    auto pausing = m_tasks.guarded(player->pause());
+    auto pausing = TaskScope::latest(action, player->pause());
     co_await pausing;
     _shadowingPhase = ShadowingPhase::review;
     rebuild();
   }
   try {
     if (!_voicePlayer || _voicePlayerPath != _lastTakePath) {
-      if (_voicePlayer) {
-        QObject::disconnect(_voicePlayer.get(), nullptr, this, nullptr);
-        std::unique_ptr<VideoPlayerController> old = std::move(_voicePlayer);
-        _voicePlayerPath.reset();
-        auto disposing = m_tasks.guarded(old->dispose());
-        co_await disposing;
-      }
-      const QString path = *_lastTakePath;
-      std::unique_ptr<VideoPlayerController> voice = VideoPlayerController::file(path);
-      auto initializing = m_tasks.guarded(voice->initialize());
-      co_await initializing;
-      connect(voice.get(), &VideoPlayerController::changed, this, &ShadowingPractice::_onVoicePlayerTick);
-      _voicePlayer = std::move(voice);
-      _voicePlayerPath = path;
+      auto opening = TaskScope::latest(action, openVoicePlayer(*_lastTakePath));
+      co_await opening;
     }
-    VideoPlayerController* voice = _voicePlayer.get();
-    auto loud = m_tasks.guarded(voice->setVolume(1.0));
+    // After each wait: the player is still the one this press drives.
+    const QPointer<VideoPlayerController> voice(_voicePlayer.get());
+    const auto ours = [this, &voice] { return voice && voice.data() == _voicePlayer.get(); };
+    if (!ours()) co_return;
+    auto loud = TaskScope::latest(action, voice->setVolume(1.0));
     co_await loud;
-    auto rewinding = m_tasks.guarded(voice->seekTo(Duration(0)));
+    if (!ours()) co_return;
+    auto rewinding = TaskScope::latest(action, voice->seekTo(Duration(0)));
     co_await rewinding;
+    if (!ours()) co_return;
     const auto line = currentLine();
     if (player && line) {
-      auto quieting = m_tasks.guarded(player->setVolume(kTakeVolume));
+      auto quieting = TaskScope::latest(action, quieten(*player));
       co_await quieting;
-      auto seeking = m_tasks.guarded(player->seekTo(lineStart(*line)));
-      co_await seeking;
-      auto playing = m_tasks.guarded(player->play());
+      if (const std::optional<Duration> start = lineStart(*line, *player)) {
+        auto seeking = TaskScope::latest(action, player->seekTo(*start));
+        co_await seeking;
+      }
+      auto playing = TaskScope::latest(action, player->play());
       co_await playing;
+      if (!ours()) co_return;
     }
-    if (!_voicePlayer) co_return;
-    auto speaking = m_tasks.guarded(_voicePlayer->play());
+    auto speaking = TaskScope::latest(action, voice->play());
     co_await speaking;
+    if (!ours()) co_return;
     _isPlayingVoice = true;
     rebuild();
     // A short take can reach its end before the play request answers; its
@@ -293,6 +323,22 @@ QCoro::Task<void> ShadowingPractice::_togglePlayMyVoice() {
   }
 }
 
+QCoro::Task<void> ShadowingPractice::openVoicePlayer(QString path) {
+  if (_voicePlayer) {
+    QObject::disconnect(_voicePlayer.get(), nullptr, this, nullptr);
+    std::unique_ptr<VideoPlayerController> old = std::move(_voicePlayer);
+    _voicePlayerPath.reset();
+    auto disposing = m_tasks.guarded(old->dispose());
+    co_await disposing;
+  }
+  std::unique_ptr<VideoPlayerController> voice = VideoPlayerController::file(path);
+  auto initializing = m_tasks.guarded(voice->initialize());
+  co_await initializing;
+  connect(voice.get(), &VideoPlayerController::changed, this, &ShadowingPractice::_onVoicePlayerTick);
+  _voicePlayer = std::move(voice);
+  _voicePlayerPath = path;
+}
+
 void ShadowingPractice::_onVoicePlayerTick() {
   if (!_voicePlayer || !_isPlayingVoice) return;
   const VideoPlayerValue& value = _voicePlayer->value();
@@ -303,11 +349,14 @@ void ShadowingPractice::_onVoicePlayerTick() {
 }
 
 QCoro::Task<void> ShadowingPractice::_stopVoicePreview() {
+  // The stop belongs to the preview: a take or replay started meanwhile
+  // drives the video itself.
+  const TaskScope::Load action = m_action;
   if (_voicePlayer) launch(_voicePlayer->pause(), "pause voice");
   if (VideoPlayerController* player = video()) {
-    auto pausing = m_tasks.guarded(player->pause());
+    auto pausing = TaskScope::latest(action, player->pause());
     co_await pausing;
-    auto restoring = m_tasks.guarded(player->setVolume(_volumeBeforeShadowing));
+    auto restoring = TaskScope::latest(action, giveVolumeBack(*player));
     co_await restoring;
   }
   _isPlayingVoice = false;
@@ -318,14 +367,17 @@ QCoro::Task<void> ShadowingPractice::_replayOriginalSentence() {
   VideoPlayerController* player = video();
   const auto line = currentLine();
   if (!player || !line) co_return;
+  const TaskScope::Load action = startAction();
   if (_voicePlayer) launch(_voicePlayer->pause(), "pause voice");
   _isPlayingVoice = false;
   rebuild();
-  auto seeking = m_tasks.guarded(player->seekTo(lineStart(*line)));
-  co_await seeking;
-  auto restoring = m_tasks.guarded(player->setVolume(_volumeBeforeShadowing));
+  if (const std::optional<Duration> start = lineStart(*line, *player)) {
+    auto seeking = TaskScope::latest(action, player->seekTo(*start));
+    co_await seeking;
+  }
+  auto restoring = TaskScope::latest(action, giveVolumeBack(*player));
   co_await restoring;
-  auto playing = m_tasks.guarded(player->play());
+  auto playing = TaskScope::latest(action, player->play());
   co_await playing;
   _shadowingPhase = ShadowingPhase::replayingOriginal;
   rebuild();

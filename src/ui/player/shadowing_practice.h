@@ -98,6 +98,18 @@ class ShadowingPractice final : public QObject {
   void rebuild();
   void notify(const QString& message);
   void launch(QCoro::Task<void> task, const char* what);
+  // Marks a newer action on the video (a take, the preview, a replay,
+  // leaving): every older one stops at its next wait, so a late answer never
+  // moves the video for an action the learner has left.
+  TaskScope::Load startAction();
+  // The video at the practice's own low volume, and the learner's back.
+  QCoro::Task<void> quieten(VideoPlayerController& player);
+  QCoro::Task<void> giveVolumeBack(VideoPlayerController& player);
+  // Notes the learner's volume at a take's start, unless the practice holds
+  // the video at its own low volume (a preview, a take still starting).
+  void noteLearnerVolume(const VideoPlayerController& player);
+  // Replaces the voice player with one on `path`.
+  QCoro::Task<void> openVoicePlayer(QString path);
 
   const VideoPlayerViewModel& m_page;
   ShadowingRecorder _shadowingRecorder;
@@ -113,5 +125,12 @@ class ShadowingPractice final : public QObject {
   std::unique_ptr<VideoPlayerController> _voicePlayer;
   std::optional<QString> _voicePlayerPath;
   quint64 m_revision = 0;
+  // The video is at kTakeVolume by the practice's doing.
+  bool m_holdsVideoQuiet = false;
+  // "Hear me": one press at a time while the preview opens.
+  OneAtATime m_voicePress;
   TaskScope m_tasks{QStringLiteral("ShadowingPractice")};
+  // The newest action on the video; the end of a take and of a preview
+  // belong to the action that began them.
+  TaskScope::Load m_action = m_tasks.startLoad();
 };

@@ -187,14 +187,12 @@ QCoro::Task<void> VideoPlayerViewModel::_loadVideo() {
     co_await initializing;
 
     if (m_startSeconds && *m_startSeconds > 0) {
-      // Compared in seconds: a link's "t" may be any number, and only a time
-      // inside the media converts to microseconds without overflowing.
+      // A link's "t" may be any number: a time at or past the end (clamped
+      // to it) is no place to start from.
       const Duration duration = controller->value().duration;
-      const bool inside = *m_startSeconds < mpvSecondsFromDuration(duration);
-      const Duration target =
-          inside ? Duration(std::chrono::milliseconds(millisecondsFromSeconds(*m_startSeconds))) : duration;
-      if (target < duration) {
-        auto seeking = m_tasks.guarded(controller->seekTo(target));
+      const std::optional<Duration> target = positionFromSeconds(*m_startSeconds, duration);
+      if (target && *target < duration) {
+        auto seeking = m_tasks.guarded(controller->seekTo(*target));
         co_await seeking;
       } else {
         AppLogger::info(
@@ -237,8 +235,12 @@ QCoro::Task<void> VideoPlayerViewModel::_maybePromptForSubtitles(Video video) {
     auto loading = m_tasks.guarded(_loadSubtitles(m_videoId));
     if (co_await loading) co_return;
     if (!m_seams.showSubtitleSelection) co_return;
+    // The header's dialog may be open already: the user is adding subtitles.
+    auto turn = m_subtitleDialog.tryStart();
+    if (!turn) co_return;
     auto asking = m_tasks.guarded(m_seams.showSubtitleSelection(video, false, false));
     const std::optional<SubtitleSelectionResult> result = co_await asking;
+    turn->finish();
     if (result && result->type != SubtitleSelectionType::skip) {
       auto again = m_tasks.guarded(_loadSubtitles(m_videoId));
       co_await again;
@@ -256,8 +258,12 @@ void VideoPlayerViewModel::installSubtitles(QList<SubtitleLine> lines) {
 
 QCoro::Task<bool> VideoPlayerViewModel::_loadSubtitles(QString videoId) {
   printProgress(QStringLiteral("📝 Loading subtitles for video ID: ") + videoId);
+  // The newest load wins: an older answer that lands after a newer load
+  // started (the reload after an upload) installs nothing and reports
+  // nothing, so it can neither wipe the new lines nor ask for subtitles.
+  const TaskScope::Load load = m_tasks.startLoad();
   try {
-    auto fetching = m_tasks.guarded(m_subtitleService.getVideoTranscripts(videoId));
+    auto fetching = TaskScope::latest(load, m_subtitleService.getVideoTranscripts(videoId));
     QList<Transcript> transcripts = co_await fetching;
     if (transcripts.isEmpty()) {
       installSubtitles({});
@@ -273,7 +279,7 @@ QCoro::Task<bool> VideoPlayerViewModel::_loadSubtitles(QString videoId) {
       const auto context = contexts.constFind(i);
       if (context != contexts.constEnd()) lines[i] = withContext(lines[i], transcript, *context);
     }
-    auto marking = m_tasks.guarded(_loadAndMapHighlights(std::move(lines)));
+    auto marking = TaskScope::latest(load, _loadAndMapHighlights(std::move(lines)));
     QList<SubtitleLine> marked = co_await marking;
     std::stable_sort(marked.begin(), marked.end(),
                      [](const SubtitleLine& a, const SubtitleLine& b) { return a.start < b.start; });
@@ -345,9 +351,13 @@ QCoro::Task<void> VideoPlayerViewModel::_refreshHighlightsForSubtitle(
 
 QCoro::Task<void> VideoPlayerViewModel::_replaceSubtitles() {
   if (!m_video || !m_seams.showSubtitleSelection) co_return;
+  // One add-subtitles dialog at a time, whoever opened the first.
+  auto turn = m_subtitleDialog.tryStart();
+  if (!turn) co_return;
   try {
     auto asking = m_tasks.guarded(m_seams.showSubtitleSelection(*m_video, true, !m_subtitles.isEmpty()));
     const std::optional<SubtitleSelectionResult> result = co_await asking;
+    turn->finish();
     if (result && result->type != SubtitleSelectionType::skip) {
       auto loading = m_tasks.guarded(_loadSubtitles(m_videoId));
       co_await loading;
@@ -447,7 +457,10 @@ void VideoPlayerViewModel::seekTo(Duration position) {
 }
 
 void VideoPlayerViewModel::seekToLine(qsizetype index) {
-  seekTo(std::chrono::milliseconds(millisecondsFromSeconds(m_subtitles[index].start)));
+  // A transcript's times come from outside: a line past the media's end
+  // seeks to the end, a start that is no number nowhere.
+  const auto start = positionFromSeconds(m_subtitles[index].start, m_controller->value().duration);
+  if (start) seekTo(*start);
 }
 
 void VideoPlayerViewModel::_jumpToNextSubtitle() {

@@ -182,5 +182,7 @@ class VideoPlayerViewModel final : public QObject {
   std::optional<QDateTime> m_lastVideoStateChange;
   std::unique_ptr<ShadowingPractice> m_shadowing;
   std::optional<QString> m_loadFailure;
+  // The add-subtitles dialog, from the header or from the subtitle road.
+  OneAtATime m_subtitleDialog;
   TaskScope m_tasks{QStringLiteral("VideoPlayerViewModel")};
 };

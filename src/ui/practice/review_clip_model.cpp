@@ -160,7 +160,15 @@ void ReviewClipModel::startPass() {
   if (!m_tasks) return;
   VideoPlayerController* player = m_player.get();
   const quint64 pass = ++m_passSerial;
-  m_tasks->launch(player_tasks::logFailure(player->seekTo(m_rule->startPosition()), kOwner, QStringLiteral("seek")));
+  const std::optional<Duration> start = m_rule->startPosition(player->value().duration);
+  if (!start) {
+    // A card's time stamp that is no time: there is no clip to play.
+    AppLogger::warning(QStringLiteral("ReviewClip: the clip's start is not a time"));
+    m_isClipActive = false;
+    Q_EMIT changed();
+    return;
+  }
+  m_tasks->launch(player_tasks::logFailure(player->seekTo(*start), kOwner, QStringLiteral("seek")));
   // A seek that lands at once reports at once, and that report may already
   // have begun the next pass or stopped the clip: this pass's play would
   // then undo the stop's pause.

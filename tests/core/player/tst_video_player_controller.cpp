@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -356,6 +357,42 @@ class TestVideoPlayerController : public QObject {
     QCOMPARE(microsecondsFromMpvSeconds(1.5), Duration{1500000});
     QCOMPARE(microsecondsFromMpvSeconds(2.0000004), Duration{2000000});
     QCOMPARE(microsecondsFromMpvSeconds(std::nan("")), Duration{0});
+  }
+
+  // A time from outside (a link, a transcript, a card) as a position: to
+  // the nearest millisecond within the media, however large; none for NaN.
+  void outsideSeconds_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<qlonglong>("lengthMicros");   // 0: not known yet
+    QTest::addColumn<qlonglong>("expectedMicros");  // -1: none
+    constexpr qlonglong kMinute = 60'000'000;
+    constexpr qlonglong kClock = qlonglong{1} << 62;  // half the clock's range
+    const double largest = std::numeric_limits<double>::max();
+    QTest::newRow("inside") << 12.3456 << kMinute << 12'346'000LL;
+    QTest::newRow("half a millisecond up") << 0.0005 << kMinute << 1'000LL;
+    QTest::newRow("the end") << 60.0 << kMinute << kMinute;
+    QTest::newRow("under the end, rounded past it") << 59.9996 << kMinute << kMinute;
+    QTest::newRow("1e13 s") << 1e13 << kMinute << kMinute;
+    QTest::newRow("1e16 s") << 1e16 << kMinute << kMinute;
+    QTest::newRow("largest double") << largest << kMinute << kMinute;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << kMinute << kMinute;
+    QTest::newRow("negative") << -5.0 << kMinute << 0LL;
+    QTest::newRow("lowest double") << std::numeric_limits<double>::lowest() << kMinute << 0LL;
+    QTest::newRow("NaN") << std::nan("") << kMinute << -1LL;
+    QTest::newRow("length unknown, inside") << 12.3456 << 0LL << 12'346'000LL;
+    QTest::newRow("length unknown, 1e16 s") << 1e16 << 0LL << kClock;
+    QTest::newRow("length unknown, largest double") << largest << 0LL << kClock;
+  }
+  void outsideSeconds() {
+    QFETCH(double, seconds);
+    QFETCH(qlonglong, lengthMicros);
+    QFETCH(qlonglong, expectedMicros);
+    const std::optional<Duration> position = positionFromSeconds(seconds, Duration{lengthMicros});
+    if (expectedMicros < 0) {
+      QVERIFY(!position);
+    } else {
+      QCOMPARE(position, std::optional<Duration>(Duration{expectedMicros}));
+    }
   }
 };
 

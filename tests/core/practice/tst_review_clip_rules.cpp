@@ -112,8 +112,8 @@ class TestReviewClipRules : public QObject {
   }
 
   void passStartInWholeMilliseconds() {
-    QCOMPARE(ClipRepeatRule(12.3456, 14).startPosition(), Duration{12'346'000});
-    QCOMPARE(ClipRepeatRule(12.0004, 14).startPosition(), Duration{12'000'000});
+    QCOMPARE(ClipRepeatRule(12.3456, 14).startPosition(Duration{60'000'000}), Duration{12'346'000});
+    QCOMPARE(ClipRepeatRule(12.0004, 14).startPosition(Duration{60'000'000}), Duration{12'000'000});
     QCOMPARE(millisecondsFromSeconds(12.3456), 12346);
   }
 

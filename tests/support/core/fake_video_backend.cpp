@@ -58,8 +58,10 @@ QCoro::Task<qint64> FakeVideoBackend::create(DataSource dataSource) {
   record(QStringLiteral("create"), -1,
          {static_cast<int>(dataSource.sourceType), dataSource.uri.value_or(QString()), headers});
   if (createDelay.count() > 0) {
+    const std::shared_ptr<bool> alive = m_alive;
     auto waiting = delay(createDelay);
     co_await waiting;
+    if (!*alive) throw VideoPlayerException(QStringLiteral("The back end was reset"));
   }
   if (createFailure) throw VideoPlayerException(*createFailure);
   const qint64 id = m_nextId++;
@@ -107,8 +109,13 @@ QCoro::Task<void> FakeVideoBackend::pause(qint64 textureId) {
 
 QCoro::Task<void> FakeVideoBackend::setVolume(qint64 textureId, double volume) {
   record(QStringLiteral("setVolume"), textureId, {volume});
+  if (volumeDelay.count() > 0) {
+    const std::shared_ptr<bool> alive = m_alive;
+    auto waiting = delay(volumeDelay);
+    co_await waiting;
+    if (!*alive) co_return;
+  }
   if (plainBehaviour && find(textureId)) pushVolume(textureId, volume);
-  co_return;
 }
 
 QCoro::Task<void> FakeVideoBackend::seekTo(qint64 textureId, Duration position) {

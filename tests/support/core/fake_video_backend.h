@@ -31,6 +31,7 @@ class FakeVideoBackend final : public VideoPlayerBackend {
 
   // Installs a new fake as the process's back end and gives it.
   static FakeVideoBackend& install();
+  ~FakeVideoBackend() override { *m_alive = false; }
 
   QCoro::Task<void> init() override;
   QCoro::Task<qint64> create(DataSource dataSource) override;
@@ -53,6 +54,9 @@ class FakeVideoBackend final : public VideoPlayerBackend {
   std::optional<QString> createFailure;
   // create waits this long before it answers.
   std::chrono::milliseconds createDelay{0};
+  // setVolume answers this long after it was asked, as libmpv answers a
+  // property it sets asynchronously.
+  std::chrono::milliseconds volumeDelay{0};
   // Seeks stay in flight until completeSeeks (or the player's disposal).
   bool holdSeeks = false;
   // Runs inside play, before it answers (a file that ends before then).
@@ -103,6 +107,8 @@ class FakeVideoBackend final : public VideoPlayerBackend {
   void record(const QString& method, qint64 textureId, QVariantList args = {});
   Player* find(qint64 textureId);
 
+  // A wait that ends after the fake is gone (a test's reset) returns at once.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   std::map<qint64, Player> m_players;
   std::vector<Call> m_calls;
   qint64 m_nextId = 1;

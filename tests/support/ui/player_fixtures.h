@@ -19,8 +19,11 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QString>
+#include <QTest>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +39,20 @@ inline QCoro::Task<std::optional<SubtitleSelectionResult>> answerDialog(
 }
 
 inline QCoro::Task<void> closedSheet() { co_return; }
+
+// The rows of a clip's start time from outside a video 60 s long, played
+// without a transcript: "seconds" and the first "seek" in microseconds
+// (-1: none, and no clip). Past the end the clip starts at the end, before
+// the start at the start.
+inline void clipStartsOutsideTheMedia() {
+  QTest::addColumn<double>("seconds");
+  QTest::addColumn<qlonglong>("seek");
+  QTest::newRow("1e13 s") << 1e13 << 60'000'000LL;
+  QTest::newRow("1e16 s") << 1e16 << 60'000'000LL;
+  QTest::newRow("largest double") << std::numeric_limits<double>::max() << 60'000'000LL;
+  QTest::newRow("negative") << -5.0 << 0LL;
+  QTest::newRow("NaN") << std::nan("") << -1LL;
+}
 
 inline QCoro::Task<std::optional<QString>> givePath(std::optional<QString> path) { co_return path; }
 

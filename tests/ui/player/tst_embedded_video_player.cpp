@@ -229,6 +229,31 @@ class TestEmbeddedVideoPlayer : public QObject {
     }
     if (!start.isValid()) QVERIFY(!rig.model->controller()->value().isPlaying);
   }
+  // A start time from outside the media's range, on a video without a
+  // transcript (the five-second fallback): the clip starts within the media,
+  // at its end past it and at its start before it; a start that is no
+  // number plays no clip. Nothing overflows the player's clock.
+  void startTimesOutsideTheMedia_data() { clipStartsOutsideTheMedia(); }
+  void startTimesOutsideTheMedia() {
+    QFETCH(double, seconds);
+    QFETCH(qlonglong, seek);
+    Rig rig;
+    rig.data().addLocalVideo("vid-o1");
+    rig.open(rig.video("vid-o1"), seconds);
+    QVERIFY(rig.loaded());
+    QTRY_VERIFY(rig.model->clipLine().has_value());
+    QCOMPARE(rig.model->clipLine()->id, -1);
+    if (seek < 0) {
+      QVERIFY(!rig.model->isClipPlaying());
+      QVERIFY(rig.seeks().isEmpty());
+      QCOMPARE(rig.count("play"), 0);
+    } else {
+      // (Played at the end, the video starts over: a second seek to 0.)
+      QTRY_VERIFY(!rig.seeks().isEmpty());
+      QCOMPARE(rig.seeks().front(), seek);
+    }
+  }
+
   // Where the clip plays from and what the service sees; every failure of
   // the opening ends in one notice and the failure state, nothing alive.
   void openingRoads_data() {

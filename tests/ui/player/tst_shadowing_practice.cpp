@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
+#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -50,9 +52,22 @@ struct Rig {
 
   // The video "vid" with these lines (none: no transcript), loaded.
   bool open(const std::vector<Cue>& cues, const QString& id = QStringLiteral("vid")) {
+    PlayerData data = addVideo(id);
+    if (!cues.empty()) data.addSrt(id.toStdString(), cues);
+    return start(id, cues.size());
+  }
+  // The same with the service's own line objects, whose times may be any number.
+  bool openLines(const std::vector<dev::TranscriptState::Line>& lines) {
+    const QString id = QStringLiteral("vid");
+    addVideo(id).addLines(id.toStdString(), lines);
+    return start(id, lines.size());
+  }
+  PlayerData addVideo(const QString& id) {
     PlayerData data{env->service(), env->userId(), env->tempPath()};
     data.addStreamVideo(id.toStdString());
-    if (!cues.empty()) data.addSrt(id.toStdString(), cues);
+    return data;
+  }
+  bool start(const QString& id, size_t lineCount) {
     VideoPlayerSeams seams;
     seams.onDisposeStep = [this](const QString& step) { disposeSteps << step; };
     vm = std::make_unique<VideoPlayerViewModel>(id, std::nullopt, std::move(seams));
@@ -60,7 +75,7 @@ struct Rig {
                      [this](const QString& message) { notices << message; });
     vm->start();
     return spinUntil([this] { return !vm->isLoading() && vm->subtitlesGeneration() > 0; }, kWait) &&
-           vm->controller() && static_cast<size_t>(vm->subtitles().size()) == cues.size();
+           vm->controller() && static_cast<size_t>(vm->subtitles().size()) == lineCount;
   }
 
   ShadowingPractice& practice() { return vm->shadowing(); }
@@ -344,6 +359,154 @@ class TestShadowingPractice : public QObject {
     QVERIFY(!rig.practice().isPlayingVoice());
     QCOMPARE(rig.practice().phase(), ShadowingPhase::review);
     rig.backend.onPlay = nullptr;
+  }
+
+  // "Hear me" pressed twice, 20 ms apart, while the voice player opens and
+  // the back end answers volumes late (as libmpv does): one voice player,
+  // one preview, no wait resumes on a player that is gone, and the video
+  // has the learner's volume again once the preview ends.
+  void hearMeTwiceWhileItOpens() {
+    Rig rig;
+    QVERIFY(rig.open(kThreeLines));
+    rig.setVolume(0.6);
+    QVERIFY(rig.enterAt(ms(11000)));
+    QVERIFY(rig.finishTake());
+    QCOMPARE(rig.value().volume, 0.6);
+    rig.backend.createDelay = 50ms;
+    rig.backend.volumeDelay = 100ms;
+    rig.clearCalls();
+    const std::function<void()> press = rig.practice()._buildShadowingOverlay().onPlayMyVoice;
+    bool pressedTwice = false;
+    press();
+    QTimer::singleShot(20ms, rig.vm.get(), [&press, &pressedTwice] {
+      press();
+      pressedTwice = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(pressedTwice && rig.practice().isPlayingVoice(), 10000);
+    QCOMPARE(rig.backend.callsNamed(QStringLiteral("create")).size(), 1u);
+    QCOMPARE(rig.backend.aliveCount(), 2u);  // the video and one voice
+    const qint64 voiceId = rig.practice().voicePlayer()->textureId();
+    QCOMPARE(rig.callsOf(voiceId).filter(QStringLiteral("play")).size(), 1);
+    QCOMPARE(rig.videoCalls().filter(QStringLiteral("play")).size(), 1);
+    QCOMPARE(rig.value().volume, 0.2);
+
+    rig.backend.pushPosition(voiceId, Duration(60s));
+    rig.setPlaying(voiceId, false);
+    QTRY_VERIFY(!rig.practice().isPlayingVoice());
+    QTRY_COMPARE(rig.videoCalls().last(), QStringLiteral("setVolume 0.6"));
+    QCOMPARE(rig.value().volume, 0.6);
+  }
+
+  // A press that moves on (a new take, leaving) while the voice player still
+  // opens for "Hear me": the preview that opens late neither plays nor
+  // touches the video, so the take still ends by itself and leaving keeps
+  // the learner's volume.
+  void aPreviewThatOpensAfterTheLearnerMovedOn_data() {
+    QTest::addColumn<bool>("leaving");
+    QTest::newRow("Retry") << false;
+    QTest::newRow("leaving practice") << true;
+  }
+  void aPreviewThatOpensAfterTheLearnerMovedOn() {
+    QFETCH(bool, leaving);
+    Rig rig;
+    QVERIFY(rig.open(kThreeLines));
+    rig.setVolume(0.6);
+    QVERIFY(rig.enterAt(ms(11000)));
+    QVERIFY(rig.finishTake());
+    rig.backend.createDelay = 50ms;
+    const ShadowingOverlayArgs panel = rig.practice()._buildShadowingOverlay();
+    panel.onPlayMyVoice();
+    (leaving ? panel.onExit : panel.onRecord)();
+    QTRY_VERIFY(rig.practice().voicePlayer());
+    const qint64 voiceId = rig.practice().voicePlayer()->textureId();
+    QVERIFY(!rig.practice().isPlayingVoice());
+    QVERIFY(rig.callsOf(voiceId).isEmpty());
+    if (leaving) {
+      QVERIFY(!rig.vm->isShadowing());
+      QCOMPARE(rig.value().volume, 0.6);
+    } else {
+      QCOMPARE(rig.practice().phase(), ShadowingPhase::recording);
+      QCOMPARE(rig.value().volume, 0.2);
+      QVERIFY(rig.finishTake());
+      QCOMPARE(rig.value().volume, 0.6);
+    }
+  }
+
+  // A take started while the practice holds the video at its own 0.2 (the
+  // preview of the last take plays, or an earlier take still seeks) notes
+  // the learner's 0.6, not 0.2: the 0.6 comes back at the take's end and
+  // when practice ends.
+  void theLearnersVolumeComesBack_data() {
+    QTest::addColumn<bool>("duringPreview");  // else: while a take's seek is held
+    QTest::addColumn<QString>("press");
+    QTest::newRow("Next during the preview") << true << "next";
+    QTest::newRow("Retry during the preview") << true << "record";
+    QTest::newRow("Record again while the take seeks") << false << "record";
+    QTest::newRow("Next while the take seeks") << false << "next";
+  }
+  void theLearnersVolumeComesBack() {
+    QFETCH(bool, duringPreview);
+    QFETCH(QString, press);
+    Rig rig;
+    QVERIFY(rig.open(kThreeLines));
+    rig.setVolume(0.6);
+    if (duringPreview) {
+      QVERIFY(rig.enterAt(ms(11000)));
+      QVERIFY(rig.finishTake());
+      rig.practice()._buildShadowingOverlay().onPlayMyVoice();
+      QTRY_VERIFY(rig.practice().isPlayingVoice());
+    } else {
+      rig.backend.holdSeeks = true;
+      rig.moveTo(ms(11000));
+      rig.vm->_toggleShadowing();
+      QTRY_COMPARE(rig.backend.heldSeeks(rig.video()), 1);
+    }
+    QCOMPARE(rig.value().volume, 0.2);
+    const ShadowingOverlayArgs panel = rig.practice()._buildShadowingOverlay();
+    (press == QLatin1String("next") ? panel.onNext : panel.onRecord)();
+    if (!duringPreview) {
+      QTRY_COMPARE(rig.backend.heldSeeks(rig.video()), 2);
+      rig.backend.holdSeeks = false;
+      rig.backend.completeSeeks(rig.video());
+    }
+    QTRY_COMPARE(rig.practice().phase(), ShadowingPhase::recording);
+    QCOMPARE(rig.practice().lineIndex(), std::optional<qsizetype>(press == QLatin1String("next") ? 2 : 1));
+    QCOMPARE(rig.practice().volumeBeforeShadowing(), 0.6);
+    QVERIFY(rig.finishTake());
+    QCOMPARE(rig.value().volume, 0.6);
+    rig.vm->_toggleShadowing();
+    QTRY_VERIFY(!rig.vm->isShadowing());
+    QCOMPARE(rig.value().volume, 0.6);
+  }
+
+  // A transcript's times from outside the media's range: a line jump and a
+  // take seek within the media (its end past it, its start before it)
+  // instead of overflowing the player's clock.
+  void transcriptTimesOutsideTheMedia_data() {
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<QString>("seek");
+    QTest::newRow("1e13 s") << 1e13 << 1e13 + 1 << "seekTo 60000000";
+    QTest::newRow("1e16 s") << 1e16 << 1e16 + 1 << "seekTo 60000000";
+    const double largest = std::numeric_limits<double>::max();
+    QTest::newRow("largest double") << largest << largest << "seekTo 60000000";
+    QTest::newRow("negative") << -5.0 << -3.0 << "seekTo 0";
+  }
+  void transcriptTimesOutsideTheMedia() {
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(QString, seek);
+    Rig rig;
+    QVERIFY(rig.openLines({{start, end, "Far away", {}}}));
+    rig.clearCalls();
+    // From 0 s the line lies ahead or behind: one of the two jumps reaches it.
+    rig.vm->_jumpToNextSubtitle();
+    rig.vm->_jumpToPreviousSubtitle();
+    QTRY_COMPARE(rig.videoCalls().filter(QStringLiteral("seekTo")), QStringList{seek});
+    QVERIFY(rig.enterAt(ms(0)));
+    // (Played at its end, the video starts over: a later seek to 0.)
+    QCOMPARE(rig.videoCalls().filter(QStringLiteral("seekTo")).mid(0, 2), (QStringList{seek, seek}));
+    QCOMPARE(rig.practice()._shadowingEndMs(), start > 0 ? 60000 : 0);
   }
 
   // "Original" while the voice plays: the voice pauses, the line replays at

@@ -4,6 +4,7 @@
 // which header, the start time, every failure of the video road, the
 // add-subtitles dialog, contexts onto lines, the marks, the two time
 // guards, the line jumps and seeks, the word-tap road and disposal.
+#include "core/base/async.h"
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/player/video_player_backend.h"
@@ -15,6 +16,7 @@
 #include "ui/player/video_player_view_model.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +66,11 @@ struct Rig {
   }
 
   void open(const QString& id, std::optional<double> start = std::nullopt) {
+    make(id, start);
+    vm->start();
+  }
+  // The view-model, its video road not started.
+  void make(const QString& id, std::optional<double> start = std::nullopt) {
     VideoPlayerSeams seams;
     seams.showSubtitleSelection = [this](Video video, bool replace, bool hasExisting) {
       dialogs << std::make_tuple(video.id, replace, hasExisting);
@@ -72,7 +79,7 @@ struct Rig {
         answer = answers.front();
         answers.pop_front();
       }
-      return answerDialog(answer);
+      return dialogHold ? heldDialog(dialogHold, answer) : answerDialog(answer);
     };
     seams.showWordPanel = [this](WordPanelArgs args) {
       panels << args;
@@ -88,8 +95,17 @@ struct Rig {
     vm = std::make_unique<VideoPlayerViewModel>(id, start, std::move(seams));
     QObject::connect(vm.get(), &VideoPlayerViewModel::noticeRequested,
                      [this](const QString& message) { notices << message; });
-    vm->start();
   }
+  // A dialog that stays open until the test releases it.
+  static QCoro::Task<std::optional<SubtitleSelectionResult>> heldDialog(
+      QPointer<QObject> hold, std::optional<SubtitleSelectionResult> answer) {
+    if (hold && hold->objectName() != QLatin1String("released")) {
+      auto waiting = awaitSignal(hold.data(), &QObject::objectNameChanged, -1ms);
+      co_await waiting;
+    }
+    co_return answer;
+  }
+  void releaseDialogs() { dialogHold->setObjectName(QStringLiteral("released")); }
   bool loaded() {
     return spinUntil([this] { return !vm->isLoading(); }, kWait);
   }
@@ -125,6 +141,7 @@ struct Rig {
   std::unique_ptr<VideoPlayerViewModel> vm;
   QList<std::tuple<QString, bool, bool>> dialogs;
   std::deque<std::optional<SubtitleSelectionResult>> answers;
+  QPointer<QObject> dialogHold;
   QList<WordPanelArgs> panels;
   QStringList notices;
   QStringList disposeSteps;
@@ -395,6 +412,56 @@ class TestVideoPlayerViewModel : public QObject {
       QCOMPARE(rig.dialogs.back(), std::make_tuple(QStringLiteral("vid-b2"), true, true));
       QCOMPARE(rig.vm->subtitles().size(), 1);
     }
+  }
+
+  // The first transcript answer ("none") is held while the user adds a
+  // file from the header: that older answer neither wipes the lines the
+  // upload brought nor opens a second add-subtitles dialog, whether it
+  // lands while the user's dialog is open or after the upload's reload.
+  void anOlderTranscriptAnswerAfterAnUpload_data() {
+    QTest::addColumn<bool>("landsWhileTheDialogIsOpen");
+    QTest::newRow("after the upload") << false;
+    QTest::newRow("while the dialog is open") << true;
+  }
+  void anOlderTranscriptAnswerAfterAnUpload() {
+    QFETCH(bool, landsWhileTheDialogIsOpen);
+    Rig rig;
+    rig.addStreamVideo("vid-u1");
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault held{.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-u1", .status = 200, .body = "[]",
+                    .times = 1};
+    held.gate = gate;
+    rig.service().addFault(held);
+    rig.make(QStringLiteral("vid-u1"));
+    auto road = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(road, rig.vm->_loadVideo());
+    QVERIFY(spinUntil([&] { return gate->held() == 1 && !rig.vm->isLoading(); }, kWait));
+
+    // The header's "Add Subtitles": the user picks a file, which the
+    // service stores.
+    QObject hold;
+    rig.dialogHold = &hold;
+    rig.answers.push_back(SubtitleSelectionResult{SubtitleSelectionType::uploaded});
+    auto header = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(header, rig.vm->_replaceSubtitles());
+    QCOMPARE(rig.dialogs.size(), 1);
+    rig.addSrt("vid-u1", {{1, 2, "Uploaded line"}});
+    if (landsWhileTheDialogIsOpen) {
+      gate->open();
+      QVERIFY(spinUntil([&] { return road->finished || rig.dialogs.size() > 1; }, kWait));
+      rig.releaseDialogs();
+      QVERIFY(spinUntil([&] { return header->finished; }, kWait));
+    } else {
+      rig.releaseDialogs();
+      QVERIFY(spinUntil([&] { return header->finished; }, kWait));
+      QCOMPARE(rig.vm->subtitles().size(), 1);
+      gate->open();
+      QVERIFY(spinUntil([&] { return road->finished || rig.dialogs.size() > 1; }, kWait));
+    }
+    QVERIFY(spinUntil([&] { return road->finished; }, kWait));
+    QCOMPARE(rig.dialogs.size(), 1);
+    QCOMPARE(rig.vm->subtitles().size(), 1);
+    QCOMPARE(rig.vm->subtitles().front().text, QStringLiteral("Uploaded line"));
   }
 
   void contextsOntoLines_data() {

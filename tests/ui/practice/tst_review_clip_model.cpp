@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <cmath>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -315,6 +314,32 @@ class TestReviewClipModel : public QObject {
     } else {
       QCOMPARE(rig.console.size(), 1);
       QVERIFY2(rig.console.front().startsWith(line), qPrintable(rig.console.front()));
+    }
+  }
+
+  // A card's time stamp from outside the media's range, on a video without
+  // a transcript (the five-second fallback): the clip starts within the
+  // media, at its end past it and at its start before it; a time stamp that
+  // is no number plays no clip. Nothing overflows the player's clock.
+  void timestampsOutsideTheMedia_data() { clipStartsOutsideTheMedia(); }
+  void timestampsOutsideTheMedia() {
+    QFETCH(double, seconds);
+    QFETCH(qlonglong, seek);
+    Rig rig;
+    rig.data().addLocalVideo("vid-o1");
+    rig.open(rig.record("vid-o1"), seconds);
+    rig.load();
+    QVERIFY(rig.settled());
+    QTRY_VERIFY(rig.model->clipLine().has_value());
+    QCOMPARE(rig.model->clipLine()->id, -1);
+    if (seek < 0) {
+      QVERIFY(!rig.model->isClipActive());
+      QVERIFY(rig.seeks().isEmpty());
+      QCOMPARE(rig.count("play"), 0);
+    } else {
+      // (Played at the end, the video starts over: a second seek to 0.)
+      QTRY_VERIFY(!rig.seeks().isEmpty());
+      QCOMPARE(rig.seeks().front(), seek);
     }
   }
 
