@@ -123,6 +123,7 @@ void WordPanelState::setArguments(WordPanelArguments args) {
   beginBatch();
   _clearExplanation();
   m_isSaved = false;
+  ++m_wordGeneration;
   if (m_languagesLoaded) _startLoads();
   notify();
   endBatch();
@@ -567,35 +568,46 @@ QCoro::Task<void> WordPanelState::_saveWord(QString header) {
   }
   const std::optional<User>& user = AuthProvider::instance().user();
   const std::optional<QString> userId = user ? std::optional<QString>(user->id) : std::nullopt;
-  const QString contextId = *m_args.subtitleContextId;
-  const qint64 wordIndex = *m_args.wordIndex;
+  // The word as the user saw it when the dialog closed: the panel may be
+  // gone before the label's id is known.
+  const QString displayWord = _getDisplayWord();
+  const quint64 word = m_wordGeneration;
+  // The saved word's line is the one to draw again, also after a new word.
+  const std::function<void(const QString&)> onSaved = m_args.onSaved;
   try {
-    auto lookup = m_tasks.guarded(m_labelService.getLabelIdByHeader(header));
-    const std::optional<QString> labelId = co_await lookup;
-    const QString displayWord = _getDisplayWord();
-    auto posting =
-        m_tasks.guarded(m_highlightService.saveHighlight(contextId, displayWord, wordIndex, labelId));
-    const Json answer = co_await posting;
-    if (userId) {
-      try {
-        HighlightReviewResponse response = HighlightReviewResponse::fromJson(answer);
-        auto caching =
-            m_tasks.guarded(m_reviewRepository.cacheHighlightResponse(*userId, std::move(response)));
-        co_await caching;
-      } catch (const FormatError& failure) {
-        // The highlight is saved; only its card is not kept on this device.
-        AppLogger::warning(
-            QStringLiteral("WordPanel: No card cached for the saved word: %1").arg(failure.message()));
-      }
-    }
-    m_isSaved = true;
+    auto saving =
+        m_tasks.guarded(storeSavedWord(m_labelService, m_highlightService, m_reviewRepository, userId,
+                                       *m_args.subtitleContextId, *m_args.wordIndex, displayWord, header));
+    co_await saving;
     m_selectedLabel = header;
+    // A new word given to the panel meanwhile is not the one saved.
+    if (word == m_wordGeneration) m_isSaved = true;
     notify();
-    if (m_args.onSaved) m_args.onSaved(displayWord);
+    if (onSaved) onSaved(displayWord);
     Q_EMIT noticeRequested(tr("Word saved with %1 label").arg(header), WordPanelNotice::success);
   } catch (const TaskScope::TaskCancelled&) {
     throw;
   } catch (const std::exception& failure) {
     Q_EMIT noticeRequested(tr("Failed to save word: %1").arg(exceptionText(failure)), WordPanelNotice::info);
+  }
+}
+
+QCoro::Task<void> WordPanelState::storeSavedWord(LabelService labels, HighlightService highlights,
+                                                 ReviewRepository repository, std::optional<QString> userId,
+                                                 QString contextId, qint64 wordIndex, QString displayWord,
+                                                 QString header) {
+  auto lookup = labels.getLabelIdByHeader(header);
+  const std::optional<QString> labelId = co_await lookup;
+  auto posting = highlights.saveHighlight(contextId, displayWord, wordIndex, labelId);
+  const Json answer = co_await posting;
+  if (!userId) co_return;
+  try {
+    HighlightReviewResponse response = HighlightReviewResponse::fromJson(answer);
+    auto caching = repository.cacheHighlightResponse(*userId, std::move(response));
+    co_await caching;
+  } catch (const FormatError& failure) {
+    // The highlight is saved; only its card is not kept on this device.
+    AppLogger::warning(
+        QStringLiteral("WordPanel: No card cached for the saved word: %1").arg(failure.message()));
   }
 }

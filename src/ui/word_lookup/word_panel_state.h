@@ -150,6 +150,9 @@ class WordPanelState final : public QObject {
   // The save button's press: the dialog, then the save of the chosen label.
   void requestSave();
   QCoro::Task<void> _showSaveDialog();
+  // Once the dialog has closed with a label, the save runs to its end on the
+  // service and in the offline review state whatever becomes of the panel;
+  // only what the panel shows of it needs the panel.
   QCoro::Task<void> _saveWord(QString header);
 
   QCoro::Task<void> _loadLabelColors();
@@ -172,6 +175,12 @@ class WordPanelState final : public QObject {
   // AI sets, to see a reset end them.
   friend class TestWordPanelState;
 
+  // The label's id, the highlight and its card in the offline state, on
+  // copies of the services: it touches nothing of the panel.
+  static QCoro::Task<void> storeSavedWord(LabelService labels, HighlightService highlights,
+                                          ReviewRepository repository, std::optional<QString> userId,
+                                          QString contextId, qint64 wordIndex, QString displayWord,
+                                          QString header);
   const Json* _expression() const;
   void _clearExplanation();
   void _clearExternalWait();
@@ -213,6 +222,7 @@ class WordPanelState final : public QObject {
   std::optional<int> m_externalRequestId;
   std::optional<QString> m_externalProviderName;
   bool m_isSaved = false;
+  quint64 m_wordGeneration = 0;  // raised by every new word
   int m_scrollPosition = 0;
   bool m_following = false;
 
