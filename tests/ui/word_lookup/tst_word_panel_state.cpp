@@ -137,7 +137,22 @@ class TestWordPanelState : public QObject {
   QList<std::pair<QString, WordPanelNotice>> m_notices;
   std::optional<QString> m_dialogAnswer;
   QList<std::optional<QString>> m_dialogStarts;
+  // The dialog answers only once the test emits dialogFaded(), as the real
+  // one answers after its exit fade.
+  bool m_dialogFades = false;
+  static QCoro::Task<std::optional<QString>> answerAfterFade(std::optional<QString> answer,
+                                                             TestWordPanelState* test);
+
+ Q_SIGNALS:
+  void dialogFaded();
 };
+
+QCoro::Task<std::optional<QString>> TestWordPanelState::answerAfterFade(std::optional<QString> answer,
+                                                                        TestWordPanelState* test) {
+  auto fading = awaitSignal(test, &TestWordPanelState::dialogFaded, -1ms);
+  co_await fading;
+  co_return answer;
+}
 
 void TestWordPanelState::init() {
   m_env = TestEnv::signedIn();
@@ -146,6 +161,7 @@ void TestWordPanelState::init() {
   m_notices.clear();
   m_dialogAnswer.reset();
   m_dialogStarts.clear();
+  m_dialogFades = false;
 }
 
 void TestWordPanelState::cleanup() { m_env.reset(); }
@@ -155,6 +171,7 @@ std::unique_ptr<WordPanelState> TestWordPanelState::open(WordPanelArguments args
   WordPanelSeams seams;
   seams.showSaveDialog = [this](std::optional<QString> start) -> QCoro::Task<std::optional<QString>> {
     m_dialogStarts << start;
+    if (m_dialogFades) return answerAfterFade(m_dialogAnswer, this);
     return [](std::optional<QString> answer) -> QCoro::Task<std::optional<QString>> {
       co_return answer;
     }(m_dialogAnswer);
@@ -524,6 +541,7 @@ void TestWordPanelState::goneMidLoadAppliesNothing() {
 void TestWordPanelState::aSaveOutlivesThePanel_data() {
   QTest::addColumn<QString>("held");
   QTest::addColumn<bool>("closed");
+  QTest::newRow("closed while the dialog fades out") << "dialog" << true;
   QTest::newRow("closed while the label is looked up") << "GET .*/labels" << true;
   QTest::newRow("closed while the word is posted") << "POST .*/highlights" << true;
   QTest::newRow("a new word while the word is posted") << "POST .*/highlights" << false;
@@ -552,17 +570,21 @@ void TestWordPanelState::aSaveOutlivesThePanel() {
   if (held.startsWith(QLatin1String("GET")))
     KeyValueStore::instance().remove(QString::fromLatin1(LabelService::kLabelsKey));
   auto gate = std::make_shared<dev::FaultGate>();
-  const QStringList fault = held.split(QLatin1Char(' '));
-  m_env->service().addFault({.method = fault[0].toStdString(),
-                             .pathRegex = fault[1].toStdString(),
-                             .status = 0,
-                             .times = 1,
-                             .gate = gate});
+  m_dialogFades = held == QLatin1String("dialog");
+  if (!m_dialogFades) {
+    const QStringList fault = held.split(QLatin1Char(' '));
+    m_env->service().addFault({.method = fault[0].toStdString(),
+                               .pathRegex = fault[1].toStdString(),
+                               .status = 0,
+                               .times = 1,
+                               .gate = gate});
+  }
   m_dialogAnswer = QStringLiteral("Vocabulary");
   state->requestSave();
-  QVERIFY(spinUntil([&] { return gate->held() == 1; }, 10s));
+  QVERIFY(m_dialogFades || spinUntil([&] { return gate->held() == 1; }, 10s));
   if (closed) {
     state.reset();
+    Q_EMIT dialogFaded();
   } else {
     // The new word's line is not the one to draw again.
     WordPanelArguments next = clickOn(QStringLiteral("every"), 3);
