@@ -69,90 +69,111 @@ QCoro::Task<void> LabelSettingsViewModel::_runMutation(std::function<QCoro::Task
   Q_EMIT changed();
 }
 
+template <typename Answer>
+QCoro::Task<void> LabelSettingsViewModel::afterDialog(
+    LabelSettingsViewModel* self, TaskScope::Alive alive, QCoro::Task<std::optional<Answer>> dialog,
+    std::function<std::optional<ChangeAction>(Answer)> change, QString errorPrefix, QString successMessage) {
+  const std::optional<Answer> answer = co_await dialog;
+  if (!answer) co_return;
+  std::optional<ChangeAction> action = change(*answer);
+  if (!action) co_return;
+  if (!alive) {
+    // Back pressed while the dialog faded out: the change the user
+    // confirmed still goes out; nothing is reloaded or told.
+    auto run = (*action)(std::make_shared<int>(0));
+    co_await run;
+    co_return;
+  }
+  auto run = self->_runMutation(std::move(*action), std::move(errorPrefix), std::move(successMessage));
+  co_await run;
+}
+
 QCoro::Task<void> LabelSettingsViewModel::_createDeck() {
   if (!m_dialogs.showDeckDialog) co_return;
-  auto shown = m_dialogs.showDeckDialog(std::nullopt);
-  const std::optional<DeckDialogResult> result = co_await m_tasks.guarded(std::move(shown));
-  if (!result) co_return;
-  auto change = _runMutation([decks = m_deckService, deck = *result](
-                                 LandedCalls landed) { return sendCreateDeck(decks, deck, landed); },
-                             QStringLiteral("Could not create deck"), QStringLiteral("Deck created."));
+  auto change = afterDialog<DeckDialogResult>(
+      this, m_tasks.alive(), m_dialogs.showDeckDialog(std::nullopt),
+      [decks = m_deckService](DeckDialogResult deck) -> std::optional<ChangeAction> {
+        return [decks, deck](LandedCalls landed) { return sendCreateDeck(decks, deck, landed); };
+      },
+      QStringLiteral("Could not create deck"), QStringLiteral("Deck created."));
   co_await change;
 }
 
 QCoro::Task<void> LabelSettingsViewModel::_editDeck(Deck deck) {
   if (deck.isSystem || !m_dialogs.showDeckDialog) co_return;
-  auto shown = m_dialogs.showDeckDialog(deck);
-  const std::optional<DeckDialogResult> result = co_await m_tasks.guarded(std::move(shown));
-  if (!result) co_return;
   // The deck keeps the labels it was read with.
   QStringList labelIds;
   for (const LabelHint& label : deck.labels) labelIds << label.id;
-  auto change =
-      _runMutation([decks = m_deckService, id = deck.id, edited = *result, labelIds](
-                       LandedCalls landed) { return sendUpdateDeck(decks, id, edited, labelIds, landed); },
-                   QStringLiteral("Could not update deck"), QStringLiteral("Deck updated."));
+  auto change = afterDialog<DeckDialogResult>(
+      this, m_tasks.alive(), m_dialogs.showDeckDialog(deck),
+      [decks = m_deckService, id = deck.id,
+       labelIds](DeckDialogResult edited) -> std::optional<ChangeAction> {
+        return [decks, id, edited, labelIds](LandedCalls landed) {
+          return sendUpdateDeck(decks, id, edited, labelIds, landed);
+        };
+      },
+      QStringLiteral("Could not update deck"), QStringLiteral("Deck updated."));
   co_await change;
 }
 
-QCoro::Task<bool> LabelSettingsViewModel::askToDelete(QString message, QString name) {
-  if (!m_dialogs.confirmDestructive) co_return false;
-  auto shown = m_dialogs.confirmDestructive(message, deleteTitle(name), name);
-  const std::optional<bool> confirmed = co_await m_tasks.guarded(std::move(shown));
-  co_return confirmed == true;
-}
-
 QCoro::Task<void> LabelSettingsViewModel::_deleteDeck(Deck deck) {
-  if (deck.isSystem) co_return;
-  auto asked = askToDelete(
-      QStringLiteral(
-          "Deleting this deck removes it from your list. Flashcards and their review progress stay in "
-          "your shared practice collection, and connected labels are not deleted."),
-      deck.name);
-  if (!co_await asked) co_return;
-  auto change = _runMutation(
-      [decks = m_deckService, id = deck.id](LandedCalls landed) { return sendDeleteDeck(decks, id, landed); },
+  if (deck.isSystem || !m_dialogs.confirmDestructive) co_return;
+  auto change = afterDialog<bool>(
+      this, m_tasks.alive(),
+      m_dialogs.confirmDestructive(
+          QStringLiteral(
+              "Deleting this deck removes it from your list. Flashcards and their review progress stay in "
+              "your shared practice collection, and connected labels are not deleted."),
+          deleteTitle(deck.name), deck.name),
+      [decks = m_deckService, id = deck.id](bool confirmed) -> std::optional<ChangeAction> {
+        if (!confirmed) return std::nullopt;
+        return [decks, id](LandedCalls landed) { return sendDeleteDeck(decks, id, landed); };
+      },
       QStringLiteral("Could not delete deck"), QStringLiteral("Deck deleted."));
   co_await change;
 }
 
 QCoro::Task<void> LabelSettingsViewModel::_createLabel(std::optional<QString> deckId) {
   if (m_decks.isEmpty() || !m_dialogs.showLabelDialog) co_return;
-  auto shown = m_dialogs.showLabelDialog(std::nullopt, deckId, m_decks, m_palette);
-  const std::optional<LabelDialogResult> result = co_await m_tasks.guarded(std::move(shown));
-  if (!result) co_return;
-  auto change = _runMutation([labels = m_labelService, label = *result](
-                                 LandedCalls landed) { return sendCreateLabel(labels, label, landed); },
-                             QStringLiteral("Could not create label"), QStringLiteral("Label created."));
+  auto change = afterDialog<LabelDialogResult>(
+      this, m_tasks.alive(), m_dialogs.showLabelDialog(std::nullopt, deckId, m_decks, m_palette),
+      [labels = m_labelService](LabelDialogResult label) -> std::optional<ChangeAction> {
+        return [labels, label](LandedCalls landed) { return sendCreateLabel(labels, label, landed); };
+      },
+      QStringLiteral("Could not create label"), QStringLiteral("Label created."));
   co_await change;
 }
 
 QCoro::Task<void> LabelSettingsViewModel::_editLabel(LabelHint label) {
   if (label.isSystem || !m_dialogs.showLabelDialog) co_return;
-  auto shown = m_dialogs.showLabelDialog(label, std::nullopt, m_decks, m_palette);
-  const std::optional<LabelDialogResult> result = co_await m_tasks.guarded(std::move(shown));
-  if (!result) co_return;
   const std::optional<QString> firstDeckId =
       label.deckIds.isEmpty() ? std::nullopt : std::optional<QString>(label.deckIds.first());
-  auto change = _runMutation(
-      [labels = m_labelService, id = label.id, edited = *result, firstDeckId](LandedCalls landed) {
-        return sendUpdateLabel(labels, id, edited, firstDeckId, landed);
+  auto change = afterDialog<LabelDialogResult>(
+      this, m_tasks.alive(), m_dialogs.showLabelDialog(label, std::nullopt, m_decks, m_palette),
+      [labels = m_labelService, id = label.id,
+       firstDeckId](LabelDialogResult edited) -> std::optional<ChangeAction> {
+        return [labels, id, edited, firstDeckId](LandedCalls landed) {
+          return sendUpdateLabel(labels, id, edited, firstDeckId, landed);
+        };
       },
       QStringLiteral("Could not update label"), QStringLiteral("Label updated."));
   co_await change;
 }
 
 QCoro::Task<void> LabelSettingsViewModel::_deleteLabel(LabelHint label) {
-  if (label.isSystem) co_return;
-  auto asked = askToDelete(
-      QStringLiteral(
-          "Deleting this label removes the hint from every deck. Flashcards keep their review progress "
-          "in your shared practice collection."),
-      label.header);
-  if (!co_await asked) co_return;
-  auto change = _runMutation([labels = m_labelService, id = label.id](
-                                 LandedCalls landed) { return sendDeleteLabel(labels, id, landed); },
-                             QStringLiteral("Could not delete label"), QStringLiteral("Label deleted."));
+  if (label.isSystem || !m_dialogs.confirmDestructive) co_return;
+  auto change = afterDialog<bool>(
+      this, m_tasks.alive(),
+      m_dialogs.confirmDestructive(
+          QStringLiteral(
+              "Deleting this label removes the hint from every deck. Flashcards keep their review progress "
+              "in your shared practice collection."),
+          deleteTitle(label.header), label.header),
+      [labels = m_labelService, id = label.id](bool confirmed) -> std::optional<ChangeAction> {
+        if (!confirmed) return std::nullopt;
+        return [labels, id](LandedCalls landed) { return sendDeleteLabel(labels, id, landed); };
+      },
+      QStringLiteral("Could not delete label"), QStringLiteral("Label deleted."));
   co_await change;
 }
 
@@ -160,26 +181,29 @@ QCoro::Task<void> LabelSettingsViewModel::_manageDeckLabels(Deck deck) {
   if (!m_dialogs.chooseDeckLabels) co_return;
   QStringList ticked;
   for (const LabelHint& label : labelsUnderDeck(m_labels, deck.id)) ticked << label.id;
-  auto shown = m_dialogs.chooseDeckLabels(deck, m_labels, ticked);
-  const std::optional<QStringList> chosen = co_await m_tasks.guarded(std::move(shown));
-  if (!chosen) co_return;
-  // Read from the lists as they stand when the dialog closed.
-  const QList<DeckLabelChange> changes = deckLabelChanges(m_labels, deck.id, *chosen);
-  auto change =
-      _runMutation([labels = m_labelService,
-                    changes](LandedCalls landed) { return sendDeckLabelChanges(labels, changes, landed); },
-                   QStringLiteral("Could not update deck labels"), QStringLiteral("Deck labels updated."));
+  const TaskScope::Alive alive = m_tasks.alive();
+  auto change = afterDialog<QStringList>(
+      this, alive, m_dialogs.chooseDeckLabels(deck, m_labels, ticked),
+      // Read from the lists as they stand when the dialog closed (as they
+      // stood when it opened, once the screen is gone).
+      [this, alive, shown = m_labels, labels = m_labelService,
+       deckId = deck.id](QStringList chosen) -> std::optional<ChangeAction> {
+        const QList<DeckLabelChange> changes = deckLabelChanges(alive ? m_labels : shown, deckId, chosen);
+        return
+            [labels, changes](LandedCalls landed) { return sendDeckLabelChanges(labels, changes, landed); };
+      },
+      QStringLiteral("Could not update deck labels"), QStringLiteral("Deck labels updated."));
   co_await change;
 }
 
 QCoro::Task<void> LabelSettingsViewModel::_manageLabelConnections(LabelHint label) {
   if (!m_dialogs.chooseLabelDecks) co_return;
-  auto shown = m_dialogs.chooseLabelDecks(label, m_decks, uniqueIds(label.deckIds));
-  const std::optional<QStringList> chosen = co_await m_tasks.guarded(std::move(shown));
-  if (!chosen) co_return;
-  auto change = _runMutation(
-      [labels = m_labelService, id = label.id, deckIds = uniqueIds(*chosen)](LandedCalls landed) {
-        return sendLabelDecks(labels, id, deckIds, landed);
+  auto change = afterDialog<QStringList>(
+      this, m_tasks.alive(), m_dialogs.chooseLabelDecks(label, m_decks, uniqueIds(label.deckIds)),
+      [labels = m_labelService, id = label.id](QStringList chosen) -> std::optional<ChangeAction> {
+        return [labels, id, deckIds = uniqueIds(chosen)](LandedCalls landed) {
+          return sendLabelDecks(labels, id, deckIds, landed);
+        };
       },
       QStringLiteral("Could not update connections"), QStringLiteral("Label connections updated."));
   co_await change;

@@ -189,8 +189,8 @@ class LabelSettingsViewModel final : public QObject {
   // screen closes meanwhile; the lists reload after a success (and after a
   // failure that came after a call had landed), and the outcome is told,
   // while the screen is there.
-  QCoro::Task<void> _runMutation(std::function<QCoro::Task<void>(LandedCalls)> action, QString errorPrefix,
-                                 QString successMessage);
+  using ChangeAction = std::function<QCoro::Task<void>(LandedCalls)>;
+  QCoro::Task<void> _runMutation(ChangeAction action, QString errorPrefix, QString successMessage);
   QCoro::Task<void> _loadSubtitleSettings();
   QCoro::Task<void> _saveSubtitleFontSize(SubtitleFontSize size);
   QCoro::Task<void> _loadWorkspaceFolderPath();
@@ -215,8 +215,16 @@ class LabelSettingsViewModel final : public QObject {
   void takeLanguagesFromUser();
   void holdSyncPlan(std::optional<WorkspaceSyncResult> plan);
   void notify(const QString& text, SettingsNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
-  // The typed-name confirmation of a deletion: true only when confirmed.
-  QCoro::Task<bool> askToDelete(QString message, QString name);
+  // Awaits a dialog, then runs the change its answer confirms (none: no
+  // change) through _runMutation. The answer comes once the dialog has faded
+  // out: when the screen closed meanwhile (Back pressed at once), the calls
+  // of the change the user confirmed still go out, and nothing follows them.
+  // `self` is used only while `alive`.
+  template <typename Answer>
+  static QCoro::Task<void> afterDialog(LabelSettingsViewModel* self, TaskScope::Alive alive,
+                                       QCoro::Task<std::optional<Answer>> dialog,
+                                       std::function<std::optional<ChangeAction>(Answer)> change,
+                                       QString errorPrefix, QString successMessage);
   // The service calls of the tab's changes, one after another, on copies of
   // the services: they touch nothing of the screen. Each call that lands is
   // counted, so that a change failing half-way reloads.

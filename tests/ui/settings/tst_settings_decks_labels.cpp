@@ -31,7 +31,8 @@ QCoro::Task<std::optional<LabelDialogResult>> labelAnswer(std::optional<LabelDia
 }
 QCoro::Task<std::optional<bool>> confirmAnswer(std::optional<bool> answer) { co_return answer; }
 QCoro::Task<std::optional<QStringList>> idsAnswer(std::optional<QStringList> answer) { co_return answer; }
-// A dialog the user leaves open for a while.
+// A dialog that answers a while after "Create", as the real one answers
+// only once it has faded out.
 QCoro::Task<std::optional<DeckDialogResult>> slowDeckAnswer(DeckDialogResult answer) {
   co_await QCoro::sleepFor(300ms);
   co_return answer;
@@ -456,17 +457,20 @@ class TestSettingsDecksLabels : public QObject {
     QCOMPARE(removed.errorText(), QStringLiteral("System decks cannot be deleted"));
   }
 
+  // Back pressed at once after "Create": the dialog answers only once it
+  // has faded out, or its change is on its way. The change the user
+  // confirmed is sent; the reload and the notice are dropped.
   void closingTheScreenDropsWhatFollows_data() {
-    QTest::addColumn<bool>("whileDialogOpen");
-    QTest::newRow("dialog open") << true;
+    QTest::addColumn<bool>("whileDialogFades");
+    QTest::newRow("dialog fading out") << true;
     QTest::newRow("change running") << false;
   }
   void closingTheScreenDropsWhatFollows() {
-    QFETCH(bool, whileDialogOpen);
+    QFETCH(bool, whileDialogFades);
     Fixture f;
     f.open();
     const DeckDialogResult travel{QStringLiteral("Travel"), std::nullopt};
-    if (whileDialogOpen) {
+    if (whileDialogFades) {
       f.vm->setDecksLabelsDialogs(
           {.showDeckDialog = [travel](std::optional<Deck>) { return slowDeckAnswer(travel); }});
     } else {
@@ -479,7 +483,7 @@ class TestSettingsDecksLabels : public QObject {
     // Whatever was under way has ended by then.
     QTest::qWait(700);
     QCOMPARE(notices.size(), 0);
-    QCOMPARE(int(f.env->service().requestsTo("POST", "/api/v1/decks").size()), whileDialogOpen ? 0 : 1);
+    QCOMPARE(int(f.env->service().requestsTo("POST", "/api/v1/decks").size()), 1);
     QCOMPARE(f.reloads(), 0);
   }
 
