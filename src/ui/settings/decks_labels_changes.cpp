@@ -116,19 +116,25 @@ QCoro::Task<void> LabelSettingsViewModel::_editDeck(Deck deck) {
   co_await change;
 }
 
-QCoro::Task<void> LabelSettingsViewModel::_deleteDeck(Deck deck) {
-  if (deck.isSystem || !m_dialogs.confirmDestructive) co_return;
+QCoro::Task<void> LabelSettingsViewModel::confirmDeletion(QString message, QString name,
+                                                          ChangeAction deletion, QString errorPrefix,
+                                                          QString successMessage) {
+  if (!m_dialogs.confirmDestructive) co_return;
   auto change = afterDialog<bool>(
-      this, m_tasks.alive(),
-      m_dialogs.confirmDestructive(
-          QStringLiteral(
-              "Deleting this deck removes it from your list. Flashcards and their review progress stay in "
-              "your shared practice collection, and connected labels are not deleted."),
-          deleteTitle(deck.name), deck.name),
-      [decks = m_deckService, id = deck.id](bool confirmed) -> std::optional<ChangeAction> {
-        if (!confirmed) return std::nullopt;
-        return [decks, id](LandedCalls landed) { return sendDeleteDeck(decks, id, landed); };
-      },
+      this, m_tasks.alive(), m_dialogs.confirmDestructive(message, deleteTitle(name), name),
+      [deletion](bool confirmed) { return confirmed ? std::optional<ChangeAction>(deletion) : std::nullopt; },
+      std::move(errorPrefix), std::move(successMessage));
+  co_await change;
+}
+
+QCoro::Task<void> LabelSettingsViewModel::_deleteDeck(Deck deck) {
+  if (deck.isSystem) co_return;
+  auto change = confirmDeletion(
+      QStringLiteral(
+          "Deleting this deck removes it from your list. Flashcards and their review progress stay in "
+          "your shared practice collection, and connected labels are not deleted."),
+      deck.name,
+      [decks = m_deckService, id = deck.id](LandedCalls landed) { return sendDeleteDeck(decks, id, landed); },
       QStringLiteral("Could not delete deck"), QStringLiteral("Deck deleted."));
   co_await change;
 }
@@ -161,17 +167,14 @@ QCoro::Task<void> LabelSettingsViewModel::_editLabel(LabelHint label) {
 }
 
 QCoro::Task<void> LabelSettingsViewModel::_deleteLabel(LabelHint label) {
-  if (label.isSystem || !m_dialogs.confirmDestructive) co_return;
-  auto change = afterDialog<bool>(
-      this, m_tasks.alive(),
-      m_dialogs.confirmDestructive(
-          QStringLiteral(
-              "Deleting this label removes the hint from every deck. Flashcards keep their review progress "
-              "in your shared practice collection."),
-          deleteTitle(label.header), label.header),
-      [labels = m_labelService, id = label.id](bool confirmed) -> std::optional<ChangeAction> {
-        if (!confirmed) return std::nullopt;
-        return [labels, id](LandedCalls landed) { return sendDeleteLabel(labels, id, landed); };
+  if (label.isSystem) co_return;
+  auto change = confirmDeletion(
+      QStringLiteral(
+          "Deleting this label removes the hint from every deck. Flashcards keep their review progress "
+          "in your shared practice collection."),
+      label.header,
+      [labels = m_labelService, id = label.id](LandedCalls landed) {
+        return sendDeleteLabel(labels, id, landed);
       },
       QStringLiteral("Could not delete label"), QStringLiteral("Label deleted."));
   co_await change;

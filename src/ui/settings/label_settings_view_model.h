@@ -225,6 +225,9 @@ class LabelSettingsViewModel final : public QObject {
                                        QCoro::Task<std::optional<Answer>> dialog,
                                        std::function<std::optional<ChangeAction>(Answer)> change,
                                        QString errorPrefix, QString successMessage);
+  // The typed-name confirmation of a deletion, then the deletion.
+  QCoro::Task<void> confirmDeletion(QString message, QString name, ChangeAction deletion, QString errorPrefix,
+                                    QString successMessage);
   // The service calls of the tab's changes, one after another, on copies of
   // the services: they touch nothing of the screen. Each call that lands is
   // counted, so that a change failing half-way reloads.
