@@ -102,6 +102,10 @@ bool ReviewCoordinator::claimCardsMerge(const QString& userId, quint64 fetch) {
   return true;
 }
 
+void ReviewCoordinator::overtakeCardsFetches(const QString& userId) {
+  m_mergedFetches[userId] = beginCardsFetch();
+}
+
 QCoro::Task<SessionCheck> ReviewCoordinator::sessionFor(QString userId) const {
   if (!m_ownerSource) co_return SessionCheck{true, std::nullopt};
   auto lookup = m_ownerSource();
@@ -387,6 +391,7 @@ QCoro::Task<void> ReviewRepository::_upsertCard(std::shared_ptr<const ReviewRepo
                                                 ReviewCard card) {
   auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
     self->m_store->write(userId, review_changes::upsert(self->m_store->read(userId), card));
+    ReviewCoordinator::instance().overtakeCardsFetches(userId);
   });
   co_await action;
 }
@@ -405,6 +410,7 @@ QCoro::Task<void> ReviewRepository::_removeCard(std::shared_ptr<const ReviewRepo
                                                 QString cardId) {
   auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
     self->m_store->write(userId, review_changes::remove(self->m_store->read(userId), cardId));
+    ReviewCoordinator::instance().overtakeCardsFetches(userId);
   });
   co_await action;
 }

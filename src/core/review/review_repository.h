@@ -64,6 +64,10 @@ class ReviewCoordinator {
   // writes over a newer one.
   quint64 beginCardsFetch();
   bool claimCardsMerge(const QString& userId, quint64 fetch);
+  // A card stored or removed here after the service took the change: a list
+  // fetched before it does not hold that change, so every fetch begun so
+  // far counts as overtaken (called under the user's lock, as a merge is).
+  void overtakeCardsFetches(const QString& userId);
 
   void setSessionOwnerSource(SessionOwnerSource source) { m_ownerSource = std::move(source); }
   // Allowed with the user's token while they are signed in; allowed

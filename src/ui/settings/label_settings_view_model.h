@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 enum class SettingsNoticeKind { info, success, error };
@@ -181,10 +182,15 @@ class LabelSettingsViewModel final : public QObject {
   QCoro::Task<void> _deleteLabel(LabelHint label);
   QCoro::Task<void> _manageDeckLabels(Deck deck);
   QCoro::Task<void> _manageLabelConnections(LabelHint label);
-  // One change at a time: the lists reload after a success (and after a
-  // failure that came after a call had landed), and the outcome is told.
-  QCoro::Task<void> _runMutation(std::function<QCoro::Task<void>()> action, QString errorPrefix,
-                                 QString successMessage);
+  // Counts the calls of one change that reached the service; the change
+  // fills it, the screen reads it once the change has ended.
+  using LandedCalls = std::shared_ptr<int>;
+  // One change at a time: the change's calls run to their end even when the
+  // screen closes meanwhile; the lists reload after a success (and after a
+  // failure that came after a call had landed), and the outcome is told,
+  // while the screen is there.
+  using ChangeAction = std::function<QCoro::Task<void>(LandedCalls)>;
+  QCoro::Task<void> _runMutation(ChangeAction action, QString errorPrefix, QString successMessage);
   QCoro::Task<void> _loadSubtitleSettings();
   QCoro::Task<void> _saveSubtitleFontSize(SubtitleFontSize size);
   QCoro::Task<void> _loadWorkspaceFolderPath();
@@ -209,18 +215,34 @@ class LabelSettingsViewModel final : public QObject {
   void takeLanguagesFromUser();
   void holdSyncPlan(std::optional<WorkspaceSyncResult> plan);
   void notify(const QString& text, SettingsNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
-  // The typed-name confirmation of a deletion: true only when confirmed.
-  QCoro::Task<bool> askToDelete(QString message, QString name);
-  // The service calls of the tab's changes, one after another; each call
-  // that lands is counted, so that a change failing half-way reloads.
-  QCoro::Task<void> sendCreateDeck(DeckDialogResult deck);
-  QCoro::Task<void> sendUpdateDeck(QString id, DeckDialogResult deck, QStringList labelIds);
-  QCoro::Task<void> sendDeleteDeck(QString id);
-  QCoro::Task<void> sendCreateLabel(LabelDialogResult label);
-  QCoro::Task<void> sendUpdateLabel(QString id, LabelDialogResult label, std::optional<QString> firstDeckId);
-  QCoro::Task<void> sendDeleteLabel(QString id);
-  QCoro::Task<void> sendDeckLabelChanges(QList<DeckLabelChange> changes);
-  QCoro::Task<void> sendLabelDecks(QString id, QStringList deckIds);
+  // Awaits a dialog, then runs the change its answer confirms (none: no
+  // change) through _runMutation. The answer comes once the dialog has faded
+  // out: when the screen closed meanwhile (Back pressed at once), the calls
+  // of the change the user confirmed still go out, and nothing follows them.
+  // `self` is used only while `alive`.
+  template <typename Answer>
+  static QCoro::Task<void> afterDialog(LabelSettingsViewModel* self, TaskScope::Alive alive,
+                                       QCoro::Task<std::optional<Answer>> dialog,
+                                       std::function<std::optional<ChangeAction>(Answer)> change,
+                                       QString errorPrefix, QString successMessage);
+  // The typed-name confirmation of a deletion, then the deletion.
+  QCoro::Task<void> confirmDeletion(QString message, QString name, ChangeAction deletion, QString errorPrefix,
+                                    QString successMessage);
+  // The service calls of the tab's changes, one after another, on copies of
+  // the services: they touch nothing of the screen. Each call that lands is
+  // counted, so that a change failing half-way reloads.
+  static QCoro::Task<void> sendCreateDeck(DeckService decks, DeckDialogResult deck, LandedCalls landed);
+  static QCoro::Task<void> sendUpdateDeck(DeckService decks, QString id, DeckDialogResult deck,
+                                          QStringList labelIds, LandedCalls landed);
+  static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString id, LandedCalls landed);
+  static QCoro::Task<void> sendCreateLabel(LabelService labels, LabelDialogResult label, LandedCalls landed);
+  static QCoro::Task<void> sendUpdateLabel(LabelService labels, QString id, LabelDialogResult label,
+                                           std::optional<QString> firstDeckId, LandedCalls landed);
+  static QCoro::Task<void> sendDeleteLabel(LabelService labels, QString id, LandedCalls landed);
+  static QCoro::Task<void> sendDeckLabelChanges(LabelService labels, QList<DeckLabelChange> changes,
+                                                LandedCalls landed);
+  static QCoro::Task<void> sendLabelDecks(LabelService labels, QString id, QStringList deckIds,
+                                          LandedCalls landed);
 
   LabelService m_labelService;
   DeckService m_deckService;
@@ -252,7 +274,6 @@ class LabelSettingsViewModel final : public QObject {
   bool m_decksAndLabelsLoading = true;
   QList<quint32> m_palette;
   quint64 m_listsVersion = 0;
-  int m_callsLanded = 0;  // calls of the running change that succeeded
   DecksLabelsDialogs m_dialogs;
 
   std::optional<StorageQuota> m_storageQuota;

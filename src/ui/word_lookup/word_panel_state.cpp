@@ -123,6 +123,7 @@ void WordPanelState::setArguments(WordPanelArguments args) {
   beginBatch();
   _clearExplanation();
   m_isSaved = false;
+  ++m_wordGeneration;
   if (m_languagesLoaded) _startLoads();
   notify();
   endBatch();
@@ -553,49 +554,75 @@ void WordPanelState::requestSave() { m_tasks.launch(_showSaveDialog(), QStringLi
 
 QCoro::Task<void> WordPanelState::_showSaveDialog() {
   if (!m_seams.showSaveDialog) co_return;
-  auto shown = m_tasks.guarded(m_seams.showSaveDialog(m_selectedLabel));
+  // The dialog answers once its exit fade has ended, and the second click
+  // of a double click on "Save" may close the panel before then: the save
+  // is prepared now, so that a label chosen still saves the word.
+  const TaskScope::Alive alive = m_tasks.alive();
+  const std::optional<WordSave> prepared = _wordSave();
+  auto shown = m_seams.showSaveDialog(m_selectedLabel);
   const std::optional<QString> chosen = co_await shown;
   if (!chosen) co_return;
-  auto saving = _saveWord(*chosen);
-  co_await saving;
+  if (alive) {
+    auto saving = _saveWord(*chosen);
+    co_await saving;
+  } else if (prepared) {
+    auto saving = storeSavedWord(*prepared, *chosen);
+    co_await saving;
+  }
+}
+
+std::optional<WordPanelState::WordSave> WordPanelState::_wordSave() const {
+  if (!m_args.subtitleContextId || !m_args.wordIndex) return std::nullopt;
+  const std::optional<User>& user = AuthProvider::instance().user();
+  return WordSave{m_labelService,
+                  m_highlightService,
+                  m_reviewRepository,
+                  user ? std::optional<QString>(user->id) : std::nullopt,
+                  *m_args.subtitleContextId,
+                  *m_args.wordIndex,
+                  _getDisplayWord()};
 }
 
 QCoro::Task<void> WordPanelState::_saveWord(QString header) {
-  if (!m_args.subtitleContextId || !m_args.wordIndex) {
+  // The word as the user saw it when the dialog closed: the panel may be
+  // gone before the label's id is known.
+  const std::optional<WordSave> save = _wordSave();
+  if (!save) {
     Q_EMIT noticeRequested(tr("Unable to save: Missing subtitle information"), WordPanelNotice::info);
     co_return;
   }
-  const std::optional<User>& user = AuthProvider::instance().user();
-  const std::optional<QString> userId = user ? std::optional<QString>(user->id) : std::nullopt;
-  const QString contextId = *m_args.subtitleContextId;
-  const qint64 wordIndex = *m_args.wordIndex;
+  const quint64 word = m_wordGeneration;
+  // The saved word's line is the one to draw again, also after a new word.
+  const std::function<void(const QString&)> onSaved = m_args.onSaved;
   try {
-    auto lookup = m_tasks.guarded(m_labelService.getLabelIdByHeader(header));
-    const std::optional<QString> labelId = co_await lookup;
-    const QString displayWord = _getDisplayWord();
-    auto posting =
-        m_tasks.guarded(m_highlightService.saveHighlight(contextId, displayWord, wordIndex, labelId));
-    const Json answer = co_await posting;
-    if (userId) {
-      try {
-        HighlightReviewResponse response = HighlightReviewResponse::fromJson(answer);
-        auto caching =
-            m_tasks.guarded(m_reviewRepository.cacheHighlightResponse(*userId, std::move(response)));
-        co_await caching;
-      } catch (const FormatError& failure) {
-        // The highlight is saved; only its card is not kept on this device.
-        AppLogger::warning(
-            QStringLiteral("WordPanel: No card cached for the saved word: %1").arg(failure.message()));
-      }
-    }
-    m_isSaved = true;
+    auto saving = m_tasks.guarded(storeSavedWord(*save, header));
+    co_await saving;
     m_selectedLabel = header;
+    // A new word given to the panel meanwhile is not the one saved.
+    if (word == m_wordGeneration) m_isSaved = true;
     notify();
-    if (m_args.onSaved) m_args.onSaved(displayWord);
+    if (onSaved) onSaved(save->displayWord);
     Q_EMIT noticeRequested(tr("Word saved with %1 label").arg(header), WordPanelNotice::success);
   } catch (const TaskScope::TaskCancelled&) {
     throw;
   } catch (const std::exception& failure) {
     Q_EMIT noticeRequested(tr("Failed to save word: %1").arg(exceptionText(failure)), WordPanelNotice::info);
+  }
+}
+
+QCoro::Task<void> WordPanelState::storeSavedWord(WordSave save, QString header) {
+  auto lookup = save.labels.getLabelIdByHeader(header);
+  const std::optional<QString> labelId = co_await lookup;
+  auto posting = save.highlights.saveHighlight(save.contextId, save.displayWord, save.wordIndex, labelId);
+  const Json answer = co_await posting;
+  if (!save.userId) co_return;
+  try {
+    HighlightReviewResponse response = HighlightReviewResponse::fromJson(answer);
+    auto caching = save.repository.cacheHighlightResponse(*save.userId, std::move(response));
+    co_await caching;
+  } catch (const FormatError& failure) {
+    // The highlight is saved; only its card is not kept on this device.
+    AppLogger::warning(
+        QStringLiteral("WordPanel: No card cached for the saved word: %1").arg(failure.message()));
   }
 }

@@ -150,6 +150,10 @@ class WordPanelState final : public QObject {
   // The save button's press: the dialog, then the save of the chosen label.
   void requestSave();
   QCoro::Task<void> _showSaveDialog();
+  // Once the dialog has closed with a label, the save runs to its end on the
+  // service and in the offline review state whatever becomes of the panel
+  // (also when the panel closed while the dialog faded out); only what the
+  // panel shows of it needs the panel.
   QCoro::Task<void> _saveWord(QString header);
 
   QCoro::Task<void> _loadLabelColors();
@@ -172,6 +176,21 @@ class WordPanelState final : public QObject {
   // AI sets, to see a reset end them.
   friend class TestWordPanelState;
 
+  // What a save needs of the panel, taken while the panel is there.
+  struct WordSave {
+    LabelService labels;
+    HighlightService highlights;
+    ReviewRepository repository;
+    std::optional<QString> userId;
+    QString contextId;
+    qint64 wordIndex = 0;
+    QString displayWord;
+  };
+  // None when the line has no context id or the word no index.
+  std::optional<WordSave> _wordSave() const;
+  // The label's id, the highlight and its card in the offline state, on
+  // copies of the services: it touches nothing of the panel.
+  static QCoro::Task<void> storeSavedWord(WordSave save, QString header);
   const Json* _expression() const;
   void _clearExplanation();
   void _clearExternalWait();
@@ -213,6 +232,7 @@ class WordPanelState final : public QObject {
   std::optional<int> m_externalRequestId;
   std::optional<QString> m_externalProviderName;
   bool m_isSaved = false;
+  quint64 m_wordGeneration = 0;  // raised by every new word
   int m_scrollPosition = 0;
   bool m_following = false;
 

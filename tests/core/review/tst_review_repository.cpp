@@ -8,6 +8,7 @@
 #include "core/review/review_repository.h"
 #include "core/review/review_service.h"
 #include "core/review/review_state_changes.h"
+#include "core/subtitles/highlight_service.h"
 #include "review_state.h"
 #include "support/core/await.h"
 #include "support/core/review_fixtures.h"
@@ -490,12 +491,16 @@ class TestReviewRepository : public QObject {
 
   // A refresh whose answer the service made before something newer reached
   // the offline state, and that arrives after it: a grade the service has
-  // accepted since, or the merge of a refresh begun later. The older list
-  // writes over neither.
+  // accepted since, the merge of a refresh begun later, or a card that a
+  // screen stored or removed after the service took the change. The older
+  // list writes over none of them.
   void aRefreshAnsweringLateWritesNothingOlder_data() {
     QTest::addColumn<QString>("meanwhile");
     QTest::newRow("a grade accepted") << QStringLiteral("grade");
     QTest::newRow("a newer refresh merged") << QStringLiteral("refresh");
+    QTest::newRow("a card stored") << QStringLiteral("store");
+    QTest::newRow("a card removed") << QStringLiteral("remove");
+    QTest::newRow("a highlight's card cached") << QStringLiteral("highlight");
   }
   void aRefreshAnsweringLateWritesNothingOlder() {
     QFETCH(QString, meanwhile);
@@ -512,18 +517,40 @@ class TestReviewRepository : public QObject {
     test_detail::capture(late, w.repo.refreshCards(w.user));
     QVERIFY(spinUntil([&] { return gate->held() == 1; }));
 
+    // The card that the change made or took away, as the local state must keep it.
+    QString changedId = dropped.id;
+    bool changedIsStored = false;
     if (meanwhile == QLatin1String("grade")) {
       w.grade(card, true);
       QVERIFY(w.idle());
       QVERIFY(readState(w.user).pendingEvents.isEmpty());
+    } else if (meanwhile == QLatin1String("store")) {
+      auto created = awaitTask(ReviewService().createManualCard("front", "back", std::nullopt, {}));
+      QVERIFY2(created.ok(), qPrintable(created.errorText()));
+      QVERIFY(awaitTask(w.repo.upsertCard(w.user, created.get())).ok());
+      changedId = created.get().id;
+      changedIsStored = true;
+    } else if (meanwhile == QLatin1String("highlight")) {
+      auto saved = awaitTask(HighlightService().saveHighlight("ctx_demo_3", "bank", 2));
+      QVERIFY2(saved.ok(), qPrintable(saved.errorText()));
+      const HighlightReviewResponse response = HighlightReviewResponse::fromJson(saved.get());
+      QVERIFY(awaitTask(w.repo.cacheHighlightResponse(w.user, response)).ok());
+      changedId = response.card.id;
+      changedIsStored = true;
     } else {
       {
         auto g = w.service().lock();
         w.service().module<dev::ReviewState>().removeCard(w.userStd(), dropped.id.toStdString());
       }
-      QVERIFY(awaitTask(w.repo.refreshCards(w.user)).ok());
+      if (meanwhile == QLatin1String("remove")) {
+        QVERIFY(awaitTask(w.repo.removeCard(w.user, dropped.id)).ok());
+      } else {
+        QVERIFY(awaitTask(w.repo.refreshCards(w.user)).ok());
+      }
     }
     const ReviewLocalState newer = readState(w.user);
+    if (meanwhile != QLatin1String("grade"))
+      QCOMPARE(review_changes::holds(newer, changedId), changedIsStored);
     gate->open();
     QVERIFY(spinUntil([&] { return late->finished; }));
     QVERIFY2(late->ok(), qPrintable(late->errorText()));

@@ -31,7 +31,8 @@ QCoro::Task<std::optional<LabelDialogResult>> labelAnswer(std::optional<LabelDia
 }
 QCoro::Task<std::optional<bool>> confirmAnswer(std::optional<bool> answer) { co_return answer; }
 QCoro::Task<std::optional<QStringList>> idsAnswer(std::optional<QStringList> answer) { co_return answer; }
-// A dialog the user leaves open for a while.
+// A dialog that answers a while after "Create", as the real one answers
+// only once it has faded out.
 QCoro::Task<std::optional<DeckDialogResult>> slowDeckAnswer(DeckDialogResult answer) {
   co_await QCoro::sleepFor(300ms);
   co_return answer;
@@ -456,17 +457,20 @@ class TestSettingsDecksLabels : public QObject {
     QCOMPARE(removed.errorText(), QStringLiteral("System decks cannot be deleted"));
   }
 
+  // Back pressed at once after "Create": the dialog answers only once it
+  // has faded out, or its change is on its way. The change the user
+  // confirmed is sent; the reload and the notice are dropped.
   void closingTheScreenDropsWhatFollows_data() {
-    QTest::addColumn<bool>("whileDialogOpen");
-    QTest::newRow("dialog open") << true;
+    QTest::addColumn<bool>("whileDialogFades");
+    QTest::newRow("dialog fading out") << true;
     QTest::newRow("change running") << false;
   }
   void closingTheScreenDropsWhatFollows() {
-    QFETCH(bool, whileDialogOpen);
+    QFETCH(bool, whileDialogFades);
     Fixture f;
     f.open();
     const DeckDialogResult travel{QStringLiteral("Travel"), std::nullopt};
-    if (whileDialogOpen) {
+    if (whileDialogFades) {
       f.vm->setDecksLabelsDialogs(
           {.showDeckDialog = [travel](std::optional<Deck>) { return slowDeckAnswer(travel); }});
     } else {
@@ -479,7 +483,85 @@ class TestSettingsDecksLabels : public QObject {
     // Whatever was under way has ended by then.
     QTest::qWait(700);
     QCOMPARE(notices.size(), 0);
-    QCOMPARE(int(f.env->service().requestsTo("POST", "/api/v1/decks").size()), whileDialogOpen ? 0 : 1);
+    QCOMPARE(int(f.env->service().requestsTo("POST", "/api/v1/decks").size()), 1);
+    QCOMPARE(f.reloads(), 0);
+  }
+
+  // A change of several calls runs to its end when the screen closes while
+  // its first call is on its way: every call is sent and the service holds
+  // the whole change; nothing reloads and nothing is told.
+  void aChangeOfSeveralCallsOutlivesTheScreen_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("firstCall");  // method and path of the call held
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("labelDecks");  // header: its decks, as the service then holds them
+    QTest::newRow("create label")
+        << "create label"
+        << "POST /labels"
+        << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
+                       R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})"}
+        << QStringList{"Airport: {EW}"};
+    QTest::newRow("edit label choosing another deck")
+        << "edit label"
+        << "PATCH /labels/[^/]+"
+        << QStringList{"PATCH /labels/{Idiom} {\"header\":\"Idioms\",\"color\":\"#448AFF\"}",
+                       R"(PUT /labels/{Idiom}/decks {"deck_ids":["{EW}"]})"}
+        << QStringList{"Idioms: {EW}"};
+    QTest::newRow("deck labels ticked and unticked")
+        << "deck labels"
+        << "PUT /labels/[^/]+/decks"
+        << QStringList{R"(PUT /labels/{Grammar}/decks {"deck_ids":["{IP}"]})",
+                       R"(PUT /labels/{Idiom}/decks {"deck_ids":[]})"}
+        << QStringList{"Grammar: {IP}", "Idiom: ", "Phrasal verb: {IP}"};
+  }
+  void aChangeOfSeveralCallsOutlivesTheScreen() {
+    QFETCH(QString, change);
+    QFETCH(QString, firstCall);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, labelDecks);
+    Fixture f;
+    f.open();
+    f.rememberIds();
+    auto gate = std::make_shared<dev::FaultGate>();
+    const QStringList held = firstCall.split(QLatin1Char(' '));
+    dev::Fault hold{
+        held[0].toStdString(), "/api/v1" + held[1].toStdString(), 0, "", "application/json", 0, 1};
+    hold.gate = gate;
+    f.env->service().addFault(hold);
+    if (change == "create label") {
+      f.answers.label =
+          LabelDialogResult{kOrange, f.deckId(QStringLiteral("Everyday words")), QStringLiteral("Airport")};
+      f.vm->createLabel(f.deckId(QStringLiteral("Everyday words")));
+    } else if (change == "edit label") {
+      f.answers.label =
+          LabelDialogResult{kBlue, f.deckId(QStringLiteral("Everyday words")), QStringLiteral("Idioms")};
+      f.vm->editLabel(f.label(QStringLiteral("Idiom")));
+    } else {
+      f.answers.ids = QStringList{f.labelIds.value("Phrasal verb"), f.labelIds.value("Grammar")};
+      f.vm->manageDeckLabels(f.deck(QStringLiteral("Idioms and phrasal verbs")));
+    }
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    QSignalSpy notices(f.vm.get(), &LabelSettingsViewModel::noticeRequested);
+    f.vm.reset();
+    gate->open();
+
+    QVERIFY(spinUntil([&] { return f.changes().size() >= requests.size(); }));
+    const auto stored = awaitTask(LabelService().listLabels());
+    QVERIFY2(stored.ok(), qPrintable(stored.errorText()));
+    QHash<QString, QStringList> decksOf;
+    for (const LabelHint& label : stored.get()) {
+      f.labelIds.insert(label.header, label.id);  // the new label's id
+      decksOf.insert(label.header, label.deckIds);
+    }
+    QStringList expected;
+    for (const QString& r : requests) expected << f.fill(r);
+    QCOMPARE(f.changes(), expected);
+    for (const QString& row : labelDecks) {
+      const QString header = row.section(QStringLiteral(": "), 0, 0);
+      const QString decks = f.fill(row.section(QStringLiteral(": "), 1));
+      QCOMPARE(decksOf.value(header).join(QLatin1Char(',')), decks);
+    }
+    QCOMPARE(notices.size(), 0);
     QCOMPARE(f.reloads(), 0);
   }
 };

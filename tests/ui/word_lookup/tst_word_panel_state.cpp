@@ -6,6 +6,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/platform/key_value_store.h"
 #include "core/review/review_local_store.h"
+#include "core/subtitles/highlight_service.h"
 #include "support/core/ai_fixtures.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
@@ -113,6 +114,8 @@ class TestWordPanelState : public QObject {
   void newWordStartsAfresh();
   void languageChangeReloads();
   void goneMidLoadAppliesNothing();
+  void aSaveOutlivesThePanel_data();
+  void aSaveOutlivesThePanel();
   void saving_data();
   void saving();
   void secondLabelAndNewWord();
@@ -134,7 +137,22 @@ class TestWordPanelState : public QObject {
   QList<std::pair<QString, WordPanelNotice>> m_notices;
   std::optional<QString> m_dialogAnswer;
   QList<std::optional<QString>> m_dialogStarts;
+  // The dialog answers only once the test emits dialogFaded(), as the real
+  // one answers after its exit fade.
+  bool m_dialogFades = false;
+  static QCoro::Task<std::optional<QString>> answerAfterFade(std::optional<QString> answer,
+                                                             TestWordPanelState* test);
+
+ Q_SIGNALS:
+  void dialogFaded();
 };
+
+QCoro::Task<std::optional<QString>> TestWordPanelState::answerAfterFade(std::optional<QString> answer,
+                                                                        TestWordPanelState* test) {
+  auto fading = awaitSignal(test, &TestWordPanelState::dialogFaded, -1ms);
+  co_await fading;
+  co_return answer;
+}
 
 void TestWordPanelState::init() {
   m_env = TestEnv::signedIn();
@@ -143,6 +161,7 @@ void TestWordPanelState::init() {
   m_notices.clear();
   m_dialogAnswer.reset();
   m_dialogStarts.clear();
+  m_dialogFades = false;
 }
 
 void TestWordPanelState::cleanup() { m_env.reset(); }
@@ -152,6 +171,7 @@ std::unique_ptr<WordPanelState> TestWordPanelState::open(WordPanelArguments args
   WordPanelSeams seams;
   seams.showSaveDialog = [this](std::optional<QString> start) -> QCoro::Task<std::optional<QString>> {
     m_dialogStarts << start;
+    if (m_dialogFades) return answerAfterFade(m_dialogAnswer, this);
     return [](std::optional<QString> answer) -> QCoro::Task<std::optional<QString>> {
       co_return answer;
     }(m_dialogAnswer);
@@ -507,16 +527,85 @@ void TestWordPanelState::goneMidLoadAppliesNothing() {
   {
     auto state = open(clickOn(QStringLiteral("look"), 1, expressionAt({1, 2}, kLookUp)), false);
     QVERIFY(spinUntil([&] { return requestsTo("GET", "/dictionary/lookup").size() == 1; }, 10s));
-    // A save waiting for its label when the panel goes.
-    m_env->service().addFault({.method = "GET", .pathRegex = ".*/labels", .status = 0, .delayMs = 300});
-    KeyValueStore::instance().remove(QString::fromLatin1(LabelService::kLabelsKey));
-    state->requestSave();
   }
   // The late answers reach nothing: no notice, no save reported.
   QTest::qWait(700);
   QVERIFY(m_notices.isEmpty());
   QVERIFY(m_saved.isEmpty());
-  QVERIFY(requestsTo("POST", "/highlights").empty());
+}
+
+// Once the dialog has closed with a label, the save ends on the service and
+// in the offline state whatever becomes of the panel; only what the panel
+// shows of it needs the panel, and only the word it was saved for shows as
+// saved.
+void TestWordPanelState::aSaveOutlivesThePanel_data() {
+  QTest::addColumn<QString>("held");
+  QTest::addColumn<bool>("closed");
+  QTest::newRow("closed while the dialog fades out") << "dialog" << true;
+  QTest::newRow("closed while the label is looked up") << "GET .*/labels" << true;
+  QTest::newRow("closed while the word is posted") << "POST .*/highlights" << true;
+  QTest::newRow("a new word while the word is posted") << "POST .*/highlights" << false;
+}
+
+void TestWordPanelState::aSaveOutlivesThePanel() {
+  QFETCH(QString, held);
+  QFETCH(bool, closed);
+  const QString userId = AuthProvider::instance().user()->id;
+  const auto countSaved = [] {
+    auto highlights = awaitTask(HighlightService().getUserHighlights(QStringLiteral("ctx_demo_3")), 10s);
+    if (!highlights.ok()) return -1;
+    return int(std::count_if(highlights.get().cbegin(), highlights.get().cend(), [](const Json& h) {
+      return h.value("highlight_word", std::string()) == "look up";
+    }));
+  };
+  const auto cardCached = [&userId] {
+    const QList<ReviewCard> cards = KeyValueReviewLocalStore().read(userId).cards;
+    return std::any_of(cards.cbegin(), cards.cend(),
+                       [](const ReviewCard& card) { return card.frontText == QLatin1String("look up"); });
+  };
+  QCOMPARE(countSaved(), 0);
+  auto state = open(clickOn(QStringLiteral("look"), 1, expressionAt({1, 2}, kLookUp)));
+  QVERIFY(spinUntil([&] { return state->selectedLabel().has_value(); }, 10s));
+  // Without a cached label the label's id is fetched.
+  if (held.startsWith(QLatin1String("GET")))
+    KeyValueStore::instance().remove(QString::fromLatin1(LabelService::kLabelsKey));
+  auto gate = std::make_shared<dev::FaultGate>();
+  m_dialogFades = held == QLatin1String("dialog");
+  if (!m_dialogFades) {
+    const QStringList fault = held.split(QLatin1Char(' '));
+    m_env->service().addFault({.method = fault[0].toStdString(),
+                               .pathRegex = fault[1].toStdString(),
+                               .status = 0,
+                               .times = 1,
+                               .gate = gate});
+  }
+  m_dialogAnswer = QStringLiteral("Vocabulary");
+  state->requestSave();
+  QVERIFY(m_dialogFades || spinUntil([&] { return gate->held() == 1; }, 10s));
+  if (closed) {
+    state.reset();
+    Q_EMIT dialogFaded();
+  } else {
+    // The new word's line is not the one to draw again.
+    WordPanelArguments next = clickOn(QStringLiteral("every"), 3);
+    next.onSaved = [this](const QString& word) { m_saved << QStringLiteral("another line: ") + word; };
+    state->setArguments(std::move(next));
+  }
+  gate->open();
+
+  QVERIFY(spinUntil(cardCached, 10s));
+  QCOMPARE(countSaved(), 1);
+  QCOMPARE(requestsTo("POST", "/highlights").size(), size_t(1));
+  if (closed) {
+    QVERIFY(m_notices.isEmpty());
+    QVERIFY(m_saved.isEmpty());
+  } else {
+    QVERIFY(spinUntil([&] { return !m_notices.isEmpty(); }, 10s));
+    QCOMPARE(m_notices.front().first, QStringLiteral("Word saved with Vocabulary label"));
+    QCOMPARE(m_saved, QStringList{QStringLiteral("look up")});
+    QVERIFY(!state->isSaved());
+    QCOMPARE(state->selectedLabel(), QStringLiteral("Vocabulary"));
+  }
 }
 
 // ---- saving ----
