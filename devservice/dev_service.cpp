@@ -1,5 +1,8 @@
 #include "dev_service.h"
 
+#include "core/base/json.h"
+#include "core/base/json_nesting.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -25,6 +28,19 @@ std::vector<std::pair<std::string, Seeder>>& seeders() {
   return list;
 }
 
+// The body's bytes, not copied.
+QByteArray bytesOf(const std::string& body) {
+  return QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size()));
+}
+
+// A body nested deeper than the client itself reads. Copying, comparing and
+// writing a value recurse once per level, so a few hundred kilobytes of "["
+// would end the process in whichever handler touched it. Multipart bodies
+// are parsed into their parts and never read as JSON.
+bool nestsTooDeeply(const httplib::Request& req) {
+  return !req.is_multipart_form_data() && json::nestsDeeperThan(bytesOf(req.body), json::kMaxDepth);
+}
+
 std::string bearerToken(const httplib::Request& req) {
   const std::string header = req.get_header_value("Authorization");
   const std::string prefix = "Bearer ";
@@ -40,11 +56,7 @@ RouteRegistrar::RouteRegistrar(const char* name, RouteInstaller installer) {
 
 SeedRegistrar::SeedRegistrar(const char* name, Seeder seeder) { seeders().emplace_back(name, seeder); }
 
-Json RecordedRequest::json() const {
-  Json value = Json::parse(body, nullptr, false);
-  if (value.is_discarded()) return Json();
-  return value;
-}
+Json RecordedRequest::json() const { return json::parse(bytesOf(body)).value_or(Json()); }
 
 DevService::DevService(std::optional<TlsFiles> tls) {
   if (tls) {
@@ -111,6 +123,8 @@ void DevService::route(const std::string& method, const std::string& pattern, Ha
     record(req);
     res.set_header("X-Dev-Routed", "1");
     if (applyFault(method, req.path, res)) return;
+    // Refused before any handler sees it, signed in or not.
+    if (nestsTooDeeply(req)) return sendDetail(res, 422, "Request body is nested too deeply");
     handler(req, res);
   };
   if (method == "GET")
@@ -365,11 +379,9 @@ void DevService::sendDetail(httplib::Response& res, int status, const std::strin
 }
 
 std::optional<Json> DevService::jsonBody(const httplib::Request& req, httplib::Response& res) {
-  Json value = Json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
-  if (value.is_discarded()) {
-    sendDetail(res, 422, "Request body is not valid JSON");
-    return std::nullopt;
-  }
+  // The client's own reader, with its depth limit.
+  auto value = req.body.empty() ? std::optional<Json>(Json::object()) : json::parse(bytesOf(req.body));
+  if (!value) sendDetail(res, 422, "Request body is not valid JSON");
   return value;
 }
 

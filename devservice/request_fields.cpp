@@ -7,6 +7,13 @@ std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& r
   return DevService::objectBody(req, res);
 }
 
+const Json& field(const Json& object, const char* key) {
+  static const Json none;
+  if (!object.is_object()) return none;
+  const auto it = object.find(key);
+  return it == object.end() ? none : *it;
+}
+
 std::string trimmed(const std::string& text) {
   const char* space = " \t\r\n\f\v";
   const auto first = text.find_first_not_of(space);

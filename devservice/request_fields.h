@@ -14,6 +14,10 @@ namespace dev {
 // 422 and gives nullopt otherwise.
 std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res);
 
+// The value under `key` of an object, or null when it has none (or is no
+// object). By reference: a client's value is read where it lies, not copied.
+const Json& field(const Json& object, const char* key);
+
 // Whitespace at both ends removed.
 std::string trimmed(const std::string& text);
 

@@ -25,7 +25,7 @@ bool isLanguage(const Json& value) {
 bool readContacts(const Json& body, Json& contacts, bool& anyGiven, httplib::Response& res) {
   anyGiven = false;
   for (const char* key : kContactKeys) {
-    const Json value = body.contains(key) ? body[key] : Json();
+    const Json& value = dev::field(body, key);
     if (!value.is_null() && !value.is_string()) {
       dev::DevService::sendDetail(res, 422, std::string("\"") + key + "\" must be text or null");
       return false;
@@ -62,23 +62,25 @@ DEVSERVICE_ROUTES(account) {
       "PATCH", "/auth/me/profile", dev::Body::json,
       [](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
         if (!body.is_object()) return dev::DevService::sendDetail(res, 422, "Expected a JSON object");
-        const Json first = body.value("first_name", Json());
-        const Json last = body.value("last_name", Json());
+        const Json& first = dev::field(body, "first_name");
+        const Json& last = dev::field(body, "last_name");
         if (!first.is_string() || dev::trimmed(first.get<std::string>()).empty()) {
           return dev::DevService::sendDetail(res, 422, "First name is required");
         }
         if (!last.is_string() || dev::trimmed(last.get<std::string>()).empty()) {
           return dev::DevService::sendDetail(res, 422, "Last name is required");
         }
-        const Json study = body.value("study_language", Json());
-        const Json translation = body.value("translation_language", Json());
+        const Json& study = dev::field(body, "study_language");
+        const Json& translation = dev::field(body, "translation_language");
         if (!isLanguage(study) || !isLanguage(translation)) {
           return dev::DevService::sendDetail(res, 422, "Unsupported language");
         }
         if (study == translation) {
           return dev::DevService::sendDetail(res, 422, "Study and translation languages must differ");
         }
-        const Json apply = body.value("apply_as_teacher", Json(false));
+        static const Json kNotApplying(false);
+        const Json& apply =
+            body.contains("apply_as_teacher") ? dev::field(body, "apply_as_teacher") : kNotApplying;
         if (!apply.is_boolean())
           return dev::DevService::sendDetail(res, 422, "\"apply_as_teacher\" must be a boolean");
         Json contacts = Json::object();
@@ -102,9 +104,8 @@ DEVSERVICE_ROUTES(account) {
 
   service.userRoute("PATCH", "/auth/me/languages", dev::Body::json,
                     [](const httplib::Request&, httplib::Response& res, dev::User& user, dev::Json& body) {
-                      const Json study = body.is_object() ? body.value("study_language", Json()) : Json();
-                      const Json translation =
-                          body.is_object() ? body.value("translation_language", Json()) : Json();
+                      const Json& study = dev::field(body, "study_language");
+                      const Json& translation = dev::field(body, "translation_language");
                       if (!isLanguage(study) || !isLanguage(translation)) {
                         return dev::DevService::sendDetail(res, 422, "Unsupported language");
                       }

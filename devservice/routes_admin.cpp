@@ -186,7 +186,7 @@ void installAccountChanges(DevService& service) {
                if (!target) return DevService::sendDetail(res, 404, "User not found");
                auto body = DevService::objectBody(req, res);
                if (!body) return;
-               const Json quota = body->value("quota_bytes", Json());
+               const Json& quota = dev::field(*body, "quota_bytes");
                if (!quota.is_number_integer() || quota.get<std::int64_t>() < 0 ||
                    (quota.is_number_unsigned() ? quota.get<std::uint64_t>() > std::uint64_t(kMaxQuotaBytes)
                                                : quota.get<std::int64_t>() > kMaxQuotaBytes)) {
@@ -204,7 +204,7 @@ void installAccountChanges(DevService& service) {
                if (!target) return DevService::sendDetail(res, 404, "User not found");
                auto body = DevService::objectBody(req, res);
                if (!body) return;
-               const Json role = body->value("role", Json());
+               const Json& role = dev::field(*body, "role");
                if (!role.is_string() || (role != "teacher" && role != "learner")) {
                  return DevService::sendDetail(res, 422, "\"role\" must be \"teacher\" or \"learner\"");
                }

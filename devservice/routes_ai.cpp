@@ -108,17 +108,17 @@ bool followsSchema(const Json& d) {
                                            "compound", "multiword_verb", "other_phrase"};
   if (!hasFields(d, {"detected_term", "expression_type"}, {})) return false;
   if (!types.count(d["expression_type"].get<std::string>())) return false;
-  if (!hasFields(d.value("definition", Json()), {"text", "meaning_in_context"},
+  if (!hasFields(dev::field(d, "definition"), {"text", "meaning_in_context"},
                  {"bold_terms", "meaning_in_context_bold_terms"})) {
     return false;
   }
-  const Json translation = d.value("translation", Json());
+  const Json& translation = dev::field(d, "translation");
   if (!hasFields(translation, {"word"}, {"word_bold_terms"})) return false;
-  if (!hasFields(translation.value("sentence", Json()), {"english", "translation"},
+  if (!hasFields(dev::field(translation, "sentence"), {"english", "translation"},
                  {"english_bold_terms", "translation_bold_terms"})) {
     return false;
   }
-  const Json examples = d.value("examples", Json());
+  const Json& examples = dev::field(d, "examples");
   if (!examples.is_array() || examples.size() != 3) return false;
   for (const auto& e : examples) {
     if (!hasFields(e, {"sentence", "translation"}, {"sentence_bold_terms", "translation_bold_terms"}))
@@ -222,10 +222,9 @@ DEVSERVICE_ROUTES(ai) {
         if (!dev::readText(body, "provider", provider, res)) return;
         if (!provider.value || provider.value->empty())
           return DevService::sendDetail(res, 422, "provider is required");
-        const Json details = body.value("details", Json());
-        if (!followsSchema(details))
+        if (!followsSchema(dev::field(body, "details")))
           return DevService::sendDetail(res, 422, "details do not follow the word-details schema");
-        Json stored = details;
+        Json stored = std::move(body["details"]);
         stored.erase("id");
         stored.erase("feedback");
         stored["provider"] = *provider.value;
@@ -238,8 +237,8 @@ DEVSERVICE_ROUTES(ai) {
   service.userRoute(
       "PUT", R"(/ai/results/([^/]+)/feedback)", dev::Body::object,
       [&service](const httplib::Request& req, httplib::Response& res, dev::User& user, dev::Json& body) {
-        const std::string rating =
-            body.value("rating", Json()).is_string() ? (body)["rating"].get<std::string>() : "";
+        const Json& given = dev::field(body, "rating");
+        const std::string rating = given.is_string() ? given.get<std::string>() : "";
         if (rating != "like" && rating != "dislike") {
           return DevService::sendDetail(res, 422, "rating must be \"like\" or \"dislike\"");
         }

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 #include "auth_flow_state.h"
+#include "request_fields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -446,7 +447,7 @@ DEVSERVICE_ROUTES(auth_flow) {
     auto guard = service.lock();
     auto body = DevService::jsonBody(req, res);
     if (!body) return;
-    const std::string intent = body->is_object() ? body->value("intent", std::string()) : std::string();
+    const std::string intent = textOf(*body, "intent");
     if (intent != "sign_in" && intent != "register") {
       DevService::sendDetail(res, 422, "Intent must be \"sign_in\" or \"register\"");
       return;
@@ -484,8 +485,9 @@ DEVSERVICE_ROUTES(auth_flow) {
           return;
         }
         const std::string op = (*body)["operation"].get<std::string>();
-        const Json data =
-            body->contains("data") && (*body)["data"].is_object() ? (*body)["data"] : Json::object();
+        static const Json kNoData = Json::object();
+        const Json& given = field(*body, "data");
+        const Json& data = given.is_object() ? given : kNoData;
 
         FlowEngine engine(service, module, flow);
         if (flow.scripted) {

@@ -27,8 +27,8 @@ bool isHexColor(const std::string& text) {
 // false when they are refused.
 bool readLabelFields(dev::LabelState& state, const std::string& userId, const std::string& selfId,
                      const Json& body, std::string& header, std::string& color, httplib::Response& res) {
-  const Json h = body.is_object() ? body.value("header", Json()) : Json();
-  const Json c = body.is_object() ? body.value("color", Json()) : Json();
+  const Json& h = dev::field(body, "header");
+  const Json& c = dev::field(body, "color");
   if (!h.is_string() || dev::trimmed(h.get<std::string>()).empty()) {
     dev::DevService::sendDetail(res, 422, "Label name is required");
     return false;

@@ -64,7 +64,7 @@ Json gradeCard(DevService& service, const std::string& userId, const std::string
     return nullptr;
   }
   // Checked before the card changes: a refused field must leave no half grade.
-  const Json responseTime = body.value("response_time_ms", Json(0));
+  const Json& responseTime = dev::field(body, "response_time_ms");
   if (!responseTime.is_null() && !responseTime.is_number_integer()) {
     DevService::sendDetail(res, 422, "response_time_ms must be a whole number");
     return nullptr;
@@ -266,7 +266,7 @@ DEVSERVICE_ROUTES(reviews) {
           if ((body)["label_id"].is_null())
             card->erase("label_id");
           else
-            (*card)["label_id"] = (body)["label_id"];
+            (*card)["label_id"] = std::move(body["label_id"]);
         }
         DevService::sendJson(res, 200, ReviewState::present(*card));
       });

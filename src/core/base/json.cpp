@@ -1,6 +1,7 @@
 #include "core/base/json.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/json_nesting.h"
 
 #include <QRegularExpression>
 
@@ -8,11 +9,6 @@
 
 namespace json {
 
-namespace {
-
-// Whether the lists and objects of the text nest deeper than `limit`. Exact
-// for well-formed text; for any other text the answer does not matter, as
-// the reader refuses it anyway.
 bool nestsDeeperThan(const QByteArray& bytes, int limit) {
   int depth = 0;
   bool inString = false;
@@ -35,8 +31,6 @@ bool nestsDeeperThan(const QByteArray& bytes, int limit) {
   }
   return false;
 }
-
-}  // namespace
 
 std::optional<Json> parse(const QByteArray& bytes) {
   if (nestsDeeperThan(bytes, kMaxDepth)) return std::nullopt;

@@ -1,6 +1,8 @@
 // Input that a client sends may be refused, never end the development
-// service or leave a change half made: subtitle cue lines of any length,
-// page numbers near the largest integer, numbers of the wrong kind.
+// service or leave a change half made: bodies nested deeper than the client
+// reads, subtitle cue lines of any length, page numbers near the largest
+// integer, numbers of the wrong kind.
+#include "core/base/json.h"
 #include "support/core/dev_http.h"
 #include "transcript_state.h"
 
@@ -22,12 +24,101 @@ QStringList cuesOf(const std::string& vtt) {
   return out;
 }
 
+// A list or an object nested `levels` deep: "[[[]]]", {"a":{"a":1}}.
+std::string nested(bool list, int levels) {
+  std::string out;
+  for (int i = 0; i < levels; ++i) out += list ? "[" : R"({"a":)";
+  if (!list) out += "1";
+  out += std::string(std::size_t(levels), list ? ']' : '}');
+  return out;
+}
+
+std::string replaced(std::string text, const std::string& name, const std::string& value) {
+  for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+    text.replace(at, name.size(), value);
+  return text;
+}
+
+// Write routes of every kind, each with the deep value ("@") where its
+// handler reads; "" as the caller sends no token.
+struct DeepRoute {
+  const char* name;
+  const char* caller;
+  const char* method;
+  const char* path;  // {label}, {secret} and {flow} are looked up first
+  const char* body;  // {version}: the flow's
+};
+
+const DeepRoute kDeepRoutes[] = {
+    {"a label, the whole body", "demo@quorvane.test", "POST", "/api/v1/labels", "@"},
+    {"a label's name", "demo@quorvane.test", "POST", "/api/v1/labels", R"({"header":@,"color":"#112233"})"},
+    {"a label's decks", "demo@quorvane.test", "PUT", "/api/v1/labels/{label}/decks", R"({"deck_ids":@})"},
+    {"the profile", "demo@quorvane.test", "PATCH", "/api/v1/auth/me/profile",
+     R"({"first_name":@,"last_name":"Lee","study_language":"en","translation_language":"fa"})"},
+    {"an imported AI answer", "demo@quorvane.test", "POST", "/api/v1/ai/word-details/import",
+     R"({"text":"ice","provider":"chatgpt","details":@})"},
+    {"a manual card", "demo@quorvane.test", "POST", "/api/v1/reviews/manual",
+     R"({"front_text":"ice","back_text":"cold","label_id":@})"},
+    {"a saved word", "demo@quorvane.test", "POST", "/api/v1/highlights",
+     R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"pure","word_idx":@})"},
+    {"a collection", "teacher@quorvane.test", "PUT", "/api/v1/folders/teacher-c01", R"({"title":@})"},
+    {"an AI client's card, no token", "", "POST", "/mcp/{secret}", R"({"front_text":@,"back_text":"cold"})"},
+    {"a new sign-in, no token", "", "POST", "/api/v1/auth/flows", R"({"intent":@})"},
+    {"a sign-in step, no token", "", "POST", "/api/v1/auth/flows/{flow}/advance",
+     R"({"version":{version},"operation":"submit_identifier","data":@})"},
+};
+
 }  // namespace
 
 class TestDevServiceInput : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // A body nested deeper than the client itself reads is refused before any
+  // handler sees it, signed in or not, and the service goes on answering:
+  // copying such a value recursed once per level and ended the process.
+  void aDeeplyNestedBodyIsRefused_data() {
+    QTest::addColumn<int>("route");
+    QTest::addColumn<bool>("list");
+    for (std::size_t i = 0; i < std::size(kDeepRoutes); ++i) {
+      for (const bool list : {true, false})
+        QTest::addRow("%s, %s", kDeepRoutes[i].name, list ? "lists" : "objects") << int(i) << list;
+    }
+  }
+  void aDeeplyNestedBodyIsRefused() {
+    QFETCH(int, route);
+    QFETCH(bool, list);
+    const DeepRoute& r = kDeepRoutes[route];
+    DevWorld world;
+    const dev::Json flow = world.as("", "POST", "/api/v1/auth/flows", R"({"intent":"sign_in"})").json();
+    const dev::Json link = world.as(kLearner, "POST", "/api/v1/mcp/tokens", R"({"label":"Deep"})").json();
+    const dev::Json labels = world.as(kLearner, "GET", "/api/v1/labels").json();
+    std::string path = replaced(r.path, "{label}", labels[0].value("id", std::string()));
+    path = replaced(path, "{secret}", link.value("token", std::string()));
+    path = replaced(path, "{flow}", flow.value("flow_id", std::string()));
+    std::string body = replaced(r.body, "{version}", std::to_string(flow.value("version", 0LL)));
+    body = replaced(body, "@", nested(list, 100000));
+
+    const DevAnswer answer = world.as(r.caller, r.method, path, body);
+    QCOMPARE(answer.status, 422);
+    QCOMPARE(answer.json().value("detail", std::string()), std::string("Request body is nested too deeply"));
+    QCOMPARE(world.as(kLearner, "GET", "/api/v1/auth/me").status, 200);
+    QCOMPARE(world.as("", "POST", "/api/v1/auth/flows", R"({"intent":"sign_in"})").status, 200);
+  }
+
+  // The limit is the client's own: a body as deep as it reads reaches the
+  // handler, one level more does not.
+  void theDepthLimitIsTheClients() {
+    DevWorld world;
+    const auto label = [&world](int levels) {
+      // The object around the name is one level.
+      const std::string body = R"({"header":)" + nested(true, levels - 1) + R"(,"color":"#112233"})";
+      return world.as(kLearner, "POST", "/api/v1/labels", body).json().value("detail", std::string());
+    };
+    QCOMPARE(label(json::kMaxDepth), std::string("Label name is required"));
+    QCOMPARE(label(json::kMaxDepth + 1), std::string("Request body is nested too deeply"));
+  }
+
   void cueTimings_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("cues");
@@ -129,6 +220,17 @@ class TestDevServiceInput : public QObject {
     QCOMPARE(after.dump(), card.dump());
     QCOMPARE(world.as(kLearner, "POST", path, R"({"correct":true,"client_event_id":"e-1","response_time_ms":900})").status,
              200);
+  }
+
+  // A flow's intent of another kind than text is refused like an unknown
+  // one; reading it as text answered 500.
+  void aFlowStartsOnlyWithAnIntentText() {
+    DevWorld world;
+    for (const char* body : {R"({"intent":5})", R"({"intent":["sign_in"]})", R"(["sign_in"])"}) {
+      const DevAnswer answer = world.as("", "POST", "/api/v1/auth/flows", body);
+      QCOMPARE(answer.status, 422);
+      QCOMPARE(answer.json().value("detail", std::string()), std::string(R"(Intent must be "sign_in" or "register")"));
+    }
   }
 
   // A flow version one turn of a 32-bit integer away is another version.
