@@ -93,6 +93,12 @@ bool LibraryState::isListedFor(const Folder& folder, const std::string& viewerId
   return !parent || !isLockedFor(*parent, viewerId);
 }
 
+bool LibraryState::isInTeacherListFor(const Folder& folder, const std::string& teacherId,
+                                      const std::string& viewerId) const {
+  return folder.ownerId == teacherId && folder.scope == "creator" && folder.isPublished &&
+         folder.visibility != "private" && isListedFor(folder, viewerId);
+}
+
 bool LibraryState::isReviewed(const Json& video) {
   const auto status = video.find("moderation_status");
   return status == video.end() || !status->is_string() || status->get<std::string>() == "approved";

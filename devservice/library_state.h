@@ -83,6 +83,11 @@ struct LibraryState {
   // Whether a listing (the search, a teacher's collections) shows the folder:
   // visible, and not below a collection that is locked for the viewer.
   bool isListedFor(const Folder& folder, const std::string& viewerId) const;
+  // Whether the teacher's list of collections (and so the counts of their
+  // profile) shows the folder to the viewer: a published collection of the
+  // teacher's, not private, listed for the viewer.
+  bool isInTeacherListFor(const Folder& folder, const std::string& teacherId,
+                          const std::string& viewerId) const;
   // A lesson that waits for review or was sent back is seen by its owner only.
   static bool isReviewed(const Json& video);
   std::vector<const Json*> videosIn(const std::string& folderId) const;

@@ -132,8 +132,10 @@ Json teacherProfile(DevService& service, const dev::User& teacher, const std::st
   auto& state = service.module<CommunityState>();
   const auto& library = service.module<LibraryState>();
   long publicCount = 0, memberCount = 0, members = 0;
+  // What the teacher's list shows this viewer, by visibility (to the teacher
+  // all their published collections).
   for (const auto& folder : library.folders) {
-    if (folder.ownerId != teacher.id || folder.scope != "creator" || !folder.isPublished) continue;
+    if (!library.isInTeacherListFor(folder, teacher.id, viewerId)) continue;
     if (folder.visibility == "public") ++publicCount;
     if (folder.visibility == "subscribers") ++memberCount;
   }

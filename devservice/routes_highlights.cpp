@@ -1,9 +1,11 @@
 // Words the learner marked in subtitle lines. Saving one also makes the
 // flashcard for it, which the answer carries under "review".
 #include <httplib.h>
+#include "access_rules.h"
 #include "dev_service.h"
 #include "highlight_state.h"
 #include "label_state.h"
+#include "library_state.h"
 #include "request_fields.h"
 #include "review_state.h"
 #include "transcript_state.h"
@@ -87,11 +89,17 @@ DEVSERVICE_ROUTES(highlights) {
         if (!contextId.value || !word.value || normalised(*word.value).empty()) {
           return DevService::sendDetail(res, 422, "subtitle_context_id and highlight_word are required");
         }
-        const Json wordIdx = body.value("word_idx", Json(nullptr));
+        const Json& wordIdx = dev::field(body, "word_idx");
         if (!wordIdx.is_null() && !wordIdx.is_number_integer()) {
           return DevService::sendDetail(res, 422, "word_idx must be a whole number");
         }
-        const auto context = service.module<TranscriptState>().findContext(*contextId.value);
+        // A line of a lesson the caller may not read is not there for them,
+        // as the lesson's transcripts are not (context ids are sequential).
+        auto& library = service.module<dev::LibraryState>();
+        const auto readable = [&library, &user](const std::string& videoId) {
+          return dev::transcriptReadableBy(library, videoId, user);
+        };
+        const auto context = service.module<TranscriptState>().findContext(*contextId.value, readable);
         if (!context) return DevService::sendDetail(res, 404, "Subtitle context not found");
         const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
 
@@ -165,7 +173,8 @@ DEVSERVICE_SEED(reviews_highlights) {
     const std::string highlightId = card.value("highlight_id", std::string());
     if (highlightId.empty() || !card.contains("subtitle_context")) continue;
     const std::string contextId = card["subtitle_context"].value("id", std::string());
-    const auto context = service.module<TranscriptState>().findContext(contextId);
+    const auto context =
+        service.module<TranscriptState>().findContext(contextId, [](const std::string&) { return true; });
     if (!context) continue;
     const std::string word = card.value("word_ref", std::string());
     // Phrases go under their own label, so the demo shows two colours.

@@ -263,8 +263,7 @@ DEVSERVICE_ROUTES(library) {
                   const LibraryState::Counts counts = state.counts();
                   Json list = Json::array();
                   for (const auto& folder : state.folders) {
-                    if (folder.ownerId == req.matches[1] && folder.scope == "creator" && folder.isPublished &&
-                        folder.visibility != "private" && state.isListedFor(folder, user->id)) {
+                    if (state.isInTeacherListFor(folder, req.matches[1], user->id)) {
                       list.push_back(state.folderJson(service, folder, user->id, &counts));
                     }
                   }

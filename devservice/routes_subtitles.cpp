@@ -2,6 +2,7 @@
 // and analysed like the service's own pipeline would; other formats are kept
 // as their text.
 #include <httplib.h>
+#include "access_rules.h"
 #include "dev_service.h"
 #include "library_state.h"
 #include "request_fields.h"
@@ -35,10 +36,8 @@ DEVSERVICE_ROUTES(subtitles) {
                       const std::optional<std::string> videoId =
                           dev::rawSegment(req, "/api/v1/subtitles/video/");
                       if (!videoId) return DevService::sendDetail(res, 404, "Not Found");
-                      // A lesson's lines are read by whoever may read the lesson; transcripts of
-                      // ids that name no library video (test fixtures) by any signed-in user.
-                      auto& library = service.module<dev::LibraryState>();
-                      if (library.findVideo(*videoId) && !library.videoReadableBy(*videoId, user))
+                      // A lesson's lines are read by whoever may read the lesson.
+                      if (!dev::transcriptReadableBy(service.module<dev::LibraryState>(), *videoId, user))
                         return DevService::sendDetail(res, 404, "Video not found");
                       const auto& byVideo = service.module<TranscriptState>().byVideo;
                       auto it = byVideo.find(*videoId);
@@ -56,9 +55,10 @@ DEVSERVICE_ROUTES(subtitles) {
                       if (videoId.empty() || language.empty()) {
                         return DevService::sendDetail(res, 422, "video_id and language are required");
                       }
-                      if (!service.module<dev::LibraryState>().videoVisibleTo(videoId, user.id)) {
-                        return DevService::sendDetail(res, 404, "Video not found");
-                      }
+                      // A lesson's transcript changes as the lesson does: a reader's upload
+                      // would replace its teacher's lines for every viewer.
+                      if (!dev::mayChangeTranscript(service.module<dev::LibraryState>(), videoId, user, res))
+                        return;
                       auto file = req.files.find("file");
                       if (file == req.files.end() || file->second.filename.empty()) {
                         return DevService::sendDetail(res, 422, "A subtitle file is required");

@@ -33,14 +33,6 @@ Json* findOwnedVideo(LibraryState& state, const std::string& userId, const std::
   return video && video->value("owner_id", std::string()) == userId ? video : nullptr;
 }
 
-// A lesson: a video a teacher uploaded, or one in a teacher's collection.
-bool isLesson(LibraryState& state, const Json& video) {
-  if (video.value("type", std::string()) == "uploaded") return true;
-  const Json folderId = video.value("folder_id", Json(nullptr));
-  const auto* folder = folderId.is_string() ? state.find(folderId.get<std::string>()) : nullptr;
-  return folder && folder->scope == "creator";
-}
-
 // The user's own video, which must be a teacher's when it is a lesson; answers
 // 404 or 403 and gives nullptr otherwise.
 Json* ownedVideoToChange(LibraryState& state, const dev::User& user, const std::string& id,
@@ -50,7 +42,8 @@ Json* ownedVideoToChange(LibraryState& state, const dev::User& user, const std::
     DevService::sendDetail(res, 404, "Video not found");
     return nullptr;
   }
-  if (isLesson(state, *video) && !dev::requireTeacher(user, res, "Only teachers can change lessons")) return nullptr;
+  if (dev::isLesson(state, *video) && !dev::requireTeacher(user, res, "Only teachers can change lessons"))
+    return nullptr;
   return video;
 }
 

@@ -268,6 +268,25 @@ Json& TranscriptState::addRawTranscript(DevService& service, const std::string& 
                              {"contexts", Json::array()}});
 }
 
+namespace {
+
+std::optional<TranscriptState::ContextHit> lineOf(const std::string& videoId,
+                                                  const std::vector<Json>& transcripts,
+                                                  const std::string& contextId) {
+  for (const auto& transcript : transcripts) {
+    const Json& payload = transcript["json_payload"];
+    if (!payload.contains("subtitles")) continue;
+    for (const auto& line : payload["subtitles"]) {
+      if (line.value("subtitle_context_id", std::string()) != contextId) continue;
+      return TranscriptState::ContextHit{videoId, transcript.value("id", std::string()),
+                                         line.value("text", std::string()), line.value("start", 0.0)};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Json& TranscriptState::store(const std::string& videoId, Json transcript) {
   auto& list = byVideo[videoId];
   const Json& language = transcript["language"];
@@ -275,17 +294,12 @@ Json& TranscriptState::store(const std::string& videoId, Json transcript) {
   return *list.insert(list.begin(), std::move(transcript));
 }
 
-std::optional<TranscriptState::ContextHit> TranscriptState::findContext(const std::string& contextId) const {
+std::optional<TranscriptState::ContextHit> TranscriptState::findContext(
+    const std::string& contextId, const std::function<bool(const std::string&)>& readable) const {
   for (const auto& [videoId, transcripts] : byVideo) {
-    for (const auto& transcript : transcripts) {
-      const Json& payload = transcript["json_payload"];
-      if (!payload.contains("subtitles")) continue;
-      for (const auto& line : payload["subtitles"]) {
-        if (line.value("subtitle_context_id", std::string()) != contextId) continue;
-        return ContextHit{videoId, transcript.value("id", std::string()), line.value("text", std::string()),
-                          line.value("start", 0.0)};
-      }
-    }
+    const auto hit = lineOf(videoId, transcripts, contextId);
+    // Asked only of a video that holds the line: the rule looks through the library.
+    if (hit && readable(videoId)) return hit;
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include "dev_service.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,7 +40,10 @@ struct TranscriptState {
   // Stores a transcript whose payload is the subtitle file's text ("raw").
   Json& addRawTranscript(DevService& service, const std::string& videoId, const std::string& language,
                          const std::string& format, const std::string& text);
-  std::optional<ContextHit> findContext(const std::string& contextId) const;
+  // The line of that context id among the transcripts of the videos that
+  // `readable` accepts (by video id).
+  std::optional<ContextHit> findContext(const std::string& contextId,
+                                        const std::function<bool(const std::string&)>& readable) const;
   Json& store(const std::string& videoId, Json transcript);
 
   // The cues of an SRT or WebVTT text; nullopt when no cue was found.

@@ -1,9 +1,11 @@
 // Who may do what on the development service, as one table: account x
-// request x expected status, over collections, lessons, streams, posts,
-// membership requests, decks, labels and reviews. After every refused
-// request the owners' data reads back exactly as it was.
+// request x expected status, over collections, lessons, streams,
+// transcripts, saved words, posts, membership requests, decks, labels and
+// reviews. After every refused request the owners' data reads back exactly
+// as it was.
 #include "community_state.h"
 #include "deck_state.h"
+#include "highlight_state.h"
 #include "label_state.h"
 #include "library_state.h"
 #include "review_state.h"
@@ -50,13 +52,15 @@ AccountInfo infoOf(Account account) {
 }
 
 struct Rule {
-  const char* method;  // "FORM": a multipart lesson upload to `path`
+  const char* method;  // "FORM": a multipart upload to `path`: a lesson, or the subtitle file `body`
   const char* path;    // below /api/v1; {deck}, {label}, {card} and {manual} name the learner's
   const char* body;
   std::vector<std::pair<Account, int>> expected;
 };
 
 using A = Account;
+
+const char* const kVtt = "WEBVTT\n\n00:01.000 --> 00:02.000\nNot the teacher's words\n";
 
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> table{
@@ -107,6 +111,35 @@ const std::vector<Rule>& rules() {
        {{A::teacher, 200}, {A::member, 404}, {A::outsider, 404}, {A::admin, 200}}},
       {"GET", "/subtitles/video/teach003-lesson", "",
        {{A::teacher, 200}, {A::member, 200}, {A::outsider, 404}, {A::otherTeacher, 404}, {A::demoted, 200}}},
+      // A lesson's transcript changes as the lesson does: by its teacher, while a teacher.
+      {"FORM", "/subtitles/upload?video_id=teach003-lesson&language=en", kVtt,
+       {{A::teacher, 201},
+        {A::member, 403},
+        {A::outsider, 404},
+        {A::otherTeacher, 404},
+        {A::admin, 404},
+        {A::demoted, 403},
+        {A::learner, 404}}},
+      {"FORM", "/subtitles/upload?video_id=teach001-lesson&language=en", kVtt,
+       {{A::member, 403}, {A::outsider, 403}, {A::otherTeacher, 403}, {A::admin, 403}, {A::learner, 403}}},
+      {"FORM", "/subtitles/upload?video_id=lesson-pending-1&language=en", kVtt,
+       {{A::teacher, 201}, {A::member, 404}, {A::admin, 403}, {A::demoted, 403}}},
+      // A video the service stores for the learner is the learner's own, no lesson.
+      {"FORM", "/subtitles/upload?video_id=learner-stored&language=en", kVtt,
+       {{A::learner, 201}, {A::teacher, 404}, {A::admin, 404}}},
+      {"PUT", "/videos/learner-stored", R"({"title":"Renamed"})", {{A::learner, 200}, {A::teacher, 404}}},
+      // Saving a word reads its line: ctx-schwa is a line of teach003-lesson,
+      // ctx-pending one of the lesson that waits for review.
+      {"POST", "/highlights", R"({"subtitle_context_id":"ctx-schwa","highlight_word":"schwa","word_idx":1})",
+       {{A::teacher, 201},
+        {A::member, 201},
+        {A::outsider, 404},
+        {A::otherTeacher, 404},
+        {A::admin, 404},
+        {A::demoted, 201},
+        {A::learner, 404}}},
+      {"POST", "/highlights", R"({"subtitle_context_id":"ctx-pending","highlight_word":"coffee","word_idx":1})",
+       {{A::teacher, 201}, {A::member, 404}, {A::learner, 404}, {A::admin, 201}}},
       // Posts: post-teacher-1 is approved, post-teacher-2 waits for review.
       {"POST", "/posts/post-teacher-1/like", "",
        {{A::teacher, 200}, {A::member, 200}, {A::outsider, 404}, {A::otherTeacher, 404}, {A::demoted, 200}}},
@@ -140,7 +173,7 @@ const std::vector<Rule>& rules() {
 
 // Everything the accounts own, in one text: collections and folders,
 // videos, posts with likes and saves, memberships, decks, labels, cards with
-// their grades, transcripts and streams.
+// their grades, saved words, transcripts with their lines, and streams.
 std::string snapshot(dev::DevService& service) {
   auto lock = service.lock();
   dev::Json all = dev::Json::object();
@@ -165,8 +198,9 @@ std::string snapshot(dev::DevService& service) {
   for (const auto& [user, reviews] : service.module<dev::ReviewState>().users) {
     if (!reviews.cards.empty() || !reviews.history.empty()) all["cards"][user] = {reviews.cards, reviews.history};
   }
+  for (const auto& h : service.module<dev::HighlightState>().highlights) all["highlights"].push_back({h.userId, h.json});
   for (const auto& [video, transcripts] : service.module<dev::TranscriptState>().byVideo)
-    all["transcripts"][video] = transcripts.size();
+    all["transcripts"][video] = transcripts;
   for (const auto& [video, file] : service.module<dev::VideoStreamState>().files) all["streams"][video] = file;
   return all.dump(1);
 }
@@ -187,12 +221,21 @@ class TestDevServiceAccess : public QObject {
 
   QTemporaryDir m_dir;
 
-  // Streams come from a small file rather than a clip made by ffmpeg.
-  void giveStreams(dev::DevService& service) {
+  // Streams come from a small file rather than a clip made by ffmpeg; the
+  // member-only and the pending lesson have a line each; the learner has a
+  // video the service stores.
+  void giveStreamsAndLines(dev::DevService& service) {
     const std::string file = m_dir.filePath(QStringLiteral("clip.mp4")).toStdString();
     std::ofstream(file) << "stream bytes";
     auto lock = service.lock();
     for (const char* id : {"teach003-lesson", "lesson-pending-1"}) service.module<dev::VideoStreamState>().files[id] = file;
+    const std::string learner = service.findUserByEmail(infoOf(Account::learner).email)->id;
+    service.module<dev::LibraryState>().videos.push_back(
+        dev::Json{{"id", "learner-stored"}, {"owner_id", learner}, {"folder_id", nullptr}, {"type", "uploaded"},
+                  {"title", "Stored clip"}, {"moderation_status", "approved"}});
+    auto& transcripts = service.module<dev::TranscriptState>();
+    transcripts.addTranscript(service, "teach003-lesson", "en", {{1.0, 3.0, "The schwa sound is short.", "ctx-schwa"}});
+    transcripts.addTranscript(service, "lesson-pending-1", "en", {{1.0, 3.0, "A coffee, please.", "ctx-pending"}});
   }
 
   static std::string resolved(dev::DevService& service, std::string path) {
@@ -238,7 +281,7 @@ class TestDevServiceAccess : public QObject {
     const Rule& r = rules()[std::size_t(rule)];
     const Account who = Account(account);
     DevWorld world;
-    giveStreams(world.service());
+    giveStreamsAndLines(world.service());
     QCOMPARE(world.as(infoOf(Account::teacher).email, "PUT", "/api/v1/subscriptions/sub-pending-sara/approve").status,
              200);
     if (who == Account::demoted) {
@@ -251,12 +294,12 @@ class TestDevServiceAccess : public QObject {
     const std::string before = snapshot(world.service());
 
     const std::string email = infoOf(who).email;
-    const DevAnswer answer =
-        std::string(r.method) == "FORM"
-            ? world.postFormAs(email, path,
-                               {{"file", "lesson bytes", "new.mp4"},
-                                {"subtitle_file", "WEBVTT\n\n00:01.000 --> 00:02.000\nHi\n", "new.vtt"}})
-            : world.as(email, r.method, path, r.body);
+    const std::vector<DevFormPart> parts =
+        *r.body ? std::vector<DevFormPart>{{"file", r.body, "lines.vtt"}}
+                : std::vector<DevFormPart>{{"file", "lesson bytes", "new.mp4"},
+                                           {"subtitle_file", "WEBVTT\n\n00:01.000 --> 00:02.000\nHi\n", "new.vtt"}};
+    const DevAnswer answer = std::string(r.method) == "FORM" ? world.postFormAs(email, path, parts)
+                                                              : world.as(email, r.method, path, r.body);
     QVERIFY2(answer.status == status, (std::to_string(answer.status) + " " + answer.body).c_str());
     if (status >= 400) QCOMPARE(snapshot(world.service()), before);
   }

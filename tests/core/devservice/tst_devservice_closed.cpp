@@ -1,7 +1,7 @@
 // A collection below a closed one is closed to the same viewers: locked below
 // a member-only collection, absent below a draft or a private one, and its
-// lessons and their streams with it; the search and a teacher's list do not
-// show it.
+// lessons with their streams, transcripts and lines with it; the search, a
+// teacher's list and the counts of the teacher's profile do not show it.
 #include "support/core/dev_http.h"
 
 #include <QTest>
@@ -29,14 +29,32 @@ std::string addPublishedCollection(DevWorld& world, const std::string& parent, c
 
 // An approved lesson in the collection; gives its id.
 std::string addApprovedLesson(DevWorld& world, const std::string& folder) {
-  const DevAnswer uploaded = world.postFormAs(
-      kTeacher, "/api/v1/videos/teacher/upload?folder_id=" + folder + "&title=Vowels",
-      {{"file", "lesson bytes", "vowels.mp4"}, {"subtitle_file", "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n", "v.vtt"}});
+  const DevAnswer uploaded =
+      world.postFormAs(kTeacher, "/api/v1/videos/teacher/upload?folder_id=" + folder + "&title=Vowels",
+                       {{"file", "lesson bytes", "vowels.mp4"},
+                        {"subtitle_file", "WEBVTT\n\n00:01.000 --> 00:02.000\nA sunny day\n", "v.vtt"}});
   const std::string id = uploaded.json().value("id", std::string());
   if (uploaded.status != 201) return {};
   world.as(kAdmin, "PUT", "/api/v1/admin/moderation/videos/" + id + "/approve");
   const dev::Json lesson = world.as(kTeacher, "GET", "/api/v1/videos/" + id).json();
   return lesson.value("moderation_status", std::string()) == "approved" ? id : std::string();
+}
+
+// The collections of a list by visibility: {public, member-only}.
+std::pair<long, long> countsOf(const dev::Json& list) {
+  std::pair<long, long> counts;
+  for (const auto& folder : list) {
+    const std::string visibility = folder.value("visibility", std::string());
+    if (visibility == "public") ++counts.first;
+    if (visibility == "subscribers") ++counts.second;
+  }
+  return counts;
+}
+
+// The teacher's profile counts as the viewer reads them.
+std::pair<long, long> profileCounts(DevWorld& world, const std::string& viewer) {
+  const dev::Json profile = world.as(viewer, "GET", "/api/v1/subscriptions/teachers/user_teacher").json();
+  return {profile.value("public_collection_count", -1L), profile.value("member_collection_count", -1L)};
 }
 
 }  // namespace
@@ -99,8 +117,34 @@ class TestDevServiceClosed : public QObject {
     QCOMPARE(idsIn(found.value("items", dev::Json())).count(folder) > 0, listed);
     const dev::Json teacherList = world.as(who, "GET", "/api/v1/folders/teachers/user_teacher/folders").json();
     QCOMPARE(idsIn(teacherList).count(folder) > 0, listed);
-    // The teacher sees their own collection open wherever it lies.
+    // The profile counts what the list shows.
+    QCOMPARE(profileCounts(world, who), countsOf(teacherList));
+
+    // The lesson's lines are read as the lesson is, also through saving a
+    // word of one: context ids are sequential.
+    QCOMPARE(world.as(who, "GET", "/api/v1/subtitles/video/" + lesson).status, lessonStatus);
+    const dev::Json transcripts = world.as(kTeacher, "GET", "/api/v1/subtitles/video/" + lesson).json();
+    const std::string context =
+        transcripts[0]["json_payload"]["subtitles"][0].value("subtitle_context_id", "");
+    QVERIFY(!context.empty());
+    const DevAnswer saved = world.as(
+        who, "POST", "/api/v1/highlights",
+        dev::Json{{"subtitle_context_id", context}, {"highlight_word", "sunny"}, {"word_idx", 0}}.dump());
+    if (lessonStatus == 200) {
+      QCOMPARE(saved.status, 201);
+      QCOMPARE(saved.json().value("context_text", std::string()), std::string("A sunny day"));
+    } else {
+      QCOMPARE(saved.status, 404);
+      QCOMPARE(saved.json().value("detail", std::string()), std::string("Subtitle context not found"));
+    }
+
+    // The teacher sees their own collection open wherever it lies, and
+    // counts every published collection.
     QCOMPARE(world.as(kTeacher, "GET", "/api/v1/videos/" + lesson + "/stream").status, 200);
+    const dev::Json ownList =
+        world.as(kTeacher, "GET", "/api/v1/folders/teachers/user_teacher/folders").json();
+    QVERIFY(idsIn(ownList).count(folder) > 0);
+    QCOMPARE(profileCounts(world, kTeacher), countsOf(ownList));
   }
 };
 

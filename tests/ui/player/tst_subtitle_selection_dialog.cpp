@@ -12,6 +12,7 @@
 #include "support/ui/fake_file_picker.h"
 #include "support/ui/player_fixtures.h"
 #include "support/ui/ui_harness.h"
+#include "transcript_state.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/styled_button.h"
@@ -418,6 +419,31 @@ class TestSubtitleSelectionDialog : public QObject {
     QVERIFY(SubtitleTrackSelector::isImageBasedSubtitle("Dvb_Subtitle"));
     QCOMPARE(subtitleSelectionTypeText(SubtitleSelectionType::extracted),
              QStringLiteral("SubtitleSelectionType.extracted"));
+  }
+
+  // A learner who reads a teacher's lesson cannot replace its lines: the
+  // service refuses, the dialog says why and stays open, and the lesson
+  // keeps the transcript it had (none here).
+  void aLessonKeepsItsTeachersLines() {
+    const QString vtt = m_dir.filePath("mine.vtt");
+    writeBytes(vtt, "WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nMy own words\n");
+    m_picker->file = PlatformFile::fromLocalPath(vtt);
+    SubtitleSelectionDialog* dialog = open(video("teach001-lesson"));
+    QVERIFY(dialog);
+    QTest::mouseClick(button(dialog, "subtitle-selection-upload"), Qt::LeftButton);
+    QTRY_COMPARE(
+        toastText(),
+        QStringLiteral("Failed to process subtitle: Only the lesson's teacher can change its subtitles"));
+    QCOMPARE(m_env->service().requestsTo("POST", kUpload).size(), std::size_t(1));
+    QVERIFY(!m_outcome->done);
+    QVERIFY(button(dialog, "subtitle-selection-upload")->isEnabled());
+    {
+      auto guard = m_env->service().lock();
+      QCOMPARE(m_env->service().module<dev::TranscriptState>().byVideo.count("teach001-lesson"),
+               std::size_t(0));
+    }
+    QTest::mouseClick(button(dialog, "subtitle-selection-secondary"), Qt::LeftButton);
+    QVERIFY(closed());
   }
 
   // The first-load prompt and the header's replace action, end to end: the
