@@ -14,6 +14,7 @@
 #include <iomanip>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 
 using dev::AiCardState;
 using dev::DevService;
@@ -53,17 +54,44 @@ std::string nowIsoMicros() {
   return out.str();
 }
 
-// A text field of a client's proposal; null and absent give `fallback`.
-Json proposalText(const Json& body, const char* key, const Json& fallback) {
+// A field of a client's proposal, moved out of it; null and absent give `fallback`.
+Json proposalText(Json& body, const char* key, Json fallback) {
   const auto it = body.find(key);
   if (it == body.end() || it->is_null()) return fallback;
-  return *it;
+  return std::move(*it);
 }
 
 bool isPending(const Json& card) { return card.value("status", std::string()) == "pending"; }
 
+// The user's decks by name, indexed in one pass; a deck named for the first
+// time is made. Accepting thousands of suggestions at once searched every
+// deck once per card.
+class DecksByName {
+ public:
+  DecksByName(DevService& service, std::string userId) : m_service(service), m_userId(std::move(userId)) {
+    const auto& decks = service.module<dev::DeckState>().decks;
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+      if (decks[i].userId == m_userId) m_positions.emplace(decks[i].name, i);
+    }
+  }
+  // Positions stay valid: decks are only added while this lives.
+  dev::DeckState::Deck& named(const std::string& name) {
+    auto& decks = m_service.module<dev::DeckState>();
+    if (const auto found = m_positions.find(name); found != m_positions.end())
+      return decks.decks[found->second];
+    dev::DeckState::Deck& made = decks.add(m_service, m_userId, name, std::nullopt);
+    m_positions.emplace(name, decks.decks.size() - 1);
+    return made;
+  }
+
+ private:
+  DevService& m_service;
+  std::string m_userId;
+  std::unordered_map<std::string, std::size_t> m_positions;
+};
+
 // Turns a pending suggestion into a flashcard of its suggested deck.
-void accept(DevService& service, const std::string& userId, Json& card) {
+void accept(DevService& service, const std::string& userId, Json& card, DecksByName& decks) {
   const std::string front = card.value("front_text", std::string());
   auto& reviews = service.module<dev::ReviewState>();
   Json& review = reviews.addCard(service, userId,
@@ -73,12 +101,12 @@ void accept(DevService& service, const std::string& userId, Json& card) {
                                       {"back_text", card.value("back_text", std::string())}});
   std::string deckName = dev::trimmed(card.value("suggested_deck_name", std::string()));
   if (deckName.empty()) deckName = kFallbackDeckName;
-  auto& decks = service.module<dev::DeckState>();
-  dev::DeckState::Deck* deck = decks.findByName(userId, deckName);
-  if (!deck) deck = &decks.add(service, userId, deckName, std::nullopt);
-  dev::DeckState::addDirect(*deck, review["id"].get<std::string>());
+  dev::DeckState::Deck& deck = decks.named(deckName);
+  // A new card cannot be in the deck yet: no search of the deck's list (an
+  // accept-all of thousands would search it once per card).
+  deck.directReviewIds.push_back(review["id"].get<std::string>());
   card["status"] = "accepted";
-  card["deck_id"] = deck->id;
+  card["deck_id"] = deck.id;
   card["review_id"] = review["id"];
 }
 
@@ -135,7 +163,8 @@ DEVSERVICE_ROUTES(ai_cards) {
           return DevService::sendDetail(res, 409, "Suggested card is no longer pending");
         Json edited = card->json;
         if (!applyEdits(body, edited, res)) return;
-        accept(service, user.id, edited);
+        DecksByName decks(service, user.id);
+        accept(service, user.id, edited, decks);
         card->json = std::move(edited);
         DevService::sendJson(res, 200, card->json);
       });
@@ -156,11 +185,17 @@ DEVSERVICE_ROUTES(ai_cards) {
         std::vector<std::string> ids;
         if (!dev::readTextList(body, "ids", ids, res)) return;
         int accepted = 0;
-        auto& state = service.module<AiCardState>();
+        // The user's cards indexed once, not searched once per id: both lists
+        // come from clients.
+        std::unordered_map<std::string, AiCardState::Card*> byId;
+        for (auto& card : service.module<AiCardState>().cards) {
+          if (card.userId == user.id) byId.emplace(card.json.value("id", std::string()), &card);
+        }
+        DecksByName decks(service, user.id);
         for (const auto& id : ids) {
-          AiCardState::Card* card = state.find(user.id, id);
-          if (!card || !isPending(card->json)) continue;
-          accept(service, user.id, card->json);
+          const auto found = byId.find(id);
+          if (found == byId.end() || !isPending(found->second->json)) continue;
+          accept(service, user.id, found->second->json, decks);
           ++accepted;
         }
         DevService::sendJson(res, 200, Json{{"accepted_count", accepted}});
@@ -215,7 +250,7 @@ DEVSERVICE_ROUTES(mcp_client) {
       if (candidate.secret == req.matches[1].str() && !candidate.revokedAt) link = &candidate;
     }
     if (!link) return DevService::sendDetail(res, 401, "Unknown or revoked connection link");
-    const std::optional<Json> body = dev::objectBody(req, res);
+    std::optional<Json> body = dev::objectBody(req, res);
     if (!body) return;
     link->lastUsedAt = nowIsoMicros();
     Json card{{"id", service.newId("aicard")},

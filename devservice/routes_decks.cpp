@@ -8,7 +8,9 @@
 #include "review_state.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 using dev::DeckState;
 using dev::DevService;
@@ -20,21 +22,30 @@ namespace {
 
 constexpr int kDefaultQueueLimit = 100;
 
-// Cards asked for with "deck_ids" when a manual card was created.
+// Cards asked for with "deck_ids" when a manual card was created. The decks
+// are indexed once: a card may name thousands of them.
 void takeOverManualLinks(DevService& service) {
   auto& reviews = service.module<ReviewState>();
-  auto& decks = service.module<DeckState>();
+  if (reviews.manualDeckLinks.empty()) return;
+  std::unordered_map<std::string, DeckState::Deck*> decksById;
+  for (auto& deck : service.module<DeckState>().decks) decksById.emplace(deck.id, &deck);
+  // Whether the deck's owner holds the card, looked up once per card and owner.
+  std::map<std::pair<std::string, std::string>, bool> holds;
   for (const auto& [reviewId, deckId] : reviews.manualDeckLinks) {
-    for (auto& deck : decks.decks) {
-      if (deck.id == deckId && reviews.findCard(deck.userId, reviewId)) DeckState::addDirect(deck, reviewId);
-    }
+    const auto found = decksById.find(deckId);
+    if (found == decksById.end()) continue;
+    DeckState::Deck& deck = *found->second;
+    auto [known, added] = holds.try_emplace({deck.userId, reviewId}, false);
+    if (added) known->second = reviews.findCard(deck.userId, reviewId) != nullptr;
+    if (known->second) DeckState::addDirect(deck, reviewId);
   }
   reviews.manualDeckLinks.clear();
 }
 
 bool namesDeck(const Json& label, const std::string& deckId) {
-  const Json ids = label.value("deck_ids", Json::array());
-  return std::find(ids.begin(), ids.end(), Json(deckId)) != ids.end();
+  const Json& ids = dev::field(label, "deck_ids");
+  const Json wanted(deckId);
+  return ids.is_array() && std::find(ids.begin(), ids.end(), wanted) != ids.end();
 }
 
 // The labels that feed the deck, in the user's label order.
@@ -49,9 +60,9 @@ std::vector<const Json*> feedingLabels(DevService& service, const DeckState::Dec
 // Makes exactly the given labels of the user feed the deck.
 void linkLabels(DevService& service, const std::string& userId, const std::string& deckId,
                 const std::vector<std::string>& labelIds) {
+  const std::set<std::string> wantedIds(labelIds.begin(), labelIds.end());
   for (auto& label : service.module<LabelState>().labelsOf(userId)) {
-    const bool wanted =
-        std::find(labelIds.begin(), labelIds.end(), label.value("id", std::string())) != labelIds.end();
+    const bool wanted = wantedIds.count(label.value("id", std::string())) > 0;
     Json& ids = label["deck_ids"];
     if (!ids.is_array()) ids = Json::array();
     const bool linked = namesDeck(label, deckId);
@@ -60,11 +71,9 @@ void linkLabels(DevService& service, const std::string& userId, const std::strin
   }
 }
 
-bool feedsDeck(const DeckState::Deck& deck, const std::set<std::string>& labelIds, const Json& card) {
-  const std::string id = card.value("id", std::string());
-  if (std::find(deck.directReviewIds.begin(), deck.directReviewIds.end(), id) != deck.directReviewIds.end()) {
-    return true;
-  }
+bool feedsDeck(const std::set<std::string>& directIds, const std::set<std::string>& labelIds,
+               const Json& card) {
+  if (directIds.count(card.value("id", std::string())) > 0) return true;
   auto label = card.find("label_id");
   if (label == card.end() || label->is_null()) return false;
   return labelIds.count(label->is_string() ? label->get<std::string>() : label->dump()) > 0;
@@ -73,9 +82,10 @@ bool feedsDeck(const DeckState::Deck& deck, const std::set<std::string>& labelId
 std::vector<Json> cardsOf(DevService& service, const DeckState::Deck& deck) {
   std::set<std::string> labelIds;
   for (const Json* label : feedingLabels(service, deck)) labelIds.insert(label->value("id", std::string()));
+  const std::set<std::string> directIds(deck.directReviewIds.begin(), deck.directReviewIds.end());
   std::vector<Json> out;
   for (const auto& card : service.module<ReviewState>().cards(deck.userId)) {
-    if (feedsDeck(deck, labelIds, card)) out.push_back(card);
+    if (feedsDeck(directIds, labelIds, card)) out.push_back(card);
   }
   return out;
 }
@@ -132,8 +142,11 @@ bool readDeckFields(DevService& service, const std::string& userId, const Json& 
     return false;
   out.labelsGiven = body.contains("label_ids");
   if (!dev::readTextList(body, "label_ids", out.labelIds, res, /*required=*/false)) return false;
+  std::set<std::string> known;
+  for (const auto& label : service.module<LabelState>().labelsOf(userId))
+    known.insert(label.value("id", std::string()));
   for (const auto& labelId : out.labelIds) {
-    if (!service.module<LabelState>().find(userId, labelId)) {
+    if (!known.count(labelId)) {
       DevService::sendDetail(res, 422, "Unknown label: " + labelId);
       return false;
     }

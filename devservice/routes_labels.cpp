@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace {
 
@@ -115,17 +116,19 @@ DEVSERVICE_ROUTES(labels) {
                       if (!label) return dev::DevService::sendDetail(res, 404, "Label not found");
                       auto body = dev::DevService::jsonBody(req, res);
                       if (!body) return;
-                      const Json ids = body->is_object() ? body->value("deck_ids", Json()) : Json();
+                      const Json& ids = dev::field(*body, "deck_ids");
                       if (!ids.is_array() ||
                           !std::all_of(ids.begin(), ids.end(), [](const Json& v) { return v.is_string(); })) {
                         return dev::DevService::sendDetail(res, 422,
                                                            "\"deck_ids\" must be a list of deck ids");
                       }
+                      // Repeats dropped through a set, in the order first given.
+                      std::set<std::string> seen;
                       Json unique = Json::array();
                       for (const auto& id : ids) {
-                        if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
+                        if (seen.insert(id.get<std::string>()).second) unique.push_back(id);
                       }
-                      (*label)["deck_ids"] = unique;
+                      (*label)["deck_ids"] = std::move(unique);
                       dev::DevService::sendJson(res, 200, *label);
                     });
 }

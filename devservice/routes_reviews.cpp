@@ -13,6 +13,7 @@
 #include <ctime>
 #include <iomanip>
 #include <optional>
+#include <set>
 #include <sstream>
 
 using dev::DevService;
@@ -235,12 +236,14 @@ DEVSERVICE_ROUTES(reviews) {
         if (front.empty() || back.empty())
           return DevService::sendDetail(res, 422, "front_text and back_text are required");
         Json card{{"card_type", "manual"}, {"front_text", front}, {"word_ref", front}, {"back_text", back}};
-        if (body.contains("label_id") && !(body)["label_id"].is_null()) card["label_id"] = (body)["label_id"];
+        if (!dev::field(body, "label_id").is_null()) card["label_id"] = std::move(body["label_id"]);
         auto& state = service.module<ReviewState>();
         Json& stored = state.addCard(service, user.id, std::move(card));
         if (auto decks = body.find("deck_ids"); decks != body.end() && decks->is_array()) {
+          // Each deck once, however often the list names it.
+          std::set<std::string> named;
           for (const auto& d : *decks) {
-            if (d.is_string())
+            if (d.is_string() && named.insert(d.get<std::string>()).second)
               state.manualDeckLinks.emplace_back(stored["id"].get<std::string>(), d.get<std::string>());
           }
         }

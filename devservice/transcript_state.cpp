@@ -142,13 +142,14 @@ Json TranscriptState::analyse(const std::string& text, const std::string& contex
   if (root < 0) root = firstTag("AUX");
   if (root < 0) root = firstTag("NOUN");
   if (root < 0) root = 0;
-  // Determiners, adjectives and prepositions lean on the next noun.
-  auto nextNominal = [&](int from) {
-    for (int j = from + 1; j < n; ++j) {
-      if (tags[j] == "NOUN" || tags[j] == "PRON") return j;
-    }
-    return -1;
-  };
+  // Determiners, adjectives and prepositions lean on the next noun or
+  // pronoun, found for every word in one pass from the end: a search ahead
+  // from each word took time quadratic in a long line's length.
+  std::vector<int> nextNominal(n, -1);
+  for (int i = n - 2; i >= 0; --i) {
+    const std::string& after = tags[i + 1];
+    nextNominal[i] = after == "NOUN" || after == "PRON" ? i + 1 : nextNominal[i + 1];
+  }
   Json tokens = Json::array();
   for (int i = 0; i < n; ++i) {
     int head = root;
@@ -158,7 +159,7 @@ Json TranscriptState::analyse(const std::string& text, const std::string& contex
       head = i;
       rel = "root";
     } else if (tag == "DET" || tag == "ADJ" || tag == "ADP") {
-      if (int noun = nextNominal(i); noun >= 0) head = noun;
+      if (const int noun = nextNominal[i]; noun >= 0) head = noun;
       rel = tag == "DET" ? "det" : tag == "ADJ" ? "amod" : "case";
     } else if (tag == "NOUN" || tag == "PRON") {
       rel = i < root ? "nsubj" : "obj";
