@@ -10,6 +10,11 @@
 #include <cstdio>
 #include <mutex>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcQuorvane, "Quorvane")
@@ -39,6 +44,20 @@ QString shortText(const Json& value) {
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
   }
   return json::text(value);
+}
+
+// Whether standard output and standard error are one open file: a terminal
+// (as under scripts/run), or both sent to one file or pipe. Qt's message log
+// then ends where the plain line already went.
+bool outputAndErrorAreOneFile() {
+#if defined(Q_OS_UNIX)
+  struct stat out {};
+  struct stat err {};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+#else
+  return false;
+#endif
 }
 
 }  // namespace
@@ -130,6 +149,9 @@ void AppLogger::_log(LogLevel level, const QString& message, const Json& data,
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+  // Qt's message log writes to standard error, where the line is already on
+  // the screen when both streams are one terminal: it would show twice.
+  if (outputAndErrorAreOneFile()) return;
   switch (level) {
     case LogLevel::debug:
       qCDebug(lcQuorvane).noquote() << line;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one log line format of the application, written to standard output and
-// to Qt's message log. Never pass a token, password, one-time code or
+// to Qt's message log (once, when standard error is the same file as
+// standard output). Never pass a token, password, one-time code or
 // connection link here: log that one exists, not its value.
 
 #include "core/base/json_fwd.h"

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace {
 QString& overrideUrl() {
   static QString url;
@@ -13,8 +15,14 @@ double& timeoutScale() {
   static double scale = 1.0;
   return scale;
 }
+double& shortenedStretch() {
+  static double stretch = 1.0;
+  return stretch;
+}
 std::chrono::milliseconds scaled(std::chrono::milliseconds base) {
-  return std::chrono::milliseconds(static_cast<qint64>(static_cast<double>(base.count()) * timeoutScale()));
+  double factor = timeoutScale();
+  if (factor < 1.0) factor = std::min(1.0, factor * shortenedStretch());
+  return std::chrono::milliseconds(static_cast<qint64>(static_cast<double>(base.count()) * factor));
 }
 QString withoutTrailingSlash(QString url) {
   while (url.endsWith(QLatin1Char('/'))) url.chop(1);
@@ -60,3 +68,4 @@ int AppConfig::appBuildNumber() { return QUORVANE_BUILD_NUMBER; }
 
 void AppConfig::setServerBaseUrlForTesting(const QString& url) { overrideUrl() = withoutTrailingSlash(url); }
 void AppConfig::setTimeoutScaleForTesting(double factor) { timeoutScale() = factor; }
+void AppConfig::setShortenedTimeoutStretchForTesting(double factor) { shortenedStretch() = factor; }

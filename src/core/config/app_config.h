@@ -33,6 +33,11 @@ class AppConfig {
   static void setServerBaseUrlForTesting(const QString& url);
   // Every built-in time-out multiplied by `factor` (1 restores them).
   static void setTimeoutScaleForTesting(double factor);
+  // A time-out shortened through the seam above (a factor below 1) is
+  // stretched by `factor` as well, never past the built-in one: the test
+  // support sets the factor its waits stretch by, so that a sanitized or
+  // loaded run does not reach a short limit only by running slowly.
+  static void setShortenedTimeoutStretchForTesting(double factor);
 
   static constexpr const char* kDefaultServerBaseUrl = "https://api.quorvane.app";
 };

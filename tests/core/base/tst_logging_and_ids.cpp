@@ -9,10 +9,17 @@
 #include "core/platform/secret_store.h"
 #include "support/core/await.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 class TestLoggingAndIds : public QObject {
   Q_OBJECT
@@ -92,6 +99,51 @@ class TestLoggingAndIds : public QObject {
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].endsWith(QStringLiteral("] [⚠️  WARN] Quorvane: Careful\n📦 Data: a: 1")));
     QVERIFY(lines[1].endsWith(QStringLiteral("Quorvane: Failed\n❌ Error: bad data")));
+  }
+
+  // A line shows once where standard output and standard error are one
+  // terminal or file (scripts/run), and once on each when they are apart.
+  // Qt's own message handler writes to standard error; the test installs one
+  // that does the same in place of Qt Test's, which writes to the test log.
+  void aLineShowsOnceOnEachOutput_data() {
+    QTest::addColumn<bool>("together");
+    QTest::newRow("one terminal") << true;
+    QTest::newRow("apart") << false;
+  }
+  void aLineShowsOnceOnEachOutput() {
+    QFETCH(bool, together);
+    QTemporaryDir dir;
+    const QByteArray outPath = dir.filePath(QStringLiteral("out")).toLocal8Bit();
+    const QByteArray errPath = dir.filePath(QStringLiteral("err")).toLocal8Bit();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    const int savedErr = ::dup(STDERR_FILENO);
+    const int out = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = together ? ::dup(out) : ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    {
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      const QtMessageHandler previous =
+          qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            const QByteArray line = qFormatLogMessage(type, context, text).toUtf8() + '\n';
+            [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+          });
+      const auto restore = qScopeGuard([&] {
+        qInstallMessageHandler(previous);
+        std::fflush(stdout);
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::dup2(savedErr, STDERR_FILENO);
+        for (const int fd : {savedOut, savedErr, out, err}) ::close(fd);
+      });
+      AppLogger::info(QStringLiteral("Shown once"), Json{{"where", "here"}});
+    }
+    const auto shown = [](const QByteArray& path) {
+      QFile file(QString::fromLocal8Bit(path));
+      return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("Quorvane: Shown once")) : -1;
+    };
+    QCOMPARE(shown(outPath), 1);
+    if (!together) QCOMPARE(shown(errPath), 1);
   }
 
   void clientEventIdsAreVersion4() {

@@ -33,10 +33,11 @@ constexpr int kGrades = 2000;
 constexpr int kCardsPerUser = 25;
 // The client gives up after this; a delayed request past it still reaches
 // the service, which applies it: the case that makes resending dangerous.
-// Both stretch with the build's slowness, so that an ordinary request still
-// ends within the time-out and a delayed one still ends past it.
-constexpr double kTimeoutSeconds = 0.15 * kWaitScale;
-constexpr int kPastTheTimeoutMs = 250 * kWaitScale;
+// Both stretch with the run's slowness (the shortened time-out through
+// AppConfig's seam), so that an ordinary request still ends within the
+// time-out and a delayed one still ends past it.
+constexpr double kTimeoutSeconds = 0.15;
+int pastTheTimeoutMs() { return quorvane_tests::scaledWait(250); }
 
 // Background work whose outcome the test reads from the end state only.
 QCoro::Task<void> ignoreFailure(QCoro::Task<void> task) {
@@ -133,7 +134,7 @@ class TestReviewSoak : public QObject {
       } else if (roll < 50) {
         env.service().addFault(gradeFault(0, "", 20 + pick(60)));
       } else if (roll < 60) {
-        env.service().addFault(gradeFault(0, "", kPastTheTimeoutMs));
+        env.service().addFault(gradeFault(0, "", pastTheTimeoutMs()));
       } else if (roll < 70) {
         env.service().addFault(gradeFault(401, R"({"detail":"Could not validate credentials"})", 0));
       } else if (roll < 76 || roll == 999) {

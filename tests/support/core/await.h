@@ -4,6 +4,7 @@
 // QCoro::waitFor hangs for ever when the task throws, so tests use this.
 
 #include "core/base/exceptions.h"
+#include "support/core/wait_scale.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -16,17 +17,6 @@
 #include <optional>
 #include <stdexcept>
 #include <variant>
-
-// How many times longer a test may wait in an instrumented build: its code
-// runs several times slower under AddressSanitizer, and more so beside other
-// work, so a limit on a wait is stretched by this factor rather than let a
-// slow but correct run fail.
-inline constexpr int kWaitScale =
-#if defined(__SANITIZE_ADDRESS__)
-    4;
-#else
-    1;
-#endif
 
 template <typename T>
 struct Outcome {
@@ -78,15 +68,16 @@ QCoro::Task<void> capture(std::shared_ptr<Outcome<T>> out, QCoro::Task<T> task) 
 }
 }  // namespace test_detail
 
-// Runs the event loop until the task finishes or `timeout` (times
-// kWaitScale) passes (then finished is false).
+// Runs the event loop until the task finishes or `timeout` (stretched, see
+// wait_scale.h) passes (then finished is false).
 template <typename T>
 Outcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   auto out = std::make_shared<Outcome<T>>();
   test_detail::capture<T>(out, std::move(task));
   QElapsedTimer elapsed;
   elapsed.start();
-  while (!out->finished && elapsed.elapsed() < timeout.count() * kWaitScale) {
+  const int limit = quorvane_tests::scaledWait(timeout.count());
+  while (!out->finished && elapsed.elapsed() < limit) {
     QEventLoop loop;
     QTimer::singleShot(5, &loop, &QEventLoop::quit);
     loop.exec();
@@ -94,14 +85,15 @@ Outcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = st
   return *out;
 }
 
-// Spins the event loop until `done()` holds or the time-out (times
-// kWaitScale) passes.
+// Spins the event loop until `done()` holds or the time-out (stretched, see
+// wait_scale.h) passes.
 template <typename Pred>
 bool spinUntil(Pred done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   QElapsedTimer elapsed;
   elapsed.start();
+  const int limit = quorvane_tests::scaledWait(timeout.count());
   while (!done()) {
-    if (elapsed.elapsed() >= timeout.count() * kWaitScale) return false;
+    if (elapsed.elapsed() >= limit) return false;
     QEventLoop loop;
     QTimer::singleShot(2, &loop, &QEventLoop::quit);
     loop.exec();

@@ -7,6 +7,9 @@
 // closed; those grades must reach the service exactly once.
 //
 // The seed of the random rounds is printed; QUORVANE_SOAK_SEED replays them.
+// A failure says where it was (the seed, the round, the step), the stored
+// state, the service's grades and what each run of the driver said and
+// warned.
 #include "core/platform/key_value_store.h"
 #include "core/review/review_local_store.h"
 #include "review_state.h"
@@ -23,7 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <initializer_list>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -56,7 +62,7 @@ class Run {
     if (m_process.state() != QProcess::NotRunning) kill();
   }
 
-  bool started() { return m_process.waitForStarted(10000); }
+  bool started() { return m_process.waitForStarted(quorvane_tests::scaledWait(10000)); }
   void send(const QString& command) { m_process.write((command + QLatin1Char('\n')).toUtf8()); }
   void send(const QStringList& commands) {
     for (const QString& command : commands) send(command);
@@ -81,7 +87,7 @@ class Run {
   }
   void kill() {
     m_process.kill();  // SIGKILL
-    m_process.waitForFinished(10000);
+    m_process.waitForFinished(quorvane_tests::scaledWait(10000));
     read();
   }
   bool quit() {
@@ -99,6 +105,24 @@ class Run {
       if (!line.isEmpty() && line.front().isLower()) own << line;
     }
     return own.join(QLatin1String(" / ")).right(3000).toUtf8();
+  }
+  // What a failure's message says of this run: whether it still runs, its
+  // own lines, and the warnings and errors of its log.
+  QString report() const {
+    QString state = QStringLiteral("running");
+    if (m_process.state() == QProcess::NotRunning) {
+      state = m_process.exitStatus() == QProcess::CrashExit
+                  ? QStringLiteral("ended by a signal or crash")
+                  : QStringLiteral("ended with code %1").arg(m_process.exitCode());
+    }
+    QStringList troubles;
+    for (const QString& line : m_lines) {
+      if (line.contains(QLatin1String("WARN]")) || line.contains(QLatin1String("ERROR]")))
+        troubles << line.section(QLatin1String("] "), 1);
+    }
+    return QStringLiteral("driver %1; said: %2; warnings: %3")
+        .arg(state, QString::fromUtf8(transcript()),
+             troubles.isEmpty() ? QStringLiteral("none") : troubles.join(QLatin1String(" / ")).right(2000));
   }
   // Every grade printed so far, in order.
   QList<Grade> graded() const {
@@ -143,17 +167,22 @@ class World {
     auto run = std::make_unique<Run>(m_dir.filePath(QStringLiteral("config")),
                                      QString::fromStdString(m_env->service().baseUrl()),
                                      m_dir.filePath(QStringLiteral("token")));
-    if (!run->started()) return nullptr;
+    if (!run->started()) {
+      m_failedRun = QStringLiteral("the driver did not start");
+      return nullptr;
+    }
     return run;
   }
   // Started and on the practice page with its cards loaded (the pending
-  // grades sent first when online); `loaded` gets the driver's line.
+  // grades sent first when online); `loaded` gets the driver's line. A run
+  // that does not get there is kept for describe().
   std::unique_ptr<Run> onPractice(std::optional<QString>* loaded = nullptr) {
     std::unique_ptr<Run> run = launch();
     if (!run) return nullptr;
     run->send(QStringLiteral("practice"));
     const std::optional<QString> line = run->expect(QStringLiteral("practice "));
     if (loaded) *loaded = line;
+    if (!line) m_failedRun = QStringLiteral("not on the practice page: ") + run->report();
     return line ? std::move(run) : nullptr;
   }
   void offline() {
@@ -183,6 +212,41 @@ class World {
       return {};
     }
   }
+  // The stored state and the service's grades, for a failure's message.
+  QString describe() {
+    bool readable = false;
+    const ReviewLocalState state = stored(&readable);
+    QStringList pending;
+    for (const ReviewGradeEvent& event : state.pendingEvents)
+      pending << event.reviewId + (event.correct ? QStringLiteral(" right") : QStringLiteral(" wrong"));
+    QStringList setAside;
+    for (const ReviewFailedGradeEvent& failed : state.failedEvents)
+      setAside << QStringLiteral("%1 (%2)").arg(failed.reason).arg(failed.statusCode.value_or(0));
+    const std::vector<dev::Json> grades = history();
+    return QStringLiteral("store %1: %2 cards, pending %3, set aside %4; service %5: %6 grades [%7], %8 grade "
+                          "requests")
+        .arg(readable ? QStringLiteral("readable") : QStringLiteral("unreadable or missing"))
+        .arg(state.cards.size())
+        .arg(pending.isEmpty() ? QStringLiteral("none") : pending.join(QLatin1Char(',')),
+             setAside.isEmpty() ? QStringLiteral("none") : setAside.join(QLatin1Char(',')),
+             m_online ? QStringLiteral("online") : QStringLiteral("offline"))
+        .arg(grades.size())
+        .arg(gradesOf(grades).join(QLatin1Char(',')))
+        .arg(m_env->service().requestsTo("POST", "/api/v1/reviews/.*/grade").size()) +
+           (m_failedRun.isEmpty() ? QString() : QStringLiteral("; last failed run: ") + m_failedRun);
+  }
+
+  // The grades in `history` from `from` on, as "<front> right|wrong".
+  QStringList gradesOf(const std::vector<dev::Json>& history, std::size_t from = 0) {
+    QStringList out;
+    for (std::size_t i = from; i < history.size(); ++i) {
+      out << frontOf(history[i].value("review_id", std::string())) + QLatin1Char(' ') +
+                 (history[i].value("result", std::string()) == "remembered" ? QStringLiteral("right")
+                                                                            : QStringLiteral("wrong"));
+    }
+    return out;
+  }
+
   // Whether a damaged state was ever set aside.
   bool hasDamagedBackup() const {
     const QString path = preferencesFile();
@@ -231,18 +295,8 @@ class World {
   QString m_userId;
   int m_port = 0;
   bool m_online = true;
+  QString m_failedRun;
 };
-
-// The grades in `history` from `from` on, as "<front> right|wrong".
-QStringList gradesOf(World& world, const std::vector<dev::Json>& history, std::size_t from = 0) {
-  QStringList out;
-  for (std::size_t i = from; i < history.size(); ++i) {
-    out << world.frontOf(history[i].value("review_id", std::string())) + QLatin1Char(' ') +
-               (history[i].value("result", std::string()) == "remembered" ? QStringLiteral("right")
-                                                                          : QStringLiteral("wrong"));
-  }
-  return out;
-}
 
 QStringList textsOf(const QList<Grade>& grades) {
   QStringList out;
@@ -264,6 +318,16 @@ quint32 soakSeed() {
   return ok ? fixed : QRandomGenerator::global()->generate();
 }
 
+// A failure's message: the step, the stored state and the service's grades,
+// and what each run of the driver said.
+QByteArray seen(World& world, const QString& step, std::initializer_list<const Run*> runs = {}) {
+  QString text = step + QStringLiteral(" | ") + world.describe();
+  for (const Run* run : runs) {
+    if (run) text += QStringLiteral(" | ") + run->report();
+  }
+  return text.toUtf8();
+}
+
 }  // namespace
 
 class TestPracticeKillRestart : public QObject {
@@ -274,19 +338,20 @@ class TestPracticeKillRestart : public QObject {
     World world;
     {
       auto first = world.onPractice();
-      QVERIFY(first);
-      QVERIFY(first->quit());
+      QVERIFY2(first, seen(world, QStringLiteral("first start")).constData());
+      QVERIFY2(first->quit(), seen(world, QStringLiteral("first quit"), {first.get()}).constData());
     }
     std::optional<QString> loaded;
     auto session = world.onPractice(&loaded);
-    QVERIFY(session);
+    QVERIFY2(session, seen(world, QStringLiteral("second start")).constData());
     QVERIFY2(loaded->split(' ').value(1).toInt() >= 6, qPrintable(*loaded));
     world.offline();
     session->send(QStringLiteral("start"));
     const QStringList answers{"right", "wrong", "right", "right", "wrong"};
     for (const QString& answer : answers) session->send({QStringLiteral("show"), answer});
     session->send(QStringLiteral("show"));
-    QVERIFY2(session->expect(QStringLiteral("shown 6 ")), session->transcript().constData());
+    QVERIFY2(session->expect(QStringLiteral("shown 6 ")),
+             seen(world, QStringLiteral("five grades offline"), {session.get()}).constData());
     const QList<Grade> graded = session->graded();
     QCOMPARE(graded.size(), 5);
     session->kill();
@@ -295,73 +360,86 @@ class TestPracticeKillRestart : public QObject {
     // Still offline: the sign-in page, and the five grades waiting.
     {
       auto again = world.launch();
+      QVERIFY2(again, seen(world, QStringLiteral("offline start")).constData());
       again->send(QStringLiteral("where"));
-      QCOMPARE(again->expect(QStringLiteral("location ")), std::optional<QString>(QStringLiteral("/login")));
-      QVERIFY(again->quit());
+      const std::optional<QString> where = again->expect(QStringLiteral("location "));
+      QVERIFY2(where == QStringLiteral("/login"),
+               seen(world, QStringLiteral("offline start's page"), {again.get()}).constData());
+      QVERIFY2(again->quit(), seen(world, QStringLiteral("offline quit"), {again.get()}).constData());
     }
     bool readable = false;
     const ReviewLocalState waiting = world.stored(&readable);
-    QVERIFY(readable);
-    QCOMPARE(waiting.pendingEvents.size(), 5);
-    for (int i = 0; i < 5; ++i) QCOMPARE(waiting.pendingEvents[i].correct, graded[i].right);
+    const QByteArray waitingSeen = seen(world, QStringLiteral("five grades waiting"));
+    QVERIFY2(readable, waitingSeen.constData());
+    QVERIFY2(waiting.pendingEvents.size() == 5, waitingSeen.constData());
+    for (int i = 0; i < 5; ++i) QVERIFY2(waiting.pendingEvents[i].correct == graded[i].right, waitingSeen.constData());
 
     // Back online: each grade once, in the order given.
     world.online();
     auto back = world.onPractice();
-    QVERIFY(back);
-    QVERIFY(spinUntil([&] { return world.history().size() >= 5; }, kStep));
+    QVERIFY2(back, seen(world, QStringLiteral("online start")).constData());
+    QVERIFY2(spinUntil([&] { return world.history().size() >= 5; }, kStep),
+             seen(world, QStringLiteral("five grades sent"), {back.get()}).constData());
     back->send(QStringLiteral("cards"));
     std::map<QString, int> boxes;
     while (true) {
       const std::optional<QString> line = back->expect(QStringLiteral("card"));
-      QVERIFY(line);
+      QVERIFY2(line, seen(world, QStringLiteral("the page's cards"), {back.get()}).constData());
       if (*line == QLatin1String("s end")) break;
       const QStringList parts = line->mid(1).split(QLatin1Char('|'));
       boxes[parts.value(0)] = parts.value(1).toInt();
     }
-    QVERIFY(back->quit());
+    QVERIFY2(back->quit(), seen(world, QStringLiteral("online quit"), {back.get()}).constData());
     const std::vector<dev::Json> history = world.history();
-    QCOMPARE(gradesOf(world, history), textsOf(graded));
+    const QByteArray sentSeen = seen(world, QStringLiteral("grades applied"), {back.get()});
+    QVERIFY2(world.gradesOf(history) == textsOf(graded), sentSeen.constData());
     std::set<std::string> ids;
-    QCOMPARE(countEventIds(history, &ids), 0);
+    QVERIFY2(countEventIds(history, &ids) == 0, sentSeen.constData());
     for (int i = 0; i < 5; ++i) {
-      QCOMPARE(boxes[graded[i].front], history[static_cast<std::size_t>(i)].value("after_box", 0));
+      QVERIFY2(boxes[graded[i].front] == history[static_cast<std::size_t>(i)].value("after_box", 0),
+               sentSeen.constData());
     }
     const ReviewLocalState after = world.stored(&readable);
-    QVERIFY(readable);
-    QVERIFY(after.pendingEvents.isEmpty());
-    QVERIFY(after.failedEvents.isEmpty());
-    QVERIFY(!world.hasDamagedBackup());
+    QVERIFY2(readable && after.pendingEvents.isEmpty() && after.failedEvents.isEmpty(), sentSeen.constData());
+    QVERIFY2(!world.hasDamagedBackup(), sentSeen.constData());
   }
 
   // Killed while the service still holds the first grade's request: after
-  // the restart the grade is sent again with its id, and applied once.
+  // the restart the grade is sent again with its id and applied; the held
+  // request, let go after that, is answered as a replay and applies nothing.
   void aGradeInFlightIsAppliedOnce() {
     World world;
     auto session = world.onPractice();
-    QVERIFY(session);
-    dev::Fault hold{"POST", "/api/v1/reviews/[^/]+/grade", 0, {}, "application/json", 1500, 1};
+    QVERIFY2(session, seen(world, QStringLiteral("first start")).constData());
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault hold{"POST", "/api/v1/reviews/[^/]+/grade", 0, {}, "application/json", 0, 1};
+    hold.gate = gate;
     world.service().addFault(hold);
     session->send({QStringLiteral("start"), QStringLiteral("show"), QStringLiteral("right")});
-    QVERIFY(session->expect(QStringLiteral("graded ")));
-    QVERIFY(spinUntil([&] { return !world.service().requestsTo("POST", "/api/v1/reviews/.*/grade").empty(); }));
+    QVERIFY2(session->expect(QStringLiteral("graded ")),
+             seen(world, QStringLiteral("graded"), {session.get()}).constData());
+    QVERIFY2(spinUntil([&] { return gate->held() == 1; }),
+             seen(world, QStringLiteral("grade held"), {session.get()}).constData());
     session->kill();
 
     auto back = world.onPractice();
-    QVERIFY(back);
-    QVERIFY(spinUntil([&] { return world.service().requestsTo("POST", "/api/v1/reviews/.*/grade").size() >= 2; }, kStep));
-    // The held request is applied once its delay is over.
-    QVERIFY(spinUntil([&] { return !world.history().empty(); }, kStep));
-    QTest::qWait(1600);
-    QVERIFY(back->quit());
+    QVERIFY2(back, seen(world, QStringLiteral("restart")).constData());
+    QVERIFY2(spinUntil([&] { return !world.history().empty(); }, kStep),
+             seen(world, QStringLiteral("grade sent again"), {back.get()}).constData());
+    gate->open();
+    QVERIFY2(back->quit(), seen(world, QStringLiteral("quit"), {back.get()}).constData());
+    // Stopping the service waits for the requests it is answering, the held
+    // one included.
+    world.offline();
+    const QByteArray endSeen = seen(world, QStringLiteral("end"), {back.get()});
     const auto requests = world.service().requestsTo("POST", "/api/v1/reviews/.*/grade");
-    QCOMPARE(requests.size(), std::size_t(2));
+    QVERIFY2(requests.size() == 2, endSeen.constData());
     const std::string id = requests[0].json().value("client_event_id", std::string());
-    QCOMPARE(requests[1].json().value("client_event_id", std::string()), id);
+    QVERIFY2(requests[1].json().value("client_event_id", std::string()) == id, endSeen.constData());
     const std::vector<dev::Json> history = world.history();
-    QCOMPARE(history.size(), std::size_t(1));
-    QCOMPARE(history[0].value("client_event_id", std::string()), id);
-    QVERIFY(world.stored().pendingEvents.isEmpty());
+    QVERIFY2(history.size() == 1, endSeen.constData());
+    QVERIFY2(history[0].value("client_event_id", std::string()) == id, endSeen.constData());
+    QVERIFY2(world.stored().pendingEvents.isEmpty(), endSeen.constData());
   }
 
   // Random rounds: online or offline, killed at a random moment, started
@@ -374,42 +452,59 @@ class TestPracticeKillRestart : public QObject {
     World world;
     std::set<std::string> ids;
     for (int round = 0; round < 20; ++round) {
+      const bool offline = random.bounded(2) == 0;
+      const auto step = [&](const char* what) {
+        return QStringLiteral("seed %1 round %2 (%3): %4")
+            .arg(seed)
+            .arg(round)
+            .arg(offline ? QStringLiteral("offline") : QStringLiteral("online"), QLatin1String(what));
+      };
       world.online();
       world.makeEveryCardDue();
       const std::size_t before = world.history().size();
       auto session = world.onPractice();
-      QVERIFY(session);
-      if (random.bounded(2) == 0) world.offline();
+      QVERIFY2(session, seen(world, step("start")).constData());
+      if (offline) world.offline();
       session->send(QStringLiteral("start"));
       const int grades = 1 + static_cast<int>(random.bounded(4));
       for (int i = 0; i < grades; ++i)
         session->send({QStringLiteral("show"), random.bounded(2) ? QStringLiteral("right") : QStringLiteral("wrong")});
-      QVERIFY(session->expect(QStringLiteral("started")));
-      QTest::qWait(static_cast<int>(random.bounded(1200)));
+      QVERIFY2(session->expect(QStringLiteral("started")),
+               seen(world, step("session start"), {session.get()}).constData());
+      // The kill falls at a random moment of the session: this is the
+      // round's input, not a wait for something to happen.
+      const int killAfterMs = static_cast<int>(random.bounded(1200));
+      QTest::qWait(killAfterMs);
       session->kill();
       const QList<Grade> printed = session->graded();
+      const QString sessionSaid = session->report();
       session.reset();
 
       world.online();
       auto back = world.onPractice();
-      QVERIFY2(back, qPrintable(QStringLiteral("round %1").arg(round)));
-      QVERIFY(back->quit());
+      const QString killed = QStringLiteral("killed after %1 ms; killed run: %2").arg(killAfterMs).arg(sessionSaid);
+      QVERIFY2(back, seen(world, step("restart") + QStringLiteral("; ") + killed).constData());
+      QVERIFY2(back->quit(), seen(world, step("quit"), {back.get()}).constData());
       bool readable = false;
       const ReviewLocalState state = world.stored(&readable);
-      QVERIFY2(readable, qPrintable(QStringLiteral("round %1").arg(round)));
-      QVERIFY(state.pendingEvents.isEmpty());
-      QVERIFY(state.failedEvents.isEmpty());
-
       const std::vector<dev::Json> history = world.history();
-      const QStringList applied = gradesOf(world, history, before);
+      const QStringList applied = world.gradesOf(history, before);
       const QStringList expected = textsOf(printed);
-      QVERIFY2(applied.mid(0, expected.size()) == expected,
-               qPrintable(QStringLiteral("round %1: %2 / %3").arg(round).arg(applied.join(','), expected.join(','))));
-      QVERIFY2(applied.size() <= expected.size() + 1, qPrintable(applied.join(',')));
-      QCOMPARE(countEventIds(std::vector<dev::Json>(history.begin() + static_cast<long>(before), history.end()), &ids),
-               0);
+      const QByteArray endSeen =
+          seen(world, step("after the restart") + QStringLiteral("; printed %1, applied %2; ")
+                                                      .arg(expected.join(QLatin1Char(',')), applied.join(QLatin1Char(','))) +
+                          killed,
+               {back.get()});
+      QVERIFY2(readable, endSeen.constData());
+      QVERIFY2(state.pendingEvents.isEmpty(), endSeen.constData());
+      QVERIFY2(state.failedEvents.isEmpty(), endSeen.constData());
+      QVERIFY2(applied.mid(0, expected.size()) == expected, endSeen.constData());
+      QVERIFY2(applied.size() <= expected.size() + 1, endSeen.constData());
+      QVERIFY2(countEventIds(std::vector<dev::Json>(history.begin() + static_cast<long>(before), history.end()),
+                             &ids) == 0,
+               endSeen.constData());
     }
-    QVERIFY(!world.hasDamagedBackup());
+    QVERIFY2(!world.hasDamagedBackup(), seen(world, QStringLiteral("seed %1: end").arg(seed)).constData());
   }
 };
 
