@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 using dev::DeckState;
@@ -27,8 +28,12 @@ constexpr int kDefaultQueueLimit = 100;
 void takeOverManualLinks(DevService& service) {
   auto& reviews = service.module<ReviewState>();
   if (reviews.manualDeckLinks.empty()) return;
-  std::unordered_map<std::string, DeckState::Deck*> decksById;
-  for (auto& deck : service.module<DeckState>().decks) decksById.emplace(deck.id, &deck);
+  // Keys point into the decks themselves: copying 80,000 ids cost more than
+  // the lookups, and more than in step with their number.
+  auto& decks = service.module<DeckState>().decks;
+  std::unordered_map<std::string_view, DeckState::Deck*> decksById;
+  decksById.reserve(decks.size());
+  for (auto& deck : decks) decksById.emplace(deck.id, &deck);
   // Whether the deck's owner holds the card, looked up once per card and owner.
   std::map<std::pair<std::string, std::string>, bool> holds;
   for (const auto& [reviewId, deckId] : reviews.manualDeckLinks) {
