@@ -240,7 +240,7 @@ class TestAuthFlow : public QObject {
     if (setup == "numericDetail") service.addFault({"POST", flows, 400, R"({"detail": 42})"});
     if (setup == "timeout") {
       AppConfig::setTimeoutScaleForTesting(0.01);
-      service.addFault({"POST", flows, 0, "", "application/json", 1500});
+      service.addFault({"POST", flows, 0, "", "application/json", quorvane_tests::scaledWait(1500)});
     }
     if (setup == "unreachable") AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
     if (setup == "empty") service.addFault({"POST", flows, 200, ""});

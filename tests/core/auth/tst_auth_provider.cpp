@@ -176,7 +176,8 @@ class TestAuthProvider : public QObject {
       AppConfig::setTimeoutScaleForTesting(0.02);  // labels waited for 100 ms, requests 2.4 s
       const auto restore = qScopeGuard([] { AppConfig::setTimeoutScaleForTesting(1); });
       env.signIn();
-      env.service().addFault({"GET", "/api/v1/labels", 0, "", "application/json", 1500, 1});
+      env.service().addFault(
+          {"GET", "/api/v1/labels", 0, "", "application/json", quorvane_tests::scaledWait(1500), 1});
       auto& auth = AuthProvider::instance();
       QElapsedTimer elapsed;
       elapsed.start();
@@ -185,7 +186,8 @@ class TestAuthProvider : public QObject {
       } else {
         QVERIFY(awaitTask(auth.loadUser()).ok());
       }
-      QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+      QVERIFY2(elapsed.elapsed() < quorvane_tests::scaledWait(1000),
+               qPrintable(QString::number(elapsed.elapsed())));
       QVERIFY(auth.isAuthenticated());
       QVERIFY(!auth.isLoading() || completion);
       QVERIFY(!env.prefs().contains(QStringLiteral("system_labels")));

@@ -127,7 +127,8 @@ class TestLoggingAndIds : public QObject {
       const QtMessageHandler previous =
           qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
             const QByteArray line = qFormatLogMessage(type, context, text).toUtf8() + '\n';
-            [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+            [[maybe_unused]] const auto written =
+                ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
           });
       const auto restore = qScopeGuard([&] {
         qInstallMessageHandler(previous);

@@ -47,7 +47,8 @@ class TestWaitScale : public QObject {
     QTest::newRow("QTRY_VERIFY_WITH_TIMEOUT") << "QTRY_VERIFY_WITH_TIMEOUT" << 4 << 150 << 400 << true;
     QTest::newRow("QTRY_COMPARE_WITH_TIMEOUT") << "QTRY_COMPARE_WITH_TIMEOUT" << 4 << 150 << 400 << true;
     QTest::newRow("QTRY_VERIFY2_WITH_TIMEOUT") << "QTRY_VERIFY2_WITH_TIMEOUT" << 4 << 150 << 400 << true;
-    QTest::newRow("QTRY_COMPARE_GE_WITH_TIMEOUT") << "QTRY_COMPARE_GE_WITH_TIMEOUT" << 4 << 150 << 400 << true;
+    QTest::newRow("QTRY_COMPARE_GE_WITH_TIMEOUT")
+        << "QTRY_COMPARE_GE_WITH_TIMEOUT" << 4 << 150 << 400 << true;
     QTest::newRow("QTRY_VERIFY, Qt's own 5 s") << "QTRY_VERIFY" << 2 << 5000 << 5600 << true;
     QTest::newRow("qWaitFor") << "qWaitFor" << 4 << 150 << 400 << true;
     QTest::newRow("awaitTask") << "awaitTask" << 4 << 150 << 400 << true;
@@ -80,7 +81,8 @@ class TestWaitScale : public QObject {
     } else if (wait == QLatin1String("qWaitFor")) {
       QCOMPARE(QTest::qWaitFor([&arrived] { return arrived; }, limit), met);
     } else if (wait == QLatin1String("awaitTask")) {
-      const auto outcome = awaitTask(endAfter(std::chrono::milliseconds(ready)), std::chrono::milliseconds(limit));
+      const auto outcome =
+          awaitTask(endAfter(std::chrono::milliseconds(ready)), std::chrono::milliseconds(limit));
       QCOMPARE(outcome.finished, met);
     } else if (wait == QLatin1String("spinUntil")) {
       QCOMPARE(spinUntil([&arrived] { return arrived; }, std::chrono::milliseconds(limit)), met);

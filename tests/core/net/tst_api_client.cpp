@@ -252,8 +252,8 @@ class TestApiClient : public QObject {
   void transportFailuresMap() {
     // Time-out: the service answers later than the (shortened) time-out.
     AppConfig::setTimeoutScaleForTesting(0.001);  // 120 s -> 120 ms
-    env->service().addFault(
-        dev::Fault{"GET", "/api/v1/test/scripted", 200, "{}", "application/json", 1500, 1});
+    env->service().addFault(dev::Fault{"GET", "/api/v1/test/scripted", 200, "{}", "application/json",
+                                       quorvane_tests::scaledWait(1500), 1});
     auto slow = awaitTask(ApiClient::instance().get(QStringLiteral("/test/scripted")));
     auto timeout = slow.errorAs<NetworkException>();
     QVERIFY(timeout);

@@ -295,7 +295,8 @@ class TestAppUpdate : public QObject {
   void slowManifestTimesOut() {
     TestEnv env;
     AppConfig::setTimeoutScaleForTesting(0.02);  // 10 s -> 200 ms
-    env.service().addFault(dev::Fault{"GET", "/downloads/.*", 0, "", "application/json", 1500, 1});
+    env.service().addFault(
+        dev::Fault{"GET", "/downloads/.*", 0, "", "application/json", quorvane_tests::scaledWait(1500), 1});
     LogCapture log;
     AppUpdateService service;
     QElapsedTimer elapsed;
@@ -303,7 +304,7 @@ class TestAppUpdate : public QObject {
     const auto offer = awaitTask(service.checkForUpdate());
     QVERIFY(offer.ok());
     QVERIFY(!offer.get().has_value());
-    QVERIFY(elapsed.elapsed() < 1400);
+    QVERIFY(elapsed.elapsed() < quorvane_tests::scaledWait(1400));
     QCOMPARE(log.warnings().size(), 1);
   }
 
@@ -453,7 +454,8 @@ class TestAppUpdate : public QObject {
     QVERIFY(offer);
 
     AppConfig::setTimeoutScaleForTesting(0.01);  // 30 s of silence -> 300 ms
-    served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "", 2000, 1});
+    served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "",
+                                      quorvane_tests::scaledWait(2000), 1});
     const auto stalled = awaitTask(served.updates.install(*offer, nullptr));
     QVERIFY(stalled.failed());
     QCOMPARE(

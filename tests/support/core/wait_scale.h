@@ -6,7 +6,8 @@
 //   - Qt Test's QTRY_* macros, with their own 5 s or the limit given;
 //   - QTest::qWaitFor and QTest::qWaitForWindowExposed / Active;
 //   - awaitTask and spinUntil (await.h);
-//   - a client time-out that a test shortened (AppConfig's test seam).
+//   - a client time-out that a test shortened (AppConfig's test seam);
+//   - Qt Test's own limit on one test function.
 // A plain run waits exactly as long as it says; a sanitized one, or one
 // given QUORVANE_WAIT_SCALE, longer. Only limits stretch: a test that sleeps
 // for a fixed time (QTest::qWait) sleeps as long as it says.
@@ -23,12 +24,13 @@
 #include <climits>
 
 // How many times longer a test may wait in an instrumented build: its code
-// runs several times slower under AddressSanitizer, and more so beside other
-// work, so a limit on a wait is stretched by this factor rather than let a
-// slow but correct run fail.
+// runs two to four times slower under AddressSanitizer, and twice as slow
+// again beside other work (a CI machine builds another clone meanwhile), so
+// a limit on a wait is stretched by this factor rather than let a slow but
+// correct run fail.
 inline constexpr int kWaitScale =
 #if defined(__SANITIZE_ADDRESS__)
-    4;
+    8;
 #else
     1;
 #endif
@@ -37,8 +39,8 @@ namespace quorvane_tests {
 
 // The factor every limit on a wait is multiplied by: QUORVANE_WAIT_SCALE
 // when it is a whole number above 0 (a plain run on a loaded machine, say
-// 2 or 3; the suite's shortened time-outs were checked up to 4), else the
-// build's own kWaitScale.
+// 4), else the build's own kWaitScale. A test whose service answers late on
+// purpose, to outlast a shortened time-out, stretches that delay too.
 inline int& waitScaleSlot() {
   static int scale = [] {
     bool ok = false;
@@ -61,7 +63,8 @@ inline int scaledWait(long long ms) {
 
 // Run once in every test process before main().
 // - A time-out shortened through AppConfig's test seam is stretched as the
-//   tests' waits are.
+//   tests' waits are, and so is Qt Test's limit on one test function (five
+//   minutes; QTEST_FUNCTION_TIMEOUT, when given, is left as it is).
 // - With no session bus given, the D-Bus library would start one by forking
 //   the test (autolaunch) the first time Qt's accessibility bridge asks for
 //   the bus (any accessible name does); a fork of a process with many threads
@@ -71,6 +74,9 @@ inline int scaledWait(long long ms) {
 //   the suite inside a bus of its own.
 inline bool prepareTestProcess() {
   AppConfig::setShortenedTimeoutStretchForTesting(waitScale());
+  if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(300000) * waitScale()));
+  }
   if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
   }
@@ -86,11 +92,13 @@ inline bool prepareTestProcess() {
 #error "QTRY_IMPL is gone from Qt Test: stretch the QTRY_* limits another way"
 #endif
 #undef QTRY_IMPL
-#define QTRY_IMPL(expr, timeout)                                                     \
-  const int qt_test_step = (timeout) < 350 ? (timeout) / 7 + 1 : 50;                 \
-  const int qt_test_timeoutValue = ::quorvane_tests::scaledWait(timeout);           \
-  {QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step)} QTRY_TIMEOUT_DEBUG_IMPL( \
-      expr, qt_test_timeoutValue, qt_test_step)
+// clang-format off
+#define QTRY_IMPL(expr, timeout) \
+  const int qt_test_step = (timeout) < 350 ? (timeout) / 7 + 1 : 50; \
+  const int qt_test_timeoutValue = ::quorvane_tests::scaledWait(timeout); \
+  { QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step) } \
+  QTRY_TIMEOUT_DEBUG_IMPL(expr, qt_test_timeoutValue, qt_test_step)
+// clang-format on
 
 // QTest's waits with a limit, under their own names, stretched.
 namespace QTest {

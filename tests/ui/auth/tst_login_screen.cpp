@@ -206,7 +206,8 @@ class TestLoginScreen : public QObject {
     TestEnv env;
     if (setup == "timeout") {
       AppConfig::setTimeoutScaleForTesting(0.01);
-      env.service().addFault({"POST", "/api/v1/auth/flows", 0, "", "application/json", 1500, 1});
+      env.service().addFault(
+          {"POST", "/api/v1/auth/flows", 0, "", "application/json", quorvane_tests::scaledWait(1500), 1});
     } else {
       AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
     }

@@ -223,16 +223,17 @@ class World {
     for (const ReviewFailedGradeEvent& failed : state.failedEvents)
       setAside << QStringLiteral("%1 (%2)").arg(failed.reason).arg(failed.statusCode.value_or(0));
     const std::vector<dev::Json> grades = history();
-    return QStringLiteral("store %1: %2 cards, pending %3, set aside %4; service %5: %6 grades [%7], %8 grade "
-                          "requests")
-        .arg(readable ? QStringLiteral("readable") : QStringLiteral("unreadable or missing"))
-        .arg(state.cards.size())
-        .arg(pending.isEmpty() ? QStringLiteral("none") : pending.join(QLatin1Char(',')),
-             setAside.isEmpty() ? QStringLiteral("none") : setAside.join(QLatin1Char(',')),
-             m_online ? QStringLiteral("online") : QStringLiteral("offline"))
-        .arg(grades.size())
-        .arg(gradesOf(grades).join(QLatin1Char(',')))
-        .arg(m_env->service().requestsTo("POST", "/api/v1/reviews/.*/grade").size()) +
+    return QStringLiteral(
+               "store %1: %2 cards, pending %3, set aside %4; service %5: %6 grades [%7], %8 grade "
+               "requests")
+               .arg(readable ? QStringLiteral("readable") : QStringLiteral("unreadable or missing"))
+               .arg(state.cards.size())
+               .arg(pending.isEmpty() ? QStringLiteral("none") : pending.join(QLatin1Char(',')),
+                    setAside.isEmpty() ? QStringLiteral("none") : setAside.join(QLatin1Char(',')),
+                    m_online ? QStringLiteral("online") : QStringLiteral("offline"))
+               .arg(grades.size())
+               .arg(gradesOf(grades).join(QLatin1Char(',')))
+               .arg(m_env->service().requestsTo("POST", "/api/v1/reviews/.*/grade").size()) +
            (m_failedRun.isEmpty() ? QString() : QStringLiteral("; last failed run: ") + m_failedRun);
   }
 
@@ -285,8 +286,8 @@ class World {
 
  private:
   QString preferencesFile() const {
-    QDirIterator files(m_dir.filePath(QStringLiteral("config")), {QStringLiteral("preferences.ini")}, QDir::Files,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(m_dir.filePath(QStringLiteral("config")), {QStringLiteral("preferences.ini")},
+                       QDir::Files, QDirIterator::Subdirectories);
     return files.hasNext() ? files.next() : QString();
   }
 
@@ -300,7 +301,8 @@ class World {
 
 QStringList textsOf(const QList<Grade>& grades) {
   QStringList out;
-  for (const Grade& grade : grades) out << grade.front + (grade.right ? QStringLiteral(" right") : QStringLiteral(" wrong"));
+  for (const Grade& grade : grades)
+    out << grade.front + (grade.right ? QStringLiteral(" right") : QStringLiteral(" wrong"));
   return out;
 }
 
@@ -372,7 +374,8 @@ class TestPracticeKillRestart : public QObject {
     const QByteArray waitingSeen = seen(world, QStringLiteral("five grades waiting"));
     QVERIFY2(readable, waitingSeen.constData());
     QVERIFY2(waiting.pendingEvents.size() == 5, waitingSeen.constData());
-    for (int i = 0; i < 5; ++i) QVERIFY2(waiting.pendingEvents[i].correct == graded[i].right, waitingSeen.constData());
+    for (int i = 0; i < 5; ++i)
+      QVERIFY2(waiting.pendingEvents[i].correct == graded[i].right, waitingSeen.constData());
 
     // Back online: each grade once, in the order given.
     world.online();
@@ -468,7 +471,8 @@ class TestPracticeKillRestart : public QObject {
       session->send(QStringLiteral("start"));
       const int grades = 1 + static_cast<int>(random.bounded(4));
       for (int i = 0; i < grades; ++i)
-        session->send({QStringLiteral("show"), random.bounded(2) ? QStringLiteral("right") : QStringLiteral("wrong")});
+        session->send(
+            {QStringLiteral("show"), random.bounded(2) ? QStringLiteral("right") : QStringLiteral("wrong")});
       QVERIFY2(session->expect(QStringLiteral("started")),
                seen(world, step("session start"), {session.get()}).constData());
       // The kill falls at a random moment of the session: this is the
@@ -482,7 +486,8 @@ class TestPracticeKillRestart : public QObject {
 
       world.online();
       auto back = world.onPractice();
-      const QString killed = QStringLiteral("killed after %1 ms; killed run: %2").arg(killAfterMs).arg(sessionSaid);
+      const QString killed =
+          QStringLiteral("killed after %1 ms; killed run: %2").arg(killAfterMs).arg(sessionSaid);
       QVERIFY2(back, seen(world, step("restart") + QStringLiteral("; ") + killed).constData());
       QVERIFY2(back->quit(), seen(world, step("quit"), {back.get()}).constData());
       bool readable = false;
@@ -491,18 +496,21 @@ class TestPracticeKillRestart : public QObject {
       const QStringList applied = world.gradesOf(history, before);
       const QStringList expected = textsOf(printed);
       const QByteArray endSeen =
-          seen(world, step("after the restart") + QStringLiteral("; printed %1, applied %2; ")
-                                                      .arg(expected.join(QLatin1Char(',')), applied.join(QLatin1Char(','))) +
-                          killed,
+          seen(world,
+               step("after the restart") +
+                   QStringLiteral("; printed %1, applied %2; ")
+                       .arg(expected.join(QLatin1Char(',')), applied.join(QLatin1Char(','))) +
+                   killed,
                {back.get()});
       QVERIFY2(readable, endSeen.constData());
       QVERIFY2(state.pendingEvents.isEmpty(), endSeen.constData());
       QVERIFY2(state.failedEvents.isEmpty(), endSeen.constData());
       QVERIFY2(applied.mid(0, expected.size()) == expected, endSeen.constData());
       QVERIFY2(applied.size() <= expected.size() + 1, endSeen.constData());
-      QVERIFY2(countEventIds(std::vector<dev::Json>(history.begin() + static_cast<long>(before), history.end()),
-                             &ids) == 0,
-               endSeen.constData());
+      QVERIFY2(
+          countEventIds(std::vector<dev::Json>(history.begin() + static_cast<long>(before), history.end()),
+                        &ids) == 0,
+          endSeen.constData());
     }
     QVERIFY2(!world.hasDamagedBackup(), seen(world, QStringLiteral("seed %1: end").arg(seed)).constData());
   }

@@ -150,7 +150,8 @@ class TestAppUpdateDialog : public QObject {
     const std::optional<AppUpdateAvailable> update = served.check();
     QVERIFY(update);
     AppConfig::setTimeoutScaleForTesting(0.01);  // 30 s of silence -> 300 ms
-    served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "", 2000, 1});
+    served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "",
+                                      quorvane_tests::scaledWait(2000), 1});
 
     KitWindow window;
     QVERIFY(window.showAndWait());
