@@ -104,17 +104,24 @@ QCoro::Task<void> EmbeddedVideoPlayerModel::_loadVideo() {
   try {
     auto opening = TaskScope::latest(load, openVideoController(video));
     std::unique_ptr<VideoPlayerController> controller = co_await opening;
+    // A local file is there: its transcript is read while the player starts
+    // it, which takes longer, so that the first clip (which waits for the
+    // lines) starts as soon as the video can; the lines are applied only once
+    // the video is open. Whether a stream is served is known only once the
+    // player has opened it: a stream's transcript is asked for then, so that
+    // a refused stream sends no transcript request (nor does a video whose
+    // record or file was not found).
+    std::optional<SharedTask<QList<SubtitleLine>>> early;
+    if (video.isLocal()) early.emplace(fetchLines(m_subtitleService, video.id));
     auto initializing = TaskScope::latest(load, controller->initialize());
     co_await initializing;
     if (controller->isDisposed()) co_return;
 
+    subtitleRoad = SharedTask<void>(early ? loadSubtitlesFor(load, std::move(*early)) : _loadSubtitles());
     connect(controller.get(), &VideoPlayerController::changed, this,
             &EmbeddedVideoPlayerModel::_onVideoPositionChanged);
     m_controller = std::move(controller);
     m_videoViewController = std::make_unique<VideoViewController>(m_controller.get());
-    // Asked for only once the video is open: a video that fails to open
-    // sends no transcript request.
-    subtitleRoad = SharedTask<void>(_loadSubtitles());
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("Failed to load video"), error,
                      Json{{"videoId", video.id.toStdString()}, {"type", video.type.toStdString()}});
@@ -125,6 +132,12 @@ QCoro::Task<void> EmbeddedVideoPlayerModel::_loadVideo() {
     co_return;
   }
   m_isLoading = false;
+  // Lines already read: the clip's seek goes out before the view draws the
+  // opened video, so that the player seeks while the surface is made.
+  if (m_startSeconds && subtitleRoad.isDone()) {
+    _seekToTimestamp(*m_startSeconds);
+    co_return;
+  }
   Q_EMIT changed();
   // The arguments of now: the host may have rebuilt the player meanwhile.
   if (!m_startSeconds) co_return;

@@ -9,6 +9,7 @@
 #include "core/player/video_player_backend.h"
 #include "support/core/await.h"
 #include "support/core/fake_video_backend.h"
+#include "support/core/log_capture.h"
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
 #include "ui/player/embedded_video_player.h"
@@ -334,8 +335,19 @@ class TestEmbeddedVideoPlayer : public QObject {
       QVERIFY(!rig.model->controller());
       QVERIFY(!rig.model->videoViewController());
       QTRY_COMPARE(rig.backend.aliveCount(), 0u);
-      // A video that never opened asks for no transcript.
-      QVERIFY(rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-o1").empty());
+      // A video whose record, file or stream is not there asks for no
+      // transcript; one found whose player never starts asked while it
+      // started, and shows none of its lines.
+      const auto transcripts = [&rig] {
+        return rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-o1");
+      };
+      if (kind == QLatin1String("timeout")) {
+        QTRY_COMPARE(transcripts().size(), 1u);
+      } else {
+        QVERIFY(transcripts().empty());
+      }
+      QVERIFY(rig.model->subtitles().isEmpty());
+      QVERIFY(rig.seeks().isEmpty());
       return;
     }
     QVERIFY2(rig.notices.isEmpty(), qPrintable(rig.notices.join(QLatin1Char('\n'))));
@@ -430,17 +442,22 @@ class TestEmbeddedVideoPlayer : public QObject {
     QCOMPARE(rig.backend.aliveCount(), 1u);
   }
 
-  // The transcript is asked for once the video is open, and the clip then
-  // starts from its lines.
-  void theTranscriptIsReadOnceTheVideoIsOpen() {
+  // The transcript is read while the player starts the video it found; its
+  // lines are taken only once the video is open, and the clip then starts
+  // from them.
+  void theTranscriptIsReadWhileThePlayerStarts() {
     Rig rig;
     rig.data().addLocalVideo("vid-t1");
     rig.data().addSrt("vid-t1", {{1, 4, "a line"}});
     rig.backend.initializeOnCreate.reset();
+    LogCapture log;
     rig.open(rig.video("vid-t1"), 2.0, QStringLiteral("line"));
     QTRY_COMPARE(rig.backend.aliveCount(), 1u);
+    // The answer has been read while the video is still opening.
+    QTRY_VERIFY(log.lines.join(QLatin1Char('\n')).contains(QLatin1String("Fetched transcripts")));
     QVERIFY(rig.model->isLoading());
-    QVERIFY(rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-t1").empty());
+    QVERIFY(rig.model->subtitles().isEmpty());
+    QVERIFY(rig.seeks().isEmpty());
 
     rig.backend.pushEvent(rig.backend.lastTextureId(), VideoEvent::initialized(kVideoLength, QSizeF(640, 360)));
     QVERIFY(rig.loaded());
