@@ -10,6 +10,17 @@ httplib::Headers headersFor(const std::string& token) {
   return headers;
 }
 
+// A client whose wait for the answer stretches with the run: a big request
+// that a plain run answers in under a second can take longer than the
+// library's own five seconds under the sanitizer beside other work, and a
+// request that timed out reads as a service that refused.
+void prepare(httplib::Client& client) {
+  client.set_keep_alive(false);
+  const long long seconds = quorvane_tests::scaledWait(5000) / 1000;
+  client.set_read_timeout(seconds, 0);
+  client.set_write_timeout(seconds, 0);
+}
+
 DevAnswer answerOf(const httplib::Result& result) {
   DevAnswer answer;
   if (!result) return answer;
@@ -42,7 +53,7 @@ std::string DevHttp::tokenOf(const std::string& email) {
 DevAnswer DevHttp::send(const std::string& token, const std::string& method, const std::string& path,
                         const std::string& body) const {
   httplib::Client client(m_service.baseUrl());
-  client.set_keep_alive(false);
+  prepare(client);
   const httplib::Headers headers = headersFor(token);
   const char* type = "application/json";
   if (method == "GET") return answerOf(client.Get(path, headers));
@@ -56,7 +67,7 @@ DevAnswer DevHttp::send(const std::string& token, const std::string& method, con
 DevAnswer DevHttp::postForm(const std::string& token, const std::string& path,
                             const std::vector<DevFormPart>& parts) const {
   httplib::Client client(m_service.baseUrl());
-  client.set_keep_alive(false);
+  prepare(client);
   httplib::MultipartFormDataItems items;
   for (const DevFormPart& part : parts) {
     items.push_back({part.name, part.content, part.filename,
