@@ -8,8 +8,10 @@
 #include "core/auth/user.h"
 #include "core/decks/deck_service.h"
 #include "core/review/review_repository.h"
+#include "deck_state.h"
 #include "review_state.h"
 #include "support/core/await.h"
+#include "support/core/held_answers.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
 #include "ui/practice/review_screen_view_model.h"
@@ -55,17 +57,17 @@ struct Fixture {
       DialogCall call{std::move(card), {}, std::move(labels), std::move(deckToTick)};
       for (const DeckDetail& deck : decks) call.deckIds << deck.id;
       dialogCalls << call;
-      return answerNow(draft);
+      return holdAnswers ? held.after(draft) : answerNow(draft);
     };
     seams.confirm = [this](PracticeConfirm ask) -> QCoro::Task<bool> {
       confirms << ask;
-      return answerNow(confirmAnswer);
+      return holdAnswers ? held.after(confirmAnswer) : answerNow(confirmAnswer);
     };
     seams.showDeckEditor = [this](std::optional<DeckDetail> deck,
                                   Json labels) -> QCoro::Task<std::optional<DeckEditorResult>> {
       editorCalls << (deck ? deck->id : QString());
       editorLabels = std::move(labels);
-      return answerNow(deckResult);
+      return holdAnswers ? held.after(deckResult) : answerNow(deckResult);
     };
     seams.choose = [this](PracticeChoice choice) -> QCoro::Task<std::optional<QString>> {
       choices << choice;
@@ -150,6 +152,15 @@ struct Fixture {
     const ReviewRepository repository;
     return awaitTask(repository.getCachedCards(userId)).get();
   }
+  bool serviceHasDeck(const std::string& name) {
+    auto guard = env->service().lock();
+    return env->service().module<dev::DeckState>().findByName(env->userId(), name) != nullptr;
+  }
+  QStringList cachedFronts() {
+    QStringList fronts;
+    for (const ReviewCard& card : cached()) fronts << card.frontText;
+    return fronts;
+  }
   int serviceCardsWithFront(const std::string& front) {
     auto guard = env->service().lock();
     const auto& cards = env->service().module<dev::ReviewState>().cards(env->userId());
@@ -163,6 +174,10 @@ struct Fixture {
   std::unique_ptr<ReviewScreenViewModel> vm;
   std::optional<ManualFlashcardDraft> draft;
   bool confirmAnswer = true;
+  // The flashcard dialog, the confirmation and the deck editor answer only
+  // when `held` lets them go.
+  bool holdAnswers = false;
+  HeldAnswers held;
   QList<DialogCall> dialogCalls;
   QList<PracticeConfirm> confirms;
   QStringList notices;
@@ -333,6 +348,63 @@ class TestPracticeManagement : public QObject {
                          [](const ReviewCard& c) { return c.frontText == QStringLiteral("What does 'linger' mean?"); });
     }));
     QCOMPARE(f.serviceCardsWithFront("What does 'linger' mean?"), 1);
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // The page closed at once after the dialog's yes, while the dialog fades
+  // out (its answer comes only then): the change the learner confirmed is
+  // still sent and kept; no reload and no notice follow it.
+  void aConfirmedChangeOutlivesThePageClosingDuringTheFade_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("request");  // method and path pattern
+    QTest::newRow("new flashcard") << "new flashcard"
+                                   << "POST /reviews/manual";
+    QTest::newRow("edited flashcard") << "edited flashcard"
+                                      << "PATCH /reviews/.*";
+    QTest::newRow("deleted flashcard") << "deleted flashcard"
+                                       << "DELETE /reviews/.*";
+    QTest::newRow("new deck") << "new deck"
+                              << "POST /decks";
+    QTest::newRow("edited deck") << "edited deck"
+                                 << "PATCH /decks/.*";
+    QTest::newRow("deleted deck") << "deleted deck"
+                                  << "DELETE /decks/.*";
+  }
+  void aConfirmedChangeOutlivesThePageClosingDuringTheFade() {
+    QFETCH(QString, change);
+    QFETCH(QString, request);
+    Fixture f;
+    f.holdAnswers = true;
+    const ReviewCard manual = f.card(QString::fromLatin1(kManualFront));
+    const DeckDetail travel = f.deck(QStringLiteral("Travel phrases"));
+    f.draft = ManualFlashcardDraft{QStringLiteral("Thank you, in Persian?"), QStringLiteral("merci"), std::nullopt, {}};
+    f.deckResult = DeckEditorResult{QStringLiteral("Trips"), QString(), {}};
+    if (change == "new flashcard") f.vm->launch(f.vm->_showManualCardEditor(), QStringLiteral("create"));
+    if (change == "edited flashcard") f.vm->launch(f.vm->_showManualCardEditor(manual), QStringLiteral("edit"));
+    if (change == "deleted flashcard") f.vm->launch(f.vm->_deleteManualCard(manual), QStringLiteral("delete"));
+    if (change == "new deck") f.vm->launch(f.vm->_showDeckEditor(), QStringLiteral("create deck"));
+    if (change == "edited deck") f.vm->launch(f.vm->_showDeckEditor(travel), QStringLiteral("edit deck"));
+    if (change == "deleted deck") f.vm->launch(f.vm->_deleteDeck(travel), QStringLiteral("delete deck"));
+    QTRY_COMPARE(f.held.waiting, 1);
+    f.vm.reset();
+    f.held.release();
+
+    const QStringList sent = request.split(QLatin1Char(' '));
+    QTRY_COMPARE(f.count(sent[0].toStdString(), sent[1].toStdString()), 1);
+    if (change.endsWith("flashcard")) {
+      const bool deleted = change == "deleted flashcard";
+      const bool oldFrontStays = change == "new flashcard";
+      QTRY_COMPARE(f.serviceCardsWithFront("Thank you, in Persian?"), deleted ? 0 : 1);
+      QCOMPARE(f.serviceCardsWithFront(kManualFront), oldFrontStays ? 1 : 0);
+      // The offline state follows the service.
+      QTRY_COMPARE(f.cachedFronts().contains(QStringLiteral("Thank you, in Persian?")), !deleted);
+      QCOMPARE(f.cachedFronts().contains(QString::fromLatin1(kManualFront)), oldFrontStays);
+    } else {
+      QTRY_COMPARE(f.serviceHasDeck("Trips"), change != "deleted deck");
+      QTRY_COMPARE(f.serviceHasDeck("Travel phrases"), change == "new deck");
+    }
+    QCOMPARE(f.count("GET", "/decks"), 0);
+    QCOMPARE(f.count("GET", "/reviews/all"), 0);
     QVERIFY(f.notices.isEmpty());
   }
 
