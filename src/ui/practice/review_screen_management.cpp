@@ -262,10 +262,41 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteDeck(DeckDetail deck) {
   co_await deleting;
 }
 
+namespace {
+
+// The label and card choices of the deck dialog hand on a close without an
+// answer too: the page then opens the deck's dialog again.
+template <typename T>
+QCoro::Task<std::optional<std::optional<T>>> closedEitherWay(QCoro::Task<std::optional<T>> dialog) {
+  const std::optional<T> answer = co_await dialog;
+  co_return std::optional<std::optional<T>>(answer);
+}
+
+}  // namespace
+
 QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetail deck) {
   if (!m_management.choose) co_return;
-  auto choosing = m_tasks.guarded(m_management.choose(practice_management::relabelChoice(card, m_labels)));
-  const std::optional<QString> answer = co_await choosing;
+  auto relabelling = TaskScope::afterDialog<std::optional<std::optional<QString>>>(
+      m_tasks.alive(), closedEitherWay(m_management.choose(practice_management::relabelChoice(card, m_labels))),
+      [this, card, deck](std::optional<QString> answer) { return relabelChosen(card, deck, answer); },
+      [highlights = m_highlightService, highlightId = card.highlightId](std::optional<QString> answer) {
+        return sendChosenLabel(highlights, highlightId, answer);
+      });
+  co_await relabelling;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendChosenLabel(HighlightService highlights,
+                                                         std::optional<QString> highlightId,
+                                                         std::optional<QString> answer) {
+  if (!answer || !highlightId) co_return;
+  const std::optional<QString> labelId =
+      *answer == QLatin1String(practice_management::kNoReviewLabel) ? std::nullopt : answer;
+  auto updating = highlights.updateLabel(*highlightId, labelId);
+  co_await updating;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::relabelChosen(ReviewCard card, DeckDetail deck,
+                                                       std::optional<QString> answer) {
   if (!answer) {
     auto reopening = _openDeck(std::move(deck));
     co_await reopening;
@@ -275,11 +306,9 @@ QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetai
     _showDashboardError(QStringLiteral("This card is missing its source highlight."));
     co_return;
   }
-  const std::optional<QString> labelId =
-      *answer == QLatin1String(practice_management::kNoReviewLabel) ? std::nullopt : answer;
   std::optional<DeckDetail> again;
   try {
-    auto updating = m_tasks.guarded(m_highlightService.updateLabel(*card.highlightId, labelId));
+    auto updating = m_tasks.guarded(sendChosenLabel(m_highlightService, card.highlightId, answer));
     co_await updating;
     std::vector<QCoro::Task<void>> loads;
     loads.push_back(_loadAllReviews());
@@ -298,19 +327,33 @@ QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetai
 
 QCoro::Task<void> ReviewScreenViewModel::_addCardsToDeck(DeckDetail deck) {
   if (!m_management.chooseCardsToAdd) co_return;
-  auto choosing =
-      m_tasks.guarded(m_management.chooseCardsToAdd(practice_management::addCardCandidates(_allCards(), deck)));
-  const std::optional<QStringList> chosen = co_await choosing;
+  auto adding = TaskScope::afterDialog<std::optional<std::optional<QStringList>>>(
+      m_tasks.alive(),
+      closedEitherWay(m_management.chooseCardsToAdd(practice_management::addCardCandidates(_allCards(), deck))),
+      [this, deck](std::optional<QStringList> chosen) { return addChosenCards(deck, chosen); },
+      [decks = m_deckService, deckId = deck.id](std::optional<QStringList> chosen) {
+        return sendAdditions(decks, deckId, chosen.value_or(QStringList()));
+      });
+  co_await adding;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendAdditions(DeckService decks, QString deckId, QStringList cardIds) {
+  if (cardIds.isEmpty()) co_return;
+  std::vector<QCoro::Task<bool>> additions;
+  additions.reserve(static_cast<std::size_t>(cardIds.size()));
+  for (const QString& cardId : cardIds) additions.push_back(decks.addReview(deckId, cardId));
+  auto adding = whenAll(std::move(additions));
+  co_await adding;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::addChosenCards(DeckDetail deck, std::optional<QStringList> chosen) {
   if (!chosen || chosen->isEmpty()) {
     auto reopening = _openDeck(std::move(deck));
     co_await reopening;
     co_return;
   }
   try {
-    std::vector<QCoro::Task<bool>> additions;
-    additions.reserve(static_cast<std::size_t>(chosen->size()));
-    for (const QString& cardId : *chosen) additions.push_back(m_deckService.addReview(deck.id, cardId));
-    auto adding = m_tasks.guarded(whenAll(std::move(additions)));
+    auto adding = m_tasks.guarded(sendAdditions(m_deckService, deck.id, *chosen));
     co_await adding;
   } catch (const std::exception& e) {
     _showDashboardError(QStringLiteral("Could not add cards: ") + exceptionText(e));

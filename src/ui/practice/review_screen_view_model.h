@@ -37,6 +37,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <memory>
@@ -235,9 +236,17 @@ class ReviewScreenViewModel final : public QObject {
                                                      QString cardId);
   static QCoro::Task<void> sendDeck(DeckService decks, std::optional<QString> deckId, DeckEditorResult result);
   static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString deckId);
+  // Nothing without an answer or a highlight.
+  static QCoro::Task<void> sendChosenLabel(HighlightService highlights, std::optional<QString> highlightId,
+                                           std::optional<QString> answer);
+  // The additions side by side; fails once all have answered.
+  static QCoro::Task<void> sendAdditions(DeckService decks, QString deckId, QStringList cardIds);
   // The same writes with the page there, then what the page shows of them.
   QCoro::Task<void> saveManualCard(std::optional<QString> cardId, practice::ManualFlashcardDraft draft);
   QCoro::Task<void> removeManualCard(QString cardId);
+  // None: closed without a choice, and the deck's dialog opens again.
+  QCoro::Task<void> relabelChosen(ReviewCard card, DeckDetail deck, std::optional<QString> answer);
+  QCoro::Task<void> addChosenCards(DeckDetail deck, std::optional<QStringList> chosen);
   // `deletedId`: the deck the write deletes, unselected once it is gone.
   QCoro::Task<void> afterDeckWrite(QCoro::Task<void> write, std::optional<QString> deletedId, QString errorPrefix);
 

@@ -71,11 +71,11 @@ struct Fixture {
     };
     seams.choose = [this](PracticeChoice choice) -> QCoro::Task<std::optional<QString>> {
       choices << choice;
-      return answerNow(chosen);
+      return holdAnswers ? held.after(chosen) : answerNow(chosen);
     };
     seams.chooseCardsToAdd = [this](QList<AddCardCandidate> offered) -> QCoro::Task<std::optional<QStringList>> {
       candidates = std::move(offered);
-      return answerNow(cardsToAdd);
+      return holdAnswers ? held.after(cardsToAdd) : answerNow(cardsToAdd);
     };
     vm->setManagementSeams(std::move(seams));
     ReviewSessionSeams session;
@@ -156,6 +156,13 @@ struct Fixture {
     auto guard = env->service().lock();
     return env->service().module<dev::DeckState>().findByName(env->userId(), name) != nullptr;
   }
+  bool serviceDeckHolds(const std::string& name, const QStringList& reviewIds) {
+    auto guard = env->service().lock();
+    const auto* deck = env->service().module<dev::DeckState>().findByName(env->userId(), name);
+    return deck && std::all_of(reviewIds.begin(), reviewIds.end(), [&](const QString& id) {
+             return std::count(deck->directReviewIds.begin(), deck->directReviewIds.end(), id.toStdString()) == 1;
+           });
+  }
   QStringList cachedFronts() {
     QStringList fronts;
     for (const ReviewCard& card : cached()) fronts << card.frontText;
@@ -174,8 +181,7 @@ struct Fixture {
   std::unique_ptr<ReviewScreenViewModel> vm;
   std::optional<ManualFlashcardDraft> draft;
   bool confirmAnswer = true;
-  // The flashcard dialog, the confirmation and the deck editor answer only
-  // when `held` lets them go.
+  // The dialogs of the changes answer only when `held` lets them go.
   bool holdAnswers = false;
   HeldAnswers held;
   QList<DialogCall> dialogCalls;
@@ -687,6 +693,47 @@ class TestPracticeManagement : public QObject {
   // Yes: every chosen card added at once, the decks reloaded, the deck's
   // dialog again with the fresh deck. One refusal among three: the notice,
   // the decks reloaded (the others stay added), no dialog.
+  // The same from the deck dialog's label choice and "Add practice cards":
+  // the page closed while the choice fades out, the change is still sent;
+  // the deck dialog does not open again.
+  void aChoiceMadeJustBeforeThePageClosesIsSent_data() {
+    QTest::addColumn<bool>("relabel");
+    QTest::newRow("label changed") << true;
+    QTest::newRow("cards added") << false;
+  }
+  void aChoiceMadeJustBeforeThePageClosesIsSent() {
+    QFETCH(bool, relabel);
+    Fixture f;
+    f.holdAnswers = true;
+    const ReviewCard word = f.card(QStringLiteral("serendipity"));
+    const DeckDetail deck = f.deck(QStringLiteral("Travel phrases"));
+    const QStringList ids{word.id, f.card(QStringLiteral("thorough")).id};
+    f.chosen = QString::fromLatin1(practice_management::kNoReviewLabel);
+    f.cardsToAdd = ids;
+    if (relabel) {
+      f.vm->launch(f.vm->_relabelCard(word, deck), QStringLiteral("change label"));
+    } else {
+      f.vm->launch(f.vm->_addCardsToDeck(deck), QStringLiteral("manage cards"));
+    }
+    QTRY_COMPARE(f.held.waiting, 1);
+    f.vm.reset();
+    f.held.release();
+
+    if (relabel) {
+      const std::string path = "/highlights/" + word.highlightId->toStdString();
+      QTRY_COMPARE(f.count("PATCH", path), 1);
+      QVERIFY(f.lastBody("PATCH", path) == (dev::Json{{"label_id", nullptr}}));
+    } else {
+      const std::string base = "/decks/" + deck.id.toStdString() + "/reviews/";
+      for (const QString& id : ids) QTRY_COMPARE(f.count("POST", base + id.toStdString()), 1);
+      QTRY_VERIFY(f.serviceDeckHolds(deck.name.toStdString(), ids));
+    }
+    QCOMPARE(f.count("GET", "/decks.*"), 0);
+    QCOMPARE(f.count("GET", "/reviews/all"), 0);
+    QVERIFY(f.deckDialogs.isEmpty());
+    QVERIFY(f.notices.isEmpty());
+  }
+
   void addingCardsToADeck_data() {
     QTest::addColumn<bool>("secondFails");
     QTest::newRow("all added") << false;
