@@ -239,6 +239,8 @@ class ReviewScreenViewModel final : public QObject {
   // Nothing without an answer or a highlight.
   static QCoro::Task<void> sendChosenLabel(HighlightService highlights, std::optional<QString> highlightId,
                                            std::optional<QString> answer);
+  // A card's direct connection to the deck, from the deck dialog.
+  static QCoro::Task<void> sendRemoval(DeckService decks, QString deckId, QString cardId);
   // The additions side by side; fails once all have answered.
   static QCoro::Task<void> sendAdditions(DeckService decks, QString deckId, QStringList cardIds);
   // The same writes with the page there, then what the page shows of them.

@@ -81,7 +81,7 @@ struct Fixture {
     ReviewSessionSeams session;
     session.showDeckDialog = [this](DeckDetail shown) -> QCoro::Task<std::optional<DeckDialogChoice>> {
       deckDialogs << shown;
-      return answerNow(std::optional<DeckDialogChoice>());
+      return holdAnswers ? held.after(deckChoice) : answerNow(deckChoice);
     };
     vm->setSessionSeams(std::move(session));
     QObject::connect(vm.get(), &ReviewScreenViewModel::noticeRequested,
@@ -196,6 +196,7 @@ struct Fixture {
   std::optional<QStringList> cardsToAdd;
   QList<AddCardCandidate> candidates;
   QList<DeckDetail> deckDialogs;
+  std::optional<DeckDialogChoice> deckChoice;  // none: the deck dialog closed without one
 };
 
 ManualFlashcardDraft newDraft(QStringList deckIds = {}) {
@@ -731,6 +732,32 @@ class TestPracticeManagement : public QObject {
     QCOMPARE(f.count("GET", "/decks.*"), 0);
     QCOMPARE(f.count("GET", "/reviews/all"), 0);
     QVERIFY(f.deckDialogs.isEmpty());
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // A card removed from its deck in the deck dialog just before the page
+  // closes is still removed; the dialog does not open again.
+  void aRemovalChosenJustBeforeThePageClosesIsSent() {
+    Fixture f;
+    const DeckDetail deck = f.deck(QStringLiteral("Travel phrases"));
+    const ReviewCard card = f.card(QString::fromLatin1(kManualFront));
+    if (!f.serviceDeckHolds(deck.name.toStdString(), {card.id})) {
+      QVERIFY(awaitTask(DeckService().addReview(deck.id, card.id)).ok());
+    }
+    QVERIFY(f.serviceDeckHolds(deck.name.toStdString(), {card.id}));
+    f.env->service().clearRequests();
+    f.holdAnswers = true;
+    f.deckChoice = DeckDialogChoice{DeckDialogChoice::Kind::cardAction, QStringLiteral("remove"), card};
+    f.vm->launch(f.vm->_openDeck(deck), QStringLiteral("open deck"));
+    QTRY_COMPARE(f.held.waiting, 1);
+    f.vm.reset();
+    f.held.release();
+
+    const std::string path = "/decks/" + deck.id.toStdString() + "/reviews/" + card.id.toStdString();
+    QTRY_COMPARE(f.count("DELETE", path), 1);
+    QTRY_VERIFY(!f.serviceDeckHolds(deck.name.toStdString(), {card.id}));
+    QCOMPARE(f.deckDialogs.size(), 1);
+    QCOMPARE(f.count("GET", "/decks"), 0);
     QVERIFY(f.notices.isEmpty());
   }
 
