@@ -17,6 +17,7 @@
 #include <coroutine>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -191,6 +192,22 @@ struct SignalStateAwaiter {
 };
 }  // namespace async_detail
 
+namespace async_detail {
+// What TaskScope::afterDialog hands on of a dialog's answer.
+template <typename Answer>
+struct DialogAnswer;
+template <>
+struct DialogAnswer<bool> {
+  using Value = bool;
+  static bool value(bool answer) { return answer; }
+};
+template <typename T>
+struct DialogAnswer<std::optional<T>> {
+  using Value = T;
+  static T value(const std::optional<T>& answer) { return *answer; }
+};
+}  // namespace async_detail
+
 // Waits for one emission of a signal, at most `timeout` (negative: no limit).
 // Gives the signal's arguments (the value for one, a std::tuple for several,
 // true for none), or nullopt on time-out or when the sender is destroyed.
@@ -314,6 +331,31 @@ class TaskScope final {
   template <typename T>
   QCoro::Task<T> guarded(QCoro::Task<T> step) const {
     return awaitWhile(m_state, 0, std::move(step));
+  }
+
+  // Awaits a dialog that answers only once it has faded out, then hands on
+  // an answer that asks for a change (neither none nor false): to
+  // `withOwner` while the owner exists, else to `alone`, which touches
+  // nothing of the owner. The view may close during the fade (Back pressed
+  // at once after the yes): the change the user confirmed is still sent by
+  // `alone`, over copies of what it needs; what follows the change
+  // (reloads, notices, redraw) is `withOwner`'s, which awaits the same write
+  // once through guarded(). `Answer` is std::optional<T>, whose value is
+  // handed on, or bool.
+  template <typename Answer>
+  static QCoro::Task<void> afterDialog(
+      Alive alive, QCoro::Task<Answer> dialog,
+      std::function<QCoro::Task<void>(typename async_detail::DialogAnswer<Answer>::Value)> withOwner,
+      std::function<QCoro::Task<void>(typename async_detail::DialogAnswer<Answer>::Value)> alone) {
+    const Answer answer = co_await dialog;
+    if (!answer) co_return;
+    if (alive) {
+      auto next = withOwner(async_detail::DialogAnswer<Answer>::value(answer));
+      co_await next;
+    } else {
+      auto write = alone(async_detail::DialogAnswer<Answer>::value(answer));
+      co_await write;
+    }
   }
 
   // Starts a load that replaces every earlier one.

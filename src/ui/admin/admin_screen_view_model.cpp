@@ -157,20 +157,37 @@ void AdminScreenViewModel::editQuota(const AdminUserQuota& account) {
   m_tasks.launch(_editQuota(account), QStringLiteral("edit quota"));
 }
 
+// The reason and quota dialogs answer once they have faded out; the console
+// may be gone by then. The decision confirmed is sent either way (on a copy
+// of the service); the busy marks, notices and reloads need the console.
+
 QCoro::Task<void> AdminScreenViewModel::_moderate(QString kind, QString id, bool approve) {
-  std::optional<QString> reason;
-  if (!approve) {
-    auto ask = m_seams.askForRejectionReason();
-    reason = co_await m_tasks.guarded(std::move(ask));
-    if (!reason) co_return;
+  if (approve) {
+    auto deciding = decide(kind, id, true, std::nullopt);
+    co_await deciding;
+    co_return;
   }
+  auto deciding = TaskScope::afterDialog<std::optional<QString>>(
+      m_tasks.alive(), m_seams.askForRejectionReason(),
+      [this, kind, id](QString reason) { return decide(kind, id, false, reason); },
+      [service = m_service, kind, id](QString reason) { return sendModeration(service, kind, id, false, reason); });
+  co_await deciding;
+}
+
+QCoro::Task<void> AdminScreenViewModel::sendModeration(AdminService service, QString kind, QString id, bool approve,
+                                                       std::optional<QString> reason) {
+  const bool isVideo = kind == QLatin1String("video");
+  QCoro::Task<void> call = approve ? (isVideo ? service.approveVideo(id) : service.approvePost(id))
+                                   : (isVideo ? service.rejectVideo(id, reason) : service.rejectPost(id, reason));
+  co_await call;
+}
+
+QCoro::Task<void> AdminScreenViewModel::decide(QString kind, QString id, bool approve, std::optional<QString> reason) {
   const QString key = kind + QLatin1Char(':') + id;
   setBusy(key, true);
-  const bool isVideo = kind == QLatin1String("video");
   try {
-    QCoro::Task<void> call = approve ? (isVideo ? m_service.approveVideo(id) : m_service.approvePost(id))
-                                     : (isVideo ? m_service.rejectVideo(id, reason) : m_service.rejectPost(id, reason));
-    co_await m_tasks.guarded(std::move(call));
+    auto sending = m_tasks.guarded(sendModeration(m_service, kind, id, approve, reason));
+    co_await sending;
     notify(approve ? QStringLiteral("Submission approved") : QStringLiteral("Submission rejected"),
            AdminNoticeKind::info);
     auto reload = _loadModeration();
@@ -182,18 +199,34 @@ QCoro::Task<void> AdminScreenViewModel::_moderate(QString kind, QString id, bool
 }
 
 QCoro::Task<void> AdminScreenViewModel::_reviewTeacherApplication(TeacherApplication application, bool approve) {
-  std::optional<QString> reason;
-  if (!approve) {
-    auto ask = m_seams.askForRejectionReason();
-    reason = co_await m_tasks.guarded(std::move(ask));
-    if (!reason) co_return;
+  if (approve) {
+    auto deciding = decideApplication(application, true, std::nullopt);
+    co_await deciding;
+    co_return;
   }
+  auto deciding = TaskScope::afterDialog<std::optional<QString>>(
+      m_tasks.alive(), m_seams.askForRejectionReason(),
+      [this, application](QString reason) { return decideApplication(application, false, reason); },
+      [service = m_service, userId = application.userId](QString reason) {
+        return sendApplicationDecision(service, userId, false, reason);
+      });
+  co_await deciding;
+}
+
+QCoro::Task<void> AdminScreenViewModel::sendApplicationDecision(AdminService service, QString userId, bool approve,
+                                                                std::optional<QString> reason) {
+  QCoro::Task<void> call =
+      approve ? service.approveTeacherApplication(userId) : service.rejectTeacherApplication(userId, reason);
+  co_await call;
+}
+
+QCoro::Task<void> AdminScreenViewModel::decideApplication(TeacherApplication application, bool approve,
+                                                          std::optional<QString> reason) {
   const QString key = QStringLiteral("teacher:") + application.userId;
   setBusy(key, true);
   try {
-    QCoro::Task<void> call = approve ? m_service.approveTeacherApplication(application.userId)
-                                     : m_service.rejectTeacherApplication(application.userId, reason);
-    co_await m_tasks.guarded(std::move(call));
+    auto sending = m_tasks.guarded(sendApplicationDecision(m_service, application.userId, approve, reason));
+    co_await sending;
     notify(approve ? application.username + QStringLiteral(" is now a teacher")
                    : QStringLiteral("Teacher application rejected"),
            AdminNoticeKind::success);
@@ -223,12 +256,22 @@ QCoro::Task<void> AdminScreenViewModel::_updateRole(AdminUserQuota account, QStr
 }
 
 QCoro::Task<void> AdminScreenViewModel::_editQuota(AdminUserQuota account) {
-  auto ask = m_seams.askForQuota(account);
-  const std::optional<qint64> bytes = co_await m_tasks.guarded(std::move(ask));
-  if (!bytes) co_return;
+  auto editing = TaskScope::afterDialog<std::optional<qint64>>(
+      m_tasks.alive(), m_seams.askForQuota(account),
+      [this, account](qint64 bytes) { return applyQuota(account, bytes); },
+      [service = m_service, userId = account.userId](qint64 bytes) { return sendQuota(service, userId, bytes); });
+  co_await editing;
+}
+
+QCoro::Task<void> AdminScreenViewModel::sendQuota(AdminService service, QString userId, qint64 bytes) {
+  auto call = service.updateVideoQuota(userId, bytes);
+  co_await call;
+}
+
+QCoro::Task<void> AdminScreenViewModel::applyQuota(AdminUserQuota account, qint64 bytes) {
   try {
-    auto call = m_service.updateVideoQuota(account.userId, *bytes);
-    co_await m_tasks.guarded(std::move(call));
+    auto sending = m_tasks.guarded(sendQuota(m_service, account.userId, bytes));
+    co_await sending;
     notify(QStringLiteral("Video quota updated"), AdminNoticeKind::info);
     auto reload = _loadUsers();
     co_await reload;

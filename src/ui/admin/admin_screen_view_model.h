@@ -96,6 +96,18 @@ class AdminScreenViewModel final : public QObject {
   void finishLoad(AdminSection<T>& section);
   void setBusy(const QString& key, bool busy);
   void notify(const QString& text, AdminNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
+  // The decisions and the quota change on copies of the service: they touch
+  // nothing of the console, so that one confirmed in its dialog is sent when
+  // the console closes while the dialog fades out.
+  static QCoro::Task<void> sendModeration(AdminService service, QString kind, QString id, bool approve,
+                                          std::optional<QString> reason);
+  static QCoro::Task<void> sendApplicationDecision(AdminService service, QString userId, bool approve,
+                                                   std::optional<QString> reason);
+  static QCoro::Task<void> sendQuota(AdminService service, QString userId, qint64 bytes);
+  // The same with the console there: busy marks, the notice and the reload.
+  QCoro::Task<void> decide(QString kind, QString id, bool approve, std::optional<QString> reason);
+  QCoro::Task<void> decideApplication(TeacherApplication application, bool approve, std::optional<QString> reason);
+  QCoro::Task<void> applyQuota(AdminUserQuota account, qint64 bytes);
 
   AdminScreenSeams m_seams;
   AdminService m_service;

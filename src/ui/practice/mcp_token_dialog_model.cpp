@@ -70,11 +70,22 @@ QCoro::Task<void> McpTokenDialogModel::_createToken() {
 
 QCoro::Task<void> McpTokenDialogModel::_revoke(MCPLinkToken link) {
   if (!m_confirmRevoke) co_return;
-  auto asking = m_tasks.guarded(m_confirmRevoke(link));
-  const bool confirmed = co_await asking;
-  if (!confirmed) co_return;
+  // The alert answers once it has faded out; the links dialog may be closed
+  // by then, and the disconnection confirmed is still sent.
+  auto revoking = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), m_confirmRevoke(link), [this, id = link.id](bool) { return revokeShown(id); },
+      [service = m_service, id = link.id](bool) { return sendRevoke(service, id); });
+  co_await revoking;
+}
+
+QCoro::Task<void> McpTokenDialogModel::sendRevoke(AICardService service, QString id) {
+  auto revoking = service.revokeToken(std::move(id));
+  co_await revoking;
+}
+
+QCoro::Task<void> McpTokenDialogModel::revokeShown(QString id) {
   try {
-    auto revoking = m_tasks.guarded(m_service.revokeToken(link.id));
+    auto revoking = m_tasks.guarded(sendRevoke(m_service, id));
     co_await revoking;
   } catch (const std::exception& e) {
     m_error = QStringLiteral("Could not revoke token: ") + exceptionText(e);

@@ -72,6 +72,10 @@ class McpTokenDialogModel final : public QObject {
 
  private:
   QCoro::Task<void> loadTokens();
+  // The disconnection on a copy of the service, and with the dialog there
+  // what follows it.
+  static QCoro::Task<void> sendRevoke(AICardService service, QString id);
+  QCoro::Task<void> revokeShown(QString id);
 
   std::function<QCoro::Task<bool>(MCPLinkToken)> m_confirmRevoke;
   AICardService m_service;

@@ -62,56 +62,83 @@ void ReviewScreenViewModel::_removeCardFromView(const QString& cardId) {
   Q_EMIT changed();
 }
 
+// Each change asks through its dialog, whose answer comes once the dialog
+// has faded out; the page may be gone by then. The writes run on copies of
+// the services and touch nothing of the page, so that a change confirmed is
+// sent whole either way; what follows a write needs the page.
+
 QCoro::Task<void> ReviewScreenViewModel::_showManualCardEditor(std::optional<ReviewCard> card,
                                                                std::optional<DeckDetail> deck) {
   if (!m_management.showManualFlashcardDialog) co_return;
   const std::optional<QString> deckToTick = deck ? std::optional<QString>(deck->id) : std::nullopt;
-  auto dialog = m_tasks.guarded(m_management.showManualFlashcardDialog(card, m_decks, m_labels, deckToTick));
-  const std::optional<practice::ManualFlashcardDraft> draft = co_await dialog;
-  if (!draft) co_return;
+  const std::optional<QString> cardId = card ? std::optional<QString>(card->id) : std::nullopt;
+  using Draft = practice::ManualFlashcardDraft;
+  auto saving = TaskScope::afterDialog<std::optional<Draft>>(
+      m_tasks.alive(), m_management.showManualFlashcardDialog(card, m_decks, m_labels, deckToTick),
+      [this, cardId](Draft draft) { return saveManualCard(cardId, std::move(draft)); },
+      [service = m_service, repository = m_repository, cardId](Draft draft) {
+        return sendManualCardAlone(service, repository, cardId, std::move(draft));
+      });
+  co_await saving;
+}
+
+QCoro::Task<ReviewScreenViewModel::SavedCard> ReviewScreenViewModel::sendManualCard(
+    ReviewService service, ReviewRepository repository, QString userId, std::optional<QString> cardId,
+    practice::ManualFlashcardDraft draft) {
+  std::optional<ReviewCard> card;
+  if (!cardId) {
+    auto creating = service.createManualCard(draft.frontText, draft.backText, draft.labelId, draft.deckIds);
+    card = co_await creating;
+  } else {
+    auto updating = service.updateManualCard(*cardId, draft.frontText, draft.backText, draft.labelId);
+    card = co_await updating;
+  }
+  // From here on the service holds the card. A later failure is no failed
+  // save: reported as one, a retry would store the card a second time.
+  SavedCard saved{std::move(*card), true};
+  try {
+    auto storing = repository.upsertCard(userId, saved.card);
+    co_await storing;
+  } catch (const std::exception& e) {
+    AppLogger::error(QStringLiteral("Could not keep a saved flashcard in the offline state"), e);
+    saved.stored = false;
+  }
+  co_return saved;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendManualCardAlone(ReviewService service, ReviewRepository repository,
+                                                             std::optional<QString> cardId,
+                                                             practice::ManualFlashcardDraft draft) {
+  const std::optional<QString> userId = signedInUserId();
+  if (!userId) co_return;
+  auto sending = sendManualCard(std::move(service), std::move(repository), *userId, std::move(cardId),
+                                std::move(draft));
+  co_await sending;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::saveManualCard(std::optional<QString> cardId,
+                                                        practice::ManualFlashcardDraft draft) {
   const std::optional<QString> userId = signedInUserId();
   if (!userId) {
     _showDashboardError(QStringLiteral("Sign in to save flashcards."));
     co_return;
   }
-  const bool isNew = !card;
+  const bool isNew = !cardId;
   setSaving(true);
-  // The save runs to its end on copies of the services: once started, the
-  // service and the offline state keep the card even if the page goes.
-  const TaskScope::Alive alive = m_tasks.alive();
-  const ReviewService service = m_service;
-  const ReviewRepository repository = m_repository;
-  std::optional<ReviewCard> saved;
+  std::optional<SavedCard> saved;
   try {
-    if (isNew) {
-      auto creating = service.createManualCard(draft->frontText, draft->backText, draft->labelId, draft->deckIds);
-      saved = co_await creating;
-    } else {
-      auto updating = service.updateManualCard(card->id, draft->frontText, draft->backText, draft->labelId);
-      saved = co_await updating;
-    }
+    auto sending = m_tasks.guarded(sendManualCard(m_service, m_repository, *userId, cardId, draft));
+    saved = co_await sending;
   } catch (const std::exception& e) {
-    if (alive) {
-      _showDashboardError((isNew ? QStringLiteral("Could not create flashcard: ")
-                                 : QStringLiteral("Could not update flashcard: ")) +
-                          exceptionText(e));
-      setSaving(false);
-    }
+    _showDashboardError((isNew ? QStringLiteral("Could not create flashcard: ")
+                               : QStringLiteral("Could not update flashcard: ")) +
+                        exceptionText(e));
+    setSaving(false);
     co_return;
   }
-  // From here on the service holds the card. A later failure is no failed
-  // save: reported as one, a retry would store the card a second time.
-  bool inStep = true;
+  bool inStep = saved->stored;
   try {
-    auto storing = repository.upsertCard(*userId, *saved);
-    co_await storing;
-  } catch (const std::exception& e) {
-    AppLogger::error(QStringLiteral("Could not keep a saved flashcard in the offline state"), e);
-    inStep = false;
-  }
-  if (!alive) co_return;
-  try {
-    _upsertCardInView(*saved, QSet<QString>(draft->deckIds.cbegin(), draft->deckIds.cend()));
+    _upsertCardInView(saved->card, QSet<QString>(draft.deckIds.cbegin(), draft.deckIds.cend()));
   } catch (const std::exception& e) {
     AppLogger::error(QStringLiteral("Could not show a saved flashcard"), e);
     inStep = false;
@@ -131,29 +158,44 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteManualCard(ReviewCard card) {
   ask.confirmLabel = QStringLiteral("Delete");
   ask.confirmKey = QStringLiteral("confirm-delete-manual-card");
   ask.destructive = true;
-  auto asking = m_tasks.guarded(m_management.confirm(ask));
-  if (!co_await asking) co_return;
+  auto deleting = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), m_management.confirm(ask), [this, id = card.id](bool) { return removeManualCard(id); },
+      [service = m_service, repository = m_repository, id = card.id](bool) {
+        return sendDeleteManualCardAlone(service, repository, id);
+      });
+  co_await deleting;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendDeleteManualCard(ReviewService service, ReviewRepository repository,
+                                                              QString userId, QString cardId) {
+  auto deleting = service.deleteManualCard(cardId);
+  co_await deleting;
+  auto removing = repository.removeCard(userId, cardId);
+  co_await removing;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendDeleteManualCardAlone(ReviewService service,
+                                                                   ReviewRepository repository, QString cardId) {
+  const std::optional<QString> userId = signedInUserId();
+  if (!userId) co_return;
+  auto deleting = sendDeleteManualCard(std::move(service), std::move(repository), *userId, std::move(cardId));
+  co_await deleting;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::removeManualCard(QString cardId) {
   const std::optional<QString> userId = signedInUserId();
   if (!userId) co_return;
   setSaving(true);
-  const TaskScope::Alive alive = m_tasks.alive();
-  const ReviewService service = m_service;
-  const ReviewRepository repository = m_repository;
   try {
-    auto deleting = service.deleteManualCard(card.id);
+    auto deleting = m_tasks.guarded(sendDeleteManualCard(m_service, m_repository, *userId, cardId));
     co_await deleting;
-    auto removing = repository.removeCard(*userId, card.id);
-    co_await removing;
   } catch (const std::exception& e) {
-    if (alive) {
-      _showDashboardError(QStringLiteral("Could not delete flashcard: ") + exceptionText(e));
-      setSaving(false);
-    }
+    _showDashboardError(QStringLiteral("Could not delete flashcard: ") + exceptionText(e));
+    setSaving(false);
     co_return;
   }
-  if (!alive) co_return;
-  m_deletedCardIds.insert(card.id);
-  _removeCardFromView(card.id);
+  m_deletedCardIds.insert(cardId);
+  _removeCardFromView(cardId);
   _showDashboardError(QStringLiteral("Flashcard deleted."));
   launch(_loadDecks(), QStringLiteral("load decks"));
   launch(_loadInsights(1), QStringLiteral("load insights"));
@@ -162,22 +204,43 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteManualCard(ReviewCard card) {
 
 QCoro::Task<void> ReviewScreenViewModel::_showDeckEditor(std::optional<DeckDetail> deck) {
   if (!m_management.showDeckEditor) co_return;
-  auto editing = m_tasks.guarded(m_management.showDeckEditor(deck, m_labels));
-  const std::optional<DeckEditorResult> result = co_await editing;
-  if (!result) co_return;
+  const std::optional<QString> deckId = deck ? std::optional<QString>(deck->id) : std::nullopt;
+  auto saving = TaskScope::afterDialog<std::optional<DeckEditorResult>>(
+      m_tasks.alive(), m_management.showDeckEditor(deck, m_labels),
+      [this, deckId](DeckEditorResult result) {
+        return afterDeckWrite(sendDeck(m_deckService, deckId, std::move(result)), std::nullopt,
+                              QStringLiteral("Could not save deck: "));
+      },
+      [decks = m_deckService, deckId](DeckEditorResult result) { return sendDeck(decks, deckId, std::move(result)); });
+  co_await saving;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendDeck(DeckService decks, std::optional<QString> deckId,
+                                                  DeckEditorResult result) {
+  if (deckId) {
+    auto updating = decks.updateDeck(*deckId, result.name, result.description, result.labelIds);
+    co_await updating;
+  } else {
+    auto creating = decks.createDeck(result.name, result.description, result.labelIds);
+    co_await creating;
+  }
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendDeleteDeck(DeckService decks, QString deckId) {
+  auto deleting = decks.deleteDeck(deckId);
+  co_await deleting;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::afterDeckWrite(QCoro::Task<void> write, std::optional<QString> deletedId,
+                                                        QString errorPrefix) {
   try {
-    if (deck) {
-      auto updating =
-          m_tasks.guarded(m_deckService.updateDeck(deck->id, result->name, result->description, result->labelIds));
-      co_await updating;
-    } else {
-      auto creating = m_tasks.guarded(m_deckService.createDeck(result->name, result->description, result->labelIds));
-      co_await creating;
-    }
+    auto writing = m_tasks.guarded(std::move(write));
+    co_await writing;
+    if (deletedId && m_selectedDeckId == deletedId) setSelectedDeckId(std::nullopt);
     auto reloading = m_tasks.guarded(_loadDecks());
     co_await reloading;
   } catch (const std::exception& e) {
-    _showDashboardError(QStringLiteral("Could not save deck: ") + exceptionText(e));
+    _showDashboardError(errorPrefix + exceptionText(e));
   }
 }
 
@@ -190,23 +253,50 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteDeck(DeckDetail deck) {
   ask.confirmLabel = QStringLiteral("Delete");
   ask.confirmKey = QStringLiteral("confirm-delete-deck");
   ask.destructive = true;
-  auto asking = m_tasks.guarded(m_management.confirm(ask));
-  if (!co_await asking) co_return;
-  try {
-    auto deleting = m_tasks.guarded(m_deckService.deleteDeck(deck.id));
-    co_await deleting;
-    if (m_selectedDeckId == deck.id) setSelectedDeckId(std::nullopt);
-    auto reloading = m_tasks.guarded(_loadDecks());
-    co_await reloading;
-  } catch (const std::exception& e) {
-    _showDashboardError(QStringLiteral("Could not delete deck: ") + exceptionText(e));
-  }
+  auto deleting = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), m_management.confirm(ask),
+      [this, id = deck.id](bool) {
+        return afterDeckWrite(sendDeleteDeck(m_deckService, id), id, QStringLiteral("Could not delete deck: "));
+      },
+      [decks = m_deckService, id = deck.id](bool) { return sendDeleteDeck(decks, id); });
+  co_await deleting;
 }
+
+namespace {
+
+// The label and card choices of the deck dialog hand on a close without an
+// answer too: the page then opens the deck's dialog again.
+template <typename T>
+QCoro::Task<std::optional<std::optional<T>>> closedEitherWay(QCoro::Task<std::optional<T>> dialog) {
+  const std::optional<T> answer = co_await dialog;
+  co_return std::optional<std::optional<T>>(answer);
+}
+
+}  // namespace
 
 QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetail deck) {
   if (!m_management.choose) co_return;
-  auto choosing = m_tasks.guarded(m_management.choose(practice_management::relabelChoice(card, m_labels)));
-  const std::optional<QString> answer = co_await choosing;
+  auto relabelling = TaskScope::afterDialog<std::optional<std::optional<QString>>>(
+      m_tasks.alive(), closedEitherWay(m_management.choose(practice_management::relabelChoice(card, m_labels))),
+      [this, card, deck](std::optional<QString> answer) { return relabelChosen(card, deck, answer); },
+      [highlights = m_highlightService, highlightId = card.highlightId](std::optional<QString> answer) {
+        return sendChosenLabel(highlights, highlightId, answer);
+      });
+  co_await relabelling;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendChosenLabel(HighlightService highlights,
+                                                         std::optional<QString> highlightId,
+                                                         std::optional<QString> answer) {
+  if (!answer || !highlightId) co_return;
+  const std::optional<QString> labelId =
+      *answer == QLatin1String(practice_management::kNoReviewLabel) ? std::nullopt : answer;
+  auto updating = highlights.updateLabel(*highlightId, labelId);
+  co_await updating;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::relabelChosen(ReviewCard card, DeckDetail deck,
+                                                       std::optional<QString> answer) {
   if (!answer) {
     auto reopening = _openDeck(std::move(deck));
     co_await reopening;
@@ -216,11 +306,9 @@ QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetai
     _showDashboardError(QStringLiteral("This card is missing its source highlight."));
     co_return;
   }
-  const std::optional<QString> labelId =
-      *answer == QLatin1String(practice_management::kNoReviewLabel) ? std::nullopt : answer;
   std::optional<DeckDetail> again;
   try {
-    auto updating = m_tasks.guarded(m_highlightService.updateLabel(*card.highlightId, labelId));
+    auto updating = m_tasks.guarded(sendChosenLabel(m_highlightService, card.highlightId, answer));
     co_await updating;
     std::vector<QCoro::Task<void>> loads;
     loads.push_back(_loadAllReviews());
@@ -239,19 +327,33 @@ QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetai
 
 QCoro::Task<void> ReviewScreenViewModel::_addCardsToDeck(DeckDetail deck) {
   if (!m_management.chooseCardsToAdd) co_return;
-  auto choosing =
-      m_tasks.guarded(m_management.chooseCardsToAdd(practice_management::addCardCandidates(_allCards(), deck)));
-  const std::optional<QStringList> chosen = co_await choosing;
+  auto adding = TaskScope::afterDialog<std::optional<std::optional<QStringList>>>(
+      m_tasks.alive(),
+      closedEitherWay(m_management.chooseCardsToAdd(practice_management::addCardCandidates(_allCards(), deck))),
+      [this, deck](std::optional<QStringList> chosen) { return addChosenCards(deck, chosen); },
+      [decks = m_deckService, deckId = deck.id](std::optional<QStringList> chosen) {
+        return sendAdditions(decks, deckId, chosen.value_or(QStringList()));
+      });
+  co_await adding;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendAdditions(DeckService decks, QString deckId, QStringList cardIds) {
+  if (cardIds.isEmpty()) co_return;
+  std::vector<QCoro::Task<bool>> additions;
+  additions.reserve(static_cast<std::size_t>(cardIds.size()));
+  for (const QString& cardId : cardIds) additions.push_back(decks.addReview(deckId, cardId));
+  auto adding = whenAll(std::move(additions));
+  co_await adding;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::addChosenCards(DeckDetail deck, std::optional<QStringList> chosen) {
   if (!chosen || chosen->isEmpty()) {
     auto reopening = _openDeck(std::move(deck));
     co_await reopening;
     co_return;
   }
   try {
-    std::vector<QCoro::Task<bool>> additions;
-    additions.reserve(static_cast<std::size_t>(chosen->size()));
-    for (const QString& cardId : *chosen) additions.push_back(m_deckService.addReview(deck.id, cardId));
-    auto adding = m_tasks.guarded(whenAll(std::move(additions)));
+    auto adding = m_tasks.guarded(sendAdditions(m_deckService, deck.id, *chosen));
     co_await adding;
   } catch (const std::exception& e) {
     _showDashboardError(QStringLiteral("Could not add cards: ") + exceptionText(e));

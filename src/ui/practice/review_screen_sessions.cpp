@@ -74,13 +74,27 @@ QCoro::Task<void> ReviewScreenViewModel::_openDeck(DeckDetail deck) {
   }
   // A session may have started while the deck was fetched.
   if (!m_seams.showDeckDialog || isSessionActive()) co_return;
-  auto dialog = m_tasks.guarded(m_seams.showDeckDialog(*fresh));
-  const std::optional<DeckDialogChoice> choice = co_await dialog;
-  // The dialog has closed: what the choice leads to may open a deck again.
-  turn->finish();
-  if (!choice) co_return;
-  auto following = followDeckChoice(std::move(*fresh), *choice);
+  // The dialog answers once it has faded out: a card removed from the deck
+  // there is removed also when the page closed meanwhile. `turn` lives in
+  // this frame, which waits for the answer.
+  auto following = TaskScope::afterDialog<std::optional<DeckDialogChoice>>(
+      m_tasks.alive(), m_seams.showDeckDialog(*fresh),
+      [this, &turn, deck = *fresh](DeckDialogChoice choice) {
+        // The dialog has closed: what the choice leads to may open a deck again.
+        turn->finish();
+        return followDeckChoice(deck, std::move(choice));
+      },
+      [decks = m_deckService, deckId = fresh->id](DeckDialogChoice choice) {
+        const bool removal = choice.kind == DeckDialogChoice::Kind::cardAction &&
+                             choice.action == QLatin1String("remove") && choice.card;
+        return removal ? sendRemoval(decks, deckId, choice.card->id) : nothingToDo();
+      });
   co_await following;
+}
+
+QCoro::Task<void> ReviewScreenViewModel::sendRemoval(DeckService decks, QString deckId, QString cardId) {
+  auto removing = decks.removeReview(std::move(deckId), std::move(cardId));
+  co_await removing;
 }
 
 QCoro::Task<void> ReviewScreenViewModel::followDeckChoice(DeckDetail deck, DeckDialogChoice choice) {
@@ -116,7 +130,7 @@ QCoro::Task<void> ReviewScreenViewModel::followDeckChoice(DeckDetail deck, DeckD
 QCoro::Task<void> ReviewScreenViewModel::removeDirectConnection(DeckDetail deck, ReviewCard card) {
   std::optional<DeckDetail> again;
   try {
-    auto removing = m_tasks.guarded(m_deckService.removeReview(deck.id, card.id));
+    auto removing = m_tasks.guarded(sendRemoval(m_deckService, deck.id, card.id));
     co_await removing;
     auto reloading = m_tasks.guarded(_loadDecks());
     co_await reloading;

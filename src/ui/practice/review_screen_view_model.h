@@ -37,6 +37,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <memory>
@@ -147,8 +148,9 @@ class ReviewScreenViewModel final : public QObject {
   QCoro::Task<void> _refreshAfterReviewSession();
 
   // Deck and card changes. Each runs to its end; failures end as notices.
-  // A flashcard change that the service has taken is kept by the service
-  // and the offline state even when the page goes meanwhile.
+  // A change confirmed in its dialog is sent even when the page goes while
+  // the dialog fades out, and a flashcard change that the service has taken
+  // is kept by the offline state too; only what follows needs the page.
   void setManagementSeams(PracticeManagementSeams seams) { m_management = std::move(seams); }
   QCoro::Task<void> _showManualCardEditor(std::optional<ReviewCard> card = std::nullopt,
                                           std::optional<DeckDetail> deck = std::nullopt);
@@ -214,6 +216,41 @@ class ReviewScreenViewModel final : public QObject {
   QCoro::Task<void> followDeckChoice(DeckDetail deck, DeckDialogChoice choice);
   QCoro::Task<void> removeDirectConnection(DeckDetail deck, ReviewCard card);
   void toast(const PracticeToast& shown) const;
+
+  // The writes of the deck and flashcard changes, on copies of the services:
+  // they touch nothing of the page, so that a change once confirmed is sent
+  // whole. The ..Alone ones are for a page gone while the dialog closed.
+  struct SavedCard {
+    ReviewCard card;     // as the service holds it
+    bool stored = true;  // the offline state holds it too
+  };
+  // The service first, then the offline state; throws only when the service
+  // refuses.
+  static QCoro::Task<SavedCard> sendManualCard(ReviewService service, ReviewRepository repository, QString userId,
+                                               std::optional<QString> cardId, practice::ManualFlashcardDraft draft);
+  static QCoro::Task<void> sendManualCardAlone(ReviewService service, ReviewRepository repository,
+                                               std::optional<QString> cardId, practice::ManualFlashcardDraft draft);
+  static QCoro::Task<void> sendDeleteManualCard(ReviewService service, ReviewRepository repository, QString userId,
+                                                QString cardId);
+  static QCoro::Task<void> sendDeleteManualCardAlone(ReviewService service, ReviewRepository repository,
+                                                     QString cardId);
+  static QCoro::Task<void> sendDeck(DeckService decks, std::optional<QString> deckId, DeckEditorResult result);
+  static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString deckId);
+  // Nothing without an answer or a highlight.
+  static QCoro::Task<void> sendChosenLabel(HighlightService highlights, std::optional<QString> highlightId,
+                                           std::optional<QString> answer);
+  // A card's direct connection to the deck, from the deck dialog.
+  static QCoro::Task<void> sendRemoval(DeckService decks, QString deckId, QString cardId);
+  // The additions side by side; fails once all have answered.
+  static QCoro::Task<void> sendAdditions(DeckService decks, QString deckId, QStringList cardIds);
+  // The same writes with the page there, then what the page shows of them.
+  QCoro::Task<void> saveManualCard(std::optional<QString> cardId, practice::ManualFlashcardDraft draft);
+  QCoro::Task<void> removeManualCard(QString cardId);
+  // None: closed without a choice, and the deck's dialog opens again.
+  QCoro::Task<void> relabelChosen(ReviewCard card, DeckDetail deck, std::optional<QString> answer);
+  QCoro::Task<void> addChosenCards(DeckDetail deck, std::optional<QStringList> chosen);
+  // `deletedId`: the deck the write deletes, unselected once it is gone.
+  QCoro::Task<void> afterDeckWrite(QCoro::Task<void> write, std::optional<QString> deletedId, QString errorPrefix);
 
   const Clock* m_clock;
   ReviewRepository m_repository;

@@ -55,55 +55,68 @@ QCoro::Task<void> SuggestedCardsViewModel::_runBusy(std::function<QCoro::Task<vo
   Q_EMIT changed();
 }
 
-QCoro::Task<void> SuggestedCardsViewModel::acceptAs(QString id, std::optional<QString> front,
+QCoro::Task<void> SuggestedCardsViewModel::acceptAs(AICardService service, QString id, std::optional<QString> front,
                                                     std::optional<QString> back) {
-  auto accepting = m_service.acceptCard(std::move(id), std::move(front), std::move(back));
+  auto accepting = service.acceptCard(std::move(id), std::move(front), std::move(back));
   co_await accepting;
 }
 
-QCoro::Task<void> SuggestedCardsViewModel::rejectById(QString id) {
-  auto rejecting = m_service.rejectCard(std::move(id));
+QCoro::Task<void> SuggestedCardsViewModel::rejectById(AICardService service, QString id) {
+  auto rejecting = service.rejectCard(std::move(id));
   co_await rejecting;
 }
 
-QCoro::Task<void> SuggestedCardsViewModel::acceptIds(QStringList ids) {
+QCoro::Task<void> SuggestedCardsViewModel::acceptIds(AICardService service, QStringList ids) {
   // The accepted count is not used: the reload shows what is left.
-  auto accepting = m_service.acceptAll(std::move(ids));
+  auto accepting = service.acceptAll(std::move(ids));
   co_await accepting;
 }
 
 QCoro::Task<void> SuggestedCardsViewModel::_accept(AISuggestedCard card) {
-  auto run = _runBusy([this, id = card.id] { return acceptAs(id, std::nullopt, std::nullopt); });
+  auto run = _runBusy([service = m_service, id = card.id] { return acceptAs(service, id, std::nullopt, std::nullopt); });
   co_await run;
 }
 
+// A dialog answers once it has faded out; the view may be gone by then. The
+// change confirmed is sent either way (on a copy of the service); the busy
+// flag and the reload need the view.
+
 QCoro::Task<void> SuggestedCardsViewModel::_editAndAccept(AISuggestedCard card) {
   if (!m_seams.editCard) co_return;
-  auto asking = m_tasks.guarded(m_seams.editCard(card));
-  const std::optional<EditedCardTexts> texts = co_await asking;
-  if (!texts) co_return;
   // The texts go out as typed (the service trims and judges them).
-  auto run = _runBusy([this, id = card.id, texts = *texts] { return acceptAs(id, texts.frontText, texts.backText); });
+  auto accept = [service = m_service, id = card.id](EditedCardTexts texts) {
+    return acceptAs(service, id, texts.frontText, texts.backText);
+  };
+  auto run = TaskScope::afterDialog<std::optional<EditedCardTexts>>(
+      m_tasks.alive(), m_seams.editCard(card),
+      [this, accept](EditedCardTexts texts) { return _runBusy([accept, texts] { return accept(texts); }); },
+      accept);
   co_await run;
 }
 
 QCoro::Task<void> SuggestedCardsViewModel::_reject(AISuggestedCard card) {
   if (!m_seams.confirmReject) co_return;
-  auto asking = m_tasks.guarded(m_seams.confirmReject(card));
-  const bool confirmed = co_await asking;
-  if (!confirmed) co_return;
-  auto run = _runBusy([this, id = card.id] { return rejectById(id); });
+  auto reject = [service = m_service, id = card.id](bool) { return rejectById(service, id); };
+  auto run = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), m_seams.confirmReject(card),
+      [this, reject](bool yes) { return _runBusy([reject, yes] { return reject(yes); }); }, reject);
   co_await run;
 }
 
 QCoro::Task<void> SuggestedCardsViewModel::_acceptAll() {
   if (m_cards.isEmpty() || !m_seams.confirmAcceptAll) co_return;
-  auto asking = m_tasks.guarded(m_seams.confirmAcceptAll(static_cast<int>(m_cards.size())));
-  const bool confirmed = co_await asking;
-  if (!confirmed) co_return;
-  QStringList ids;
-  for (const AISuggestedCard& card : std::as_const(m_cards)) ids << card.id;
-  auto run = _runBusy([this, ids] { return acceptIds(ids); });
+  QStringList shown;
+  for (const AISuggestedCard& card : std::as_const(m_cards)) shown << card.id;
+  // The suggestions as they stand when the dialog closed (as they stood when
+  // it opened, once the view is gone).
+  auto run = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), m_seams.confirmAcceptAll(static_cast<int>(m_cards.size())),
+      [this](bool) {
+        QStringList ids;
+        for (const AISuggestedCard& card : std::as_const(m_cards)) ids << card.id;
+        return _runBusy([service = m_service, ids] { return acceptIds(service, ids); });
+      },
+      [service = m_service, shown](bool) { return acceptIds(service, shown); });
   co_await run;
 }
 

@@ -7,7 +7,8 @@
 // goes to the caller's callback. The three dialogs and the links dialog are
 // reached through SuggestedCardsSeams; notices go out through
 // noticeRequested(). Results that arrive after the model is gone change
-// nothing.
+// nothing; a change confirmed in a dialog is still sent when the view closes
+// while the dialog fades out.
 
 #include "core/ai_cards/ai_card_service.h"
 #include "core/ai_cards/ai_suggested_card.h"
@@ -82,9 +83,12 @@ class SuggestedCardsViewModel final : public QObject {
   void noticeRequested(const QString& message);
 
  private:
-  QCoro::Task<void> acceptAs(QString id, std::optional<QString> front, std::optional<QString> back);
-  QCoro::Task<void> rejectById(QString id);
-  QCoro::Task<void> acceptIds(QStringList ids);
+  // The changes, on copies of the service: they touch nothing of the view,
+  // so that one confirmed runs to its end when the view closes.
+  static QCoro::Task<void> acceptAs(AICardService service, QString id, std::optional<QString> front,
+                                    std::optional<QString> back);
+  static QCoro::Task<void> rejectById(AICardService service, QString id);
+  static QCoro::Task<void> acceptIds(AICardService service, QStringList ids);
 
   std::function<void(int)> m_onCountChanged;
   SuggestedCardsSeams m_seams;

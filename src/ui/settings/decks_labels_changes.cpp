@@ -73,18 +73,27 @@ template <typename Answer>
 QCoro::Task<void> LabelSettingsViewModel::afterDialog(
     LabelSettingsViewModel* self, TaskScope::Alive alive, QCoro::Task<std::optional<Answer>> dialog,
     std::function<std::optional<ChangeAction>(Answer)> change, QString errorPrefix, QString successMessage) {
-  const std::optional<Answer> answer = co_await dialog;
-  if (!answer) co_return;
-  std::optional<ChangeAction> action = change(*answer);
+  auto next = TaskScope::afterDialog<std::optional<Answer>>(
+      std::move(alive), std::move(dialog),
+      [self, change, errorPrefix, successMessage](Answer answer) {
+        return self->runChange(change(std::move(answer)), errorPrefix, successMessage);
+      },
+      [change](Answer answer) { return runChangeAlone(change(std::move(answer))); });
+  co_await next;
+}
+
+QCoro::Task<void> LabelSettingsViewModel::runChange(std::optional<ChangeAction> action, QString errorPrefix,
+                                                    QString successMessage) {
   if (!action) co_return;
-  if (!alive) {
-    // Back pressed while the dialog faded out: the change the user
-    // confirmed still goes out; nothing is reloaded or told.
-    auto run = (*action)(std::make_shared<int>(0));
-    co_await run;
-    co_return;
-  }
-  auto run = self->_runMutation(std::move(*action), std::move(errorPrefix), std::move(successMessage));
+  auto run = _runMutation(std::move(*action), std::move(errorPrefix), std::move(successMessage));
+  co_await run;
+}
+
+QCoro::Task<void> LabelSettingsViewModel::runChangeAlone(std::optional<ChangeAction> action) {
+  // Back pressed while the dialog faded out: the change the user confirmed
+  // still goes out; nothing is reloaded or told.
+  if (!action) co_return;
+  auto run = (*action)(std::make_shared<int>(0));
   co_await run;
 }
 

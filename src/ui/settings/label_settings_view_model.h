@@ -215,16 +215,20 @@ class LabelSettingsViewModel final : public QObject {
   void takeLanguagesFromUser();
   void holdSyncPlan(std::optional<WorkspaceSyncResult> plan);
   void notify(const QString& text, SettingsNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
-  // Awaits a dialog, then runs the change its answer confirms (none: no
-  // change) through _runMutation. The answer comes once the dialog has faded
-  // out: when the screen closed meanwhile (Back pressed at once), the calls
-  // of the change the user confirmed still go out, and nothing follows them.
-  // `self` is used only while `alive`.
+  // Awaits a dialog through TaskScope::afterDialog, then runs the change its
+  // answer confirms (none: no change) through _runMutation. The answer comes
+  // once the dialog has faded out: when the screen closed meanwhile (Back
+  // pressed at once), the calls of the change the user confirmed still go
+  // out, and nothing follows them. `self` is used only while `alive`.
   template <typename Answer>
   static QCoro::Task<void> afterDialog(LabelSettingsViewModel* self, TaskScope::Alive alive,
                                        QCoro::Task<std::optional<Answer>> dialog,
                                        std::function<std::optional<ChangeAction>(Answer)> change,
                                        QString errorPrefix, QString successMessage);
+  // The change an answer asks for (none: no change), with the screen there
+  // or without it.
+  QCoro::Task<void> runChange(std::optional<ChangeAction> action, QString errorPrefix, QString successMessage);
+  static QCoro::Task<void> runChangeAlone(std::optional<ChangeAction> action);
   // The typed-name confirmation of a deletion, then the deletion.
   QCoro::Task<void> confirmDeletion(QString message, QString name, ChangeAction deletion, QString errorPrefix,
                                     QString successMessage);

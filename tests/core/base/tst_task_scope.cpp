@@ -1,6 +1,7 @@
 // TaskScope: the failures of unawaited tasks reach the log, a task whose
-// owner is gone stops at its next guarded step, and an older load never
-// overwrites a newer one.
+// owner is gone stops at its next guarded step, an older load never
+// overwrites a newer one, and a dialog's answer reaches what needs no owner
+// once the owner is gone.
 #include "core/base/async.h"
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -21,6 +23,17 @@ QCoro::Task<int> valueAfter(int value, int ms) {
 QCoro::Task<int> failAfter(int ms) {
   co_await delay(std::chrono::milliseconds(ms));
   throw FormatError(QStringLiteral("refused"));
+}
+
+template <typename T>
+QCoro::Task<T> answerAfter(T answer, int ms) {
+  co_await delay(std::chrono::milliseconds(ms));
+  co_return answer;
+}
+
+QCoro::Task<void> record(QStringList* lines, QString line) {
+  lines->append(line);
+  co_return;
 }
 
 // Counts the coroutine frames that ended, so a test can wait until a
@@ -42,6 +55,13 @@ class Owner final {
   bool pressing() const { return m_presses.busy(); }
   void startFailingStep(int ms, int* ended) { m_tasks.launch(failingStep(ms, ended)); }
   void startFailing(int ms, bool standard) { m_tasks.launch(fail(ms, standard), QStringLiteral("Saving")); }
+  // A dialog answering after `ms`: a value (none: dismissed) or a yes/no.
+  void startDialog(std::optional<int> answer, int ms, QStringList* alone, int* ended) {
+    m_tasks.launch(afterDialog<std::optional<int>>(answerAfter(answer, ms), alone, ended));
+  }
+  void startConfirm(bool answer, int ms, QStringList* alone, int* ended) {
+    m_tasks.launch(afterDialog<bool>(answerAfter(answer, ms), alone, ended));
+  }
 
  private:
   QCoro::Task<void> work(int ms, int* ended) {
@@ -83,6 +103,18 @@ class Owner final {
     auto step = TaskScope::latest(current, valueAfter(value, ms));
     const int loaded = co_await step;
     m_seen->append(QStringLiteral("load %1").arg(loaded));
+  }
+  // What the answer asks for goes to the owner, or to `alone` once the
+  // owner is gone.
+  template <typename Answer>
+  QCoro::Task<void> afterDialog(QCoro::Task<Answer> dialog, QStringList* alone, int* ended) {
+    FrameEnd end{ended};
+    using Value = typename async_detail::DialogAnswer<Answer>::Value;
+    auto next = TaskScope::afterDialog<Answer>(
+        m_tasks.alive(), std::move(dialog),
+        [this](Value value) { return record(m_seen, QStringLiteral("owner %1").arg(value)); },
+        [alone](Value value) { return record(alone, QStringLiteral("alone %1").arg(value)); });
+    co_await next;
   }
   static QCoro::Task<void> fail(int ms, bool standard) {
     co_await delay(std::chrono::milliseconds(ms));
@@ -198,6 +230,43 @@ class TestTaskScope : public QObject {
       QVERIFY(gate.tryStart().has_value());
     }
     QVERIFY(!gate.busy());
+  }
+
+  // A dialog's answer comes after its owner may have gone: one that asks
+  // for nothing reaches nobody; one that asks for something reaches the
+  // owner, or the part that needs no owner once the owner is gone.
+  void aDialogsAnswerOutlivesItsOwner_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("ownerGone");
+    QTest::addColumn<QStringList>("seen");
+    QTest::addColumn<QStringList>("alone");
+    QTest::newRow("dismissed") << "none" << false << QStringList() << QStringList();
+    QTest::newRow("dismissed, owner gone") << "none" << true << QStringList() << QStringList();
+    QTest::newRow("no, owner gone") << "no" << true << QStringList() << QStringList();
+    QTest::newRow("value") << "7" << false << QStringList{"owner 7"} << QStringList();
+    QTest::newRow("value, owner gone") << "7" << true << QStringList() << QStringList{"alone 7"};
+    QTest::newRow("yes") << "yes" << false << QStringList{"owner 1"} << QStringList();
+    QTest::newRow("yes, owner gone") << "yes" << true << QStringList() << QStringList{"alone 1"};
+  }
+  void aDialogsAnswerOutlivesItsOwner() {
+    QFETCH(QString, answer);
+    QFETCH(bool, ownerGone);
+    QFETCH(QStringList, seen);
+    QFETCH(QStringList, alone);
+    QStringList ownerSeen;
+    QStringList aloneSeen;
+    int ended = 0;
+    auto owner = std::make_unique<Owner>(&ownerSeen);
+    if (answer == "yes" || answer == "no") {
+      owner->startConfirm(answer == "yes", 20, &aloneSeen, &ended);
+    } else {
+      owner->startDialog(answer == "none" ? std::nullopt : std::optional<int>(answer.toInt()), 20, &aloneSeen,
+                         &ended);
+    }
+    if (ownerGone) owner.reset();
+    QTRY_COMPARE(ended, 1);
+    QCOMPARE(ownerSeen, seen);
+    QCOMPARE(aloneSeen, alone);
   }
 
   void loadTokenTellsWhetherItIsTheLatest() {

@@ -5,6 +5,7 @@
 #include "core/auth/auth_provider.h"
 #include "library_state.h"
 #include "support/core/await.h"
+#include "support/core/held_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "ui/admin/admin_screen_view_model.h"
@@ -26,10 +27,10 @@ struct Fixture {
     AuthProvider::resetForTesting();
     awaitTask(AuthProvider::instance().loadUser());
     vm = std::make_unique<AdminScreenViewModel>(AdminScreenSeams{
-        .askForRejectionReason = [this] { return answerReason(reason); },
+        .askForRejectionReason = [this] { return holdAnswers ? held.after(reason) : answerReason(reason); },
         .askForQuota = [this](AdminUserQuota account) {
           quotaAskedFor << account.userId;
-          return answerQuota(quota);
+          return holdAnswers ? held.after(quota) : answerQuota(quota);
         },
         .afterFrame = [this](std::function<void()> step) { frames.push_back(std::move(step)); },
         .replaceLocation = [this](QString location) { replaced << location; },
@@ -63,6 +64,9 @@ struct Fixture {
   std::unique_ptr<TestEnv> env;
   std::optional<QString> reason;
   std::optional<qint64> quota;
+  // The reason and quota dialogs answer only when `held` lets them go.
+  bool holdAnswers = false;
+  HeldAnswers held;
   QStringList quotaAskedFor;
   std::vector<std::function<void()>> frames;
   QStringList replaced;
@@ -293,6 +297,64 @@ class TestAdminViewModel : public QObject {
     QCOMPARE(f.sent(), (QStringList{QStringLiteral("PUT /api/v1/admin/users/user_demo/video-quota"),
                                     QStringLiteral("GET /api/v1/admin/users")}));
     QCOMPARE(f.env->service().module<dev::LibraryState>().quotaOf("user_demo"), std::int64_t(2147483648));
+  }
+
+  // The console closed at once after the dialog's yes, while the dialog
+  // fades out (its answer comes only then): the decision is still sent and
+  // kept; no reload and no notice follow it.
+  void aConfirmedChangeOutlivesTheConsoleClosingDuringTheFade_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("video rejected") << "video"
+                                    << R"(PUT /api/v1/admin/moderation/videos/{id}/reject {"reason":"Blurry"})";
+    QTest::newRow("application rejected") << "application"
+                                          << R"(PUT /api/v1/admin/teacher-applications/{id}/reject {"reason":"Blurry"})";
+    QTest::newRow("quota") << "quota"
+                           << R"(PUT /api/v1/admin/users/{id}/video-quota {"quota_bytes":2147483648})";
+  }
+  void aConfirmedChangeOutlivesTheConsoleClosingDuringTheFade() {
+    QFETCH(QString, change);
+    QFETCH(QString, sent);
+    Fixture f;
+    f.vm->guard();
+    QVERIFY(f.settled());
+    f.reason = QStringLiteral("Blurry");
+    f.quota = 2147483648;
+    f.holdAnswers = true;
+    f.env->service().clearRequests();
+    QString id;
+    if (change == "video") {
+      const Video video = f.vm->moderation().data.videos.first();
+      id = video.id;
+      f.vm->moderateVideo(video, false);
+    } else if (change == "application") {
+      const TeacherApplication application = f.vm->applications().data.first();
+      id = application.userId;
+      f.vm->reviewApplication(application, false);
+    } else {
+      AdminUserQuota demo;
+      for (const AdminUserQuota& u : f.vm->users().data)
+        if (u.userId == QLatin1String("user_demo")) demo = u;
+      id = demo.userId;
+      f.vm->editQuota(demo);
+    }
+    QTRY_COMPARE(f.held.waiting, 1);
+    f.vm.reset();
+    f.held.release();
+
+    sent.replace(QStringLiteral("{id}"), id);
+    QTRY_COMPARE(f.env->service().requests().size(), size_t(1));
+    const auto requests = f.env->service().requests();
+    const auto& request = requests.front();
+    QCOMPARE(QString::fromStdString(request.method + " " + request.path) + u' ' + bodyText(request), sent);
+    if (change == "application") {
+      QVERIFY(f.env->service().findUserById(id.toStdString())->profile["teacher_application_rejection_reason"] ==
+              "Blurry");
+    }
+    if (change == "quota") {
+      QCOMPARE(f.env->service().module<dev::LibraryState>().quotaOf("user_demo"), std::int64_t(2147483648));
+    }
+    QVERIFY(f.notices->isEmpty());
   }
 
   void overlappingLoads_data() {

@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "ai_card_state.h"
 #include "support/core/await.h"
+#include "support/core/held_answers.h"
 #include "support/core/log_capture.h"
 #include "support/core/platform_fakes.h"
 #include "support/core/test_env.h"
@@ -51,6 +52,14 @@ struct Fixture {
       if (link.id == id.toStdString()) return link.secret;
     }
     return {};
+  }
+
+  bool revoked(const QString& id) {
+    auto guard = env->service().lock();
+    for (const auto& link : env->service().module<dev::AiCardState>().links) {
+      if (link.id == id.toStdString()) return link.revokedAt.has_value();
+    }
+    return false;
   }
 
   std::unique_ptr<TestEnv> env;
@@ -289,6 +298,24 @@ class TestMcpTokenDialogModel : public QObject {
     QVERIFY(!model->isLoading());
     QVERIFY(!model->isCreating());
     QVERIFY(!model->errorText());
+  }
+
+  // The links dialog closed at once after "Disconnect", while the alert
+  // fades out (its answer comes only then): the link is still revoked; no
+  // reload follows.
+  void aDisconnectionOutlivesTheDialogClosingDuringTheFade() {
+    Fixture f;
+    HeldAnswers held;
+    auto model = f.open([&held](MCPLinkToken) { return held.after(true); });
+    const MCPLinkToken link = model->links().at(0);
+    f.env->service().clearRequests();
+    model->launch(model->_revoke(link), QStringLiteral("revoke"));
+    QTRY_COMPARE(held.waiting, 1);
+    model.reset();
+    held.release();
+    QTRY_COMPARE(f.calls(), QStringList{"DELETE /mcp/tokens/" + link.id});
+    QTRY_VERIFY(f.revoked(link.id));
+    QCOMPARE(f.calls(), QStringList{"DELETE /mcp/tokens/" + link.id});
   }
 
   // A load that answers after the dialog closed changes nothing.

@@ -8,8 +8,10 @@
 #include "core/auth/user.h"
 #include "core/decks/deck_service.h"
 #include "core/review/review_repository.h"
+#include "deck_state.h"
 #include "review_state.h"
 #include "support/core/await.h"
+#include "support/core/held_answers.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
 #include "ui/practice/review_screen_view_model.h"
@@ -55,31 +57,31 @@ struct Fixture {
       DialogCall call{std::move(card), {}, std::move(labels), std::move(deckToTick)};
       for (const DeckDetail& deck : decks) call.deckIds << deck.id;
       dialogCalls << call;
-      return answerNow(draft);
+      return holdAnswers ? held.after(draft) : answerNow(draft);
     };
     seams.confirm = [this](PracticeConfirm ask) -> QCoro::Task<bool> {
       confirms << ask;
-      return answerNow(confirmAnswer);
+      return holdAnswers ? held.after(confirmAnswer) : answerNow(confirmAnswer);
     };
     seams.showDeckEditor = [this](std::optional<DeckDetail> deck,
                                   Json labels) -> QCoro::Task<std::optional<DeckEditorResult>> {
       editorCalls << (deck ? deck->id : QString());
       editorLabels = std::move(labels);
-      return answerNow(deckResult);
+      return holdAnswers ? held.after(deckResult) : answerNow(deckResult);
     };
     seams.choose = [this](PracticeChoice choice) -> QCoro::Task<std::optional<QString>> {
       choices << choice;
-      return answerNow(chosen);
+      return holdAnswers ? held.after(chosen) : answerNow(chosen);
     };
     seams.chooseCardsToAdd = [this](QList<AddCardCandidate> offered) -> QCoro::Task<std::optional<QStringList>> {
       candidates = std::move(offered);
-      return answerNow(cardsToAdd);
+      return holdAnswers ? held.after(cardsToAdd) : answerNow(cardsToAdd);
     };
     vm->setManagementSeams(std::move(seams));
     ReviewSessionSeams session;
     session.showDeckDialog = [this](DeckDetail shown) -> QCoro::Task<std::optional<DeckDialogChoice>> {
       deckDialogs << shown;
-      return answerNow(std::optional<DeckDialogChoice>());
+      return holdAnswers ? held.after(deckChoice) : answerNow(deckChoice);
     };
     vm->setSessionSeams(std::move(session));
     QObject::connect(vm.get(), &ReviewScreenViewModel::noticeRequested,
@@ -150,6 +152,22 @@ struct Fixture {
     const ReviewRepository repository;
     return awaitTask(repository.getCachedCards(userId)).get();
   }
+  bool serviceHasDeck(const std::string& name) {
+    auto guard = env->service().lock();
+    return env->service().module<dev::DeckState>().findByName(env->userId(), name) != nullptr;
+  }
+  bool serviceDeckHolds(const std::string& name, const QStringList& reviewIds) {
+    auto guard = env->service().lock();
+    const auto* deck = env->service().module<dev::DeckState>().findByName(env->userId(), name);
+    return deck && std::all_of(reviewIds.begin(), reviewIds.end(), [&](const QString& id) {
+             return std::count(deck->directReviewIds.begin(), deck->directReviewIds.end(), id.toStdString()) == 1;
+           });
+  }
+  QStringList cachedFronts() {
+    QStringList fronts;
+    for (const ReviewCard& card : cached()) fronts << card.frontText;
+    return fronts;
+  }
   int serviceCardsWithFront(const std::string& front) {
     auto guard = env->service().lock();
     const auto& cards = env->service().module<dev::ReviewState>().cards(env->userId());
@@ -163,6 +181,9 @@ struct Fixture {
   std::unique_ptr<ReviewScreenViewModel> vm;
   std::optional<ManualFlashcardDraft> draft;
   bool confirmAnswer = true;
+  // The dialogs of the changes answer only when `held` lets them go.
+  bool holdAnswers = false;
+  HeldAnswers held;
   QList<DialogCall> dialogCalls;
   QList<PracticeConfirm> confirms;
   QStringList notices;
@@ -175,6 +196,7 @@ struct Fixture {
   std::optional<QStringList> cardsToAdd;
   QList<AddCardCandidate> candidates;
   QList<DeckDetail> deckDialogs;
+  std::optional<DeckDialogChoice> deckChoice;  // none: the deck dialog closed without one
 };
 
 ManualFlashcardDraft newDraft(QStringList deckIds = {}) {
@@ -333,6 +355,63 @@ class TestPracticeManagement : public QObject {
                          [](const ReviewCard& c) { return c.frontText == QStringLiteral("What does 'linger' mean?"); });
     }));
     QCOMPARE(f.serviceCardsWithFront("What does 'linger' mean?"), 1);
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // The page closed at once after the dialog's yes, while the dialog fades
+  // out (its answer comes only then): the change the learner confirmed is
+  // still sent and kept; no reload and no notice follow it.
+  void aConfirmedChangeOutlivesThePageClosingDuringTheFade_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("request");  // method and path pattern
+    QTest::newRow("new flashcard") << "new flashcard"
+                                   << "POST /reviews/manual";
+    QTest::newRow("edited flashcard") << "edited flashcard"
+                                      << "PATCH /reviews/.*";
+    QTest::newRow("deleted flashcard") << "deleted flashcard"
+                                       << "DELETE /reviews/.*";
+    QTest::newRow("new deck") << "new deck"
+                              << "POST /decks";
+    QTest::newRow("edited deck") << "edited deck"
+                                 << "PATCH /decks/.*";
+    QTest::newRow("deleted deck") << "deleted deck"
+                                  << "DELETE /decks/.*";
+  }
+  void aConfirmedChangeOutlivesThePageClosingDuringTheFade() {
+    QFETCH(QString, change);
+    QFETCH(QString, request);
+    Fixture f;
+    f.holdAnswers = true;
+    const ReviewCard manual = f.card(QString::fromLatin1(kManualFront));
+    const DeckDetail travel = f.deck(QStringLiteral("Travel phrases"));
+    f.draft = ManualFlashcardDraft{QStringLiteral("Thank you, in Persian?"), QStringLiteral("merci"), std::nullopt, {}};
+    f.deckResult = DeckEditorResult{QStringLiteral("Trips"), QString(), {}};
+    if (change == "new flashcard") f.vm->launch(f.vm->_showManualCardEditor(), QStringLiteral("create"));
+    if (change == "edited flashcard") f.vm->launch(f.vm->_showManualCardEditor(manual), QStringLiteral("edit"));
+    if (change == "deleted flashcard") f.vm->launch(f.vm->_deleteManualCard(manual), QStringLiteral("delete"));
+    if (change == "new deck") f.vm->launch(f.vm->_showDeckEditor(), QStringLiteral("create deck"));
+    if (change == "edited deck") f.vm->launch(f.vm->_showDeckEditor(travel), QStringLiteral("edit deck"));
+    if (change == "deleted deck") f.vm->launch(f.vm->_deleteDeck(travel), QStringLiteral("delete deck"));
+    QTRY_COMPARE(f.held.waiting, 1);
+    f.vm.reset();
+    f.held.release();
+
+    const QStringList sent = request.split(QLatin1Char(' '));
+    QTRY_COMPARE(f.count(sent[0].toStdString(), sent[1].toStdString()), 1);
+    if (change.endsWith("flashcard")) {
+      const bool deleted = change == "deleted flashcard";
+      const bool oldFrontStays = change == "new flashcard";
+      QTRY_COMPARE(f.serviceCardsWithFront("Thank you, in Persian?"), deleted ? 0 : 1);
+      QCOMPARE(f.serviceCardsWithFront(kManualFront), oldFrontStays ? 1 : 0);
+      // The offline state follows the service.
+      QTRY_COMPARE(f.cachedFronts().contains(QStringLiteral("Thank you, in Persian?")), !deleted);
+      QCOMPARE(f.cachedFronts().contains(QString::fromLatin1(kManualFront)), oldFrontStays);
+    } else {
+      QTRY_COMPARE(f.serviceHasDeck("Trips"), change != "deleted deck");
+      QTRY_COMPARE(f.serviceHasDeck("Travel phrases"), change == "new deck");
+    }
+    QCOMPARE(f.count("GET", "/decks"), 0);
+    QCOMPARE(f.count("GET", "/reviews/all"), 0);
     QVERIFY(f.notices.isEmpty());
   }
 
@@ -615,6 +694,73 @@ class TestPracticeManagement : public QObject {
   // Yes: every chosen card added at once, the decks reloaded, the deck's
   // dialog again with the fresh deck. One refusal among three: the notice,
   // the decks reloaded (the others stay added), no dialog.
+  // The same from the deck dialog's label choice and "Add practice cards":
+  // the page closed while the choice fades out, the change is still sent;
+  // the deck dialog does not open again.
+  void aChoiceMadeJustBeforeThePageClosesIsSent_data() {
+    QTest::addColumn<bool>("relabel");
+    QTest::newRow("label changed") << true;
+    QTest::newRow("cards added") << false;
+  }
+  void aChoiceMadeJustBeforeThePageClosesIsSent() {
+    QFETCH(bool, relabel);
+    Fixture f;
+    f.holdAnswers = true;
+    const ReviewCard word = f.card(QStringLiteral("serendipity"));
+    const DeckDetail deck = f.deck(QStringLiteral("Travel phrases"));
+    const QStringList ids{word.id, f.card(QStringLiteral("thorough")).id};
+    f.chosen = QString::fromLatin1(practice_management::kNoReviewLabel);
+    f.cardsToAdd = ids;
+    if (relabel) {
+      f.vm->launch(f.vm->_relabelCard(word, deck), QStringLiteral("change label"));
+    } else {
+      f.vm->launch(f.vm->_addCardsToDeck(deck), QStringLiteral("manage cards"));
+    }
+    QTRY_COMPARE(f.held.waiting, 1);
+    f.vm.reset();
+    f.held.release();
+
+    if (relabel) {
+      const std::string path = "/highlights/" + word.highlightId->toStdString();
+      QTRY_COMPARE(f.count("PATCH", path), 1);
+      QVERIFY(f.lastBody("PATCH", path) == (dev::Json{{"label_id", nullptr}}));
+    } else {
+      const std::string base = "/decks/" + deck.id.toStdString() + "/reviews/";
+      for (const QString& id : ids) QTRY_COMPARE(f.count("POST", base + id.toStdString()), 1);
+      QTRY_VERIFY(f.serviceDeckHolds(deck.name.toStdString(), ids));
+    }
+    QCOMPARE(f.count("GET", "/decks.*"), 0);
+    QCOMPARE(f.count("GET", "/reviews/all"), 0);
+    QVERIFY(f.deckDialogs.isEmpty());
+    QVERIFY(f.notices.isEmpty());
+  }
+
+  // A card removed from its deck in the deck dialog just before the page
+  // closes is still removed; the dialog does not open again.
+  void aRemovalChosenJustBeforeThePageClosesIsSent() {
+    Fixture f;
+    const DeckDetail deck = f.deck(QStringLiteral("Travel phrases"));
+    const ReviewCard card = f.card(QString::fromLatin1(kManualFront));
+    if (!f.serviceDeckHolds(deck.name.toStdString(), {card.id})) {
+      QVERIFY(awaitTask(DeckService().addReview(deck.id, card.id)).ok());
+    }
+    QVERIFY(f.serviceDeckHolds(deck.name.toStdString(), {card.id}));
+    f.env->service().clearRequests();
+    f.holdAnswers = true;
+    f.deckChoice = DeckDialogChoice{DeckDialogChoice::Kind::cardAction, QStringLiteral("remove"), card};
+    f.vm->launch(f.vm->_openDeck(deck), QStringLiteral("open deck"));
+    QTRY_COMPARE(f.held.waiting, 1);
+    f.vm.reset();
+    f.held.release();
+
+    const std::string path = "/decks/" + deck.id.toStdString() + "/reviews/" + card.id.toStdString();
+    QTRY_COMPARE(f.count("DELETE", path), 1);
+    QTRY_VERIFY(!f.serviceDeckHolds(deck.name.toStdString(), {card.id}));
+    QCOMPARE(f.deckDialogs.size(), 1);
+    QCOMPARE(f.count("GET", "/decks"), 0);
+    QVERIFY(f.notices.isEmpty());
+  }
+
   void addingCardsToADeck_data() {
     QTest::addColumn<bool>("secondFails");
     QTest::newRow("all added") << false;

@@ -5,6 +5,7 @@
 #include "core/base/json.h"
 #include "core/net/api_client.h"
 #include "support/core/await.h"
+#include "support/core/held_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "ui/practice/suggested_cards_view_model.h"
@@ -30,15 +31,15 @@ struct Fixture {
     SuggestedCardsSeams seams;
     seams.editCard = [this](AISuggestedCard card) {
       asked << "edit " + card.frontText;
-      return edited(editAnswer);
+      return holdAnswers ? held.after(editAnswer) : edited(editAnswer);
     };
     seams.confirmReject = [this](AISuggestedCard card) {
       asked << "reject " + card.frontText;
-      return answer(confirm);
+      return holdAnswers ? held.after(confirm) : answer(confirm);
     };
     seams.confirmAcceptAll = [this](int count) {
       asked << "accept all " + QString::number(count);
-      return answer(confirm);
+      return holdAnswers ? held.after(confirm) : answer(confirm);
     };
     seams.openTokenManager = [this] { asked << QStringLiteral("links"); };
     model->setSeams(std::move(seams));
@@ -75,6 +76,9 @@ struct Fixture {
   QStringList notices;
   std::optional<EditedCardTexts> editAnswer;
   bool confirm = true;
+  // The dialogs answer only when `held` lets them go.
+  bool holdAnswers = false;
+  HeldAnswers held;
 };
 
 const QString kList = QStringLiteral("GET /ai-cards?status=pending");
@@ -267,6 +271,44 @@ class TestSuggestedCardsViewModel : public QObject {
     QCOMPARE(f.notices.size(), 1);
     QVERIFY2(f.notices[0].startsWith(QStringLiteral("Action failed: ")) && f.notices[0].contains(QStringLiteral("..")),
              qPrintable(f.notices[0]));
+  }
+
+  // The view closed at once after the dialog's yes, while the dialog fades
+  // out (its answer comes only then): the change is still sent; no reload,
+  // count or notice follows it.
+  void aConfirmedChangeOutlivesTheViewClosingDuringTheFade_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<int>("left");
+    QTest::newRow("edit") << "edit"
+                          << R"(POST /ai-cards/{0}/accept {"front_text":"break it","back_text":"a new back"})" << 3;
+    QTest::newRow("reject") << "reject"
+                            << "POST /ai-cards/{0}/reject" << 3;
+    QTest::newRow("accept all") << "all" << R"(POST /ai-cards/accept-all {"ids":["{0}","{1}","{2}","{3}"]})" << 0;
+  }
+  void aConfirmedChangeOutlivesTheViewClosingDuringTheFade() {
+    QFETCH(QString, change);
+    QFETCH(QString, sent);
+    QFETCH(int, left);
+    Fixture f;
+    auto model = f.open();
+    const QList<AISuggestedCard> cards = model->cards();
+    f.editAnswer = EditedCardTexts{QStringLiteral("break it"), QStringLiteral("a new back")};
+    f.holdAnswers = true;
+    f.env->service().clearRequests();
+    if (change == "edit") model->launch(model->_editAndAccept(cards[0]), QStringLiteral("edit"));
+    if (change == "reject") model->launch(model->_reject(cards[0]), QStringLiteral("reject"));
+    if (change == "all") model->launch(model->_acceptAll(), QStringLiteral("accept all"));
+    QTRY_COMPARE(f.held.waiting, 1);
+    model.reset();
+    f.held.release();
+
+    for (int i = 0; i < cards.size(); ++i) sent.replace(QStringLiteral("{%1}").arg(i), cards[i].id);
+    QTRY_COMPARE(f.calls(), QStringList{sent});
+    QCOMPARE(awaitTask(AICardService().listCards()).get().size(), left);
+    QCOMPARE(f.calls(), (QStringList{sent, kList}));
+    QCOMPARE(f.counts, QList<int>{4});
+    QVERIFY(f.notices.isEmpty());
   }
 
   // After the view is gone an answer neither reloads nor reports a count.
