@@ -347,12 +347,20 @@ class TestAdminViewModel : public QObject {
     const auto requests = f.env->service().requests();
     const auto& request = requests.front();
     QCOMPARE(QString::fromStdString(request.method + " " + request.path) + u' ' + bodyText(request), sent);
+    // The request is recorded as it arrives: its change lands a moment later.
+    dev::DevService& service = f.env->service();
     if (change == "application") {
-      QVERIFY(f.env->service().findUserById(id.toStdString())->profile["teacher_application_rejection_reason"] ==
-              "Blurry");
+      QTRY_VERIFY([&] {
+        auto guard = service.lock();
+        return service.findUserById(id.toStdString())->profile.value("teacher_application_rejection_reason", "") ==
+               "Blurry";
+      }());
     }
     if (change == "quota") {
-      QCOMPARE(f.env->service().module<dev::LibraryState>().quotaOf("user_demo"), std::int64_t(2147483648));
+      QTRY_VERIFY([&] {
+        auto guard = service.lock();
+        return service.module<dev::LibraryState>().quotaOf("user_demo") == std::int64_t(2147483648);
+      }());
     }
     QVERIFY(f.notices->isEmpty());
   }

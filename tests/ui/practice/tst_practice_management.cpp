@@ -402,10 +402,11 @@ class TestPracticeManagement : public QObject {
       const bool deleted = change == "deleted flashcard";
       const bool oldFrontStays = change == "new flashcard";
       QTRY_COMPARE(f.serviceCardsWithFront("Thank you, in Persian?"), deleted ? 0 : 1);
-      QCOMPARE(f.serviceCardsWithFront(kManualFront), oldFrontStays ? 1 : 0);
-      // The offline state follows the service.
+      QTRY_COMPARE(f.serviceCardsWithFront(kManualFront), oldFrontStays ? 1 : 0);
+      // The offline state follows the service, once the write's last step
+      // (after the service's answer) is done.
       QTRY_COMPARE(f.cachedFronts().contains(QStringLiteral("Thank you, in Persian?")), !deleted);
-      QCOMPARE(f.cachedFronts().contains(QString::fromLatin1(kManualFront)), oldFrontStays);
+      QTRY_COMPARE(f.cachedFronts().contains(QString::fromLatin1(kManualFront)), oldFrontStays);
     } else {
       QTRY_COMPARE(f.serviceHasDeck("Trips"), change != "deleted deck");
       QTRY_COMPARE(f.serviceHasDeck("Travel phrases"), change == "new deck");
