@@ -215,8 +215,8 @@ class TestDevServiceLinear : public QObject {
     QStringList got;
     for (const auto& token : dev::TranscriptState::analyse(line.toStdString(), "ctx", mwe)) {
       got << QStringLiteral("%1:%2")
-                 .arg(token.value("head", -1))
-                 .arg(QString::fromStdString(token.value("deprel", "")));
+                 .arg(QString::number(token.value("head", -1)),
+                      QString::fromStdString(token.value("deprel", "")));
     }
     QCOMPARE(got.join(QLatin1Char(' ')), heads);
   }

@@ -221,19 +221,18 @@ class World {
       pending << event.reviewId + (event.correct ? QStringLiteral(" right") : QStringLiteral(" wrong"));
     QStringList setAside;
     for (const ReviewFailedGradeEvent& failed : state.failedEvents)
-      setAside << QStringLiteral("%1 (%2)").arg(failed.reason).arg(failed.statusCode.value_or(0));
+      setAside << QStringLiteral("%1 (%2)").arg(failed.reason, QString::number(failed.statusCode.value_or(0)));
     const std::vector<dev::Json> grades = history();
     return QStringLiteral(
                "store %1: %2 cards, pending %3, set aside %4; service %5: %6 grades [%7], %8 grade "
                "requests")
-               .arg(readable ? QStringLiteral("readable") : QStringLiteral("unreadable or missing"))
-               .arg(state.cards.size())
-               .arg(pending.isEmpty() ? QStringLiteral("none") : pending.join(QLatin1Char(',')),
+               .arg(readable ? QStringLiteral("readable") : QStringLiteral("unreadable or missing"),
+                    QString::number(state.cards.size()),
+                    pending.isEmpty() ? QStringLiteral("none") : pending.join(QLatin1Char(',')),
                     setAside.isEmpty() ? QStringLiteral("none") : setAside.join(QLatin1Char(',')),
-                    m_online ? QStringLiteral("online") : QStringLiteral("offline"))
-               .arg(grades.size())
-               .arg(gradesOf(grades).join(QLatin1Char(',')))
-               .arg(m_env->service().requestsTo("POST", "/api/v1/reviews/.*/grade").size()) +
+                    m_online ? QStringLiteral("online") : QStringLiteral("offline"),
+                    QString::number(grades.size()), gradesOf(grades).join(QLatin1Char(',')),
+                    QString::number(m_env->service().requestsTo("POST", "/api/v1/reviews/.*/grade").size())) +
            (m_failedRun.isEmpty() ? QString() : QStringLiteral("; last failed run: ") + m_failedRun);
   }
 
@@ -458,9 +457,8 @@ class TestPracticeKillRestart : public QObject {
       const bool offline = random.bounded(2) == 0;
       const auto step = [&](const char* what) {
         return QStringLiteral("seed %1 round %2 (%3): %4")
-            .arg(seed)
-            .arg(round)
-            .arg(offline ? QStringLiteral("offline") : QStringLiteral("online"), QLatin1String(what));
+            .arg(QString::number(seed), QString::number(round),
+                 offline ? QStringLiteral("offline") : QStringLiteral("online"), QLatin1String(what));
       };
       world.online();
       world.makeEveryCardDue();
@@ -487,7 +485,7 @@ class TestPracticeKillRestart : public QObject {
       world.online();
       auto back = world.onPractice();
       const QString killed =
-          QStringLiteral("killed after %1 ms; killed run: %2").arg(killAfterMs).arg(sessionSaid);
+          QStringLiteral("killed after %1 ms; killed run: %2").arg(QString::number(killAfterMs), sessionSaid);
       QVERIFY2(back, seen(world, step("restart") + QStringLiteral("; ") + killed).constData());
       QVERIFY2(back->quit(), seen(world, step("quit"), {back.get()}).constData());
       bool readable = false;
