@@ -56,7 +56,8 @@ void ReviewScreenViewModel::_upsertCardInView(const ReviewCard& card, const QSet
 }
 
 void ReviewScreenViewModel::_removeCardFromView(const QString& cardId) {
-  practice::PracticeLists lists = practice::removeCardFromLists({m_cards._allCards(), m_decks}, cardId, now());
+  practice::PracticeLists lists =
+      practice::removeCardFromLists({m_cards._allCards(), m_decks}, cardId, now());
   m_cards._setCards(lists.cards);
   m_decks = std::move(lists.decks);
   Q_EMIT changed();
@@ -72,9 +73,18 @@ QCoro::Task<void> ReviewScreenViewModel::_showManualCardEditor(std::optional<Rev
   if (!m_management.showManualFlashcardDialog) co_return;
   const std::optional<QString> deckToTick = deck ? std::optional<QString>(deck->id) : std::nullopt;
   const std::optional<QString> cardId = card ? std::optional<QString>(card->id) : std::nullopt;
+  // The page's labels may not have arrived yet, or failed with nothing
+  // cached, while the card shows its label from the offline state: the
+  // dialog is given the card's own label too, or an edit that fixes a typo
+  // would clear it and take the card out of the decks that hold it by it.
+  Json labels = m_labels;
+  if (card && card->labelId && !labels.contains(json::toStd(*card->labelId))) {
+    labels[json::toStd(*card->labelId)] =
+        Json{{"header", card->labelHeader ? Json(json::toStd(*card->labelHeader)) : Json(nullptr)}};
+  }
   using Draft = practice::ManualFlashcardDraft;
   auto saving = TaskScope::afterDialog<std::optional<Draft>>(
-      m_tasks.alive(), m_management.showManualFlashcardDialog(card, m_decks, m_labels, deckToTick),
+      m_tasks.alive(), m_management.showManualFlashcardDialog(card, m_decks, std::move(labels), deckToTick),
       [this, cardId](Draft draft) { return saveManualCard(cardId, std::move(draft)); },
       [service = m_service, repository = m_repository, cardId](Draft draft) {
         return sendManualCardAlone(service, repository, cardId, std::move(draft));
@@ -106,13 +116,14 @@ QCoro::Task<ReviewScreenViewModel::SavedCard> ReviewScreenViewModel::sendManualC
   co_return saved;
 }
 
-QCoro::Task<void> ReviewScreenViewModel::sendManualCardAlone(ReviewService service, ReviewRepository repository,
+QCoro::Task<void> ReviewScreenViewModel::sendManualCardAlone(ReviewService service,
+                                                             ReviewRepository repository,
                                                              std::optional<QString> cardId,
                                                              practice::ManualFlashcardDraft draft) {
   const std::optional<QString> userId = signedInUserId();
   if (!userId) co_return;
-  auto sending = sendManualCard(std::move(service), std::move(repository), *userId, std::move(cardId),
-                                std::move(draft));
+  auto sending =
+      sendManualCard(std::move(service), std::move(repository), *userId, std::move(cardId), std::move(draft));
   co_await sending;
 }
 
@@ -154,7 +165,8 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteManualCard(ReviewCard card) {
   if (!card.isManual() || !m_management.confirm) co_return;
   PracticeConfirm ask;
   ask.title = QStringLiteral("Delete flashcard?");
-  ask.text = QLatin1Char('"') + card.frontText + QStringLiteral("\" and its review progress will be permanently deleted.");
+  ask.text = QLatin1Char('"') + card.frontText +
+             QStringLiteral("\" and its review progress will be permanently deleted.");
   ask.confirmLabel = QStringLiteral("Delete");
   ask.confirmKey = QStringLiteral("confirm-delete-manual-card");
   ask.destructive = true;
@@ -166,8 +178,9 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteManualCard(ReviewCard card) {
   co_await deleting;
 }
 
-QCoro::Task<void> ReviewScreenViewModel::sendDeleteManualCard(ReviewService service, ReviewRepository repository,
-                                                              QString userId, QString cardId) {
+QCoro::Task<void> ReviewScreenViewModel::sendDeleteManualCard(ReviewService service,
+                                                              ReviewRepository repository, QString userId,
+                                                              QString cardId) {
   auto deleting = service.deleteManualCard(cardId);
   co_await deleting;
   auto removing = repository.removeCard(userId, cardId);
@@ -175,7 +188,8 @@ QCoro::Task<void> ReviewScreenViewModel::sendDeleteManualCard(ReviewService serv
 }
 
 QCoro::Task<void> ReviewScreenViewModel::sendDeleteManualCardAlone(ReviewService service,
-                                                                   ReviewRepository repository, QString cardId) {
+                                                                   ReviewRepository repository,
+                                                                   QString cardId) {
   const std::optional<QString> userId = signedInUserId();
   if (!userId) co_return;
   auto deleting = sendDeleteManualCard(std::move(service), std::move(repository), *userId, std::move(cardId));
@@ -211,7 +225,9 @@ QCoro::Task<void> ReviewScreenViewModel::_showDeckEditor(std::optional<DeckDetai
         return afterDeckWrite(sendDeck(m_deckService, deckId, std::move(result)), std::nullopt,
                               QStringLiteral("Could not save deck: "));
       },
-      [decks = m_deckService, deckId](DeckEditorResult result) { return sendDeck(decks, deckId, std::move(result)); });
+      [decks = m_deckService, deckId](DeckEditorResult result) {
+        return sendDeck(decks, deckId, std::move(result));
+      });
   co_await saving;
 }
 
@@ -231,7 +247,8 @@ QCoro::Task<void> ReviewScreenViewModel::sendDeleteDeck(DeckService decks, QStri
   co_await deleting;
 }
 
-QCoro::Task<void> ReviewScreenViewModel::afterDeckWrite(QCoro::Task<void> write, std::optional<QString> deletedId,
+QCoro::Task<void> ReviewScreenViewModel::afterDeckWrite(QCoro::Task<void> write,
+                                                        std::optional<QString> deletedId,
                                                         QString errorPrefix) {
   try {
     auto writing = m_tasks.guarded(std::move(write));
@@ -249,14 +266,16 @@ QCoro::Task<void> ReviewScreenViewModel::_deleteDeck(DeckDetail deck) {
   PracticeConfirm ask;
   ask.title = QStringLiteral("Delete ") + deck.name + QLatin1Char('?');
   ask.text = QStringLiteral(
-      "The deck will be removed. Its cards and review progress will stay in your shared practice collection.");
+      "The deck will be removed. Its cards and review progress will stay in your shared practice "
+      "collection.");
   ask.confirmLabel = QStringLiteral("Delete");
   ask.confirmKey = QStringLiteral("confirm-delete-deck");
   ask.destructive = true;
   auto deleting = TaskScope::afterDialog<bool>(
       m_tasks.alive(), m_management.confirm(ask),
       [this, id = deck.id](bool) {
-        return afterDeckWrite(sendDeleteDeck(m_deckService, id), id, QStringLiteral("Could not delete deck: "));
+        return afterDeckWrite(sendDeleteDeck(m_deckService, id), id,
+                              QStringLiteral("Could not delete deck: "));
       },
       [decks = m_deckService, id = deck.id](bool) { return sendDeleteDeck(decks, id); });
   co_await deleting;
@@ -277,7 +296,8 @@ QCoro::Task<std::optional<std::optional<T>>> closedEitherWay(QCoro::Task<std::op
 QCoro::Task<void> ReviewScreenViewModel::_relabelCard(ReviewCard card, DeckDetail deck) {
   if (!m_management.choose) co_return;
   auto relabelling = TaskScope::afterDialog<std::optional<std::optional<QString>>>(
-      m_tasks.alive(), closedEitherWay(m_management.choose(practice_management::relabelChoice(card, m_labels))),
+      m_tasks.alive(),
+      closedEitherWay(m_management.choose(practice_management::relabelChoice(card, m_labels))),
       [this, card, deck](std::optional<QString> answer) { return relabelChosen(card, deck, answer); },
       [highlights = m_highlightService, highlightId = card.highlightId](std::optional<QString> answer) {
         return sendChosenLabel(highlights, highlightId, answer);
@@ -329,7 +349,8 @@ QCoro::Task<void> ReviewScreenViewModel::_addCardsToDeck(DeckDetail deck) {
   if (!m_management.chooseCardsToAdd) co_return;
   auto adding = TaskScope::afterDialog<std::optional<std::optional<QStringList>>>(
       m_tasks.alive(),
-      closedEitherWay(m_management.chooseCardsToAdd(practice_management::addCardCandidates(_allCards(), deck))),
+      closedEitherWay(
+          m_management.chooseCardsToAdd(practice_management::addCardCandidates(_allCards(), deck))),
       [this, deck](std::optional<QStringList> chosen) { return addChosenCards(deck, chosen); },
       [decks = m_deckService, deckId = deck.id](std::optional<QStringList> chosen) {
         return sendAdditions(decks, deckId, chosen.value_or(QStringList()));
@@ -337,7 +358,8 @@ QCoro::Task<void> ReviewScreenViewModel::_addCardsToDeck(DeckDetail deck) {
   co_await adding;
 }
 
-QCoro::Task<void> ReviewScreenViewModel::sendAdditions(DeckService decks, QString deckId, QStringList cardIds) {
+QCoro::Task<void> ReviewScreenViewModel::sendAdditions(DeckService decks, QString deckId,
+                                                       QStringList cardIds) {
   if (cardIds.isEmpty()) co_return;
   std::vector<QCoro::Task<bool>> additions;
   additions.reserve(static_cast<std::size_t>(cardIds.size()));

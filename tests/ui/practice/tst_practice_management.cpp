@@ -7,19 +7,23 @@
 #include "core/auth/auth_provider.h"
 #include "core/auth/user.h"
 #include "core/decks/deck_service.h"
+#include "core/labels/label_service.h"
 #include "core/review/review_repository.h"
+#include "core/review/review_service.h"
 #include "deck_state.h"
 #include "review_state.h"
 #include "support/core/await.h"
 #include "support/core/held_answers.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
+#include "ui/practice/manual_flashcard_dialog_model.h"
 #include "ui/practice/review_screen_view_model.h"
 
 #include <QCoroTask>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -43,7 +47,8 @@ struct DialogCall {
 };
 
 struct Fixture {
-  Fixture() {
+  // `labelsLoaded` false: the page's labels have not arrived.
+  explicit Fixture(bool labelsLoaded = true) {
     ReviewCoordinator::resetForTesting();
     env = TestEnv::signedIn();
     env->clock().set(QDateTime::currentDateTimeUtc());
@@ -51,12 +56,13 @@ struct Fixture {
     userId = QString::fromStdString(env->userId());
     vm = std::make_unique<ReviewScreenViewModel>(&env->clock());
     PracticeManagementSeams seams;
-    seams.showManualFlashcardDialog = [this](std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
-                                             std::optional<QString> deckToTick)
-        -> QCoro::Task<std::optional<ManualFlashcardDraft>> {
+    seams.showManualFlashcardDialog =
+        [this](std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
+               std::optional<QString> deckToTick) -> QCoro::Task<std::optional<ManualFlashcardDraft>> {
       DialogCall call{std::move(card), {}, std::move(labels), std::move(deckToTick)};
       for (const DeckDetail& deck : decks) call.deckIds << deck.id;
       dialogCalls << call;
+      if (fillIn) draft = fillIn(call);
       return holdAnswers ? held.after(draft) : answerNow(draft);
     };
     seams.confirm = [this](PracticeConfirm ask) -> QCoro::Task<bool> {
@@ -73,7 +79,8 @@ struct Fixture {
       choices << choice;
       return holdAnswers ? held.after(chosen) : answerNow(chosen);
     };
-    seams.chooseCardsToAdd = [this](QList<AddCardCandidate> offered) -> QCoro::Task<std::optional<QStringList>> {
+    seams.chooseCardsToAdd =
+        [this](QList<AddCardCandidate> offered) -> QCoro::Task<std::optional<QStringList>> {
       candidates = std::move(offered);
       return holdAnswers ? held.after(cardsToAdd) : answerNow(cardsToAdd);
     };
@@ -86,8 +93,9 @@ struct Fixture {
     vm->setSessionSeams(std::move(session));
     QObject::connect(vm.get(), &ReviewScreenViewModel::noticeRequested,
                      [this](const QString& text) { notices << text; });
-    QObject::connect(vm.get(), &ReviewScreenViewModel::changed, [this] { savingSeen |= vm && vm->isSaving(); });
-    awaitTask(vm->_loadLabels());
+    QObject::connect(vm.get(), &ReviewScreenViewModel::changed,
+                     [this] { savingSeen |= vm && vm->isSaving(); });
+    if (labelsLoaded) awaitTask(vm->_loadLabels());
     awaitTask(vm->_loadAllReviews());
     awaitTask(vm->_loadDecks());
     env->service().clearRequests();
@@ -105,8 +113,8 @@ struct Fixture {
     const auto requests = env->service().requestsTo(method, "/api/v1" + path);
     return requests.empty() ? dev::Json() : dev::Json::parse(requests.back().body);
   }
-  void fault(const std::string& method, const std::string& path, int status, std::string body, int delayMs = 0,
-             int times = -1) {
+  void fault(const std::string& method, const std::string& path, int status, std::string body,
+             int delayMs = 0, int times = -1) {
     dev::Fault f;
     f.method = method;
     f.pathRegex = "/api/v1" + path;
@@ -118,13 +126,15 @@ struct Fixture {
   }
   const DeckDetail& deck(const QString& name) const {
     const QList<DeckDetail>& decks = vm->decks();
-    const auto it = std::find_if(decks.begin(), decks.end(), [&](const DeckDetail& d) { return d.name == name; });
+    const auto it =
+        std::find_if(decks.begin(), decks.end(), [&](const DeckDetail& d) { return d.name == name; });
     if (it == decks.end()) throw std::logic_error("no deck " + name.toStdString());
     return *it;
   }
   ReviewCard card(const QString& front) const {
     const QList<ReviewCard> cards = vm->_allCards();
-    const auto it = std::find_if(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.frontText == front; });
+    const auto it =
+        std::find_if(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.frontText == front; });
     if (it == cards.end()) throw std::logic_error("no card " + front.toStdString());
     return *it;
   }
@@ -140,7 +150,8 @@ struct Fixture {
   QStringList requestLines() {
     QStringList lines;
     for (const auto& request : env->service().requests()) {
-      lines << QString::fromStdString(request.method + " " + request.path.substr(std::string("/api/v1").size()));
+      lines << QString::fromStdString(request.method + " " +
+                                      request.path.substr(std::string("/api/v1").size()));
     }
     return lines;
   }
@@ -160,7 +171,8 @@ struct Fixture {
     auto guard = env->service().lock();
     const auto* deck = env->service().module<dev::DeckState>().findByName(env->userId(), name);
     return deck && std::all_of(reviewIds.begin(), reviewIds.end(), [&](const QString& id) {
-             return std::count(deck->directReviewIds.begin(), deck->directReviewIds.end(), id.toStdString()) == 1;
+             return std::count(deck->directReviewIds.begin(), deck->directReviewIds.end(),
+                               id.toStdString()) == 1;
            });
   }
   QStringList cachedFronts() {
@@ -180,6 +192,9 @@ struct Fixture {
   QString userId;
   std::unique_ptr<ReviewScreenViewModel> vm;
   std::optional<ManualFlashcardDraft> draft;
+  // When set, the flashcard dialog's answer is what the learner sends from
+  // the dialog it was given.
+  std::function<std::optional<ManualFlashcardDraft>(const DialogCall&)> fillIn;
   bool confirmAnswer = true;
   // The dialogs of the changes answer only when `held` lets them go.
   bool holdAnswers = false;
@@ -200,8 +215,8 @@ struct Fixture {
 };
 
 ManualFlashcardDraft newDraft(QStringList deckIds = {}) {
-  return {QStringLiteral("What does 'linger' mean?"), QStringLiteral("stay longer\n\nthan needed"), std::nullopt,
-          std::move(deckIds)};
+  return {QStringLiteral("What does 'linger' mean?"), QStringLiteral("stay longer\n\nthan needed"),
+          std::nullopt, std::move(deckIds)};
 }
 
 }  // namespace
@@ -241,7 +256,8 @@ class TestPracticeManagement : public QObject {
     QVERIFY(!f.vm->isSaving());
     // The offline state holds it too, with its text as written.
     const QList<ReviewCard> cached = f.cached();
-    const auto it = std::find_if(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == created.id; });
+    const auto it =
+        std::find_if(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == created.id; });
     QVERIFY(it != cached.end());
     QCOMPARE(it->backText, std::optional<QString>(QStringLiteral("stay longer\n\nthan needed")));
   }
@@ -252,7 +268,8 @@ class TestPracticeManagement : public QObject {
     const ReviewCard card = f.card(QString::fromLatin1(kManualFront));
     const QList<ReviewCard>& box = f.vm->cardBoxes().box(card.bucket);
     const qsizetype place = std::find(box.begin(), box.end(), card) - box.begin();
-    f.draft = ManualFlashcardDraft{QStringLiteral("Thank you, in Persian?"), QStringLiteral("merci"), std::nullopt, {}};
+    f.draft = ManualFlashcardDraft{
+        QStringLiteral("Thank you, in Persian?"), QStringLiteral("merci"), std::nullopt, {}};
     QVERIFY(awaitTask(f.vm->_showManualCardEditor(card)).ok());
 
     QCOMPARE(f.dialogCalls[0].card, std::optional<ReviewCard>(card));
@@ -267,6 +284,51 @@ class TestPracticeManagement : public QObject {
     QCOMPARE(f.count("POST", "/reviews/manual"), 0);
   }
 
+  // The page's labels held back by a slow link while the cards show from
+  // the offline state: an edit that only fixes a typo keeps the card's
+  // label, as the learner chose no other.
+  void anEditBeforeTheLabelsArriveKeepsTheLabel() {
+    Fixture f(false);
+    const LabelService labelService;
+    const Json labels = awaitTask(labelService.getLabels(true)).get();
+    QVERIFY(!labels.empty());
+    const QString labelId = json::toQ(labels.begin().key());
+    const ReviewCard before = f.card(QString::fromLatin1(kManualFront));
+    QVERIFY(awaitTask(ReviewService().updateManualCard(before.id, before.frontText,
+                                                       before.backText.value_or(""), labelId))
+                .ok());
+    awaitTask(f.vm->_loadAllReviews());
+    const ReviewCard card = f.card(QString::fromLatin1(kManualFront));
+    QCOMPARE(card.labelId, std::optional<QString>(labelId));
+
+    auto gate = std::make_shared<dev::FaultGate>();
+    f.env->service().addFault({.method = "GET", .pathRegex = "/api/v1/labels.*", .status = 0, .gate = gate});
+    f.vm->launch(f.vm->_loadLabels(), QStringLiteral("labels"));
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    QVERIFY(f.vm->labels().empty());
+    f.fillIn = [](const DialogCall& call) {
+      ManualFlashcardDialogModel model(call.card, {}, call.labels, std::nullopt);
+      model.frontText = QStringLiteral("How do you say 'thank you' in Persian? (fixed)");
+      return model.submit().draft;
+    };
+    f.env->service().clearRequests();
+    QVERIFY(awaitTask(f.vm->_showManualCardEditor(card)).ok());
+    gate->open();
+
+    const dev::Json body = f.lastBody("PATCH", "/reviews/" + card.id.toStdString());
+    QVERIFY(body["front_text"] == "How do you say 'thank you' in Persian? (fixed)");
+    QVERIFY2(body["label_id"] == labelId.toStdString(), body.dump().c_str());
+    // The dialog was given the card's own label, under the header the card carries.
+    QCOMPARE(f.dialogCalls[0].labels.size(), std::size_t(1));
+    const Json& given = f.dialogCalls[0].labels[labelId.toStdString()];
+    QCOMPARE(
+        given.at("header").is_null() ? std::nullopt : std::optional<QString>(json::text(given.at("header"))),
+        card.labelHeader);
+    QCOMPARE(f.card(QStringLiteral("How do you say 'thank you' in Persian? (fixed)")).labelId,
+             std::optional<QString>(labelId));
+    QCOMPARE(f.notices, QStringList{"Flashcard updated."});
+  }
+
   // Nothing is sent for a dismissed dialog; without a user the learner is
   // told to sign in; a refusal names the service's detail and leaves the
   // lists as they were.
@@ -278,8 +340,8 @@ class TestPracticeManagement : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::newRow("dismissed") << false << true << false << 0 << QString();
     QTest::newRow("no user") << false << false << true << 0 << "Sign in to save flashcards.";
-    QTest::newRow("create refused")
-        << false << false << false << 422 << "Could not create flashcard: front_text is blank";
+    QTest::newRow("create refused") << false << false << false << 422
+                                    << "Could not create flashcard: front_text is blank";
     QTest::newRow("edit of a deleted card")
         << true << false << false << 404 << "Could not update flashcard: Review not found";
   }
@@ -297,7 +359,8 @@ class TestPracticeManagement : public QObject {
     if (status == 404) f.fault("PATCH", "/reviews/.*", 404, R"({"detail":"Review not found"})");
     const QList<ReviewCard> before = f.vm->_allCards();
     const QList<DeckDetail> decksBefore = f.vm->decks();
-    QVERIFY(awaitTask(f.vm->_showManualCardEditor(edit ? std::optional<ReviewCard>(card) : std::nullopt)).ok());
+    QVERIFY(
+        awaitTask(f.vm->_showManualCardEditor(edit ? std::optional<ReviewCard>(card) : std::nullopt)).ok());
     QCOMPARE(f.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
     QCOMPARE(f.vm->_allCards(), before);
     QCOMPARE(f.vm->decks().size(), decksBefore.size());
@@ -351,8 +414,9 @@ class TestPracticeManagement : public QObject {
     f.vm.reset();
     QVERIFY(spinUntil([&] {
       const QList<ReviewCard> cached = f.cached();
-      return std::any_of(cached.begin(), cached.end(),
-                         [](const ReviewCard& c) { return c.frontText == QStringLiteral("What does 'linger' mean?"); });
+      return std::any_of(cached.begin(), cached.end(), [](const ReviewCard& c) {
+        return c.frontText == QStringLiteral("What does 'linger' mean?");
+      });
     }));
     QCOMPARE(f.serviceCardsWithFront("What does 'linger' mean?"), 1);
     QVERIFY(f.notices.isEmpty());
@@ -384,11 +448,14 @@ class TestPracticeManagement : public QObject {
     f.holdAnswers = true;
     const ReviewCard manual = f.card(QString::fromLatin1(kManualFront));
     const DeckDetail travel = f.deck(QStringLiteral("Travel phrases"));
-    f.draft = ManualFlashcardDraft{QStringLiteral("Thank you, in Persian?"), QStringLiteral("merci"), std::nullopt, {}};
+    f.draft = ManualFlashcardDraft{
+        QStringLiteral("Thank you, in Persian?"), QStringLiteral("merci"), std::nullopt, {}};
     f.deckResult = DeckEditorResult{QStringLiteral("Trips"), QString(), {}};
     if (change == "new flashcard") f.vm->launch(f.vm->_showManualCardEditor(), QStringLiteral("create"));
-    if (change == "edited flashcard") f.vm->launch(f.vm->_showManualCardEditor(manual), QStringLiteral("edit"));
-    if (change == "deleted flashcard") f.vm->launch(f.vm->_deleteManualCard(manual), QStringLiteral("delete"));
+    if (change == "edited flashcard")
+      f.vm->launch(f.vm->_showManualCardEditor(manual), QStringLiteral("edit"));
+    if (change == "deleted flashcard")
+      f.vm->launch(f.vm->_deleteManualCard(manual), QStringLiteral("delete"));
     if (change == "new deck") f.vm->launch(f.vm->_showDeckEditor(), QStringLiteral("create deck"));
     if (change == "edited deck") f.vm->launch(f.vm->_showDeckEditor(travel), QStringLiteral("edit deck"));
     if (change == "deleted deck") f.vm->launch(f.vm->_deleteDeck(travel), QStringLiteral("delete deck"));
@@ -420,7 +487,8 @@ class TestPracticeManagement : public QObject {
   // list at once.
   void deletingAManualCard() {
     Fixture f;
-    f.vm->_upsertCardInView(f.card(QString::fromLatin1(kManualFront)), {f.deck(QStringLiteral("Travel phrases")).id});
+    f.vm->_upsertCardInView(f.card(QString::fromLatin1(kManualFront)),
+                            {f.deck(QStringLiteral("Travel phrases")).id});
     const ReviewCard manual = f.card(QString::fromLatin1(kManualFront));
     const int travelTotal = f.deck(QStringLiteral("Travel phrases")).total;
 
@@ -446,13 +514,15 @@ class TestPracticeManagement : public QObject {
     QCOMPARE(f.count("DELETE", "/reviews/" + manual.id.toStdString()), 1);
     QVERIFY(!f.cardShown(manual.id));
     const QList<ReviewCard> manualLeft = f.vm->manualCards();
-    QVERIFY(std::none_of(manualLeft.begin(), manualLeft.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
+    QVERIFY(std::none_of(manualLeft.begin(), manualLeft.end(),
+                         [&](const ReviewCard& c) { return c.id == manual.id; }));
     QCOMPARE(f.deck(QStringLiteral("Travel phrases")).total, travelTotal - 1);
     QVERIFY(!f.deck(QStringLiteral("Travel phrases")).directReviewIds.count(manual.id));
     QCOMPARE(f.notices, QStringList{"Flashcard deleted."});
     QVERIFY(!f.vm->isSaving());
     const QList<ReviewCard> cached = f.cached();
-    QVERIFY(std::none_of(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
+    QVERIFY(
+        std::none_of(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
 
     // Deleted again (the service no longer has it): the lists stay.
     f.notices.clear();
@@ -474,7 +544,8 @@ class TestPracticeManagement : public QObject {
     QTest::newRow("new, no labels, no description")
         << QString() << "Verbs" << QString() << QStringList() << QString();
     QTest::newRow("new, labels in the order chosen")
-        << QString() << "Phrases" << "From the films" << QStringList{"Phrasal verb", "Vocabulary"} << QString();
+        << QString() << "Phrases"
+        << "From the films" << QStringList{"Phrasal verb", "Vocabulary"} << QString();
     QTest::newRow("edit") << "Travel phrases"
                           << "Trips" << QString() << QStringList{"Idiom"} << QString();
     QTest::newRow("duplicate name") << QString() << "Everyday words" << QString() << QStringList()
@@ -497,9 +568,11 @@ class TestPracticeManagement : public QObject {
 
     QCOMPARE(f.editorCalls, QStringList{deck ? deck->id : QString()});
     QVERIFY(f.editorLabels == f.vm->labels());
-    const dev::Json body = deck ? f.lastBody("PATCH", "/decks/" + deck->id.toStdString()) : f.lastBody("POST", "/decks");
+    const dev::Json body =
+        deck ? f.lastBody("PATCH", "/decks/" + deck->id.toStdString()) : f.lastBody("POST", "/decks");
     QVERIFY(body["name"] == resultName.toStdString());
-    QVERIFY(body["description"] == (description.isEmpty() ? dev::Json() : dev::Json(description.toStdString())));
+    QVERIFY(body["description"] ==
+            (description.isEmpty() ? dev::Json() : dev::Json(description.toStdString())));
     dev::Json sentLabels = dev::Json::array();
     for (const QString& id : labelIds) sentLabels.push_back(id.toStdString());
     QVERIFY(body["label_ids"] == sentLabels);
@@ -540,11 +613,12 @@ class TestPracticeManagement : public QObject {
     f.confirmAnswer = false;
     QVERIFY(awaitTask(f.vm->_deleteDeck(travel)).ok());
     QCOMPARE(f.confirms.size(), 1);
-    QCOMPARE(f.confirms[0],
-             (PracticeConfirm{"Delete Travel phrases?",
-                              "The deck will be removed. Its cards and review progress will stay in your shared "
-                              "practice collection.",
-                              "Delete", "confirm-delete-deck", true}));
+    QCOMPARE(
+        f.confirms[0],
+        (PracticeConfirm{"Delete Travel phrases?",
+                         "The deck will be removed. Its cards and review progress will stay in your shared "
+                         "practice collection.",
+                         "Delete", "confirm-delete-deck", true}));
     QVERIFY(f.env->service().requests().empty());
     QCOMPARE(f.vm->selectedDeckId(), std::optional<QString>(travel.id));
 
@@ -615,8 +689,10 @@ class TestPracticeManagement : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("reopened");
     QTest::newRow("dismissed") << true << false << false << QString() << 1;
-    QTest::newRow("no highlight") << false << true << false << "This card is missing its source highlight." << 0;
-    QTest::newRow("refused") << false << false << true << "Could not change card label: Highlight not found" << 0;
+    QTest::newRow("no highlight") << false << true << false << "This card is missing its source highlight."
+                                  << 0;
+    QTest::newRow("refused") << false << false << true << "Could not change card label: Highlight not found"
+                             << 0;
   }
   void aRelabelThatDoesNotHappen() {
     QFETCH(bool, dismissed);
@@ -645,7 +721,8 @@ class TestPracticeManagement : public QObject {
     const DeckDetail deck = f.deck(QStringLiteral("Idioms and phrasal verbs"));
     QVERIFY(!deck.cards.isEmpty());
     QVERIFY(awaitTask(f.vm->_addCardsToDeck(deck)).ok());
-    QCOMPARE(f.candidates.size(), f.vm->_allCards().size() - static_cast<qsizetype>(deck.directReviewIds.size()));
+    QCOMPARE(f.candidates.size(),
+             f.vm->_allCards().size() - static_cast<qsizetype>(deck.directReviewIds.size()));
     const ReviewCard phrase = f.card(QStringLiteral("take off"));
     const auto it = std::find_if(f.candidates.begin(), f.candidates.end(),
                                  [&](const AddCardCandidate& c) { return c.id == phrase.id; });
