@@ -5,6 +5,7 @@
 // with a time-out, and the scope of one owner's fire-and-forget tasks.
 // Everything here resumes on the Qt event loop.
 
+#include "core/base/dialog_task.h"
 #include "core/base/exceptions.h"
 
 #include <QCoroTask>
@@ -341,12 +342,10 @@ class TaskScope final {
   // `alone`, over copies of what it needs; what follows the change
   // (reloads, notices, redraw) is `withOwner`'s, which awaits the same write
   // once through guarded(). `Answer` is std::optional<T>, whose value is
-  // handed on, or bool.
-  template <typename Answer>
-  static QCoro::Task<void> afterDialog(
-      Alive alive, QCoro::Task<Answer> dialog,
-      std::function<QCoro::Task<void>(typename async_detail::DialogAnswer<Answer>::Value)> withOwner,
-      std::function<QCoro::Task<void>(typename async_detail::DialogAnswer<Answer>::Value)> alone) {
+  // handed on, or bool. Both give a task; what it gives is not used.
+  template <typename Answer, typename WithOwner, typename Alone>
+  static QCoro::Task<void> afterDialog(Alive alive, DialogTask<Answer> dialog, WithOwner withOwner,
+                                       Alone alone) {
     const Answer answer = co_await dialog;
     if (!answer) co_return;
     if (alive) {
@@ -356,6 +355,14 @@ class TaskScope final {
       auto write = alone(async_detail::DialogAnswer<Answer>::value(answer));
       co_await write;
     }
+  }
+
+  // Awaits a dialog whose answer only the owner uses: nothing is written
+  // after it (a choice that changes what the view shows, a summary read).
+  // When the owner is gone by then, throws TaskCancelled as guarded() does.
+  template <typename T>
+  QCoro::Task<T> viewOnly(DialogTask<T> dialog) const {
+    return guarded(std::move(dialog));
   }
 
   // Starts a load that replaces every earlier one.

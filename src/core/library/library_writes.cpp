@@ -24,8 +24,8 @@ QCoro::Task<void> deleteVideoKeepingCut(VideoService videos, QString videoId) {
   MoveClipboardController::instance().forgetDeleted(MoveClipboardItemType::video, videoId, {});
 }
 
-QCoro::Task<void> pasteCutItem(TeacherFolderService folders, VideoService videos, MoveClipboardItemType type,
-                               QString id, std::optional<QString> target) {
+QCoro::Task<void> moveKeepingCut(TeacherFolderService folders, VideoService videos,
+                                 MoveClipboardItemType type, QString id, std::optional<QString> target) {
   if (type == MoveClipboardItemType::folder) {
     auto move = folders.moveFolder(id, target);
     co_await move;

@@ -26,7 +26,8 @@ QCoro::Task<void> deleteFolderKeepingCut(TeacherFolderService folders, QString f
                                          QList<TeacherFolder> knownFolders);
 // Deletes the video; when it was the cut item, it is no longer held.
 QCoro::Task<void> deleteVideoKeepingCut(VideoService videos, QString videoId);
-// Moves the cut item into `target` (none: the top level); once it is moved
-// it is no longer held, while a newer cut made meanwhile stays.
-QCoro::Task<void> pasteCutItem(TeacherFolderService folders, VideoService videos, MoveClipboardItemType type,
-                               QString id, std::optional<QString> target);
+// Moves an item into `target` (none: the top level), by a paste or a drop;
+// once it is moved it is no longer held when it was the cut one, while a
+// newer cut made meanwhile stays.
+QCoro::Task<void> moveKeepingCut(TeacherFolderService folders, VideoService videos,
+                                 MoveClipboardItemType type, QString id, std::optional<QString> target);

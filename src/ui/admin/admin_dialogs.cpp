@@ -1,6 +1,7 @@
 #include "ui/admin/admin_dialogs.h"
 
 #include "core/admin/quota_input.h"
+#include "core/base/dialog_task.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
@@ -30,7 +31,7 @@ QComboBox* unitBox() {
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> askForRejectionReason(QWidget* context) {
+DialogTask<std::optional<QString>> askForRejectionReason(QWidget* context) {
   AppTextField::Options options;
   options.label = QStringLiteral("Reason (optional)");
   options.minLines = 1;
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<QString>> askForRejectionReason(QWidget* context) {
   co_return co_await shown;
 }
 
-QCoro::Task<std::optional<qint64>> askForQuota(QWidget* context, AdminUserQuota account) {
+DialogTask<std::optional<qint64>> askForQuota(QWidget* context, AdminUserQuota account) {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
@@ -79,23 +80,24 @@ QCoro::Task<std::optional<qint64>> askForQuota(QWidget* context, AdminUserQuota 
                                 .width = kDialogWidth});
   const qint64 stored = account.videoQuota.quotaBytes;
   QPointer<QWidget> notices(context);
-  dialog->setActions(
-      {{.key = QStringLiteral("cancel"), .label = QStringLiteral("Cancel"), .onPressed = [dialog] { closeAppDialog(dialog); }},
-       {.key = QStringLiteral("save"),
-        .label = QStringLiteral("Save"),
-        .icon = QStringLiteral("round/check"),
-        .onPressed =
-            [dialog, field, unit, stored, notices] {
-              const auto chosen = static_cast<QuotaUnit>(unit->currentData().toInt());
-              const QuotaInput input = readQuotaInput(field->text(), chosen, stored);
-              if (!input.bytes) {
-                GlassNotification::show(notices ? notices.data() : dialog, input.refusal,
-                                        GlassNotificationType::info);
-                return;
-              }
-              closeAppDialog(dialog, QVariant::fromValue<qint64>(*input.bytes));
-            },
-        .isPrimary = true}});
+  dialog->setActions({{.key = QStringLiteral("cancel"),
+                       .label = QStringLiteral("Cancel"),
+                       .onPressed = [dialog] { closeAppDialog(dialog); }},
+                      {.key = QStringLiteral("save"),
+                       .label = QStringLiteral("Save"),
+                       .icon = QStringLiteral("round/check"),
+                       .onPressed =
+                           [dialog, field, unit, stored, notices] {
+                             const auto chosen = static_cast<QuotaUnit>(unit->currentData().toInt());
+                             const QuotaInput input = readQuotaInput(field->text(), chosen, stored);
+                             if (!input.bytes) {
+                               GlassNotification::show(notices ? notices.data() : dialog, input.refusal,
+                                                       GlassNotificationType::info);
+                               return;
+                             }
+                             closeAppDialog(dialog, QVariant::fromValue<qint64>(*input.bytes));
+                           },
+                       .isPrimary = true}});
   auto shown = showAppDialog<qint64>(context, dialog);
   co_return co_await shown;
 }

@@ -4,6 +4,7 @@
 // and an account's video quota with its unit.
 
 #include "core/admin/admin_user_quota.h"
+#include "core/base/dialog_task.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -14,9 +15,9 @@ class QWidget;
 
 // "Reject submission": the reason with spaces trimmed (possibly empty) after
 // "Reject"; none after "Cancel", the close button or any other dismissal.
-QCoro::Task<std::optional<QString>> askForRejectionReason(QWidget* context);
+DialogTask<std::optional<QString>> askForRejectionReason(QWidget* context);
 
 // "Video quota for <username>": the quota in bytes after a "Save" that the
 // quota rule accepts; a refused text shows its notice and keeps the dialog
 // open. None when the dialog is dismissed.
-QCoro::Task<std::optional<qint64>> askForQuota(QWidget* context, AdminUserQuota account);
+DialogTask<std::optional<qint64>> askForQuota(QWidget* context, AdminUserQuota account);

@@ -22,9 +22,9 @@ enum class AdminNoticeKind { info, success, error };
 
 struct AdminScreenSeams {
   // The trimmed reason after "Reject" (possibly empty); none when dismissed.
-  std::function<QCoro::Task<std::optional<QString>>()> askForRejectionReason;
+  std::function<DialogTask<std::optional<QString>>()> askForRejectionReason;
   // The quota in bytes after "Save"; none when dismissed.
-  std::function<QCoro::Task<std::optional<qint64>>(AdminUserQuota)> askForQuota;
+  std::function<DialogTask<std::optional<qint64>>(AdminUserQuota)> askForQuota;
   // Runs the step once the page has been painted.
   std::function<void(std::function<void()>)> afterFrame;
   std::function<void(QString)> replaceLocation;
@@ -106,7 +106,8 @@ class AdminScreenViewModel final : public QObject {
   static QCoro::Task<void> sendQuota(AdminService service, QString userId, qint64 bytes);
   // The same with the console there: busy marks, the notice and the reload.
   QCoro::Task<void> decide(QString kind, QString id, bool approve, std::optional<QString> reason);
-  QCoro::Task<void> decideApplication(TeacherApplication application, bool approve, std::optional<QString> reason);
+  QCoro::Task<void> decideApplication(TeacherApplication application, bool approve,
+                                      std::optional<QString> reason);
   QCoro::Task<void> applyQuota(AdminUserQuota account, qint64 bytes);
 
   AdminScreenSeams m_seams;

@@ -1,5 +1,6 @@
 #include "ui/app/app_practice_views.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/player/video_surface.h"
 #include "ui/word_lookup/ai_word_details_view.h"
 #include "ui/word_lookup/show_ask_ai.h"
@@ -19,6 +20,7 @@ QWidget* AppPracticeViews::createVideoPicture(VideoPlayerController* controller)
   return surface;
 }
 
-QCoro::Task<void> AppPracticeViews::showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) {
+DialogTask<void> AppPracticeViews::showAskAi(QWidget* context, std::optional<QString> labelHeader,
+                                             QString text) {
   return ::showAskAi(context, std::move(labelHeader), std::move(text));
 }

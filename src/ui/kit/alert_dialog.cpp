@@ -139,7 +139,8 @@ void AlertDialog::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
-QCoro::Task<QVariant> showAlertDialog(QWidget* context, AlertDialog* dialog) {
-  return openModalRoute(context, dialog, QStringLiteral("an alert dialog"),
-                        [](OverlayHost* host, QWidget* content) -> ModalRoute* { return new AlertRoute(host, content); });
+DialogTask<QVariant> showAlertDialog(QWidget* context, AlertDialog* dialog) {
+  return openModalRoute(
+      context, dialog, QStringLiteral("an alert dialog"),
+      [](OverlayHost* host, QWidget* content) -> ModalRoute* { return new AlertRoute(host, content); });
 }

@@ -9,6 +9,8 @@
 //                                               {.label = "Delete", .value = true, .isPrimary = true}}});
 //   const QVariant answer = co_await showAlertDialog(this, dialog);
 
+#include "core/base/dialog_task.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QList>
@@ -42,10 +44,10 @@ class AlertDialog final : public QWidget {
   struct Params {
     QString title;
     QString icon;
-    QColor iconColor;          // invalid: the theme's primary colour
+    QColor iconColor;            // invalid: the theme's primary colour
     QWidget* content = nullptr;  // owned by the dialog
     QList<AlertDialogAction> actions;
-    std::optional<int> contentWidth;  // none: the content's own width, at least 280
+    std::optional<int> contentWidth;               // none: the content's own width, at least 280
     std::optional<double> maxContentHeightFactor;  // of the window height; none: 0.7
   };
 
@@ -72,4 +74,4 @@ class AlertDialog final : public QWidget {
 
 // Shows the dialog over a dimmed page and completes, once it is gone, with
 // the value it was closed with (invalid when dismissed).
-QCoro::Task<QVariant> showAlertDialog(QWidget* context, AlertDialog* dialog);
+DialogTask<QVariant> showAlertDialog(QWidget* context, AlertDialog* dialog);

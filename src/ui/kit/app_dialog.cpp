@@ -460,7 +460,7 @@ void AppDialog::paintEvent(QPaintEvent*) {
   });
 }
 
-QCoro::Task<QVariant> showAppDialogRaw(QWidget* context, QWidget* child, std::optional<bool> dismissible) {
+DialogTask<QVariant> showAppDialogRaw(QWidget* context, QWidget* child, std::optional<bool> dismissible) {
   bool barrierDismissible = true;
   if (dismissible) {
     barrierDismissible = *dismissible;

@@ -116,12 +116,12 @@ class AppDialog : public QWidget {
 // Shows `child` as a modal dialog over a blurred, dimmed backdrop.
 // dismissible: when not given, the AppDialog's own flag, or true for any
 // other view. Ownership of child passes to the dialog route.
-QCoro::Task<QVariant> showAppDialogRaw(QWidget* context, QWidget* child,
-                                       std::optional<bool> dismissible = std::nullopt);
+DialogTask<QVariant> showAppDialogRaw(QWidget* context, QWidget* child,
+                                      std::optional<bool> dismissible = std::nullopt);
 
 template <typename T = QVariant>
-QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, QWidget* child,
-                                            std::optional<bool> dismissible = std::nullopt) {
+DialogTask<std::optional<T>> showAppDialog(QWidget* context, QWidget* child,
+                                           std::optional<bool> dismissible = std::nullopt) {
   QCoro::Task<QVariant> shown = showAppDialogRaw(context, child, dismissible);
   const QVariant result = co_await shown;
   if (!result.isValid()) co_return std::nullopt;

@@ -248,7 +248,8 @@ QImage OverlayHost::renderBelow(const QWidget* overlay, const QRect& region) con
     w->render(&painter, w->pos() + local.topLeft() - area.topLeft(), QRegion(local), flags);
   };
   // The pages may be masked while a route hides them (updatePagesCover).
-  const QWidget::RenderFlags pages = QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask;
+  const QWidget::RenderFlags pages =
+      QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask;
   // A route draws no background of its own on screen: a translucent barrier
   // (a bottom sheet's) lets the page show through, so its window background
   // must not be drawn here either, or a dialog over the sheet would blur a
@@ -609,7 +610,7 @@ class EndDrawerRoute : public ModalRoute {
 
 }  // namespace
 
-QCoro::Task<QVariant> openModalRoute(
+DialogTask<QVariant> openModalRoute(
     QWidget* context, QWidget* content, QString what,
     std::function<ModalRoute*(OverlayHost* host, QWidget* content)> makeRoute) {
   OverlayHost* host = OverlayHost::forWidget(context);
@@ -624,14 +625,14 @@ QCoro::Task<QVariant> openModalRoute(
   co_return result;
 }
 
-QCoro::Task<QVariant> showAppBottomSheet(QWidget* context, QWidget* content, BottomSheetOptions options) {
+DialogTask<QVariant> showAppBottomSheet(QWidget* context, QWidget* content, BottomSheetOptions options) {
   return openModalRoute(context, content, QStringLiteral("a bottom sheet"),
                         [options](OverlayHost* host, QWidget* sheet) -> ModalRoute* {
                           return new BottomSheetRoute(host, sheet, options);
                         });
 }
 
-QCoro::Task<QVariant> showEndDrawer(QWidget* context, QWidget* drawer) {
+DialogTask<QVariant> showEndDrawer(QWidget* context, QWidget* drawer) {
   return openModalRoute(
       context, drawer, QStringLiteral("a drawer"),
       [](OverlayHost* host, QWidget* content) -> ModalRoute* { return new EndDrawerRoute(host, content); });

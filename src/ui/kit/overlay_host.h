@@ -6,6 +6,8 @@
 // view with OverlayHost::forWidget; the host that was created last (and is
 // still alive) is the process-wide current one.
 
+#include "core/base/dialog_task.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -209,7 +211,7 @@ class ModalRoute : public QWidget {
 // `content`, and completes with the value it was closed with once it is gone.
 // Without a host, `content` is deleted, a warning names `what` ("a dialog")
 // and the result is empty.
-QCoro::Task<QVariant> openModalRoute(
+DialogTask<QVariant> openModalRoute(
     QWidget* context, QWidget* content, QString what,
     std::function<ModalRoute*(OverlayHost* host, QWidget* content)> makeRoute);
 
@@ -223,8 +225,8 @@ struct BottomSheetOptions {
 
 // Shows `content` as a modal bottom sheet (sliding up over a dimmed page)
 // and completes with the value it was closed with, once it is gone.
-QCoro::Task<QVariant> showAppBottomSheet(QWidget* context, QWidget* content, BottomSheetOptions options = {});
+DialogTask<QVariant> showAppBottomSheet(QWidget* context, QWidget* content, BottomSheetOptions options = {});
 
 // Shows `drawer` at the right edge of the window over a dimmed page; a click
 // outside or Escape closes it. Completes once it is gone.
-QCoro::Task<QVariant> showEndDrawer(QWidget* context, QWidget* drawer);
+DialogTask<QVariant> showEndDrawer(QWidget* context, QWidget* drawer);

@@ -56,7 +56,7 @@ QWidget* progressBody(int count) {
 }
 
 // Shown without waiting for it: the registrations run meanwhile.
-QCoro::Task<void> showProgress(QWidget* context, RegistrationProgressDialog* dialog) {
+DialogTask<void> showProgress(QWidget* context, RegistrationProgressDialog* dialog) {
   auto shown = showAppDialogRaw(context, dialog, false);
   co_await shown;
 }

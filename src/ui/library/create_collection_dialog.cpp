@@ -1,5 +1,6 @@
 #include "ui/library/create_collection_dialog.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/text_view.h"
 #include "ui/library/collection_dialog_view_model.h"
@@ -21,10 +22,9 @@ constexpr int kSectionGap = 16;
 constexpr int kTileGap = 12;
 }  // namespace
 
-QCoro::Task<std::optional<TeacherFolder>> showCreateCollectionDialog(QList<TeacherFolder> folders,
-                                                                     QWidget* context,
-                                                                     std::optional<TeacherFolder> initialFolder,
-                                                                     std::optional<QString> initialParentFolderId) {
+DialogTask<std::optional<TeacherFolder>> showCreateCollectionDialog(
+    QList<TeacherFolder> folders, QWidget* context, std::optional<TeacherFolder> initialFolder,
+    std::optional<QString> initialParentFolderId) {
   auto* dialog = new CreateCollectionDialog(std::move(folders), std::move(initialFolder),
                                             std::move(initialParentFolderId));
   // Taken when the save closes the dialog: its views are gone by the time

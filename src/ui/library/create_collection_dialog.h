@@ -5,6 +5,7 @@
 // the tags, the parent collection and the visibility, with the save in its
 // footer. Clicks beside it do not close it, and it has no close button.
 
+#include "core/base/dialog_task.h"
 #include "core/library/teacher_folder.h"
 #include "ui/kit/app_dialog.h"
 
@@ -22,9 +23,9 @@ class VisibilityTile;
 // Completes with the collection as the service stored it when it was
 // created or updated (its parent may be another than the initial one), none
 // otherwise. `initialFolder` given: edit mode.
-QCoro::Task<std::optional<TeacherFolder>> showCreateCollectionDialog(QList<TeacherFolder> folders, QWidget* context,
-                                             std::optional<TeacherFolder> initialFolder = std::nullopt,
-                                             std::optional<QString> initialParentFolderId = std::nullopt);
+DialogTask<std::optional<TeacherFolder>> showCreateCollectionDialog(
+    QList<TeacherFolder> folders, QWidget* context, std::optional<TeacherFolder> initialFolder = std::nullopt,
+    std::optional<QString> initialParentFolderId = std::nullopt);
 
 // The dialog's content: it owns the view-model and shows its state.
 class CollectionDialogBody final : public QWidget {

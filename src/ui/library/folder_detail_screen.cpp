@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/base/exceptions.h"
+#include "core/library/library_writes.h"
 #include "core/media_tools/tool_runner.h"
 #include "core/routing/nav_sections.h"
 #include "core/routing/router.h"
@@ -238,45 +239,60 @@ void FolderDetailScreen::onVideoMenu(const Video& video, const QString& value) {
     launchTask(_deleteVideo(video), QStringLiteral("delete video"));
 }
 
+// A dialog answers once it has faded out, and a click meanwhile may leave
+// the page: the change the user confirmed is then sent without it, over
+// copies; the notice and the reload are the page's.
 QCoro::Task<void> FolderDetailScreen::_createSubfolder(QString parentFolderId) {
-  auto shown = m_tasks.guarded(showItemDialog(this, createSubfolderDialog()));
-  const std::optional<FolderForm> form = co_await shown;
-  if (!form) co_return;
-  auto created = m_tasks.guarded(m_vm->_createSubfolder(*form, std::move(parentFolderId)));
-  co_await created;
+  const std::optional<QString> parent(parentFolderId);
+  auto creating = TaskScope::afterDialog<std::optional<FolderForm>>(
+      m_tasks.alive(), showItemDialog(this, createSubfolderDialog()),
+      [vm = m_vm, parentFolderId](FolderForm form) {
+        return vm->_createSubfolder(std::move(form), parentFolderId);
+      },
+      [folders = m_vm->folderService(), parent](const FolderForm& form) {
+        return createFolderKeepingCut(folders, newFolderFrom(form, parent));
+      });
+  co_await creating;
 }
 
 QCoro::Task<void> FolderDetailScreen::_editSubfolder(TeacherFolder folder) {
-  auto shown = m_tasks.guarded(showItemDialog(this, editSubfolderDialog(folder)));
-  const std::optional<FolderForm> form = co_await shown;
-  if (!form) co_return;
-  auto updated = m_tasks.guarded(m_vm->_editSubfolder(std::move(folder), *form));
-  co_await updated;
+  auto updating = TaskScope::afterDialog<std::optional<FolderForm>>(
+      m_tasks.alive(), showItemDialog(this, editSubfolderDialog(folder)),
+      [vm = m_vm, folder](FolderForm form) { return vm->_editSubfolder(folder, std::move(form)); },
+      [folders = m_vm->folderService(), folder](const FolderForm& form) {
+        return folders.updateFolder(folder.id, folderUpdateFrom(form, folder.description));
+      });
+  co_await updating;
 }
 
 QCoro::Task<void> FolderDetailScreen::_deleteSubfolder(TeacherFolder folder) {
-  auto shown = m_tasks.guarded(confirmItemDelete(this, QStringLiteral("Delete Subfolder"), folder.title));
-  const bool confirmed = co_await shown;
-  if (!confirmed) co_return;
-  auto deleted = m_tasks.guarded(m_vm->_deleteSubfolder(folder.id));
-  co_await deleted;
+  auto deleting = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), confirmItemDelete(this, QStringLiteral("Delete Subfolder"), folder.title),
+      [vm = m_vm, id = folder.id](bool) { return vm->_deleteSubfolder(id); },
+      [folders = m_vm->folderService(), id = folder.id, known = m_vm->allFolders()](bool) {
+        return deleteFolderKeepingCut(folders, id, known);
+      });
+  co_await deleting;
 }
 
 QCoro::Task<void> FolderDetailScreen::_editVideo(Video video) {
-  auto shown = m_tasks.guarded(showItemDialog(this, editVideoDialog(video)));
-  const std::optional<FolderForm> form = co_await shown;
-  if (!form) co_return;
-  auto updated = m_tasks.guarded(m_vm->_editVideo(std::move(video), *form));
-  co_await updated;
+  auto updating = TaskScope::afterDialog<std::optional<FolderForm>>(
+      m_tasks.alive(), showItemDialog(this, editVideoDialog(video)),
+      [vm = m_vm, video](FolderForm form) { return vm->_editVideo(video, std::move(form)); },
+      [videos = m_vm->videoService(), video](const FolderForm& form) {
+        return videos.updateVideo(videoUpdateFrom(video, form));
+      });
+  co_await updating;
 }
 
 QCoro::Task<void> FolderDetailScreen::_deleteVideo(Video video) {
-  auto shown = m_tasks.guarded(confirmItemDelete(this, QStringLiteral("Delete Video"),
-                                                 FolderDetailViewModel::videoTitleForQuestion(video)));
-  const bool confirmed = co_await shown;
-  if (!confirmed) co_return;
-  auto deleted = m_tasks.guarded(m_vm->_deleteVideo(video.id));
-  co_await deleted;
+  auto deleting = TaskScope::afterDialog<bool>(
+      m_tasks.alive(),
+      confirmItemDelete(this, QStringLiteral("Delete Video"),
+                        FolderDetailViewModel::videoTitleForQuestion(video)),
+      [vm = m_vm, id = video.id](bool) { return vm->_deleteVideo(id); },
+      [videos = m_vm->videoService(), id = video.id](bool) { return deleteVideoKeepingCut(videos, id); });
+  co_await deleting;
 }
 
 QCoro::Task<void> FolderDetailScreen::_addVideo(QString folderId) {

@@ -14,20 +14,6 @@
 
 namespace {
 
-std::optional<QString> blankToNone(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  return trimmed;
-}
-
-// On edit a description that was set and is now blank is sent as "", so
-// that it can be cleared; leaving it out would keep the old one.
-std::optional<QString> editedDescription(const QString& typed, const std::optional<QString>& before) {
-  std::optional<QString> description = blankToNone(typed);
-  if (!description && before && !before->trimmed().isEmpty()) description = QString();
-  return description;
-}
-
 template <typename T>
 QCoro::Task<T> awaitShared(SharedTask<T> request) {
   co_return co_await request;
@@ -204,13 +190,15 @@ QCoro::Task<void> FolderDetailViewModel::_loadFolderData() {
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_moveVideo(QString videoId, QString targetFolderId) {
-  return reportMove(m_tasks.guarded(m_videoService.updateVideoFolder(targetFolderId, videoId)),
+  return reportMove(m_tasks.guarded(moveKeepingCut(m_folderService, m_videoService,
+                                                   MoveClipboardItemType::video, videoId, targetFolderId)),
                     QStringLiteral("Failed to move video: "), QStringLiteral("Video moved successfully"),
                     notifier(), [this] { loadFolderData(); });
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_moveFolder(QString folderId, QString targetParentId) {
-  return reportMove(m_tasks.guarded(m_folderService.moveFolder(folderId, targetParentId)),
+  return reportMove(m_tasks.guarded(moveKeepingCut(m_folderService, m_videoService,
+                                                   MoveClipboardItemType::folder, folderId, targetParentId)),
                     QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"),
                     notifier(), [this] { loadFolderData(); });
 }
@@ -226,7 +214,7 @@ QCoro::Task<void> FolderDetailViewModel::_moveClipboardItemHere() {
   // closes before the service answers. A failure is reported by the result;
   // the step throws only when the screen is gone.
   auto paste =
-      m_tasks.guarded(pasteCutItem(m_folderService, m_videoService, item.type(), item.id(), m_folderId));
+      m_tasks.guarded(moveKeepingCut(m_folderService, m_videoService, item.type(), item.id(), m_folderId));
   const QString failure =
       folder ? QStringLiteral("Failed to move folder: ") : QStringLiteral("Failed to move video: ");
   const QString success =
@@ -267,14 +255,8 @@ QCoro::Task<void> FolderDetailViewModel::_dropOnFolder(QString payload, QString 
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_createSubfolder(FolderForm form, QString parentFolderId) {
-  NewFolder folder;
-  folder.title = form.title.trimmed();
-  folder.description = blankToNone(form.description);
-  folder.parentFolderId = normalizedFolderId(parentFolderId);
-  folder.thumbnailPath = form.pickedImage;
-  folder.visibility = QStringLiteral("private");
   try {
-    auto step = m_tasks.guarded(createFolderKeepingCut(m_folderService, std::move(folder)));
+    auto step = m_tasks.guarded(createFolderKeepingCut(m_folderService, newFolderFrom(form, parentFolderId)));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to create subfolder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -286,14 +268,10 @@ QCoro::Task<bool> FolderDetailViewModel::_createSubfolder(FolderForm form, QStri
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_editSubfolder(TeacherFolder folder, FolderForm form) {
-  FolderUpdate update;
-  update.title = form.title.trimmed();
-  update.description = editedDescription(form.description, folder.description);
-  update.visibility = QStringLiteral("private");
-  update.thumbnailPath = form.pickedImage;
   TeacherFolder updated;
   try {
-    auto step = m_tasks.guarded(m_folderService.updateFolder(folder.id, std::move(update)));
+    auto step =
+        m_tasks.guarded(m_folderService.updateFolder(folder.id, folderUpdateFrom(form, folder.description)));
     updated = co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to update subfolder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -330,14 +308,9 @@ QCoro::Task<bool> FolderDetailViewModel::_deleteSubfolder(QString folderId) {
 }
 
 QCoro::Task<bool> FolderDetailViewModel::_editVideo(Video video, FolderForm form) {
-  VideoUpdate update;
-  update.videoId = video.id;
-  update.title = form.title.trimmed();
-  update.description = editedDescription(form.description, video.description);
-  update.thumbnailPath = form.pickedImage;
   Video updated;
   try {
-    auto step = m_tasks.guarded(m_videoService.updateVideo(std::move(update)));
+    auto step = m_tasks.guarded(m_videoService.updateVideo(videoUpdateFrom(video, form)));
     updated = co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to update video: ") + exceptionText(e), LibraryNoticeKind::error);

@@ -108,6 +108,8 @@ class FolderDetailViewModel final : public QObject, public LibraryPanelModel {
   QCoro::Task<bool> _deleteSubfolder(QString folderId);
   QCoro::Task<bool> _editVideo(Video video, FolderForm form);
   QCoro::Task<bool> _deleteVideo(QString videoId);
+  TeacherFolderService folderService() const { return m_folderService; }
+  VideoService videoService() const { return m_videoService; }
 
   // "Are you sure you want to delete "<title>"? This action cannot be undone."
   static QString deleteQuestion(const QString& title);

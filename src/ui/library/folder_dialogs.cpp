@@ -102,8 +102,8 @@ QString deleteFolderMessage(const QString& title) {
   return QStringLiteral("Are you sure you want to delete \"%1\"? This action cannot be undone.").arg(title);
 }
 
-QCoro::Task<std::optional<FolderForm>> showFolderDialog(QWidget* context,
-                                                        std::optional<TeacherFolder> editing) {
+DialogTask<std::optional<FolderForm>> showFolderDialog(QWidget* context,
+                                                       std::optional<TeacherFolder> editing) {
   auto result = std::make_shared<std::optional<FolderForm>>();
   auto* dialog = new FolderDialog(std::move(editing), result);
   auto shown = showAppDialog<bool>(context, dialog);
@@ -112,7 +112,7 @@ QCoro::Task<std::optional<FolderForm>> showFolderDialog(QWidget* context,
   co_return *result;
 }
 
-QCoro::Task<bool> confirmDeleteFolder(QWidget* context, QString title) {
+DialogTask<bool> confirmDeleteFolder(QWidget* context, QString title) {
   ensureLibraryScreenIcons();
   auto* text =
       new TextView(deleteFolderMessage(title), TextStyles::bodyMedium().withColor(AppColors::white()));

@@ -4,6 +4,7 @@
 // "Edit Folder" (thumbnail, title and description), and the confirmation of
 // "Delete Folder".
 
+#include "core/base/dialog_task.h"
 #include "core/library/teacher_folder.h"
 #include "ui/library/my_library_view_model.h"
 
@@ -16,11 +17,11 @@ class QWidget;
 // The form as it was confirmed; none when the dialog was cancelled or
 // dismissed. With `editing` the fields start from that folder and its
 // stored thumbnail shows until an image is picked.
-QCoro::Task<std::optional<FolderForm>> showFolderDialog(QWidget* context,
-                                                        std::optional<TeacherFolder> editing);
+DialogTask<std::optional<FolderForm>> showFolderDialog(QWidget* context,
+                                                       std::optional<TeacherFolder> editing);
 
 // "Delete Folder": true only for the red "Delete".
-QCoro::Task<bool> confirmDeleteFolder(QWidget* context, QString title);
+DialogTask<bool> confirmDeleteFolder(QWidget* context, QString title);
 
 // The confirmation's text for a folder's title.
 QString deleteFolderMessage(const QString& title);

@@ -1,5 +1,6 @@
 #include "ui/library/folder_item_dialogs.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/text_controller.h"
@@ -142,7 +143,7 @@ void ItemDialogBody::removeThumbnail() {
 
 void ItemDialogBody::refresh() { m_fields->setThumbnail(m_picked, m_storedUrl, false); }
 
-QCoro::Task<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDialogContent content) {
+DialogTask<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDialogContent content) {
   auto* body = new ItemDialogBody(content);
   auto* dialog = new AppDialog({.title = content.title,
                                 .icon = content.icon,
@@ -176,7 +177,7 @@ QCoro::Task<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDial
   co_return *confirmed;
 }
 
-QCoro::Task<bool> confirmItemDelete(QWidget* context, QString dialogTitle, QString name) {
+DialogTask<bool> confirmItemDelete(QWidget* context, QString dialogTitle, QString name) {
   auto* text = new TextView(FolderDetailViewModel::deleteQuestion(name),
                             TextStyles::bodyMedium().withColor(AppColors::white()));
   text->setObjectName(QStringLiteral("delete-item-message"));

@@ -72,8 +72,8 @@ class ItemDialogBody final : public QWidget {
 
 // The confirmed form, or none when the dialog was cancelled or dismissed.
 // A blank title shows "Title is required" and keeps the dialog open.
-QCoro::Task<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDialogContent content);
+DialogTask<std::optional<FolderForm>> showItemDialog(QWidget* context, ItemDialogContent content);
 
 // "Delete Subfolder" / "Delete Video" with the question about `name`: true
 // only for the red "Delete"; a click outside closes it without a result.
-QCoro::Task<bool> confirmItemDelete(QWidget* context, QString dialogTitle, QString name);
+DialogTask<bool> confirmItemDelete(QWidget* context, QString dialogTitle, QString name);

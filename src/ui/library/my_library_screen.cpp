@@ -1,6 +1,7 @@
 #include "ui/library/my_library_screen.h"
 
 #include "core/auth/auth_provider.h"
+#include "core/library/library_writes.h"
 #include "core/routing/nav_sections.h"
 #include "core/routing/router.h"
 #include "ui/kit/card_grid.h"
@@ -165,28 +166,39 @@ void MyLibraryScreen::onCardMenu(const TeacherFolder& folder, const QString& val
     launchTask(_deleteFolder(folder), QStringLiteral("delete folder"));
 }
 
+// A dialog answers once it has faded out, and a click meanwhile may leave
+// the page: the change the user confirmed is then sent without it, over
+// copies; the notice and the reload are the page's.
 QCoro::Task<void> MyLibraryScreen::_createFolder(std::optional<QString> parentFolderId) {
-  auto shown = m_tasks.guarded(showFolderDialog(this, std::nullopt));
-  const std::optional<FolderForm> form = co_await shown;
-  if (!form) co_return;
-  auto created = m_tasks.guarded(m_vm->_createFolder(*form, std::move(parentFolderId)));
-  co_await created;
+  auto creating = TaskScope::afterDialog<std::optional<FolderForm>>(
+      m_tasks.alive(), showFolderDialog(this, std::nullopt),
+      [vm = m_vm, parentFolderId](FolderForm form) {
+        return vm->_createFolder(std::move(form), parentFolderId);
+      },
+      [folders = m_vm->folderService(), parentFolderId](const FolderForm& form) {
+        return createFolderKeepingCut(folders, newFolderFrom(form, parentFolderId));
+      });
+  co_await creating;
 }
 
 QCoro::Task<void> MyLibraryScreen::_editFolder(TeacherFolder folder) {
-  auto shown = m_tasks.guarded(showFolderDialog(this, folder));
-  const std::optional<FolderForm> form = co_await shown;
-  if (!form) co_return;
-  auto updated = m_tasks.guarded(m_vm->_editFolder(std::move(folder), *form));
-  co_await updated;
+  auto updating = TaskScope::afterDialog<std::optional<FolderForm>>(
+      m_tasks.alive(), showFolderDialog(this, folder),
+      [vm = m_vm, folder](FolderForm form) { return vm->_editFolder(folder, std::move(form)); },
+      [folders = m_vm->folderService(), folder](const FolderForm& form) {
+        return folders.updateFolder(folder.id, folderUpdateFrom(form, folder.description));
+      });
+  co_await updating;
 }
 
 QCoro::Task<void> MyLibraryScreen::_deleteFolder(TeacherFolder folder) {
-  auto shown = m_tasks.guarded(confirmDeleteFolder(this, folder.title));
-  const bool confirmed = co_await shown;
-  if (!confirmed) co_return;
-  auto deleted = m_tasks.guarded(m_vm->_deleteFolder(std::move(folder)));
-  co_await deleted;
+  auto deleting = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), confirmDeleteFolder(this, folder.title),
+      [vm = m_vm, folder](bool) { return vm->_deleteFolder(folder); },
+      [folders = m_vm->folderService(), id = folder.id, known = m_vm->allFolders()](bool) {
+        return deleteFolderKeepingCut(folders, id, known);
+      });
+  co_await deleting;
 }
 
 QCoro::Task<void> MyLibraryScreen::_addVideo(QString folderId) {

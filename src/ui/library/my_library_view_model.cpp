@@ -130,16 +130,46 @@ void MyLibraryViewModel::printCreateLines(const FolderForm& form) {
     media_console::print(QStringLiteral("   Error getting file size: not a regular file"));
 }
 
-QCoro::Task<bool> MyLibraryViewModel::_createFolder(FolderForm form, std::optional<QString> parentFolderId) {
-  printCreateLines(form);
+NewFolder newFolderFrom(const FolderForm& form, const std::optional<QString>& parentFolderId) {
   NewFolder folder;
   folder.title = form.title.trimmed();
   folder.description = blankToNone(form.description);
   folder.parentFolderId = normalizedFolderId(parentFolderId);
   folder.thumbnailPath = form.pickedImage;
   folder.visibility = QStringLiteral("private");
+  return folder;
+}
+
+// On edit a description that was set and is now blank is sent as "", so
+// that it can be cleared; leaving it out would keep the old one.
+static std::optional<QString> editedDescription(const QString& typed, const std::optional<QString>& before) {
+  std::optional<QString> description = blankToNone(typed);
+  if (!description && before && !before->trimmed().isEmpty()) description = QString();
+  return description;
+}
+
+FolderUpdate folderUpdateFrom(const FolderForm& form, const std::optional<QString>& descriptionBefore) {
+  FolderUpdate update;
+  update.title = form.title.trimmed();
+  update.description = editedDescription(form.description, descriptionBefore);
+  update.visibility = QStringLiteral("private");
+  update.thumbnailPath = form.pickedImage;
+  return update;
+}
+
+VideoUpdate videoUpdateFrom(const Video& video, const FolderForm& form) {
+  VideoUpdate update;
+  update.videoId = video.id;
+  update.title = form.title.trimmed();
+  update.description = editedDescription(form.description, video.description);
+  update.thumbnailPath = form.pickedImage;
+  return update;
+}
+
+QCoro::Task<bool> MyLibraryViewModel::_createFolder(FolderForm form, std::optional<QString> parentFolderId) {
+  printCreateLines(form);
   try {
-    auto step = m_tasks.guarded(createFolderKeepingCut(m_folderService, std::move(folder)));
+    auto step = m_tasks.guarded(createFolderKeepingCut(m_folderService, newFolderFrom(form, parentFolderId)));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to create folder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -153,17 +183,9 @@ QCoro::Task<bool> MyLibraryViewModel::_createFolder(FolderForm form, std::option
 }
 
 QCoro::Task<bool> MyLibraryViewModel::_editFolder(TeacherFolder folder, FolderForm form) {
-  FolderUpdate update;
-  update.title = form.title.trimmed();
-  // A description that was set and is now blank is sent as "", so that it
-  // can be cleared; leaving it out would keep the old one.
-  update.description = blankToNone(form.description);
-  if (!update.description && folder.description && !folder.description->trimmed().isEmpty())
-    update.description = QString();
-  update.visibility = QStringLiteral("private");
-  update.thumbnailPath = form.pickedImage;
   try {
-    auto step = m_tasks.guarded(m_folderService.updateFolder(folder.id, std::move(update)));
+    auto step =
+        m_tasks.guarded(m_folderService.updateFolder(folder.id, folderUpdateFrom(form, folder.description)));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to update folder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -209,7 +231,7 @@ QCoro::Task<void> MyLibraryViewModel::_moveClipboardItemHere() {
   // result; the step throws only when the screen is gone, and then nothing
   // here matters any more.
   auto paste = m_tasks.guarded(
-      pasteCutItem(m_folderService, m_videoService, MoveClipboardItemType::folder, id, std::nullopt));
+      moveKeepingCut(m_folderService, m_videoService, MoveClipboardItemType::folder, id, std::nullopt));
   auto step = reportMove(std::move(paste), QStringLiteral("Failed to move folder: "),
                          QStringLiteral("Folder moved successfully"), notifier(), [this] { loadData(); });
   co_await step;
@@ -218,13 +240,16 @@ QCoro::Task<void> MyLibraryViewModel::_moveClipboardItemHere() {
 }
 
 QCoro::Task<bool> MyLibraryViewModel::_moveFolder(QString folderId, std::optional<QString> newParentId) {
-  return reportMove(m_tasks.guarded(m_folderService.moveFolder(folderId, normalizedFolderId(newParentId))),
-                    QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"),
-                    notifier(), [this] { loadData(); });
+  return reportMove(
+      m_tasks.guarded(moveKeepingCut(m_folderService, m_videoService, MoveClipboardItemType::folder, folderId,
+                                     normalizedFolderId(newParentId))),
+      QStringLiteral("Failed to move folder: "), QStringLiteral("Folder moved successfully"), notifier(),
+      [this] { loadData(); });
 }
 
 QCoro::Task<bool> MyLibraryViewModel::_moveVideo(QString videoId, QString folderId) {
-  return reportMove(m_tasks.guarded(m_videoService.updateVideoFolder(folderId, videoId)),
+  return reportMove(m_tasks.guarded(moveKeepingCut(m_folderService, m_videoService,
+                                                   MoveClipboardItemType::video, videoId, folderId)),
                     QStringLiteral("Failed to move video: "), QStringLiteral("Video moved successfully"),
                     notifier(), [this] { loadData(); });
 }

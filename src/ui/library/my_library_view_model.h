@@ -35,6 +35,13 @@ struct FolderForm {
   std::optional<QString> pickedImage;  // a local image file
 };
 
+// The requests a confirmed folder or video dialog makes. The page sends
+// them, and so does the write that runs when the page went while the dialog
+// faded out: both build them here.
+NewFolder newFolderFrom(const FolderForm& form, const std::optional<QString>& parentFolderId);
+FolderUpdate folderUpdateFrom(const FolderForm& form, const std::optional<QString>& descriptionBefore);
+VideoUpdate videoUpdateFrom(const Video& video, const FolderForm& form);
+
 // The clip that the vocabulary panel opened.
 struct LibraryClip {
   Video video;
@@ -88,6 +95,7 @@ class MyLibraryViewModel final : public QObject, public LibraryPanelModel {
   QCoro::Task<bool> _createFolder(FolderForm form, std::optional<QString> parentFolderId);
   QCoro::Task<bool> _editFolder(TeacherFolder folder, FolderForm form);
   QCoro::Task<bool> _deleteFolder(TeacherFolder folder);
+  TeacherFolderService folderService() const { return m_folderService; }
   void _cutFolder(const TeacherFolder& folder);
   // The banner's move action: pastes the held folder at the top level.
   QCoro::Task<void> _moveClipboardItemHere();

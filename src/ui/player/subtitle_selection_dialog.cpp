@@ -252,9 +252,9 @@ QWidget* SubtitleSelectionDialog::buildProcessing() {
   return view;
 }
 
-QCoro::Task<std::optional<SubtitleSelectionResult>> SubtitleSelectionDialog::show(QWidget* context,
-                                                                                  Video video, bool replace,
-                                                                                  bool hasExisting) {
+DialogTask<std::optional<SubtitleSelectionResult>> SubtitleSelectionDialog::show(QWidget* context,
+                                                                                 Video video, bool replace,
+                                                                                 bool hasExisting) {
   if (showOverride()) {
     auto answered = showOverride()(context, std::move(video), replace, hasExisting);
     co_return co_await answered;

@@ -24,7 +24,7 @@ class SubtitleSelectionDialog final : public AppDialog {
 
  public:
   using ShowFunction =
-      std::function<QCoro::Task<std::optional<SubtitleSelectionResult>>(QWidget*, Video, bool, bool)>;
+      std::function<DialogTask<std::optional<SubtitleSelectionResult>>(QWidget*, Video, bool, bool)>;
 
   SubtitleSelectionDialog(Video video, bool replace, bool hasExisting, QWidget* parent = nullptr);
   ~SubtitleSelectionDialog() override;
@@ -32,8 +32,8 @@ class SubtitleSelectionDialog final : public AppDialog {
   SubtitleSelectionModel& model() { return *m_model; }
 
   // Not dismissed by a click outside. Completes once the dialog is gone.
-  static QCoro::Task<std::optional<SubtitleSelectionResult>> show(QWidget* context, Video video, bool replace,
-                                                                  bool hasExisting);
+  static DialogTask<std::optional<SubtitleSelectionResult>> show(QWidget* context, Video video, bool replace,
+                                                                 bool hasExisting);
   // Replaces what show() does; an empty function restores the dialog.
   static void setShowForTesting(ShowFunction function);
 

@@ -1,5 +1,6 @@
 #include "ui/player/video_player_screen.h"
 
+#include "core/base/dialog_task.h"
 #include "core/base/logger.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-QCoro::Task<void> showWordPanelSheet(QPointer<QWidget> context, WordPanelArgs args) {
+DialogTask<void> showWordPanelSheet(QPointer<QWidget> context, WordPanelArgs args) {
   QWidget* panel = PlayerSlots::instance().wordPanel(args);
   if (!context || !panel) {
     delete panel;
@@ -33,8 +34,8 @@ QCoro::Task<void> showWordPanelSheet(QPointer<QWidget> context, WordPanelArgs ar
   co_await shown;
 }
 
-QCoro::Task<std::optional<SubtitleSelectionResult>> askForSubtitles(QPointer<QWidget> context, Video video,
-                                                                    bool replace, bool hasExisting) {
+DialogTask<std::optional<SubtitleSelectionResult>> askForSubtitles(QPointer<QWidget> context, Video video,
+                                                                   bool replace, bool hasExisting) {
   if (!context) co_return std::nullopt;
   auto shown = SubtitleSelectionDialog::show(context, std::move(video), replace, hasExisting);
   co_return co_await shown;

@@ -2,8 +2,8 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
-#include "core/base/white_space.h"
 #include "core/base/logger.h"
+#include "core/base/white_space.h"
 #include "core/labels/label_service.h"
 #include "core/platform/clock.h"
 #include "core/player/open_video_controller.h"
@@ -238,7 +238,7 @@ QCoro::Task<void> VideoPlayerViewModel::_maybePromptForSubtitles(Video video) {
     // The header's dialog may be open already: the user is adding subtitles.
     auto turn = m_subtitleDialog.tryStart();
     if (!turn) co_return;
-    auto asking = m_tasks.guarded(m_seams.showSubtitleSelection(video, false, false));
+    auto asking = m_tasks.viewOnly(m_seams.showSubtitleSelection(video, false, false));
     const std::optional<SubtitleSelectionResult> result = co_await asking;
     turn->finish();
     if (result && result->type != SubtitleSelectionType::skip) {
@@ -355,7 +355,7 @@ QCoro::Task<void> VideoPlayerViewModel::_replaceSubtitles() {
   auto turn = m_subtitleDialog.tryStart();
   if (!turn) co_return;
   try {
-    auto asking = m_tasks.guarded(m_seams.showSubtitleSelection(*m_video, true, !m_subtitles.isEmpty()));
+    auto asking = m_tasks.viewOnly(m_seams.showSubtitleSelection(*m_video, true, !m_subtitles.isEmpty()));
     const std::optional<SubtitleSelectionResult> result = co_await asking;
     turn->finish();
     if (result && result->type != SubtitleSelectionType::skip) {
@@ -594,7 +594,7 @@ void VideoPlayerViewModel::_showWordPanel(const QString& word, std::optional<qin
 
 QCoro::Task<void> VideoPlayerViewModel::openWordPanel(WordPanelArgs args) {
   if (!m_seams.showWordPanel) co_return;
-  auto showing = m_tasks.guarded(m_seams.showWordPanel(std::move(args)));
+  auto showing = m_tasks.viewOnly(m_seams.showWordPanel(std::move(args)));
   co_await showing;
   // Playback is not resumed; the page is only drawn again.
   Q_EMIT changed();

@@ -44,9 +44,9 @@ class PlayerTimer {
 
 struct VideoPlayerSeams {
   // SubtitleSelectionDialog.show (video, replace, hasExisting).
-  std::function<QCoro::Task<std::optional<SubtitleSelectionResult>>(Video, bool, bool)> showSubtitleSelection;
+  std::function<DialogTask<std::optional<SubtitleSelectionResult>>(Video, bool, bool)> showSubtitleSelection;
   // The transparent bottom sheet with the word panel; completes once it closed.
-  std::function<QCoro::Task<void>(WordPanelArgs)> showWordPanel;
+  std::function<DialogTask<void>(WordPanelArgs)> showWordPanel;
   // The page's focus element lets go of the focus (the second step of disposal).
   std::function<void()> releaseFocus;
   // A fresh one-shot timer; none gives a QTimer.

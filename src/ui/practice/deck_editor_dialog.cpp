@@ -1,5 +1,6 @@
 #include "ui/practice/deck_editor_dialog.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/text_bar.h"
@@ -38,12 +39,13 @@ DeckEditorDialog::DeckEditorDialog(std::optional<DeckDetail> deck, Json labels, 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
 
-  m_name = new TextBar({.label = QStringLiteral("Name"),
-                        .maxLength = 100,
-                        .autofocus = true,
-                        .maxLines = 1,
-                        .validator = [](const QString& value) { return DeckEditorModel::validateName(value); },
-                        .viewId = QStringLiteral("deck-name")});
+  m_name =
+      new TextBar({.label = QStringLiteral("Name"),
+                   .maxLength = 100,
+                   .autofocus = true,
+                   .maxLines = 1,
+                   .validator = [](const QString& value) { return DeckEditorModel::validateName(value); },
+                   .viewId = QStringLiteral("deck-name")});
   m_name->setText(m_model.name);
   connect(m_name, &TextBar::textChanged, this, [this](const QString& text) { m_model.name = text; });
   connect(m_name, &TextBar::submitted, this, &DeckEditorDialog::submit);
@@ -55,14 +57,17 @@ DeckEditorDialog::DeckEditorDialog(std::optional<DeckDetail> deck, Json labels, 
                                .maxLines = 3,
                                .viewId = QStringLiteral("deck-description")});
   m_description->setText(m_model.description);
-  connect(m_description, &TextBar::textChanged, this, [this](const QString& text) { m_model.description = text; });
+  connect(m_description, &TextBar::textChanged, this,
+          [this](const QString& text) { m_model.description = text; });
   column->addWidget(m_description);
 
-  column->addWidget(new TextView(QStringLiteral("Connected label hints"), TextStyles::titleSmall().primary()));
+  column->addWidget(
+      new TextView(QStringLiteral("Connected label hints"), TextStyles::titleSmall().primary()));
   column->addWidget(buildLabels());
   auto* note = new TextView(
-      QStringLiteral("Cards can be added directly. Cards with a connected label are also included as a helpful "
-                     "shortcut."),
+      QStringLiteral(
+          "Cards can be added directly. Cards with a connected label are also included as a helpful "
+          "shortcut."),
       TextStyles::bodySmall().withColor(AppColors::secondaryText()));
   note->setObjectName(QStringLiteral("deck-editor-note"));
   note->setWordWrap(true);
@@ -109,9 +114,11 @@ void DeckEditorDialog::submit() {
   if (result) closeAppDialog(this, QVariant::fromValue(*result));
 }
 
-QCoro::Task<std::optional<DeckEditorResult>> showDeckEditorDialog(QWidget* context, std::optional<DeckDetail> deck,
-                                                                  Json labels) {
-  auto showing = showAppDialog<DeckEditorResult>(context, new DeckEditorDialog(std::move(deck), std::move(labels)));
+DialogTask<std::optional<DeckEditorResult>> showDeckEditorDialog(QWidget* context,
+                                                                 std::optional<DeckDetail> deck,
+                                                                 Json labels) {
+  auto showing =
+      showAppDialog<DeckEditorResult>(context, new DeckEditorDialog(std::move(deck), std::move(labels)));
   const std::optional<DeckEditorResult> result = co_await showing;
   co_return result;
 }

@@ -4,6 +4,7 @@
 // label hints of a deck, over DeckEditorModel. Only a valid form closes it,
 // with the DeckEditorResult; it saves nothing itself.
 
+#include "core/base/dialog_task.h"
 #include "core/base/json.h"
 #include "core/decks/deck.h"
 #include "ui/kit/app_dialog.h"
@@ -39,5 +40,5 @@ class DeckEditorDialog final : public AppDialog {
 };
 
 // Completes once the dialog is gone: the result, or none without one.
-QCoro::Task<std::optional<DeckEditorResult>> showDeckEditorDialog(QWidget* context, std::optional<DeckDetail> deck,
-                                                                  Json labels);
+DialogTask<std::optional<DeckEditorResult>> showDeckEditorDialog(QWidget* context,
+                                                                 std::optional<DeckDetail> deck, Json labels);

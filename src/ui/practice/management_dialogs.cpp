@@ -1,5 +1,6 @@
 #include "ui/practice/management_dialogs.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/hover_click_widget.h"
@@ -74,16 +75,18 @@ AlertDialog* buildConfirmDialog(const PracticeConfirm& ask) {
                         .value = true,
                         .isPrimary = true};
   if (ask.destructive) yes.background = kDeleteRed;
-  auto* dialog = new AlertDialog(
-      {.title = ask.title,
-       .content = text,
-       .actions = {{.key = QStringLiteral("confirm-cancel"), .label = QStringLiteral("Cancel"), .value = false}, yes},
-       .contentWidth = 380});
+  auto* dialog = new AlertDialog({.title = ask.title,
+                                  .content = text,
+                                  .actions = {{.key = QStringLiteral("confirm-cancel"),
+                                               .label = QStringLiteral("Cancel"),
+                                               .value = false},
+                                              yes},
+                                  .contentWidth = 380});
   dialog->setObjectName(QStringLiteral("practice-confirm-dialog"));
   return dialog;
 }
 
-QCoro::Task<bool> showConfirmDialog(QWidget* context, PracticeConfirm ask) {
+DialogTask<bool> showConfirmDialog(QWidget* context, PracticeConfirm ask) {
   auto showing = showAlertDialog(context, buildConfirmDialog(ask));
   const QVariant answer = co_await showing;
   co_return answer.toBool();
@@ -108,7 +111,7 @@ AlertDialog* buildChoiceDialog(const PracticeChoice& choice) {
   return dialog;
 }
 
-QCoro::Task<std::optional<QString>> showChoiceDialog(QWidget* context, PracticeChoice choice) {
+DialogTask<std::optional<QString>> showChoiceDialog(QWidget* context, PracticeChoice choice) {
   auto showing = showAlertDialog(context, buildChoiceDialog(choice));
   const QVariant answer = co_await showing;
   if (!answer.isValid()) co_return std::nullopt;
@@ -131,18 +134,21 @@ AlertDialog* buildAddCardsDialog(QList<AddCardCandidate> candidates) {
     model = new AddCardsListModel(std::move(candidates));
     column->addWidget(buildAddCardsList(model));
   }
-  auto* dialog = new AlertDialog(
-      {.title = QStringLiteral("Add practice cards"),
-       .content = content,
-       .actions = {{.key = QStringLiteral("add-cards-cancel"), .label = QStringLiteral("Cancel"), .value = false},
-                   {.key = QString::fromLatin1(kAddCardsKey),
-                    .label = addLabel(0),
-                    .onPressed = [content, model] {
-                      if (model && !model->selectedIds().isEmpty()) closeAppDialog(content, model->selectedIds());
-                    },
-                    .isPrimary = true,
-                    .enabled = false}},
-       .contentWidth = kAddCardsWidth});
+  auto* dialog = new AlertDialog({.title = QStringLiteral("Add practice cards"),
+                                  .content = content,
+                                  .actions = {{.key = QStringLiteral("add-cards-cancel"),
+                                               .label = QStringLiteral("Cancel"),
+                                               .value = false},
+                                              {.key = QString::fromLatin1(kAddCardsKey),
+                                               .label = addLabel(0),
+                                               .onPressed =
+                                                   [content, model] {
+                                                     if (model && !model->selectedIds().isEmpty())
+                                                       closeAppDialog(content, model->selectedIds());
+                                                   },
+                                               .isPrimary = true,
+                                               .enabled = false}},
+                                  .contentWidth = kAddCardsWidth});
   dialog->setObjectName(QStringLiteral("add-cards-dialog"));
   if (model) {
     QObject::connect(model, &AddCardsListModel::selectionChanged, dialog, [dialog](int count) {
@@ -154,7 +160,8 @@ AlertDialog* buildAddCardsDialog(QList<AddCardCandidate> candidates) {
   return dialog;
 }
 
-QCoro::Task<std::optional<QStringList>> showAddCardsDialog(QWidget* context, QList<AddCardCandidate> candidates) {
+DialogTask<std::optional<QStringList>> showAddCardsDialog(QWidget* context,
+                                                          QList<AddCardCandidate> candidates) {
   auto showing = showAlertDialog(context, buildAddCardsDialog(std::move(candidates)));
   const QVariant answer = co_await showing;
   if (answer.typeId() != QMetaType::QStringList) co_return std::nullopt;

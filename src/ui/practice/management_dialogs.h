@@ -5,6 +5,7 @@
 // "Add practice cards" with its checkable list. A tap outside or Escape
 // closes each without an answer.
 
+#include "core/base/dialog_task.h"
 #include "ui/practice/practice_management.h"
 
 #include <QCoroTask>
@@ -17,14 +18,15 @@ class AlertDialog;
 class QWidget;
 
 AlertDialog* buildConfirmDialog(const PracticeConfirm& ask);
-QCoro::Task<bool> showConfirmDialog(QWidget* context, PracticeConfirm ask);
+DialogTask<bool> showConfirmDialog(QWidget* context, PracticeConfirm ask);
 
 AlertDialog* buildChoiceDialog(const PracticeChoice& choice);
-QCoro::Task<std::optional<QString>> showChoiceDialog(QWidget* context, PracticeChoice choice);
+DialogTask<std::optional<QString>> showChoiceDialog(QWidget* context, PracticeChoice choice);
 
 inline constexpr const char* kAddCardsKey = "add-cards-confirm";
 // 560 x 420 of content: the message when there is no candidate, else the
 // list; "Add <count>" enabled only above 0.
 AlertDialog* buildAddCardsDialog(QList<AddCardCandidate> candidates);
 // The ids ticked, in the order ticked, on "Add"; none otherwise.
-QCoro::Task<std::optional<QStringList>> showAddCardsDialog(QWidget* context, QList<AddCardCandidate> candidates);
+DialogTask<std::optional<QStringList>> showAddCardsDialog(QWidget* context,
+                                                          QList<AddCardCandidate> candidates);

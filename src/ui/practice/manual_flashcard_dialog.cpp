@@ -1,5 +1,6 @@
 #include "ui/practice/manual_flashcard_dialog.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/icon_view.h"
 #include "ui/kit/language_dropdown.h"
@@ -55,8 +56,9 @@ QList<DropdownEntry> dropdownEntries(const ManualFlashcardDialogModel& model) {
 
 }  // namespace
 
-ManualFlashcardDialog::ManualFlashcardDialog(std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
-                                             std::optional<QString> deckToTick, double windowHeight, QWidget* parent)
+ManualFlashcardDialog::ManualFlashcardDialog(std::optional<ReviewCard> card, QList<DeckDetail> decks,
+                                             Json labels, std::optional<QString> deckToTick,
+                                             double windowHeight, QWidget* parent)
     : AppDialog(dialogParams(card.has_value(), windowHeight), parent),
       m_model(std::move(card), std::move(decks), std::move(labels), std::move(deckToTick)) {
   setObjectName(QStringLiteral("manual-flashcard-dialog"));
@@ -75,9 +77,10 @@ ManualFlashcardDialog::ManualFlashcardDialog(std::optional<ReviewCard> card, QLi
                          .multilineKeyboard = true,
                          .capitalizeSentences = true,
                          .alignLabelWithHint = true,
-                         .validator = [](const QString& value) {
-                           return practice::validateManualFlashcardText(value, QStringLiteral("prompt"));
-                         },
+                         .validator =
+                             [](const QString& value) {
+                               return practice::validateManualFlashcardText(value, QStringLiteral("prompt"));
+                             },
                          .viewId = QStringLiteral("manual-card-front")});
   m_front->setText(m_model.frontText);
   connect(m_front, &TextBar::textChanged, this, [this](const QString& text) { m_model.frontText = text; });
@@ -95,7 +98,8 @@ ManualFlashcardDialog::ManualFlashcardDialog(std::optional<ReviewCard> card, QLi
   m_askAi->setObjectName(QStringLiteral("ask-ai"));
   m_askAi->setIconName(QStringLiteral("round/smart_toy"), 18);
   m_askAi->setEnabled(m_model.canAskAi());
-  connect(m_askAi, &QAbstractButton::clicked, this, [this] { m_tasks.launch(_askAi(), QStringLiteral("ask AI")); });
+  connect(m_askAi, &QAbstractButton::clicked, this,
+          [this] { m_tasks.launch(_askAi(), QStringLiteral("ask AI")); });
   column->addWidget(m_askAi, 0, Qt::AlignRight);
   column->addSpacing(12);
 
@@ -107,9 +111,10 @@ ManualFlashcardDialog::ManualFlashcardDialog(std::optional<ReviewCard> card, QLi
                         .multilineKeyboard = true,
                         .capitalizeSentences = true,
                         .alignLabelWithHint = true,
-                        .validator = [](const QString& value) {
-                          return practice::validateManualFlashcardText(value, QStringLiteral("answer"));
-                        },
+                        .validator =
+                            [](const QString& value) {
+                              return practice::validateManualFlashcardText(value, QStringLiteral("answer"));
+                            },
                         .viewId = QStringLiteral("manual-card-back")});
   m_back->setText(m_model.backText);
   connect(m_back, &TextBar::textChanged, this, [this](const QString& text) { m_model.backText = text; });
@@ -137,8 +142,9 @@ QWidget* ManualFlashcardDialog::buildDecks() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   column->addWidget(new TextView(QStringLiteral("Decks (optional)"), TextStyles::titleSmall().primary()));
-  auto* explanation = new TextView(QStringLiteral("Choose any decks that should include this flashcard directly."),
-                                   TextStyles::bodySmall().withColor(AppColors::secondaryText()));
+  auto* explanation =
+      new TextView(QStringLiteral("Choose any decks that should include this flashcard directly."),
+                   TextStyles::bodySmall().withColor(AppColors::secondaryText()));
   explanation->setWordWrap(true);
   column->addWidget(explanation);
   column->addSpacing(4);
@@ -177,7 +183,7 @@ void ManualFlashcardDialog::chooseLabel(const QString& labelId) {
 
 QCoro::Task<void> ManualFlashcardDialog::_askAi() {
   // The front as it stands, untrimmed; nothing of the answer flows back.
-  auto asking = m_tasks.guarded(
+  auto asking = m_tasks.viewOnly(
       PracticeEmbeddedViews::instance().showAskAi(this, m_model.askAiHeader(), m_model.frontText));
   co_await asking;
 }
@@ -190,7 +196,7 @@ void ManualFlashcardDialog::_submit() {
   closeAppDialog(this, QVariant::fromValue(*submission.draft));
 }
 
-QCoro::Task<std::optional<practice::ManualFlashcardDraft>> showManualFlashcardDialog(
+DialogTask<std::optional<practice::ManualFlashcardDraft>> showManualFlashcardDialog(
     QWidget* context, std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
     std::optional<QString> deckToTick) {
   auto* dialog = new ManualFlashcardDialog(std::move(card), std::move(decks), std::move(labels),

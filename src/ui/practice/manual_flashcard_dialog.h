@@ -57,6 +57,6 @@ class ManualFlashcardDialog final : public AppDialog {
 
 // Opens the dialog over `context`; completes once it is gone, with the
 // draft, or none when it was closed without submitting.
-QCoro::Task<std::optional<practice::ManualFlashcardDraft>> showManualFlashcardDialog(
+DialogTask<std::optional<practice::ManualFlashcardDraft>> showManualFlashcardDialog(
     QWidget* context, std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
     std::optional<QString> deckToTick);

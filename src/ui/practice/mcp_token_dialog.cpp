@@ -1,6 +1,7 @@
 #include "ui/practice/mcp_token_dialog.h"
 
 #include "core/ai_cards/ai_suggested_card.h"
+#include "core/base/dialog_task.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
@@ -76,8 +77,9 @@ McpTokenDialog::McpTokenDialog(QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   auto* instructions = new TextView(
-      QStringLiteral("Create a link, then paste the URL into ChatGPT (Settings → Apps → Connectors → Create) or "
-                     "another MCP client. The AI can then suggest flashcards that you review here."),
+      QStringLiteral(
+          "Create a link, then paste the URL into ChatGPT (Settings → Apps → Connectors → Create) or "
+          "another MCP client. The AI can then suggest flashcards that you review here."),
       TextStyles::bodySmall().withColor(AppColors::secondaryText()));
   instructions->setWordWrap(true);
   column->addWidget(instructions);
@@ -139,7 +141,8 @@ QWidget* McpTokenDialog::buildUrlBox() {
 
 void McpTokenDialog::redraw() {
   m_urlBox->setVisible(m_model->hasCreatedLink());
-  if (m_model->hasCreatedLink() && m_url->text() != m_model->createdUrl()) m_url->setText(m_model->createdUrl());
+  if (m_model->hasCreatedLink() && m_url->text() != m_model->createdUrl())
+    m_url->setText(m_model->createdUrl());
   if (params().errorText != m_model->errorText()) setErrorText(m_model->errorText());
   if (m_actionsBuilt && m_shownCreating == m_model->isCreating()) {
     rebuildList();
@@ -150,12 +153,13 @@ void McpTokenDialog::redraw() {
   AppDialogAction close{.key = QStringLiteral("mcp-close"),
                         .label = QStringLiteral("Close"),
                         .onPressed = [this] { closeAppDialog(this); }};
-  AppDialogAction create{.key = QStringLiteral("mcp-create"),
-                         .label = QStringLiteral("Create"),
-                         .icon = QStringLiteral("round/add_link"),
-                         .onPressed = [this] { m_model->launch(m_model->_createToken(), QStringLiteral("create link")); },
-                         .isPrimary = true,
-                         .isLoading = m_model->isCreating()};
+  AppDialogAction create{
+      .key = QStringLiteral("mcp-create"),
+      .label = QStringLiteral("Create"),
+      .icon = QStringLiteral("round/add_link"),
+      .onPressed = [this] { m_model->launch(m_model->_createToken(), QStringLiteral("create link")); },
+      .isPrimary = true,
+      .isLoading = m_model->isCreating()};
   setActions({close, create});
   rebuildList();
 }
@@ -169,7 +173,8 @@ void McpTokenDialog::rebuildList() {
     return;
   }
   if (m_model->links().isEmpty()) {
-    auto* none = new TextView(QStringLiteral("No links yet."), TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
+    auto* none = new TextView(QStringLiteral("No links yet."),
+                              TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
     none->setObjectName(QStringLiteral("mcp-links-empty"));
     none->setAlignment(Qt::AlignHCenter);
     m_listArea->addWidget(none);
@@ -220,7 +225,7 @@ QWidget* McpTokenDialog::buildRow(const MCPLinkToken& link) {
   return row;
 }
 
-QCoro::Task<bool> McpTokenDialog::confirmRevoke(MCPLinkToken link) {
+DialogTask<bool> McpTokenDialog::confirmRevoke(MCPLinkToken link) {
   auto* content = new TextView(QStringLiteral("The connected AI chat will immediately lose access."),
                                TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
   content->setWordWrap(true);
@@ -247,7 +252,7 @@ QCoro::Task<bool> McpTokenDialog::confirmRevoke(MCPLinkToken link) {
   co_return answer.value_or(false);
 }
 
-QCoro::Task<void> showMcpTokenDialog(QWidget* context) {
+DialogTask<void> showMcpTokenDialog(QWidget* context) {
   auto showing = showAppDialogRaw(context, new McpTokenDialog);
   co_await showing;
 }

@@ -5,6 +5,7 @@
 // connection URL once, in a box with a "Copy" button; the URL lives in the
 // model only and is gone when the dialog closes.
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/app_dialog.h"
 
 #include <QCoroTask>
@@ -31,7 +32,7 @@ class McpTokenDialog final : public AppDialog {
   void redraw();
   void rebuildList();
   QWidget* buildRow(const MCPLinkToken& link);
-  QCoro::Task<bool> confirmRevoke(MCPLinkToken link);
+  DialogTask<bool> confirmRevoke(MCPLinkToken link);
 
   McpTokenDialogModel* m_model;
   QWidget* m_urlBox = nullptr;
@@ -44,4 +45,4 @@ class McpTokenDialog final : public AppDialog {
 };
 
 // Shows the dialog over `context`; completes when it is gone.
-QCoro::Task<void> showMcpTokenDialog(QWidget* context);
+DialogTask<void> showMcpTokenDialog(QWidget* context);

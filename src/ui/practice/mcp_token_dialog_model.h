@@ -31,7 +31,7 @@ class McpTokenDialogModel final : public QObject {
   ~McpTokenDialogModel() override;
 
   // The confirmation of a disconnection; true only for "Disconnect".
-  void setConfirmRevoke(std::function<QCoro::Task<bool>(MCPLinkToken)> confirm) {
+  void setConfirmRevoke(std::function<DialogTask<bool>(MCPLinkToken)> confirm) {
     m_confirmRevoke = std::move(confirm);
   }
   // The first load, not awaited.
@@ -77,7 +77,7 @@ class McpTokenDialogModel final : public QObject {
   static QCoro::Task<void> sendRevoke(AICardService service, QString id);
   QCoro::Task<void> revokeShown(QString id);
 
-  std::function<QCoro::Task<bool>(MCPLinkToken)> m_confirmRevoke;
+  std::function<DialogTask<bool>(MCPLinkToken)> m_confirmRevoke;
   AICardService m_service;
   QString m_name;
   QList<MCPLinkToken> m_links;

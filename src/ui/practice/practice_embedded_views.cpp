@@ -1,5 +1,6 @@
 #include "ui/practice/practice_embedded_views.h"
 
+#include "core/base/dialog_task.h"
 #include "core/base/process_wide.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/text_view.h"
@@ -50,18 +51,22 @@ QWidget* StandInPracticeViews::createWordDetailsView(const WordDetailsViewArgs& 
   const QStringList lines = {
       QStringLiteral("Word: ") + args.word,
       QStringLiteral("AI details: ") + (args.details ? QStringLiteral("given") : QStringLiteral("none")),
-      QStringLiteral("Dictionary: ") + (args.dictionaryResult ? QStringLiteral("given") : QStringLiteral("none")),
+      QStringLiteral("Dictionary: ") +
+          (args.dictionaryResult ? QStringLiteral("given") : QStringLiteral("none")),
       QStringLiteral("Dictionary failure: ") + orNone(args.dictionaryFailure),
       QStringLiteral("Languages: ") + args.studyLanguage + QStringLiteral(" → ") + args.translationLanguage,
   };
-  auto* text = new TextView(lines.join(QLatin1Char('\n')), TextStyles::bodySmall().withColor(AppColors::secondaryText()));
+  auto* text = new TextView(lines.join(QLatin1Char('\n')),
+                            TextStyles::bodySmall().withColor(AppColors::secondaryText()));
   text->setWordWrap(true);
   column->addWidget(text);
   return view;
 }
 
-QCoro::Task<void> StandInPracticeViews::showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) {
-  GlassNotification::show(context, QStringLiteral("Ask AI (") + orNone(labelHeader) + QStringLiteral("): ") + text);
+DialogTask<void> StandInPracticeViews::showAskAi(QWidget* context, std::optional<QString> labelHeader,
+                                                 QString text) {
+  GlassNotification::show(context,
+                          QStringLiteral("Ask AI (") + orNone(labelHeader) + QStringLiteral("): ") + text);
   co_return;
 }
 

@@ -6,6 +6,7 @@
 // until a feature is built its stand-in shows its arguments as plain text
 // (the picture a black box). Tests install recording fakes.
 
+#include "core/base/dialog_task.h"
 #include "core/base/json.h"
 #include "core/dictionary/dictionary_records.h"
 
@@ -34,7 +35,7 @@ class PracticeEmbeddedViews {
 
   virtual QWidget* createWordDetailsView(const WordDetailsViewArgs& args) = 0;
   // Completes when the Ask-AI flow is done.
-  virtual QCoro::Task<void> showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) = 0;
+  virtual DialogTask<void> showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) = 0;
   // The controller's picture, scaled to fit on black.
   virtual QWidget* createVideoPicture(VideoPlayerController* controller) = 0;
 
@@ -48,6 +49,6 @@ class PracticeEmbeddedViews {
 class StandInPracticeViews : public PracticeEmbeddedViews {
  public:
   QWidget* createWordDetailsView(const WordDetailsViewArgs& args) override;
-  QCoro::Task<void> showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) override;
+  DialogTask<void> showAskAi(QWidget* context, std::optional<QString> labelHeader, QString text) override;
   QWidget* createVideoPicture(VideoPlayerController* controller) override;
 };

@@ -5,6 +5,7 @@
 // the label choice and the cards to add to a deck. The page fills these with
 // the real dialogs; tests with recorders.
 
+#include "core/base/dialog_task.h"
 #include "core/base/json.h"
 #include "core/decks/deck.h"
 #include "core/practice/manual_flashcard_draft.h"
@@ -66,16 +67,17 @@ QList<AddCardCandidate> addCardCandidates(const QList<ReviewCard>& cards, const 
 struct PracticeManagementSeams {
   // The flashcard dialog for `card` (none: a new card) with the page's decks
   // and labels and the deck to tick; none when closed without submitting.
-  std::function<QCoro::Task<std::optional<practice::ManualFlashcardDraft>>(
-      std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels, std::optional<QString> deckToTick)>
+  std::function<DialogTask<std::optional<practice::ManualFlashcardDraft>>(
+      std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
+      std::optional<QString> deckToTick)>
       showManualFlashcardDialog;
-  std::function<QCoro::Task<bool>(PracticeConfirm)> confirm;
+  std::function<DialogTask<bool>(PracticeConfirm)> confirm;
   // The deck editor for `deck` (none: a new deck) with the page's labels;
   // none when closed without a valid result.
-  std::function<QCoro::Task<std::optional<DeckEditorResult>>(std::optional<DeckDetail> deck, Json labels)>
+  std::function<DialogTask<std::optional<DeckEditorResult>>(std::optional<DeckDetail> deck, Json labels)>
       showDeckEditor;
   // The chosen option's value; none when closed without a choice.
-  std::function<QCoro::Task<std::optional<QString>>(PracticeChoice)> choose;
+  std::function<DialogTask<std::optional<QString>>(PracticeChoice)> choose;
   // "Add practice cards": the ids ticked on yes, none on no.
-  std::function<QCoro::Task<std::optional<QStringList>>(QList<AddCardCandidate>)> chooseCardsToAdd;
+  std::function<DialogTask<std::optional<QStringList>>(QList<AddCardCandidate>)> chooseCardsToAdd;
 };

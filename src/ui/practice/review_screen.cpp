@@ -1,5 +1,6 @@
 #include "ui/practice/review_screen.h"
 
+#include "core/base/dialog_task.h"
 #include "core/routing/nav_sections.h"
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/app_dialog.h"
@@ -10,14 +11,14 @@
 #include "ui/practice/deck_editor_dialog.h"
 #include "ui/practice/management_dialogs.h"
 #include "ui/practice/manual_flashcard_dialog.h"
-#include "ui/practice/practice_icons.h"
 #include "ui/practice/manual_flashcards_section.h"
-#include "ui/practice/suggested_cards_view.h"
+#include "ui/practice/practice_icons.h"
 #include "ui/practice/review_decks_view.h"
-#include "ui/practice/review_today_view.h"
 #include "ui/practice/review_screen_view_model.h"
 #include "ui/practice/review_session_dialogs.h"
+#include "ui/practice/review_today_view.h"
 #include "ui/practice/saving_barrier.h"
+#include "ui/practice/suggested_cards_view.h"
 #include "ui/practice/title_bar_tab.h"
 #include "ui/shell/desktop_layout.h"
 #include "ui/shell/section_breadcrumb.h"
@@ -115,7 +116,9 @@ void ReviewScreen::installSessionSeams() {
   seams.showManualCardEditor = [this](std::optional<ReviewCard> card, std::optional<DeckDetail> deck) {
     run(_showManualCardEditor(std::move(card), std::move(deck)), "flashcard editor");
   };
-  seams.deleteManualCard = [this](ReviewCard card) { run(_deleteManualCard(std::move(card)), "delete flashcard"); };
+  seams.deleteManualCard = [this](ReviewCard card) {
+    run(_deleteManualCard(std::move(card)), "delete flashcard");
+  };
   seams.relabelCard = [this](ReviewCard card, DeckDetail deck) {
     run(_relabelCard(std::move(card), std::move(deck)), "change label");
   };
@@ -126,8 +129,8 @@ void ReviewScreen::installSessionSeams() {
 void ReviewScreen::installManagementSeams() {
   // The dialogs open over the page; each completes once it is gone.
   PracticeManagementSeams seams;
-  seams.showManualFlashcardDialog = [this](std::optional<ReviewCard> card, QList<DeckDetail> decks, Json labels,
-                                           std::optional<QString> deckToTick) {
+  seams.showManualFlashcardDialog = [this](std::optional<ReviewCard> card, QList<DeckDetail> decks,
+                                           Json labels, std::optional<QString> deckToTick) {
     return showManualFlashcardDialog(this, std::move(card), std::move(decks), std::move(labels),
                                      std::move(deckToTick));
   };
@@ -142,18 +145,19 @@ void ReviewScreen::installManagementSeams() {
   m_vm->setManagementSeams(std::move(seams));
 }
 
-QCoro::Task<void> ReviewScreen::showSessionModal(ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle) {
+DialogTask<void> ReviewScreen::showSessionModal(ReviewCardArgs args,
+                                                std::shared_ptr<SessionModalHandle> handle) {
   auto showing = showReviewSessionModal(this, std::move(args), &m_sessionModal, std::move(handle));
   co_await showing;
 }
 
-QCoro::Task<std::optional<DeckDialogChoice>> ReviewScreen::showDeckDialog(DeckDetail deck) {
+DialogTask<std::optional<DeckDialogChoice>> ReviewScreen::showDeckDialog(DeckDetail deck) {
   auto showing = showAlertDialog(this, buildDeckDialog(deck, m_vm->now()));
   const QVariant value = co_await showing;
   co_return deckDialogChoice(value, deck);
 }
 
-QCoro::Task<void> ReviewScreen::showSummary(ReviewSummary summary) {
+DialogTask<void> ReviewScreen::showSummary(ReviewSummary summary) {
   auto showing = showAlertDialog(this, buildReviewSummaryDialog(summary));
   co_await showing;
 }
@@ -226,7 +230,9 @@ ReviewTodayViewArgs ReviewScreen::todayArgs() {
   args.errorMessage = m_vm->cardsError();
   args.failedEventCount = m_vm->failedEventCount();
   args.onDeckSelected = [this](std::optional<QString> deckId) { m_vm->setSelectedDeckId(std::move(deckId)); };
-  args.onReviewCards = [this](QList<ReviewCard> cards) { run(_showReviewCards(std::move(cards)), "review cards"); };
+  args.onReviewCards = [this](QList<ReviewCard> cards) {
+    run(_showReviewCards(std::move(cards)), "review cards");
+  };
   args.onStartDeck = [this](DeckDetail deck) { run(_startDeck(std::move(deck)), "start deck"); };
   args.onCreateFlashcard = [this] { run(_showManualCardEditor(), "create flashcard"); };
   args.onRefresh = [this] { return m_vm->_refreshTodayTab(); };
@@ -240,7 +246,9 @@ ReviewInsightsViewArgs ReviewScreen::insightsArgs() {
   args.historyPage = m_vm->historyPage();
   args.isLoading = m_vm->isInsightsLoading();
   args.errorMessage = m_vm->insightsError();
-  args.onRetry = [this] { m_vm->launch(m_vm->_loadInsights(m_vm->shownHistoryPage()), QStringLiteral("insights")); };
+  args.onRetry = [this] {
+    m_vm->launch(m_vm->_loadInsights(m_vm->shownHistoryPage()), QStringLiteral("insights"));
+  };
   if (const auto& page = m_vm->historyPage()) {
     const int shown = page->page;
     if (shown > 1) {
@@ -249,7 +257,9 @@ ReviewInsightsViewArgs ReviewScreen::insightsArgs() {
       };
     }
     if (shown < page->totalPages) {
-      args.onNextPage = [this, shown] { m_vm->launch(m_vm->_loadInsights(shown + 1), QStringLiteral("insights")); };
+      args.onNextPage = [this, shown] {
+        m_vm->launch(m_vm->_loadInsights(shown + 1), QStringLiteral("insights"));
+      };
     }
   }
   return args;
@@ -312,7 +322,8 @@ QCoro::Task<void> ReviewScreen::_deleteDeck(DeckDetail deck) {
   return m_vm->_deleteDeck(std::move(deck));
 }
 
-QCoro::Task<void> ReviewScreen::_showManualCardEditor(std::optional<ReviewCard> card, std::optional<DeckDetail> deck) {
+QCoro::Task<void> ReviewScreen::_showManualCardEditor(std::optional<ReviewCard> card,
+                                                      std::optional<DeckDetail> deck) {
   record("_showManualCardEditor", card ? card->id : deck ? deck->id : QString());
   return m_vm->_showManualCardEditor(std::move(card), std::move(deck));
 }

@@ -7,6 +7,7 @@
 // which owns every load; the page hands its views their inputs and binds
 // their callbacks to the page's operations.
 
+#include "core/base/dialog_task.h"
 #include "core/decks/deck.h"
 #include "core/review/review.h"
 #include "ui/practice/practice_view_args.h"
@@ -94,9 +95,9 @@ class ReviewScreen final : public QWidget {
   void run(QCoro::Task<void> task, const char* what);
   void installSessionSeams();
   void installManagementSeams();
-  QCoro::Task<void> showSessionModal(ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle);
-  QCoro::Task<std::optional<DeckDialogChoice>> showDeckDialog(DeckDetail deck);
-  QCoro::Task<void> showSummary(ReviewSummary summary);
+  DialogTask<void> showSessionModal(ReviewCardArgs args, std::shared_ptr<SessionModalHandle> handle);
+  DialogTask<std::optional<DeckDialogChoice>> showDeckDialog(DeckDetail deck);
+  DialogTask<void> showSummary(ReviewSummary summary);
 
   ReviewScreenViewModel* m_vm;
   DesktopLayout* m_frame = nullptr;

@@ -217,14 +217,15 @@ QCoro::Task<void> ReviewScreenViewModel::runSession(QList<ReviewCard> cards) {
       continue;
     }
     const ReviewSessionEntry entry = *current;
-    auto showing = m_tasks.guarded(
+    auto showing = m_tasks.viewOnly(
         _showReviewCardModal(entry, queue.cursor() + 1, static_cast<int>(queue.entries().size()), run));
     const std::optional<SessionGrade> grade = co_await showing;
     if (!grade) {
       // Closed before its end: no further card and no summary, but the
       // grades given so far must show on the page, or the cards would stand
       // due in their old boxes and a second review would grade them twice.
-      if (run->recorded > 0) launch(_refreshAfterReviewSession(), QStringLiteral("refresh after review session"));
+      if (run->recorded > 0)
+        launch(_refreshAfterReviewSession(), QStringLiteral("refresh after review session"));
       co_return;
     }
     if (grade->removed) {
@@ -245,11 +246,11 @@ QCoro::Task<void> ReviewScreenViewModel::runSession(QList<ReviewCard> cards) {
   summary.total = queue.primaryTotal();
   launch(_refreshAfterReviewSession(), QStringLiteral("refresh after review session"));
   if (!m_seams.showSummary) co_return;
-  auto showing = m_tasks.guarded(m_seams.showSummary(summary));
+  auto showing = m_tasks.viewOnly(m_seams.showSummary(summary));
   co_await showing;
 }
 
-QCoro::Task<std::optional<ReviewScreenViewModel::SessionGrade>> ReviewScreenViewModel::_showReviewCardModal(
+DialogTask<std::optional<ReviewScreenViewModel::SessionGrade>> ReviewScreenViewModel::_showReviewCardModal(
     ReviewSessionEntry entry, int position, int total, std::shared_ptr<SessionRun> run) {
   auto modal = std::make_shared<SessionModal>(entry, std::move(run));
   const std::optional<User>& user = AuthProvider::instance().user();

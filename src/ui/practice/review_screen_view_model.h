@@ -210,8 +210,8 @@ class ReviewScreenViewModel final : public QObject {
   };
   // The session itself, once it may start.
   QCoro::Task<void> runSession(QList<ReviewCard> cards);
-  QCoro::Task<std::optional<SessionGrade>> _showReviewCardModal(ReviewSessionEntry entry, int position, int total,
-                                                                std::shared_ptr<SessionRun> run);
+  DialogTask<std::optional<SessionGrade>> _showReviewCardModal(ReviewSessionEntry entry, int position,
+                                                               int total, std::shared_ptr<SessionRun> run);
   QCoro::Task<void> gradeEntry(std::shared_ptr<SessionModal> modal, bool correct);
   QCoro::Task<void> followDeckChoice(DeckDetail deck, DeckDialogChoice choice);
   QCoro::Task<void> removeDirectConnection(DeckDetail deck, ReviewCard card);
@@ -226,15 +226,18 @@ class ReviewScreenViewModel final : public QObject {
   };
   // The service first, then the offline state; throws only when the service
   // refuses.
-  static QCoro::Task<SavedCard> sendManualCard(ReviewService service, ReviewRepository repository, QString userId,
-                                               std::optional<QString> cardId, practice::ManualFlashcardDraft draft);
+  static QCoro::Task<SavedCard> sendManualCard(ReviewService service, ReviewRepository repository,
+                                               QString userId, std::optional<QString> cardId,
+                                               practice::ManualFlashcardDraft draft);
   static QCoro::Task<void> sendManualCardAlone(ReviewService service, ReviewRepository repository,
-                                               std::optional<QString> cardId, practice::ManualFlashcardDraft draft);
-  static QCoro::Task<void> sendDeleteManualCard(ReviewService service, ReviewRepository repository, QString userId,
-                                                QString cardId);
+                                               std::optional<QString> cardId,
+                                               practice::ManualFlashcardDraft draft);
+  static QCoro::Task<void> sendDeleteManualCard(ReviewService service, ReviewRepository repository,
+                                                QString userId, QString cardId);
   static QCoro::Task<void> sendDeleteManualCardAlone(ReviewService service, ReviewRepository repository,
                                                      QString cardId);
-  static QCoro::Task<void> sendDeck(DeckService decks, std::optional<QString> deckId, DeckEditorResult result);
+  static QCoro::Task<void> sendDeck(DeckService decks, std::optional<QString> deckId,
+                                    DeckEditorResult result);
   static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString deckId);
   // Nothing without an answer or a highlight.
   static QCoro::Task<void> sendChosenLabel(HighlightService highlights, std::optional<QString> highlightId,
@@ -250,7 +253,8 @@ class ReviewScreenViewModel final : public QObject {
   QCoro::Task<void> relabelChosen(ReviewCard card, DeckDetail deck, std::optional<QString> answer);
   QCoro::Task<void> addChosenCards(DeckDetail deck, std::optional<QStringList> chosen);
   // `deletedId`: the deck the write deletes, unselected once it is gone.
-  QCoro::Task<void> afterDeckWrite(QCoro::Task<void> write, std::optional<QString> deletedId, QString errorPrefix);
+  QCoro::Task<void> afterDeckWrite(QCoro::Task<void> write, std::optional<QString> deletedId,
+                                   QString errorPrefix);
 
   const Clock* m_clock;
   ReviewRepository m_repository;

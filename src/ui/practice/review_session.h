@@ -6,6 +6,7 @@
 // seams through which ReviewScreenViewModel shows its dialogs (the page
 // fills them with the real views; tests with recorders).
 
+#include "core/base/dialog_task.h"
 #include "core/base/json.h"
 #include "core/decks/deck.h"
 #include "core/review/review.h"
@@ -115,13 +116,13 @@ struct ReviewSessionSeams {
   // Shows the session modal around the card built from `args` and gives
   // `handle` its closer; completes once the modal is gone, however it was
   // closed.
-  std::function<QCoro::Task<void>(ReviewCardArgs, std::shared_ptr<SessionModalHandle> handle)> showCardModal;
+  std::function<DialogTask<void>(ReviewCardArgs, std::shared_ptr<SessionModalHandle> handle)> showCardModal;
   // The deck dialog; none when it was closed without a choice.
-  std::function<QCoro::Task<std::optional<DeckDialogChoice>>(DeckDetail)> showDeckDialog;
+  std::function<DialogTask<std::optional<DeckDialogChoice>>(DeckDetail)> showDeckDialog;
   // The grading toasts and the grading failure.
   std::function<void(PracticeToast)> showToast;
   // Completes once the summary is closed.
-  std::function<QCoro::Task<void>(ReviewSummary)> showSummary;
+  std::function<DialogTask<void>(ReviewSummary)> showSummary;
   // The card and deck operations that the deck dialog leads to.
   std::function<void(std::optional<ReviewCard>, std::optional<DeckDetail>)> showManualCardEditor;
   std::function<void(ReviewCard)> deleteManualCard;

@@ -1,5 +1,6 @@
 #include "ui/practice/review_session_dialogs.h"
 
+#include "core/base/dialog_task.h"
 #include "core/practice/leitner_boxes.h"
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/app_dialog.h"
@@ -36,7 +37,8 @@ QWidget* boxSquare(int box) {
   square->setFixedSize(24, 24);
   auto* layout = new QHBoxLayout(square);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* number = new TextView(QString::number(box), TextStyles::bodySmall().withSize(12).bold().withColor(sessionBoxColor(box)));
+  auto* number = new TextView(QString::number(box),
+                              TextStyles::bodySmall().withSize(12).bold().withColor(sessionBoxColor(box)));
   number->setAlignment(Qt::AlignCenter);
   layout->addWidget(number, 0, Qt::AlignCenter);
   return square;
@@ -69,8 +71,8 @@ AppDialog* buildReviewSessionModal(const QWidget* context, const ReviewCardArgs&
   return dialog;
 }
 
-QCoro::Task<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, QPointer<QWidget>* shown,
-                                         std::shared_ptr<SessionModalHandle> handle) {
+DialogTask<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, QPointer<QWidget>* shown,
+                                        std::shared_ptr<SessionModalHandle> handle) {
   AppDialog* dialog = buildReviewSessionModal(context, args);
   *shown = dialog;
   if (handle) {
@@ -83,7 +85,8 @@ QCoro::Task<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, 
   co_await showing;
 }
 
-QWidget* _buildStatRow(const QString& label, const QString& value, const QString& icon, std::optional<QColor> color) {
+QWidget* _buildStatRow(const QString& label, const QString& value, const QString& icon,
+                       std::optional<QColor> color) {
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("stat-row"));
   auto* layout = new QHBoxLayout(row);
@@ -108,17 +111,20 @@ AlertDialog* buildReviewSummaryDialog(const ReviewSummary& summary) {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  column->addWidget(_buildStatRow(QStringLiteral("Total Practiced"), QString::number(summary.total) + QStringLiteral(" words"),
+  column->addWidget(_buildStatRow(QStringLiteral("Total Practiced"),
+                                  QString::number(summary.total) + QStringLiteral(" words"),
                                   QStringLiteral("round/quiz")));
   column->addWidget(_buildStatRow(QStringLiteral("Correct"), QString::number(summary.correct),
                                   QStringLiteral("round/check_circle"), kSummaryGreen));
   column->addWidget(_buildStatRow(QStringLiteral("Incorrect"), QString::number(summary.incorrect),
                                   QStringLiteral("round/cancel"), kSummaryRed));
-  column->addWidget(_buildStatRow(QStringLiteral("Accuracy"), QString::number(summary.accuracy()) + QStringLiteral("%"),
+  column->addWidget(_buildStatRow(QStringLiteral("Accuracy"),
+                                  QString::number(summary.accuracy()) + QStringLiteral("%"),
                                   QStringLiteral("round/trending_up"), kSummaryBlue));
   if (!summary.boxCounts.isEmpty()) {
     column->addWidget(summaryDivider());
-    auto* heading = new TextView(QStringLiteral("Words Progress:"), TextStyles::bodyMedium().withSize(16).bold().primary());
+    auto* heading = new TextView(QStringLiteral("Words Progress:"),
+                                 TextStyles::bodyMedium().withSize(16).bold().primary());
     column->addWidget(heading);
     for (const auto& [box, count] : summary.boxCounts) {
       auto* line = new QWidget;
@@ -133,13 +139,13 @@ AlertDialog* buildReviewSummaryDialog(const ReviewSummary& summary) {
       column->addWidget(line);
     }
   }
-  auto* dialog = new AlertDialog({.title = QStringLiteral("Practice Session Complete!"),
-                                  .icon = QStringLiteral("round/celebration"),
-                                  .iconColor = kSummaryAmber,
-                                  .content = content,
-                                  .actions = {{.key = QStringLiteral("review-summary-done"),
-                                               .label = QStringLiteral("Done")}},
-                                  .contentWidth = 360});
+  auto* dialog = new AlertDialog(
+      {.title = QStringLiteral("Practice Session Complete!"),
+       .icon = QStringLiteral("round/celebration"),
+       .iconColor = kSummaryAmber,
+       .content = content,
+       .actions = {{.key = QStringLiteral("review-summary-done"), .label = QStringLiteral("Done")}},
+       .contentWidth = 360});
   return dialog;
 }
 

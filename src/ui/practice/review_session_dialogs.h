@@ -3,6 +3,7 @@
 // The views of a review session: the modal that holds one review card, the
 // summary dialog with its stat rows, and the toast of a grade.
 
+#include "core/base/dialog_task.h"
 #include "ui/practice/review_session.h"
 
 #include <QColor>
@@ -23,8 +24,8 @@ class AppDialog;
 AppDialog* buildReviewSessionModal(const QWidget* context, const ReviewCardArgs& args);
 // Shows the modal and completes once it is gone; `shown` points at it
 // meanwhile, and `handle` (when given) closes this modal and no other.
-QCoro::Task<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, QPointer<QWidget>* shown,
-                                         std::shared_ptr<SessionModalHandle> handle = nullptr);
+DialogTask<void> showReviewSessionModal(QWidget* context, ReviewCardArgs args, QPointer<QWidget>* shown,
+                                        std::shared_ptr<SessionModalHandle> handle = nullptr);
 
 // One row of the summary: icon (grey without a colour), label, value.
 QWidget* _buildStatRow(const QString& label, const QString& value, const QString& icon,

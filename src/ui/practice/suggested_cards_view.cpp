@@ -1,5 +1,6 @@
 #include "ui/practice/suggested_cards_view.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
@@ -78,7 +79,8 @@ class LazyTiles final : public QWidget {
       m_tiles.append(tile);
     }
     estimateRest();
-    QMetaObject::invokeMethod(this, [this] { fill(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fill(); }, Qt::QueuedConnection);
   }
 
  protected:
@@ -145,10 +147,11 @@ using suggested_cards_detail::BusyLayer;
 using suggested_cards_detail::LazyTiles;
 
 bool sameCards(const QList<AISuggestedCard>& a, const QList<AISuggestedCard>& b) {
-  return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const AISuggestedCard& x, const AISuggestedCard& y) {
-    return x.id == y.id && x.frontText == y.frontText && x.backText == y.backText &&
-           x.suggestedDeckName == y.suggestedDeckName && x.source == y.source && x.examples == y.examples;
-  });
+  return std::equal(
+      a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const AISuggestedCard& x, const AISuggestedCard& y) {
+        return x.id == y.id && x.frontText == y.frontText && x.backText == y.backText &&
+               x.suggestedDeckName == y.suggestedDeckName && x.source == y.source && x.examples == y.examples;
+      });
 }
 
 // The surface card of the empty state.
@@ -170,14 +173,14 @@ AlertDialog* confirmation(const QString& title, const QString& text, const QStri
                           const QColor& background) {
   auto* content = new TextView(text, TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
   content->setWordWrap(true);
-  auto* dialog = new AlertDialog({.title = title,
-                                  .content = content,
-                                  .actions = {{.key = QStringLiteral("suggested-dialog-cancel"),
-                                               .label = QStringLiteral("Cancel"),
-                                               .value = false},
-                                              {.key = key, .label = label, .value = true, .isPrimary = true,
-                                               .background = background}},
-                                  .contentWidth = 360});
+  auto* dialog = new AlertDialog(
+      {.title = title,
+       .content = content,
+       .actions = {{.key = QStringLiteral("suggested-dialog-cancel"),
+                    .label = QStringLiteral("Cancel"),
+                    .value = false},
+                   {.key = key, .label = label, .value = true, .isPrimary = true, .background = background}},
+       .contentWidth = 360});
   return dialog;
 }
 
@@ -239,7 +242,8 @@ QWidget* SuggestedCardsView::buildHeader() {
 
   m_refresh = new IconButton(QStringLiteral("round/refresh"), QStringLiteral("Refresh"));
   m_refresh->setObjectName(QStringLiteral("suggested-cards-refresh"));
-  connect(m_refresh, &IconButton::clicked, this, [this] { m_vm->launch(m_vm->_loadCards(), QStringLiteral("refresh")); });
+  connect(m_refresh, &IconButton::clicked, this,
+          [this] { m_vm->launch(m_vm->_loadCards(), QStringLiteral("refresh")); });
   row->addWidget(m_refresh, 0, Qt::AlignVCenter);
   auto* connectChat = new IconButton(QStringLiteral("round/hub"), QStringLiteral("Connect AI chat (MCP)"));
   connectChat->setObjectName(QStringLiteral("suggested-cards-connect"));
@@ -310,7 +314,9 @@ void SuggestedCardsView::rebuildContent() {
   const auto build = [this](const AISuggestedCard& card) {
     SuggestedCardTileActions actions;
     actions.onAccept = [this, card] { m_vm->launch(m_vm->_accept(card), QStringLiteral("accept")); };
-    actions.onEdit = [this, card] { m_vm->launch(m_vm->_editAndAccept(card), QStringLiteral("edit and accept")); };
+    actions.onEdit = [this, card] {
+      m_vm->launch(m_vm->_editAndAccept(card), QStringLiteral("edit and accept"));
+    };
     actions.onReject = [this, card] { m_vm->launch(m_vm->_reject(card), QStringLiteral("reject")); };
     return new SuggestedCardTile(card, m_vm->isBusy(), std::move(actions));
   };
@@ -320,7 +326,8 @@ void SuggestedCardsView::rebuildContent() {
 }
 
 QWidget* SuggestedCardsView::buildErrorCard(const QString& message) {
-  auto* card = new InlineError(message, [this] { m_vm->launch(m_vm->_loadCards(), QStringLiteral("retry")); });
+  auto* card =
+      new InlineError(message, [this] { m_vm->launch(m_vm->_loadCards(), QStringLiteral("retry")); });
   card->setObjectName(QStringLiteral("suggested-cards-error"));
   if (auto* retry = card->findChild<StyledButton*>(QStringLiteral("practice-inline-error-retry")))
     retry->setIconName(QStringLiteral("round/refresh"), 18);
@@ -335,16 +342,20 @@ QWidget* SuggestedCardsView::buildEmptyCard() {
   column->setSpacing(8);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  row->addWidget(new IconView(QStringLiteral("round/auto_awesome"), AppColors::disabled(), 24), 0, Qt::AlignVCenter);
-  row->addWidget(new TextView(QStringLiteral("No pending AI suggestions."), TextStyles::titleSmall().primary()), 1,
+  row->addWidget(new IconView(QStringLiteral("round/auto_awesome"), AppColors::disabled(), 24), 0,
                  Qt::AlignVCenter);
+  row->addWidget(
+      new TextView(QStringLiteral("No pending AI suggestions."), TextStyles::titleSmall().primary()), 1,
+      Qt::AlignVCenter);
   column->addLayout(row);
-  auto* explanation = new TextView(
-      QStringLiteral("Chat with a connected AI (ChatGPT, Claude, …) and it can propose flashcards for you to review here."),
-      TextStyles::bodySmall().withSize(12.5).withColor(AppColors::secondaryText()));
+  auto* explanation =
+      new TextView(QStringLiteral("Chat with a connected AI (ChatGPT, Claude, …) and it can propose "
+                                  "flashcards for you to review here."),
+                   TextStyles::bodySmall().withSize(12.5).withColor(AppColors::secondaryText()));
   explanation->setWordWrap(true);
   column->addWidget(explanation);
-  auto* connectChat = new StyledButton(AppTheme::secondaryButtonStyle(), QStringLiteral("Connect an AI chat"));
+  auto* connectChat =
+      new StyledButton(AppTheme::secondaryButtonStyle(), QStringLiteral("Connect an AI chat"));
   connectChat->setObjectName(QStringLiteral("suggested-cards-empty-connect"));
   connectChat->setIconName(QStringLiteral("round/hub"), 18);
   connect(connectChat, &QAbstractButton::clicked, this, [this] { m_vm->_openTokenManager(); });
@@ -363,7 +374,7 @@ void SuggestedCardsView::showEvent(QShowEvent* event) {
   m_column->setContentsMargins(mainNavigationScrollPadding(this, QMargins(16, 16, 16, 16)));
 }
 
-QCoro::Task<std::optional<EditedCardTexts>> SuggestedCardsView::editCard(AISuggestedCard card) {
+DialogTask<std::optional<EditedCardTexts>> SuggestedCardsView::editCard(AISuggestedCard card) {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -414,20 +425,21 @@ QCoro::Task<std::optional<EditedCardTexts>> SuggestedCardsView::editCard(AISugge
   co_return *texts;
 }
 
-QCoro::Task<bool> SuggestedCardsView::confirmReject(AISuggestedCard card) {
-  AlertDialog* dialog =
-      confirmation(QStringLiteral("Reject card?"), u'"' + card.frontText + QStringLiteral("\" will be discarded."),
-                   QStringLiteral("suggested-dialog-reject"), QStringLiteral("Reject"), AppColors::error());
+DialogTask<bool> SuggestedCardsView::confirmReject(AISuggestedCard card) {
+  AlertDialog* dialog = confirmation(
+      QStringLiteral("Reject card?"), u'"' + card.frontText + QStringLiteral("\" will be discarded."),
+      QStringLiteral("suggested-dialog-reject"), QStringLiteral("Reject"), AppColors::error());
   auto showing = showAlertDialog(this, dialog);
   const QVariant answer = co_await showing;
   co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<bool> SuggestedCardsView::confirmAcceptAll(int count) {
-  AlertDialog* dialog = confirmation(QStringLiteral("Accept all ") + QString::number(count) + QStringLiteral(" cards?"),
-                                     QStringLiteral("Every pending suggestion will be added to its deck."),
-                                     QStringLiteral("suggested-dialog-accept-all"), QStringLiteral("Accept all"),
-                                     AppTheme::primaryButtonStyle().background);
+DialogTask<bool> SuggestedCardsView::confirmAcceptAll(int count) {
+  AlertDialog* dialog =
+      confirmation(QStringLiteral("Accept all ") + QString::number(count) + QStringLiteral(" cards?"),
+                   QStringLiteral("Every pending suggestion will be added to its deck."),
+                   QStringLiteral("suggested-dialog-accept-all"), QStringLiteral("Accept all"),
+                   AppTheme::primaryButtonStyle().background);
   auto showing = showAlertDialog(this, dialog);
   const QVariant answer = co_await showing;
   co_return answer.isValid() && answer.toBool();

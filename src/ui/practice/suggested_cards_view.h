@@ -10,6 +10,7 @@
 // that hundreds of suggestions open as fast as a few.
 
 #include "core/ai_cards/ai_suggested_card.h"
+#include "core/base/dialog_task.h"
 #include "ui/practice/practice_view_args.h"
 
 #include <QCoroTask>
@@ -55,9 +56,9 @@ class SuggestedCardsView final : public QWidget {
   QWidget* buildEmptyCard();
   QWidget* buildErrorCard(const QString& message);
 
-  QCoro::Task<std::optional<EditedCardTexts>> editCard(AISuggestedCard card);
-  QCoro::Task<bool> confirmReject(AISuggestedCard card);
-  QCoro::Task<bool> confirmAcceptAll(int count);
+  DialogTask<std::optional<EditedCardTexts>> editCard(AISuggestedCard card);
+  DialogTask<bool> confirmReject(AISuggestedCard card);
+  DialogTask<bool> confirmAcceptAll(int count);
 
   // What the content shows; rebuilt only when it changes.
   enum class Shown { none, loading, error, empty, list };

@@ -31,11 +31,11 @@ struct EditedCardTexts {
 
 struct SuggestedCardsSeams {
   // The edit dialog; the two texts when closed with "Accept", none otherwise.
-  std::function<QCoro::Task<std::optional<EditedCardTexts>>(AISuggestedCard)> editCard;
+  std::function<DialogTask<std::optional<EditedCardTexts>>(AISuggestedCard)> editCard;
   // The reject alert; true only when closed with "Reject".
-  std::function<QCoro::Task<bool>(AISuggestedCard)> confirmReject;
+  std::function<DialogTask<bool>(AISuggestedCard)> confirmReject;
   // The accept-all alert for this many suggestions; true only with "Accept all".
-  std::function<QCoro::Task<bool>(int)> confirmAcceptAll;
+  std::function<DialogTask<bool>(int)> confirmAcceptAll;
   // Shows the links dialog without waiting for it.
   std::function<void()> openTokenManager;
 };

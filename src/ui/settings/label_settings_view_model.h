@@ -50,20 +50,18 @@ struct LabelDialogResult {
 // none when it was dismissed or cancelled; an unset one answers none.
 struct DecksLabelsDialogs {
   // None: create mode.
-  std::function<QCoro::Task<std::optional<DeckDialogResult>>(std::optional<Deck>)> showDeckDialog;
+  std::function<DialogTask<std::optional<DeckDialogResult>>(std::optional<Deck>)> showDeckDialog;
   // The label (none: create mode), the preset deck id, the decks offered, the palette.
-  std::function<QCoro::Task<std::optional<LabelDialogResult>>(
-      std::optional<LabelHint>, std::optional<QString>, QList<Deck>, QList<quint32>)>
+  std::function<DialogTask<std::optional<LabelDialogResult>>(std::optional<LabelHint>, std::optional<QString>,
+                                                             QList<Deck>, QList<quint32>)>
       showLabelDialog;
   // The message, the title and the name to type: true only when confirmed,
   // false after "Cancel".
-  std::function<QCoro::Task<std::optional<bool>>(QString, QString, QString)> confirmDestructive;
+  std::function<DialogTask<std::optional<bool>>(QString, QString, QString)> confirmDestructive;
   // The deck, every label and the label ids ticked at first: the ticked ids.
-  std::function<QCoro::Task<std::optional<QStringList>>(Deck, QList<LabelHint>, QStringList)>
-      chooseDeckLabels;
+  std::function<DialogTask<std::optional<QStringList>>(Deck, QList<LabelHint>, QStringList)> chooseDeckLabels;
   // The label, every deck and the deck ids ticked at first: the ticked ids.
-  std::function<QCoro::Task<std::optional<QStringList>>(LabelHint, QList<Deck>, QStringList)>
-      chooseLabelDecks;
+  std::function<DialogTask<std::optional<QStringList>>(LabelHint, QList<Deck>, QStringList)> chooseLabelDecks;
 };
 
 class LabelSettingsViewModel final : public QObject {
@@ -170,7 +168,9 @@ class LabelSettingsViewModel final : public QObject {
   void chooseAskAiProvider(AiChatProvider provider) {
     m_tasks.launch(_saveAskAiProvider(provider), QStringLiteral("save Ask AI provider"));
   }
-  void setInternalAi(bool on) { m_tasks.launch(_onInternalAiToggled(on), QStringLiteral("toggle internal AI")); }
+  void setInternalAi(bool on) {
+    m_tasks.launch(_onInternalAiToggled(on), QStringLiteral("toggle internal AI"));
+  }
 
   QCoro::Task<void> _loadLabels();
   QCoro::Task<void> _refreshLabels();
@@ -227,7 +227,8 @@ class LabelSettingsViewModel final : public QObject {
                                        QString errorPrefix, QString successMessage);
   // The change an answer asks for (none: no change), with the screen there
   // or without it.
-  QCoro::Task<void> runChange(std::optional<ChangeAction> action, QString errorPrefix, QString successMessage);
+  QCoro::Task<void> runChange(std::optional<ChangeAction> action, QString errorPrefix,
+                              QString successMessage);
   static QCoro::Task<void> runChangeAlone(std::optional<ChangeAction> action);
   // The typed-name confirmation of a deletion, then the deletion.
   QCoro::Task<void> confirmDeletion(QString message, QString name, ChangeAction deletion, QString errorPrefix,

@@ -1,5 +1,6 @@
 #include "ui/settings/settings_dialogs.h"
 
+#include "core/base/dialog_task.h"
 #include "core/settings/label_color_text.h"
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/app_dialog.h"
@@ -55,8 +56,8 @@ TextBar* nameBar(const QString& label, const QString& whenEmpty, const QString& 
 
 // The dialog's result once it closed through its save action; none otherwise.
 template <typename R>
-QCoro::Task<std::optional<R>> savedResult(QWidget* context, AppDialog* dialog,
-                                          std::shared_ptr<std::optional<R>> result) {
+DialogTask<std::optional<R>> savedResult(QWidget* context, AppDialog* dialog,
+                                         std::shared_ptr<std::optional<R>> result) {
   auto shown = showAppDialog<bool>(context, dialog);
   const std::optional<bool> closed = co_await shown;
   if (!closed.value_or(false)) co_return std::nullopt;
@@ -121,10 +122,9 @@ void limitTitle(AlertDialog* dialog) {
   if (auto* title = dialog->findChild<TextView*>(QStringLiteral("alert-dialog-title"))) title->setMaxLines(2);
 }
 
-QCoro::Task<std::optional<QStringList>> showChecklist(QWidget* context, QString title,
-                                                      QList<ChecklistRow> rows, QString idPrefix,
-                                                      QString whenEmpty, QString saveKey,
-                                                      QStringList ticked) {
+DialogTask<std::optional<QStringList>> showChecklist(QWidget* context, QString title,
+                                                     QList<ChecklistRow> rows, QString idPrefix,
+                                                     QString whenEmpty, QString saveKey, QStringList ticked) {
   auto set = std::make_shared<QStringList>(ticked);
   QWidget* content = nullptr;
   if (rows.isEmpty())
@@ -228,8 +228,8 @@ void CheckRow::paintEvent(QPaintEvent*) {
 
 // ---- Deck dialog
 
-QCoro::Task<std::optional<DeckDialogResult>> SettingsDialogs::_showDeckDialog(QWidget* context,
-                                                                              std::optional<Deck> deck) {
+DialogTask<std::optional<DeckDialogResult>> SettingsDialogs::_showDeckDialog(QWidget* context,
+                                                                             std::optional<Deck> deck) {
   QVBoxLayout* column = nullptr;
   QWidget* form = formColumn(&column);
   TextBar* name = nameBar(QStringLiteral("Deck name"), QStringLiteral("Enter a deck name"),
@@ -278,7 +278,7 @@ QCoro::Task<std::optional<DeckDialogResult>> SettingsDialogs::_showDeckDialog(QW
 
 // ---- Label dialog
 
-QCoro::Task<std::optional<LabelDialogResult>> SettingsDialogs::_showLabelDialog(
+DialogTask<std::optional<LabelDialogResult>> SettingsDialogs::_showLabelDialog(
     QWidget* context, std::optional<LabelHint> label, std::optional<QString> presetDeckId, QList<Deck> decks,
     QList<quint32> palette) {
   auto chosenColor = std::make_shared<quint32>(label ? LabelColorText::_colorFromHex(label->color)
@@ -349,8 +349,8 @@ QCoro::Task<std::optional<LabelDialogResult>> SettingsDialogs::_showLabelDialog(
 
 // ---- Typed-name confirmation
 
-QCoro::Task<std::optional<bool>> SettingsDialogs::_confirmDestructive(QWidget* context, QString message,
-                                                                      QString title, QString name) {
+DialogTask<std::optional<bool>> SettingsDialogs::_confirmDestructive(QWidget* context, QString message,
+                                                                     QString title, QString name) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -386,9 +386,9 @@ QCoro::Task<std::optional<bool>> SettingsDialogs::_confirmDestructive(QWidget* c
 
 // ---- Connection checklists
 
-QCoro::Task<std::optional<QStringList>> SettingsDialogs::chooseDeckLabels(QWidget* context, Deck deck,
-                                                                          QList<LabelHint> labels,
-                                                                          QStringList ticked) {
+DialogTask<std::optional<QStringList>> SettingsDialogs::chooseDeckLabels(QWidget* context, Deck deck,
+                                                                         QList<LabelHint> labels,
+                                                                         QStringList ticked) {
   QList<ChecklistRow> rows;
   for (const LabelHint& label : labels) rows.append({label.id, label.header, label.isSystem});
   auto shown = showChecklist(
@@ -397,9 +397,9 @@ QCoro::Task<std::optional<QStringList>> SettingsDialogs::chooseDeckLabels(QWidge
   co_return co_await shown;
 }
 
-QCoro::Task<std::optional<QStringList>> SettingsDialogs::chooseLabelDecks(QWidget* context, LabelHint label,
-                                                                          QList<Deck> decks,
-                                                                          QStringList ticked) {
+DialogTask<std::optional<QStringList>> SettingsDialogs::chooseLabelDecks(QWidget* context, LabelHint label,
+                                                                         QList<Deck> decks,
+                                                                         QStringList ticked) {
   QList<ChecklistRow> rows;
   for (const Deck& deck : decks) rows.append({deck.id, deck.name, false});
   auto shown = showChecklist(context, QStringLiteral("Connect ") + label.header, rows,

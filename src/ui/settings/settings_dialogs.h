@@ -5,6 +5,7 @@
 // checklists (plain alert dialogs). Each completes once its dialog has
 // closed, with none when it was dismissed or cancelled.
 
+#include "core/base/dialog_task.h"
 #include "core/decks/deck.h"
 #include "core/labels/label.h"
 #include "ui/kit/hover_click_widget.h"
@@ -20,23 +21,22 @@
 class IconView;
 
 struct SettingsDialogs {
-  static QCoro::Task<std::optional<DeckDialogResult>> _showDeckDialog(QWidget* context,
-                                                                      std::optional<Deck> deck);
-  static QCoro::Task<std::optional<LabelDialogResult>> _showLabelDialog(QWidget* context,
-                                                                        std::optional<LabelHint> label,
-                                                                        std::optional<QString> presetDeckId,
-                                                                        QList<Deck> decks,
-                                                                        QList<quint32> palette);
+  static DialogTask<std::optional<DeckDialogResult>> _showDeckDialog(QWidget* context,
+                                                                     std::optional<Deck> deck);
+  static DialogTask<std::optional<LabelDialogResult>> _showLabelDialog(QWidget* context,
+                                                                       std::optional<LabelHint> label,
+                                                                       std::optional<QString> presetDeckId,
+                                                                       QList<Deck> decks,
+                                                                       QList<quint32> palette);
   // True when confirmed, false after "Cancel".
-  static QCoro::Task<std::optional<bool>> _confirmDestructive(QWidget* context, QString message,
-                                                              QString title, QString name);
+  static DialogTask<std::optional<bool>> _confirmDestructive(QWidget* context, QString message, QString title,
+                                                             QString name);
   // The ticked label ids, in the order they were ticked.
-  static QCoro::Task<std::optional<QStringList>> chooseDeckLabels(QWidget* context, Deck deck,
-                                                                  QList<LabelHint> labels,
-                                                                  QStringList ticked);
+  static DialogTask<std::optional<QStringList>> chooseDeckLabels(QWidget* context, Deck deck,
+                                                                 QList<LabelHint> labels, QStringList ticked);
   // The ticked deck ids, in the order they were ticked.
-  static QCoro::Task<std::optional<QStringList>> chooseLabelDecks(QWidget* context, LabelHint label,
-                                                                  QList<Deck> decks, QStringList ticked);
+  static DialogTask<std::optional<QStringList>> chooseLabelDecks(QWidget* context, LabelHint label,
+                                                                 QList<Deck> decks, QStringList ticked);
 
   // The dialogs above over `context`, for the view-model.
   static DecksLabelsDialogs over(QWidget* context);

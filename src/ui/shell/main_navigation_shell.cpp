@@ -1,6 +1,7 @@
 #include "ui/shell/main_navigation_shell.h"
 
 #include "core/auth/auth_provider.h"
+#include "core/base/dialog_task.h"
 #include "core/base/logger.h"
 #include "core/base/process_wide.h"
 #include "core/review/review_repository.h"
@@ -296,7 +297,7 @@ QCoro::Task<void> runMenuSelection(QPointer<QWidget> context, QString value) {
   }
 }
 
-QCoro::Task<void> openUserMenuDrawer(QPointer<MainNavigationShell> shell) {
+DialogTask<void> openUserMenuDrawer(QPointer<MainNavigationShell> shell) {
   auto* drawer = new UserMenuDrawer();
   QObject::connect(drawer, &UserMenuDrawer::selected, drawer, [drawer, shell](QString value) {
     // The drawer closes itself before the chosen action runs.

@@ -1,5 +1,6 @@
 #include "ui/studio/create_post_dialog.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
@@ -30,8 +31,8 @@ const QString kChooseSubtitles = QStringLiteral("Choose .vtt subtitle file");
 
 }  // namespace
 
-QCoro::Task<bool> showCreatePostDialog(QWidget* context, QList<TeacherFolder> collections,
-                                       std::optional<QString> collectionId) {
+DialogTask<bool> showCreatePostDialog(QWidget* context, QList<TeacherFolder> collections,
+                                      std::optional<QString> collectionId) {
   auto* dialog = new CreatePostDialog(std::move(collections), std::move(collectionId));
   auto shown = showAppDialog<bool>(context, dialog, false);
   const std::optional<bool> posted = co_await shown;

@@ -6,6 +6,7 @@
 // its footer. Neither Escape nor a click beside it closes it, and it has no
 // close button.
 
+#include "core/base/dialog_task.h"
 #include "core/library/teacher_folder.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/studio/create_post_dialog_model.h"
@@ -23,8 +24,8 @@ class TagsInputField;
 class TextBar;
 
 // Completes with true when a lesson was posted, false otherwise.
-QCoro::Task<bool> showCreatePostDialog(QWidget* context, QList<TeacherFolder> collections,
-                                       std::optional<QString> collectionId = std::nullopt);
+DialogTask<bool> showCreatePostDialog(QWidget* context, QList<TeacherFolder> collections,
+                                      std::optional<QString> collectionId = std::nullopt);
 
 // The dialog's content (`_body`): it owns the model and shows its state.
 class CreatePostDialogBody final : public QWidget {

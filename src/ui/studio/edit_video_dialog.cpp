@@ -1,5 +1,6 @@
 #include "ui/studio/edit_video_dialog.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/styled_button.h"
@@ -116,7 +117,7 @@ void EditVideoDialog::refresh() {
   QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
-QCoro::Task<bool> showEditVideoDialog(QWidget* context, Video video) {
+DialogTask<bool> showEditVideoDialog(QWidget* context, Video video) {
   auto* dialog = new EditVideoDialog(std::move(video));
   auto shown = showAppDialog<bool>(context, dialog);
   const std::optional<bool> saved = co_await shown;

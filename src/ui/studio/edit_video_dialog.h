@@ -5,6 +5,7 @@
 // the error text, "Cancel" and "Save" in its footer. The close button and a
 // click beside it close it with no value, also while it saves.
 
+#include "core/base/dialog_task.h"
 #include "core/library/video.h"
 #include "ui/kit/app_dialog.h"
 
@@ -51,4 +52,4 @@ class EditVideoDialog final : public AppDialog {
 
 // Shows the dialog over `context`: true once the lesson was saved, false
 // for "Cancel", the close button or a click beside it.
-QCoro::Task<bool> showEditVideoDialog(QWidget* context, Video video);
+DialogTask<bool> showEditVideoDialog(QWidget* context, Video video);

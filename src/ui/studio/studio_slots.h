@@ -8,6 +8,7 @@
 // application's wiring (or a test) replaces a slot; reset() brings the
 // defaults back.
 
+#include "core/base/dialog_task.h"
 #include "core/library/teacher_folder.h"
 #include "core/library/video.h"
 
@@ -32,8 +33,8 @@ struct StudioLessonCardArgs {
 
 struct StudioSlots {
   // The posting dialog over `context`: true once a lesson was posted.
-  std::function<QCoro::Task<bool>(QWidget* context, QList<TeacherFolder> collections,
-                                  std::optional<QString> collectionId)>
+  std::function<DialogTask<bool>(QWidget* context, QList<TeacherFolder> collections,
+                                 std::optional<QString> collectionId)>
       showCreatePostDialog;
   std::function<QWidget*(StudioLessonCardArgs args)> lessonCard;
   // "Subscribers": the dialog over the dashboard's pending requests.

@@ -1,5 +1,6 @@
 #include "ui/studio/subscribers_tab.h"
 
+#include "core/base/dialog_task.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/card_grid.h"
 #include "ui/kit/icon_button.h"
@@ -240,7 +241,7 @@ void SubscribersDialog::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kDialogRadius, kDialogRadius);
 }
 
-QCoro::Task<void> openSubscribersDialog(QWidget* context, TeacherDashboardViewModel* vm) {
+DialogTask<void> openSubscribersDialog(QWidget* context, TeacherDashboardViewModel* vm) {
   auto* dialog = new SubscribersDialog(context, vm);
   auto shown = showAppDialogRaw(context, dialog, true);
   co_await shown;

@@ -6,6 +6,7 @@
 // as its decisions shorten it; while a decision on a request runs, that
 // card's buttons wait.
 
+#include "core/base/dialog_task.h"
 #include "core/community/subscription.h"
 
 #include <QCoroTask>
@@ -107,6 +108,6 @@ class SubscribersDialog final : public QWidget {
 
 // Shows the dialog over `context` until it is closed (its button, a click
 // beside it, or the dashboard going away).
-QCoro::Task<void> openSubscribersDialog(QWidget* context, TeacherDashboardViewModel* vm);
+DialogTask<void> openSubscribersDialog(QWidget* context, TeacherDashboardViewModel* vm);
 // The Studio menu's entry: the same, without waiting.
 void _showSubscribersDialog(QWidget* context, TeacherDashboardViewModel* vm);

@@ -48,41 +48,42 @@ class WidgetStudioDialogs final : public StudioDialogs {
  public:
   explicit WidgetStudioDialogs(QWidget* context) : m_context(context) {}
 
-  QCoro::Task<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
-                                                             std::optional<TeacherFolder> folder,
-                                                             std::optional<QString> parentId) override {
+  DialogTask<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
+                                                            std::optional<TeacherFolder> folder,
+                                                            std::optional<QString> parentId) override {
     if (!m_context) co_return std::nullopt;
     auto shown =
         showCreateCollectionDialog(std::move(folders), m_context, std::move(folder), std::move(parentId));
     co_return co_await shown;
   }
 
-  QCoro::Task<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) override {
+  DialogTask<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) override {
     if (!m_context) co_return false;
     auto shown =
         StudioSlots::instance().showCreatePostDialog(m_context, std::move(folders), std::move(collectionId));
     co_return co_await shown;
   }
 
-  QCoro::Task<bool> confirmDelete(TeacherFolder folder) override {
-    return confirm(QStringLiteral("Delete Collection"), TeacherDashboardViewModel::deleteMessage(folder.title),
+  DialogTask<bool> confirmDelete(TeacherFolder folder) override {
+    return confirm(QStringLiteral("Delete Collection"),
+                   TeacherDashboardViewModel::deleteMessage(folder.title),
                    QStringLiteral("studio-delete-dialog"));
   }
 
-  QCoro::Task<bool> editVideoDialog(Video video) override {
+  DialogTask<bool> editVideoDialog(Video video) override {
     if (!m_context) co_return false;
     auto shown = showEditVideoDialog(m_context.data(), std::move(video));
     co_return co_await shown;
   }
 
-  QCoro::Task<bool> confirmDeleteVideo(Video video) override {
+  DialogTask<bool> confirmDeleteVideo(Video video) override {
     return confirm(QStringLiteral("Delete Video"), TeacherDashboardViewModel::deleteVideoMessage(video),
                    QStringLiteral("studio-delete-video-dialog"));
   }
 
  private:
   // A deletion asked about: true only for "Delete".
-  QCoro::Task<bool> confirm(QString title, QString message, QString name) {
+  DialogTask<bool> confirm(QString title, QString message, QString name) {
     if (!m_context) co_return false;
     auto* text = new TextView(message, TextStyles::bodyMedium().withColor(AppColors::white()));
     text->setObjectName(QStringLiteral("studio-delete-message"));

@@ -268,13 +268,23 @@ QCoro::Task<void> TeacherDashboardViewModel::_refreshCurrentView() {
 
 // The dialog may save the collection under another parent than the one it
 // was opened with: the reload follows where it went.
+// The dialog saves the collection itself; the cut rule for it still holds
+// when the page went while the dialog faded out.
 QCoro::Task<void> TeacherDashboardViewModel::_createFolder(std::optional<TeacherFolder> parent) {
   const std::optional<QString> parentId = parent ? std::optional<QString>(parent->id) : std::nullopt;
-  auto shown = m_tasks.guarded(m_dialogs->collectionDialog(m_allFolders, std::nullopt, parentId));
-  const std::optional<TeacherFolder> saved = co_await shown;
-  if (!saved) co_return;
-  rememberCreated(*saved);
-  const std::optional<QString> savedParent = normalizedFolderId(saved->parentFolderId);
+  auto creating = TaskScope::afterDialog<std::optional<TeacherFolder>>(
+      m_tasks.alive(), m_dialogs->collectionDialog(m_allFolders, std::nullopt, parentId),
+      [this](TeacherFolder saved) { return _showCreated(std::move(saved)); },
+      [](TeacherFolder saved) -> QCoro::Task<void> {
+        MoveClipboardController::instance().blockNewFolder(saved.id, saved.parentFolderId);
+        co_return;
+      });
+  co_await creating;
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_showCreated(TeacherFolder saved) {
+  rememberCreated(saved);
+  const std::optional<QString> savedParent = normalizedFolderId(saved.parentFolderId);
   if (!savedParent || !m_currentFolder) {
     auto reload = _loadData();
     co_await reload;
@@ -292,8 +302,9 @@ void TeacherDashboardViewModel::rememberCreated(const TeacherFolder& folder) {
   MoveClipboardController::instance().blockNewFolder(folder.id, folder.parentFolderId);
 }
 
+// The dialog saves while it is open: only the reload is left.
 QCoro::Task<void> TeacherDashboardViewModel::_editFolder(TeacherFolder folder) {
-  auto shown = m_tasks.guarded(m_dialogs->collectionDialog(m_allFolders, folder, std::nullopt));
+  auto shown = m_tasks.viewOnly(m_dialogs->collectionDialog(m_allFolders, folder, std::nullopt));
   const std::optional<TeacherFolder> saved = co_await shown;
   if (!saved) co_return;
   if (isOpen(folder.id)) {
@@ -330,10 +341,19 @@ QCoro::Task<void> TeacherDashboardViewModel::_togglePublish(TeacherFolder folder
   }
 }
 
+// The deletion the teacher confirmed is sent also when the page went
+// while the dialog faded out; the notice and reload are the page's.
 QCoro::Task<void> TeacherDashboardViewModel::_deleteFolder(TeacherFolder folder) {
-  auto shown = m_tasks.guarded(m_dialogs->confirmDelete(folder));
-  const bool confirmed = co_await shown;
-  if (!confirmed) co_return;
+  auto deleting = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), m_dialogs->confirmDelete(folder),
+      [this, folder](bool) { return _sendFolderDeletion(folder); },
+      [service = m_folderService, id = folder.id, folders = m_allFolders](bool) {
+        return deleteFolderKeepingCut(service, id, folders);
+      });
+  co_await deleting;
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_sendFolderDeletion(TeacherFolder folder) {
   try {
     auto step = m_tasks.guarded(deleteFolderKeepingCut(m_folderService, folder.id, m_allFolders));
     co_await step;
@@ -361,7 +381,7 @@ void TeacherDashboardViewModel::_cutVideo(const Video& video) {
 }
 
 QCoro::Task<void> TeacherDashboardViewModel::_editVideo(Video video) {
-  auto shown = m_tasks.guarded(m_dialogs->editVideoDialog(std::move(video)));
+  auto shown = m_tasks.viewOnly(m_dialogs->editVideoDialog(std::move(video)));
   const bool saved = co_await shown;
   if (!saved || !m_currentFolder) co_return;
   auto reload = _loadFolderDetail(m_currentFolder->id);
@@ -369,9 +389,14 @@ QCoro::Task<void> TeacherDashboardViewModel::_editVideo(Video video) {
 }
 
 QCoro::Task<void> TeacherDashboardViewModel::_deleteVideo(Video video) {
-  auto shown = m_tasks.guarded(m_dialogs->confirmDeleteVideo(video));
-  const bool confirmed = co_await shown;
-  if (!confirmed) co_return;
+  auto deleting = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), m_dialogs->confirmDeleteVideo(video),
+      [this, video](bool) { return _sendVideoDeletion(video); },
+      [service = m_videoService, id = video.id](bool) { return deleteVideoKeepingCut(service, id); });
+  co_await deleting;
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::_sendVideoDeletion(Video video) {
   try {
     auto step = m_tasks.guarded(deleteVideoKeepingCut(m_videoService, video.id));
     co_await step;
@@ -431,7 +456,7 @@ QCoro::Task<void> TeacherDashboardViewModel::decide(QString subscriptionId, bool
 }
 
 QCoro::Task<void> TeacherDashboardViewModel::_createPost(std::optional<QString> collectionId) {
-  auto shown = m_tasks.guarded(m_dialogs->postDialog(m_allFolders, std::move(collectionId)));
+  auto shown = m_tasks.viewOnly(m_dialogs->postDialog(m_allFolders, std::move(collectionId)));
   const bool posted = co_await shown;
   if (!posted) co_return;
   notify(QStringLiteral("Upload submitted for admin review."), StudioNoticeKind::success);
@@ -453,14 +478,15 @@ QCoro::Task<void> TeacherDashboardViewModel::_moveClipboardItemHere() {
   const QString id = clipboard.item()->id();
   m_moving = true;
   Q_EMIT changed();
-  bool moved = false;
+  // The move ends the cut of this item only, as part of the write: a newer
+  // cut made while it ran stays.
   try {
     if (type == MoveClipboardItemType::folder) {
       auto step = m_tasks.guarded(_moveFolder(id, target));
-      moved = co_await step;
+      co_await step;
     } else {
       auto step = m_tasks.guarded(_moveVideo(id, target));
-      moved = co_await step;
+      co_await step;
     }
   } catch (const std::exception&) {
     // The paste may run again; whoever launched it logs the failure.
@@ -468,15 +494,14 @@ QCoro::Task<void> TeacherDashboardViewModel::_moveClipboardItemHere() {
     Q_EMIT changed();
     throw;
   }
-  // Only this item: a newer cut made while the move ran stays.
-  if (moved) MoveClipboardController::instance().clearIfCut(type, id);
   m_moving = false;
   Q_EMIT changed();
 }
 
 QCoro::Task<bool> TeacherDashboardViewModel::_moveFolder(QString folderId, std::optional<QString> target) {
   try {
-    auto step = m_tasks.guarded(m_folderService.moveFolder(folderId, target));
+    auto step = m_tasks.guarded(
+        moveKeepingCut(m_folderService, m_videoService, MoveClipboardItemType::folder, folderId, target));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to move collection: ") + exceptionText(e), StudioNoticeKind::info);
@@ -495,7 +520,8 @@ QCoro::Task<bool> TeacherDashboardViewModel::_moveFolder(QString folderId, std::
 
 QCoro::Task<bool> TeacherDashboardViewModel::_moveVideo(QString videoId, std::optional<QString> target) {
   try {
-    auto step = m_tasks.guarded(m_videoService.updateVideoFolder(target, videoId));
+    auto step = m_tasks.guarded(
+        moveKeepingCut(m_folderService, m_videoService, MoveClipboardItemType::video, videoId, target));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to move video: ") + exceptionText(e), StudioNoticeKind::info);

@@ -46,18 +46,18 @@ class StudioDialogs {
   // Creates a collection (no `folder`; `parentId` preselected, the teacher
   // may pick another) or edits `folder`; the collection as saved, none when
   // nothing was.
-  virtual QCoro::Task<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
-                                                                     std::optional<TeacherFolder> folder,
-                                                                     std::optional<QString> parentId) = 0;
+  virtual DialogTask<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
+                                                                    std::optional<TeacherFolder> folder,
+                                                                    std::optional<QString> parentId) = 0;
   // Posts a lesson into `collectionId` (none: the dialog's own choice);
   // true once a lesson was posted.
-  virtual QCoro::Task<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) = 0;
+  virtual DialogTask<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) = 0;
   // "Delete Collection": true for "Delete".
-  virtual QCoro::Task<bool> confirmDelete(TeacherFolder folder) = 0;
+  virtual DialogTask<bool> confirmDelete(TeacherFolder folder) = 0;
   // "Edit Lesson" over `video`: true once it was saved.
-  virtual QCoro::Task<bool> editVideoDialog(Video video) = 0;
+  virtual DialogTask<bool> editVideoDialog(Video video) = 0;
   // "Delete Video": true for "Delete".
-  virtual QCoro::Task<bool> confirmDeleteVideo(Video video) = 0;
+  virtual DialogTask<bool> confirmDeleteVideo(Video video) = 0;
 };
 
 enum class StudioNoticeKind { success, info };
@@ -135,13 +135,16 @@ class TeacherDashboardViewModel final : public QObject {
   QCoro::Task<void> _refreshCurrentView();
 
   QCoro::Task<void> _createFolder(std::optional<TeacherFolder> parent);
+  QCoro::Task<void> _showCreated(TeacherFolder saved);
   QCoro::Task<void> _editFolder(TeacherFolder folder);
   QCoro::Task<void> _togglePublish(TeacherFolder folder);
   QCoro::Task<void> _deleteFolder(TeacherFolder folder);
+  QCoro::Task<void> _sendFolderDeletion(TeacherFolder folder);
   void _cutFolder(const TeacherFolder& folder);
   void _cutVideo(const Video& video);
   QCoro::Task<void> _editVideo(Video video);
   QCoro::Task<void> _deleteVideo(Video video);
+  QCoro::Task<void> _sendVideoDeletion(Video video);
   // A second decision on a request while one runs sends nothing.
   QCoro::Task<void> _approveSubscription(QString subscriptionId);
   QCoro::Task<void> _rejectSubscription(QString subscriptionId);

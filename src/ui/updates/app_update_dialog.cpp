@@ -1,5 +1,6 @@
 #include "ui/updates/app_update_dialog.h"
 
+#include "core/base/dialog_task.h"
 #include "core/base/exceptions.h"
 #include "core/base/logger.h"
 #include "core/updates/app_update_service.h"
@@ -96,7 +97,7 @@ QString withoutBadStatePrefix(QString text) {
   return text;
 }
 
-QCoro::Task<void> checkAndOffer(std::shared_ptr<AppUpdateService> service, QPointer<QWidget> root) {
+DialogTask<void> checkAndOffer(std::shared_ptr<AppUpdateService> service, QPointer<QWidget> root) {
   try {
     auto check = service->checkForUpdate();
     const std::optional<AppUpdateAvailable> update = co_await check;
@@ -245,8 +246,7 @@ void AppUpdateBody::_skip() {
 
 void AppUpdateBody::later() { closeAppDialog(this); }
 
-QCoro::Task<void> showAppUpdateDialog(QWidget* context, AppUpdateService* service,
-                                      AppUpdateAvailable update) {
+DialogTask<void> showAppUpdateDialog(QWidget* context, AppUpdateService* service, AppUpdateAvailable update) {
   initUpdateIcons();
   const bool mandatory = update.mandatory();
   const QString subtitle = QStringLiteral("Quorvane ") + update.release.version;

@@ -23,7 +23,7 @@ class UpdateProgressBar;
 
 // Shows the dialog over `context`; completes when it is gone. `service`
 // must outlive the dialog.
-QCoro::Task<void> showAppUpdateDialog(QWidget* context, AppUpdateService* service, AppUpdateAvailable update);
+DialogTask<void> showAppUpdateDialog(QWidget* context, AppUpdateService* service, AppUpdateAvailable update);
 
 // The start-up hook of the root view: checks once and, when an update is on
 // offer and `root` is still shown, opens the dialog over it. The returned

@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_chat_provider.h"
 #include "core/ai/ask_ai_prompts.h"
+#include "core/base/dialog_task.h"
 #include "core/platform/clipboard_access.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/glass_notification.h"
@@ -20,14 +21,15 @@ bool isShown(const QPointer<QWidget>& view) { return view && view->isVisible(); 
 
 }  // namespace
 
-QCoro::Task<void> showAskAi(QWidget* context, std::optional<QString> label, QString text) {
+DialogTask<void> showAskAi(QWidget* context, std::optional<QString> label, QString text) {
   const QPointer<QWidget> view(context);
   auto reading = AiChatSettingsService().getProvider();
   const AiChatProvider provider = co_await reading;
   if (!isShown(view)) co_return;
 
   if (provider == AiChatProvider::quorvane) {
-    auto* dialog = new AskAiDialog(text, askAiCategoryForLabel(label), view->window()->height() * kMaxHeightShare);
+    auto* dialog =
+        new AskAiDialog(text, askAiCategoryForLabel(label), view->window()->height() * kMaxHeightShare);
     auto shown = showAppDialog(view, dialog);
     co_await shown;
     co_return;

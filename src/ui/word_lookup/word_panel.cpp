@@ -1,13 +1,14 @@
 #include "ui/word_lookup/word_panel.h"
 
+#include "core/base/dialog_task.h"
 #include "core/config/languages.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/cross_fade_switcher.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/progress_ring.h"
 #include "ui/kit/styled_button.h"
-#include "ui/theme/app_theme.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 #include "ui/theme/row_bands.h"
 #include "ui/theme/text_styles.h"
 #include "ui/word_lookup/ai_explanation_cards.h"
@@ -69,9 +70,9 @@ GlassNotificationType notificationType(WordPanelNotice kind) {
 }
 
 // The "Save Word" dialog: the chosen header, or none.
-QCoro::Task<std::optional<QString>> askForLabel(QPointer<QWidget> context, QString displayWord,
-                                                std::optional<QString> sentence, LabelColors colors,
-                                                std::optional<QString> selected) {
+DialogTask<std::optional<QString>> askForLabel(QPointer<QWidget> context, QString displayWord,
+                                               std::optional<QString> sentence, LabelColors colors,
+                                               std::optional<QString> selected) {
   if (!context) co_return std::nullopt;
   auto* body = new WordSaveDialogBody(displayWord, sentence, colors, std::move(selected));
   auto* dialog = new AppDialog({.title = QCoreApplication::translate("WordPanel", "Save Word"),
@@ -371,7 +372,8 @@ QWidget* WordPanel::_buildFeedbackButtons(const Json& map) {
 }
 
 void WordPanel::refreshFeedback() {
-  if (m_feedbackRow) m_feedbackRow->setRating(m_state->ratingOf(m_feedbackMap), m_state->isRatingInFlight(m_feedbackMap));
+  if (m_feedbackRow)
+    m_feedbackRow->setRating(m_state->ratingOf(m_feedbackMap), m_state->isRatingInFlight(m_feedbackMap));
 }
 
 QWidget* WordPanel::buildSpinner(const QString& name, QWidget* parent) const {

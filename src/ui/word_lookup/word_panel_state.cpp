@@ -387,9 +387,9 @@ QCoro::Task<void> WordPanelState::_askAi() {
 
   bool opened = false;
   try {
-    const QString prompt = buildWordDetailsAiPrompt(m_args.sentence, languageOption(m_studyLanguage).name,
-                                                    languageOption(m_translationLanguage).name,
-                                                    _getSearchWord());
+    const QString prompt =
+        buildWordDetailsAiPrompt(m_args.sentence, languageOption(m_studyLanguage).name,
+                                 languageOption(m_translationLanguage).name, _getSearchWord());
     try {
       // The chat gets the prompt through its URL as well.
       ClipboardAccess::instance().writeText(prompt);
@@ -398,7 +398,8 @@ QCoro::Task<void> WordPanelState::_askAi() {
     opened = launchExternalAi(buildExternalAiUri(prompt, provider));
   } catch (const std::exception& failure) {
     // The URL holds the user's sentence: only the failure is logged.
-    AppLogger::warning(QStringLiteral("WordPanel: The external AI chat did not open: %1").arg(exceptionText(failure)));
+    AppLogger::warning(
+        QStringLiteral("WordPanel: The external AI chat did not open: %1").arg(exceptionText(failure)));
   }
   if (opened) co_return;
   _clearExternalWait();
@@ -439,7 +440,8 @@ void WordPanelState::_importExternalAiResponse() {
     if (!m_awaitingExternalAi) {
       // The wait was cleared while the clipboard was read.
     } else if (!text || text->trimmed().isEmpty() || text == m_lastClipboardText) {
-      Q_EMIT noticeRequested(tr("Copy the full AI response, then return to Quorvane."), WordPanelNotice::info);
+      Q_EMIT noticeRequested(tr("Copy the full AI response, then return to Quorvane."),
+                             WordPanelNotice::info);
     } else {
       m_lastClipboardText = *text;
       Json details = parseAiWordDetails(*text);
@@ -480,11 +482,12 @@ void WordPanelState::_importExternalAiResponse() {
   notify();
 }
 
-QCoro::Task<void> WordPanelState::_persistExternalAiResult(Json details, int requestId, QString providerName) {
+QCoro::Task<void> WordPanelState::_persistExternalAiResult(Json details, int requestId,
+                                                           QString providerName) {
   try {
-    auto storing = m_tasks.guarded(m_aiService.saveExternalWordDetails(
-        _getSearchWord(), m_args.videoId, std::move(providerName), std::move(details), m_args.sentence,
-        m_args.subtitleId));
+    auto storing = m_tasks.guarded(
+        m_aiService.saveExternalWordDetails(_getSearchWord(), m_args.videoId, std::move(providerName),
+                                            std::move(details), m_args.sentence, m_args.subtitleId));
     const Json answer = co_await storing;
     if (requestId != m_aiRequestId) co_return;
     const std::optional<QString> id = textAt(&answer, "id");
@@ -557,18 +560,17 @@ QCoro::Task<void> WordPanelState::_showSaveDialog() {
   // The dialog answers once its exit fade has ended, and the second click
   // of a double click on "Save" may close the panel before then: the save
   // is prepared now, so that a label chosen still saves the word.
-  const TaskScope::Alive alive = m_tasks.alive();
-  const std::optional<WordSave> prepared = _wordSave();
-  auto shown = m_seams.showSaveDialog(m_selectedLabel);
-  const std::optional<QString> chosen = co_await shown;
-  if (!chosen) co_return;
-  if (alive) {
-    auto saving = _saveWord(*chosen);
-    co_await saving;
-  } else if (prepared) {
-    auto saving = storeSavedWord(*prepared, *chosen);
-    co_await saving;
-  }
+  auto saving = TaskScope::afterDialog<std::optional<QString>>(
+      m_tasks.alive(), m_seams.showSaveDialog(m_selectedLabel),
+      [this](QString chosen) { return _saveWord(std::move(chosen)); },
+      [prepared = _wordSave()](QString chosen) { return storePreparedWord(prepared, std::move(chosen)); });
+  co_await saving;
+}
+
+QCoro::Task<void> WordPanelState::storePreparedWord(std::optional<WordSave> save, QString header) {
+  if (!save) co_return;
+  auto storing = storeSavedWord(std::move(*save), std::move(header));
+  co_await storing;
 }
 
 std::optional<WordPanelState::WordSave> WordPanelState::_wordSave() const {

@@ -67,7 +67,7 @@ enum class AiActionMode {
 struct WordPanelSeams {
   // Shows the save dialog starting at `selected`; the chosen header, or none
   // for Cancel, a tap outside or Save without a choice.
-  std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> selected)> showSaveDialog;
+  std::function<DialogTask<std::optional<QString>>(std::optional<QString> selected)> showSaveDialog;
 };
 
 class WordPanelState final : public QObject {
@@ -191,6 +191,8 @@ class WordPanelState final : public QObject {
   // The label's id, the highlight and its card in the offline state, on
   // copies of the services: it touches nothing of the panel.
   static QCoro::Task<void> storeSavedWord(WordSave save, QString header);
+  // The same once the panel is gone: nothing when the line gave no context.
+  static QCoro::Task<void> storePreparedWord(std::optional<WordSave> save, QString header);
   const Json* _expression() const;
   void _clearExplanation();
   void _clearExternalWait();

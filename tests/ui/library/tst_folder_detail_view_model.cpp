@@ -343,6 +343,21 @@ class TestFolderDetailViewModel : public QObject {
     QCOMPARE(MoveClipboardController::instance().item()->id(), QStringLiteral("demo0002-video"));
   }
 
+  // The cut video itself dragged onto a subfolder ends the cut, as a paste
+  // does: deleting that subfolder afterwards leaves nothing cut that is gone.
+  void theCutItemDroppedEndsTheCut() {
+    Fixture f;
+    QVERIFY(f.load());
+    f.vm->_cutVideo(f.vm->videos().at(0));
+    QCOMPARE(MoveClipboardController::instance().item()->id(), QStringLiteral("demo0001-video"));
+    QVERIFY(
+        f.run(f.vm->_dropOnFolder(QStringLiteral("video:demo0001-video"), QStringLiteral("demo-f03"))).ok());
+    QCOMPARE(f.lastNotice(), QStringLiteral("Video moved successfully"));
+    QVERIFY(!MoveClipboardController::instance().item());
+    QVERIFY(f.run(f.vm->_deleteSubfolder(QStringLiteral("demo-f03"))).get());
+    QVERIFY(!MoveClipboardController::instance().item());
+  }
+
   void subfolderDroppedOnItselfIsRefused() {
     Fixture f;
     QVERIFY(f.load());

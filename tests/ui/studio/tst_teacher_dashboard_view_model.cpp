@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "library_state.h"
 #include "support/core/await.h"
+#include "support/core/held_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "ui/studio/teacher_dashboard_view_model.h"
@@ -50,7 +51,15 @@ struct DialogLog {
   // the top level), as a teacher who picks another parent would; without
   // it the save is only reported, under the parent the dialog was given.
   std::optional<QString> saveUnder;
+  // The deletions' answers come only once this lets them go, as a real
+  // dialog's come once it has faded out; none: at once.
+  HeldAnswers* held = nullptr;
   bool next() { return answers.isEmpty() ? false : answers.takeFirst(); }
+  QCoro::Task<bool> answer() {
+    const bool yes = next();
+    return held ? held->after(yes) : answerNow(yes);
+  }
+  static QCoro::Task<bool> answerNow(bool yes) { co_return yes; }
 };
 
 class RecordingDialogs final : public StudioDialogs {
@@ -85,7 +94,7 @@ class RecordingDialogs final : public StudioDialogs {
   }
   QCoro::Task<bool> confirmDelete(TeacherFolder folder) override {
     m_log->calls << QStringLiteral("delete ") + folder.id;
-    co_return m_log->next();
+    return m_log->answer();
   }
   QCoro::Task<bool> editVideoDialog(Video video) override {
     m_log->calls << QStringLiteral("edit lesson ") + video.id;
@@ -93,7 +102,7 @@ class RecordingDialogs final : public StudioDialogs {
   }
   QCoro::Task<bool> confirmDeleteVideo(Video video) override {
     m_log->calls << QStringLiteral("delete lesson ") + video.id;
-    co_return m_log->next();
+    return m_log->answer();
   }
 
  private:
@@ -483,9 +492,18 @@ class TestTeacherDashboardViewModel : public QObject {
     QTest::addColumn<QString>("parent");     // given to the dialog
     QTest::addColumn<QString>("saveUnder");  // chosen in it ("" the top level)
     QTest::addColumn<QString>("viewAfter");
-    QTest::newRow("inside A, saved under B") << "teacher-c01" << "teacher-c01" << "teacher-c04" << "teacher-c04";
-    QTest::newRow("inside A, saved at the top level") << "teacher-c01" << "teacher-c01" << "" << "";
-    QTest::newRow("at the root, saved under B") << "" << "" << "teacher-c04" << "";
+    QTest::newRow("inside A, saved under B") << "teacher-c01"
+                                             << "teacher-c01"
+                                             << "teacher-c04"
+                                             << "teacher-c04";
+    QTest::newRow("inside A, saved at the top level") << "teacher-c01"
+                                                      << "teacher-c01"
+                                                      << ""
+                                                      << "";
+    QTest::newRow("at the root, saved under B") << ""
+                                                << ""
+                                                << "teacher-c04"
+                                                << "";
   }
   void aNewCollectionShowsWhereItWasSaved() {
     QFETCH(QString, openAt);
@@ -536,7 +554,8 @@ class TestTeacherDashboardViewModel : public QObject {
       QVERIFY(f.open(child.id));
       f.settle();
       f.env->service().clearRequests();
-      QVERIFY2(!MoveClipboardController::instance().canMoveTo(child.id), cutFirst ? "cut first" : "made first");
+      QVERIFY2(!MoveClipboardController::instance().canMoveTo(child.id),
+               cutFirst ? "cut first" : "made first");
       QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
       QVERIFY(f.env->service().requests().empty());
       QVERIFY(MoveClipboardController::instance().item());
@@ -550,20 +569,27 @@ class TestTeacherDashboardViewModel : public QObject {
     QTest::addColumn<QString>("deleted");  // "folder:<id>" or "video:<id>", deleted from teacher-c01
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("stillCut");
-    QTest::newRow("the cut lesson") << "teacher-c01" << "video:teach001-lesson" << "video:teach001-lesson"
-                                    << false << false;
-    QTest::newRow("the cut collection") << "teacher-c01" << "folder:teacher-c05" << "folder:teacher-c05"
-                                        << false << false;
-    QTest::newRow("a collection below the cut one's parent") << "" << "folder:teacher-c01"
+    QTest::newRow("the cut lesson") << "teacher-c01"
+                                    << "video:teach001-lesson"
+                                    << "video:teach001-lesson" << false << false;
+    QTest::newRow("the cut collection") << "teacher-c01"
+                                        << "folder:teacher-c05"
+                                        << "folder:teacher-c05" << false << false;
+    QTest::newRow("a collection below the cut one's parent") << ""
+                                                             << "folder:teacher-c01"
                                                              << "folder:teacher-c05" << false << true;
-    QTest::newRow("the collection holding the cut one") << "teacher-c05" << "folder:teacher-c08"
+    QTest::newRow("the collection holding the cut one") << "teacher-c05"
+                                                        << "folder:teacher-c08"
                                                         << "folder:teacher-c05" << false << false;
-    QTest::newRow("the collection holding the cut lesson") << "teacher-c05" << "video:teach002-lesson"
+    QTest::newRow("the collection holding the cut lesson") << "teacher-c05"
+                                                           << "video:teach002-lesson"
                                                            << "folder:teacher-c05" << false << false;
-    QTest::newRow("another lesson") << "teacher-c01" << "video:teach001-lesson" << "video:teach005-lesson"
-                                    << false << true;
-    QTest::newRow("a failed delete") << "teacher-c01" << "video:teach001-lesson" << "video:teach001-lesson"
-                                     << true << true;
+    QTest::newRow("another lesson") << "teacher-c01"
+                                    << "video:teach001-lesson"
+                                    << "video:teach005-lesson" << false << true;
+    QTest::newRow("a failed delete") << "teacher-c01"
+                                     << "video:teach001-lesson"
+                                     << "video:teach001-lesson" << true << true;
   }
   void aDeleteClearsTheCutItCovers() {
     QFETCH(QString, cutAt);
@@ -582,7 +608,8 @@ class TestTeacherDashboardViewModel : public QObject {
     const QString id = deleted.section(':', 1);
     f.dialogs->answers = {true};
     if (deleted.startsWith("video")) {
-      if (fails) f.env->service().addFault({"DELETE", "/api/v1/videos/" + id.toStdString(), 500, R"({"detail":"x"})"});
+      if (fails)
+        f.env->service().addFault({"DELETE", "/api/v1/videos/" + id.toStdString(), 500, R"({"detail":"x"})"});
       Video lesson;
       for (const Video& video : f.vm->videos())
         if (video.id == id) lesson = video;
@@ -593,6 +620,53 @@ class TestTeacherDashboardViewModel : public QObject {
     }
     f.settle();
     QCOMPARE(MoveClipboardController::instance().item().has_value(), stillCut);
+  }
+
+  // "Delete" confirmed, then Back before the dialog has faded out: the page
+  // is gone when the answer comes, and the collection or lesson is still
+  // deleted, once, with the cut it was dropped.
+  void aConfirmedDeletionOutlivesThePage_data() {
+    QTest::addColumn<QString>("item");
+    QTest::newRow("collection") << "folder:teacher-c06";
+    QTest::newRow("lesson") << "video:teach007-lesson";
+  }
+  void aConfirmedDeletionOutlivesThePage() {
+    QFETCH(QString, item);
+    Fixture f;
+    HeldAnswers held;
+    f.dialogs->held = &held;
+    QVERIFY(f.started());
+    const QString id = item.section(':', 1);
+    const bool lesson = item.startsWith(QLatin1String("video"));
+    if (lesson) QVERIFY(f.open("teacher-c06"));
+    f.settle();
+    f.cut(item);
+    QVERIFY(MoveClipboardController::instance().item());
+    f.dialogs->answers = {true};
+    QCoro::Task<void> deleting = [&]() -> QCoro::Task<void> {
+      if (!lesson) return f.vm->_deleteFolder(f.folder(id));
+      for (const Video& video : f.vm->videos())
+        if (video.id == id) return f.vm->_deleteVideo(video);
+      throw std::logic_error("no lesson");
+    }();
+    QCOMPARE(held.waiting, 1);
+    f.vm.reset();
+    f.env->service().clearRequests();
+    held.release();
+    const std::string path = (lesson ? "/api/v1/videos/" : "/api/v1/folders/") + id.toStdString();
+    QVERIFY(QTest::qWaitFor([&] { return f.env->service().requestsTo("DELETE", path).size() == 1; }, kWait));
+    QVERIFY(QTest::qWaitFor([&] { return !MoveClipboardController::instance().item(); }, kWait));
+    f.settle();
+    QCOMPARE(f.env->service().requestsTo("DELETE", path).size(), std::size_t(1));
+    auto guard = f.env->service().lock();
+    auto& library = f.env->service().module<dev::LibraryState>();
+    if (lesson) {
+      QVERIFY(std::none_of(library.videos.begin(), library.videos.end(), [&](const dev::Json& v) {
+        return v.value("id", std::string()) == id.toStdString();
+      }));
+    } else {
+      QVERIFY(!library.find(id.toStdString()));
+    }
   }
 
   void upAndTheCrumbsFollowThePath() {
@@ -997,12 +1071,14 @@ class TestTeacherDashboardViewModel : public QObject {
     QFETCH(bool, approve);
     Fixture f;
     QVERIFY(f.started());
-    auto listed = awaitTask(ApiClient::instance().get(QStringLiteral("/subscriptions/my-subscribers"),
-                                                      QueryParams{{QStringLiteral("status"), QStringLiteral("pending")}}));
+    auto listed = awaitTask(
+        ApiClient::instance().get(QStringLiteral("/subscriptions/my-subscribers"),
+                                  QueryParams{{QStringLiteral("status"), QStringLiteral("pending")}}));
     QVERIFY(listed.ok());
     auto gate = std::make_shared<dev::FaultGate>();
-    dev::Fault held{"GET", "/api/v1/subscriptions/my-subscribers", 200, listed.get().data.dump(), "application/json",
-                    0, 1};
+    dev::Fault held{
+        "GET", "/api/v1/subscriptions/my-subscribers", 200, listed.get().data.dump(), "application/json", 0,
+        1};
     held.gate = gate;
     f.env->service().addFault(held);
     bool reloaded = false;
