@@ -138,8 +138,12 @@ void AppDialog::buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(24, 8, 24, 8);
   row->setSpacing(0);
-  row->addWidget(gradientBadge(m_params.icon, 32, 12, 22), 0, Qt::AlignVCenter);
-  row->addSpacing(16);
+  // A dialog that names no icon (a plain yes-or-no question) shows no
+  // badge rather than an empty one.
+  if (!m_params.icon.isEmpty()) {
+    row->addWidget(gradientBadge(m_params.icon, 32, 12, 22), 0, Qt::AlignVCenter);
+    row->addSpacing(16);
+  }
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
   // Parented at once: shown while still without a parent, the subtitle
@@ -183,8 +187,10 @@ void AppDialog::buildFullScreenBar() {
   } else {
     row->addSpacing(12 + 16);
   }
-  row->addWidget(gradientBadge(m_params.icon, 36, 8, 20), 0, Qt::AlignVCenter);
-  row->addSpacing(8);
+  if (!m_params.icon.isEmpty()) {
+    row->addWidget(gradientBadge(m_params.icon, 36, 8, 20), 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+  }
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
   m_title = new TextView(m_params.title, TextStyles::heading(), bar);

@@ -8,6 +8,7 @@
 #include "ui/kit/character_counter.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
+#include "ui/kit/icon_view.h"
 #include "ui/kit/modern_tooltip.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_button.h"
@@ -15,12 +16,12 @@
 #include "ui/kit/text_bar.h"
 #include "ui/kit/text_view.h"
 
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -218,6 +219,19 @@ class KitTest : public QObject {
     QCOMPARE(ModernTooltip::of(open->closeButton())->message(), QStringLiteral("Close"));
   }
 
+  // A dialog without an icon shows no badge, not an empty one.
+  void theHeaderBadgeOnlyWithAnIcon() {
+    std::unique_ptr<AppDialog> withIcon(simpleDialog(true));
+    QCOMPARE(
+        withIcon->findChild<QWidget*>(QStringLiteral("app-dialog-header"))->findChildren<IconView*>().size(),
+        qsizetype(1));
+    std::unique_ptr<AppDialog> without(
+        new AppDialog({.title = QStringLiteral("Delete?"), .child = new QWidget, .dismissible = true}));
+    QCOMPARE(
+        without->findChild<QWidget*>(QStringLiteral("app-dialog-header"))->findChildren<IconView*>().size(),
+        qsizetype(0));
+  }
+
   void closeButtonRunsOnCloseInsteadOfClosing() {
     KitWindow window;
     QVERIFY(window.showAndWait());
@@ -300,7 +314,8 @@ class KitTest : public QObject {
     palette.setColor(QPalette::Window, QColor(255, 40, 40));
     window.page()->setPalette(palette);
     QVERIFY(window.showAndWait());
-    auto sheet = showAppBottomSheet(window.page(), new TextView(QStringLiteral("A sheet"), TextStyles::bodyLarge()));
+    auto sheet =
+        showAppBottomSheet(window.page(), new TextView(QStringLiteral("A sheet"), TextStyles::bodyLarge()));
     QVERIFY(waitForOverlaysIdle(window.host()));
     auto dialog = showAppDialogRaw(window.page(), simpleDialog(true));
     QVERIFY(waitForOverlaysIdle(window.host()));
@@ -688,7 +703,8 @@ class KitTest : public QObject {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     auto* field = new AppTextField({.label = QStringLiteral("Back"), .minLines = 1, .maxLines = 3});
-    field->setText(QStringLiteral("to make people feel more relaxed when they first meet each other at a party"));
+    field->setText(
+        QStringLiteral("to make people feel more relaxed when they first meet each other at a party"));
     column->addWidget(field);
     window.resize(260, 300);
     window.show();
@@ -727,8 +743,10 @@ class KitTest : public QObject {
       const char* lines = maxLines == 1 ? "one line" : "several lines";
       QTest::addRow("%s, typed across the limit", lines) << maxLines << false << "abcd" << emoji << "abcd";
       QTest::addRow("%s, pasted across the limit", lines) << maxLines << true << "abcd" << emoji << "abcd";
-      QTest::addRow("%s, pasted text cut before it", lines) << maxLines << true << "abc" << QString(QStringLiteral("x") + emoji) << "abcx";
-      QTest::addRow("%s, pasted up to the limit", lines) << maxLines << true << "abc" << emoji << QString(QStringLiteral("abc") + emoji);
+      QTest::addRow("%s, pasted text cut before it", lines)
+          << maxLines << true << "abc" << QString(QStringLiteral("x") + emoji) << "abcx";
+      QTest::addRow("%s, pasted up to the limit", lines)
+          << maxLines << true << "abc" << emoji << QString(QStringLiteral("abc") + emoji);
     }
   }
   void theLimitNeverSplitsACharacter() {

@@ -11,6 +11,7 @@
 #include "support/ui/ui_harness.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/card_grid.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_bar.h"
