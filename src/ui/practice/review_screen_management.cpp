@@ -286,7 +286,7 @@ namespace {
 // The label and card choices of the deck dialog hand on a close without an
 // answer too: the page then opens the deck's dialog again.
 template <typename T>
-QCoro::Task<std::optional<std::optional<T>>> closedEitherWay(QCoro::Task<std::optional<T>> dialog) {
+DialogTask<std::optional<std::optional<T>>> closedEitherWay(DialogTask<std::optional<T>> dialog) {
   const std::optional<T> answer = co_await dialog;
   co_return std::optional<std::optional<T>>(answer);
 }
