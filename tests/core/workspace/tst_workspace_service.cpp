@@ -650,6 +650,34 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
              QFileInfo(root + "/Unit B/[vid00001]_Clip.mp4").canonicalFilePath());
   }
 
+  // The same with a folder: X, holding a video, is moved out of A into B
+  // while A is being deleted. The DELETE spares X, so the video's file stays
+  // where the video's storage reference finds it.
+  void aFolderMovedOutOfADeletedFolderKeepsItsVideosFiles() {
+    seedLibrary({{"fa", "Unit A", ""}, {"fx", "Unit X", "fa"}, {"fb", "Unit B", ""}},
+                {{"vid00001", "Clip", "fx", "Unit A/Unit X/[vid00001]_Clip.mp4"}});
+    writeFile(root + "/Unit A/Unit X/[vid00001]_Clip.mp4");
+    const auto deleteHeld = holdNext(*env, "DELETE", "/folders/fa");
+    auto deleted = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(deleted, TeacherFolderService().deleteFolder(QStringLiteral("fa")));
+    QVERIFY(spinUntil([&] { return deleteHeld->held() == 1; }));
+    auto moved = awaitTask(TeacherFolderService().moveFolder(QStringLiteral("fx"), QStringLiteral("fb")));
+    QVERIFY2(moved.ok(), qPrintable(moved.errorText()));
+
+    deleteHeld->open();
+    QVERIFY(spinUntil([&] { return deleted->finished; }));
+    QVERIFY(deleted->ok());
+
+    QCOMPARE(filesBelow(bin), QStringList());
+    QCOMPARE(filesBelow(root), QStringList({"Unit A/Unit X/[vid00001]_Clip.mp4"}));
+    auto video = awaitTask(VideoService().getVideo(QStringLiteral("vid00001")));
+    QCOMPARE(video.get().folderId, std::optional(QStringLiteral("fx")));
+    auto path = awaitTask(video.get().getResolvedFilePath());
+    QVERIFY(path.get());
+    QCOMPARE(QFileInfo(*path.get()).canonicalFilePath(),
+             QFileInfo(root + "/Unit A/Unit X/[vid00001]_Clip.mp4").canonicalFilePath());
+  }
+
   void eventLoopRunsDuringACopy() {
     // The copy is held on its worker until the UI thread's timer has ticked
     // while the copy was under way: a copy that blocked the event loop would
