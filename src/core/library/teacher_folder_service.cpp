@@ -157,20 +157,24 @@ void warnWorkspace(const char* message, const std::exception_ptr& error) {
 
 // The videos of a deleted subtree whose files may go to the bin: those the
 // service no longer holds, or still holds inside the deleted folders. A
-// video moved out while the DELETE ran lives on, and its file must stay
-// where that move will look for it; when the service cannot tell, every
-// file stays.
+// video or a folder moved out while the DELETE ran lives on (a folder the
+// service still lists was not deleted), and its files must stay where they
+// are looked for; when the service cannot tell, every file stays.
 QCoro::Task<QStringList> videosGoneWith(WorkspaceFolderRemoval removal) {
   if (removal.videoIds.isEmpty()) co_return QStringList();
   QList<Video> held;
+  QList<TeacherFolder> listed;
   try {
+    auto folders = TeacherFolderService().getMyFolders();
+    listed = co_await folders;
     auto list = VideoService().getMyLocalVideos();
     held = co_await list;
   } catch (const std::exception&) {
     warnWorkspace("Could not tell which videos live on; their files stay", std::current_exception());
     co_return QStringList();
   }
-  const QSet<QString> deleted(removal.folderIds.cbegin(), removal.folderIds.cend());
+  QSet<QString> deleted(removal.folderIds.cbegin(), removal.folderIds.cend());
+  for (const TeacherFolder& folder : std::as_const(listed)) deleted.remove(folder.id);
   QSet<QString> livingOn;
   for (const Video& video : held) {
     if (!video.folderId || !deleted.contains(*video.folderId)) livingOn.insert(video.id);

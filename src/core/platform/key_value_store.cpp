@@ -84,6 +84,7 @@ SettingsKeyValueStore::SettingsKeyValueStore(const QString& filePath) {
     QDir().mkpath(dir);
     path = dir + QStringLiteral("/preferences.ini");
   }
+  m_path = path;
   m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
   const QFileInfo info(path);
   m_largeValueDir =
@@ -96,6 +97,22 @@ QString SettingsKeyValueStore::largeValuePath(const QString& key) const {
 }
 
 SettingsKeyValueStore::~SettingsKeyValueStore() = default;
+
+QSettings& SettingsKeyValueStore::settingsForWrite() {
+  // QSettings keeps the first error of its life: once one write failed,
+  // every later status reads as failed. A fresh object, which reads the file
+  // again, lets each write be judged on its own.
+  if (m_settings->status() != QSettings::NoError) {
+    m_settings.reset();
+    m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+  }
+  return *m_settings;
+}
+
+bool SettingsKeyValueStore::syncSettings() {
+  m_settings->sync();
+  return m_settings->status() == QSettings::NoError;
+}
 
 std::optional<QString> SettingsKeyValueStore::getString(const QString& key) const {
   QFile large(largeValuePath(key));
@@ -117,15 +134,15 @@ bool SettingsKeyValueStore::trySetString(const QString& key, const QString& valu
   if (value.size() > kLargeValueChars || QFileInfo::exists(largeValuePath(key))) {
     return writeLargeValue(key, value.toUtf8());
   }
-  const QVariant previous = m_settings->value(k);
-  m_settings->setValue(k, value);
-  m_settings->sync();
-  if (m_settings->status() == QSettings::NoError) return true;
+  QSettings& settings = settingsForWrite();
+  const QVariant previous = settings.value(k);
+  settings.setValue(k, value);
+  if (syncSettings()) return true;
   // Keep what readers see in line with what is on disk.
   if (previous.isValid())
-    m_settings->setValue(k, previous);
+    settings.setValue(k, previous);
   else
-    m_settings->remove(k);
+    settings.remove(k);
   return false;
 }
 
@@ -135,9 +152,11 @@ bool SettingsKeyValueStore::writeLargeValue(const QString& key, const QByteArray
   QSaveFile file(largeValuePath(key));
   if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size() || !file.commit()) return false;
   const QString k = flatKey(key);
-  if (m_settings->contains(k)) {
+  if (settingsForWrite().contains(k)) {
     m_settings->remove(k);
-    m_settings->sync();
+    // The file now holds the value; a short copy left in the INI file is
+    // never read again.
+    syncSettings();
   }
   return true;
 }
@@ -156,16 +175,21 @@ bool SettingsKeyValueStore::trySetUtf8(const QString& key, const QByteArray& utf
 
 void SettingsKeyValueStore::remove(const QString& key) {
   QFile::remove(largeValuePath(key));
-  m_settings->remove(flatKey(key));
-  m_settings->sync();
+  settingsForWrite().remove(flatKey(key));
+  syncSettings();
 }
 
 bool SettingsKeyValueStore::tryRemove(const QString& key) {
   const QString path = largeValuePath(key);
   if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
-  m_settings->remove(flatKey(key));
-  m_settings->sync();
-  return m_settings->status() == QSettings::NoError && !contains(key);
+  const QString k = flatKey(key);
+  QSettings& settings = settingsForWrite();
+  const QVariant previous = settings.value(k);
+  settings.remove(k);
+  if (syncSettings()) return !contains(key);
+  // Keep what readers see in line with what is on disk.
+  if (previous.isValid()) settings.setValue(k, previous);
+  return false;
 }
 
 bool SettingsKeyValueStore::contains(const QString& key) const {

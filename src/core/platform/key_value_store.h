@@ -68,7 +68,12 @@ class SettingsKeyValueStore : public KeyValueStore {
 
  private:
   bool writeLargeValue(const QString& key, const QByteArray& utf8);
+  // The settings to change, judged afresh: no error of an earlier write.
+  QSettings& settingsForWrite();
+  // Writes the pending changes and tells whether they reached the file.
+  bool syncSettings();
 
+  QString m_path;
   std::unique_ptr<QSettings> m_settings;
   QString m_largeValueDir;
 };

@@ -99,11 +99,28 @@ bool ReviewCoordinator::claimCardsMerge(const QString& userId, quint64 fetch) {
   quint64& merged = m_mergedFetches[userId];
   if (fetch < merged) return false;
   merged = fetch;
+  // Every later merge is of a fetch begun after these writes: they are in
+  // its list already.
+  auto writes = m_localCardWrites.find(userId);
+  if (writes != m_localCardWrites.end()) {
+    for (auto it = writes->begin(); it != writes->end();) it = it.value() < fetch ? writes->erase(it) : ++it;
+    if (writes->isEmpty()) m_localCardWrites.erase(writes);
+  }
   return true;
 }
 
-void ReviewCoordinator::overtakeCardsFetches(const QString& userId) {
-  m_mergedFetches[userId] = beginCardsFetch();
+void ReviewCoordinator::noteLocalCardWrite(const QString& userId, const QString& cardId) {
+  m_localCardWrites[userId].insert(cardId, beginCardsFetch());
+}
+
+QSet<QString> ReviewCoordinator::cardsWrittenSince(const QString& userId, quint64 fetch) const {
+  QSet<QString> written;
+  const auto writes = m_localCardWrites.constFind(userId);
+  if (writes == m_localCardWrites.constEnd()) return written;
+  for (auto it = writes->cbegin(); it != writes->cend(); ++it) {
+    if (it.value() > fetch) written.insert(it.key());
+  }
+  return written;
 }
 
 QCoro::Task<SessionCheck> ReviewCoordinator::sessionFor(QString userId) const {
@@ -360,8 +377,10 @@ QCoro::Task<std::optional<ReviewRepository::RemoteCards>> ReviewRepository::_fet
 QCoro::Task<QList<ReviewCard>> ReviewRepository::_storeRemoteCards(QString userId, RemoteCards remote) const {
   auto merging = ReviewCoordinator::instance().synchronized<QList<ReviewCard>>(userId, [&]() {
     ReviewLocalState state = m_store->read(userId);
-    if (!ReviewCoordinator::instance().claimCardsMerge(userId, remote.fetch)) return state.cards;
-    ReviewLocalState merged = review_changes::mergeRemote(std::move(state), remote.cards);
+    ReviewCoordinator& coordinator = ReviewCoordinator::instance();
+    if (!coordinator.claimCardsMerge(userId, remote.fetch)) return state.cards;
+    const QSet<QString> written = coordinator.cardsWrittenSince(userId, remote.fetch);
+    ReviewLocalState merged = review_changes::mergeRemote(std::move(state), remote.cards, written);
     m_store->write(userId, merged);
     return merged.cards;
   });
@@ -391,7 +410,7 @@ QCoro::Task<void> ReviewRepository::_upsertCard(std::shared_ptr<const ReviewRepo
                                                 ReviewCard card) {
   auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
     self->m_store->write(userId, review_changes::upsert(self->m_store->read(userId), card));
-    ReviewCoordinator::instance().overtakeCardsFetches(userId);
+    ReviewCoordinator::instance().noteLocalCardWrite(userId, card.id);
   });
   co_await action;
 }
@@ -410,7 +429,7 @@ QCoro::Task<void> ReviewRepository::_removeCard(std::shared_ptr<const ReviewRepo
                                                 QString cardId) {
   auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
     self->m_store->write(userId, review_changes::remove(self->m_store->read(userId), cardId));
-    ReviewCoordinator::instance().overtakeCardsFetches(userId);
+    ReviewCoordinator::instance().noteLocalCardWrite(userId, cardId);
   });
   co_await action;
 }

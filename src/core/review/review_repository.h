@@ -17,6 +17,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -65,9 +66,12 @@ class ReviewCoordinator {
   quint64 beginCardsFetch();
   bool claimCardsMerge(const QString& userId, quint64 fetch);
   // A card stored or removed here after the service took the change: a list
-  // fetched before it does not hold that change, so every fetch begun so
-  // far counts as overtaken (called under the user's lock, as a merge is).
-  void overtakeCardsFetches(const QString& userId);
+  // fetched before it does not hold that change, so such a list leaves that
+  // card as the local state has it (called under the user's lock, as a
+  // merge is).
+  void noteLocalCardWrite(const QString& userId, const QString& cardId);
+  // The cards written locally after `fetch` began.
+  QSet<QString> cardsWrittenSince(const QString& userId, quint64 fetch) const;
 
   void setSessionOwnerSource(SessionOwnerSource source) { m_ownerSource = std::move(source); }
   // Allowed with the user's token while they are signed in; allowed
@@ -88,6 +92,8 @@ class ReviewCoordinator {
   QHash<QString, Sync> m_syncs;
   quint64 m_nextGeneration = 1;
   QHash<QString, quint64> m_mergedFetches;  // user id -> newest fetch merged
+  // user id -> card id -> the number taken by its newest local write
+  QHash<QString, QHash<QString, quint64>> m_localCardWrites;
   SessionOwnerSource m_ownerSource;
 };
 
@@ -152,7 +158,8 @@ class ReviewRepository {
   // The service's cards, or none when the user is not the one signed in.
   QCoro::Task<std::optional<RemoteCards>> _fetchRemoteCards(QString userId) const;
   // Merges them and answers the cards now stored; an answer overtaken by a
-  // newer fetch's merge changes nothing.
+  // newer fetch's merge changes nothing, and cards written locally since the
+  // fetch began keep their local form.
   QCoro::Task<QList<ReviewCard>> _storeRemoteCards(QString userId, RemoteCards remote) const;
   QCoro::Task<void> _refreshCanonicalCards(QString userId) const;
   QCoro::Task<void> startSync(QString userId) const;

@@ -88,12 +88,13 @@ std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGra
   return state;
 }
 
-ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& remote) {
-  QSet<QString> pendingIds;
+ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& remote,
+                             const QSet<QString>& writtenSince) {
+  QSet<QString> pendingIds = writtenSince;
   for (const auto& e : state.pendingEvents) pendingIds.insert(e.reviewId);
 
-  // Local cards with pending grades, by id: the last stored one wins, the
-  // first one's place is kept.
+  // Local cards with pending grades or written since the fetch, by id: the
+  // last stored one wins, the first one's place is kept.
   QHash<QString, ReviewCard> pendingCards;
   QList<QString> pendingOrder;
   for (const auto& card : state.cards) {
@@ -122,6 +123,8 @@ ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& re
       merged.push_back(*it);
       continue;
     }
+    // Removed here after the list was made: it stays removed.
+    if (writtenSince.contains(card.id)) continue;
     const auto local = localById.constFind(card.id);
     const bool localNewer = local != localById.constEnd() && state.cards[*local].stateVersion > card.stateVersion;
     merged.push_back(localNewer ? state.cards[*local] : card);

@@ -9,6 +9,8 @@
 #include "core/review/review.h"
 #include "core/review/review_local_store.h"
 
+#include <QSet>
+
 #include <optional>
 
 namespace review_changes {
@@ -38,8 +40,11 @@ std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGra
 // The service's cards, in its order, with cards that still have pending
 // grades, or a higher state version than the service's copy, kept in their
 // local form; local cards with pending grades that the service did not send
-// are kept at the end.
-ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& remote);
+// are kept at the end. The cards in `writtenSince` were stored or removed
+// locally after the service made its list: each stays as the local state
+// has it (kept in its local form, or left out when it is not stored).
+ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& remote,
+                             const QSet<QString>& writtenSince = {});
 
 // Whether the state holds a card with the id.
 bool holds(const ReviewLocalState& state, const QString& cardId);

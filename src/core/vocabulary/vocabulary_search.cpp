@@ -2,8 +2,10 @@
 
 #include "core/base/json.h"
 #include "core/base/white_space.h"
+#include "core/player/player_positions.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace vocabulary {
 
@@ -97,13 +99,12 @@ QString _findPhraseInSubtitle(const QString& lineText, const QStringList& queryW
 }
 
 QString _formatTime(double seconds) {
-  // A start that is no number shows as the beginning rather than garbage.
-  if (!std::isfinite(seconds)) seconds = 0;
-  const auto minutes = static_cast<qint64>(std::floor(seconds / 60));
-  double within = std::fmod(seconds, 60.0);
-  if (within < 0) within += 60.0;
-  const auto secs = static_cast<qint64>(std::floor(within));
-  return QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(secs, 2, 10, QLatin1Char('0'));
+  // The chip names the time a tap seeks to, so it takes the same clamp
+  // (whole seconds first, so that no rounding shows the next second); a
+  // start that is no number shows as the beginning rather than garbage.
+  const Duration position = positionFromSeconds(std::floor(seconds), Duration{0}).value_or(Duration{0});
+  const std::int64_t whole = wholeSeconds(position);
+  return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
 TranscriptSearch::TranscriptSearch(const QList<SubtitleLine>& lines) {

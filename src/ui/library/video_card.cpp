@@ -1,5 +1,6 @@
 #include "ui/library/video_card.h"
 
+#include "core/player/player_positions.h"
 #include "ui/kit/decorated_box.h"
 #include "ui/kit/hover_click_widget.h"
 #include "ui/kit/icon_button.h"
@@ -231,7 +232,9 @@ VideoCard::VideoCard(Params params, QWidget* parent) : QWidget(parent), m_params
 }
 
 QString VideoCard::_formatDuration(double seconds) {
-  const qint64 whole = qint64(std::trunc(seconds));
+  // The service's figure, kept to what the player's clock holds (whole
+  // seconds first, so that no rounding shows the next second).
+  const qint64 whole = wholeSeconds(positionFromSeconds(std::trunc(seconds), Duration{0}).value_or(Duration{0}));
   return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 

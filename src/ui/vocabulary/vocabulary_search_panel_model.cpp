@@ -1,14 +1,14 @@
 #include "ui/vocabulary/vocabulary_search_panel_model.h"
 
 #include "core/base/json.h"
+#include "core/player/player_positions.h"
 #include "core/subtitles/highlight_service.h"
 #include "core/vocabulary/saved_words.h"
 
-#include <cmath>
 #include <utility>
 
-Duration vocabularySeekTarget(const SubtitleLine& line) {
-  return std::chrono::duration_cast<Duration>(std::chrono::milliseconds(std::llround(line.start * 1000)));
+std::optional<Duration> vocabularySeekTarget(const SubtitleLine& line, Duration length) {
+  return positionFromSeconds(line.start, length);
 }
 
 VocabularySearchPanelModel::VocabularySearchPanelModel(VideoPlayerController* controller,
@@ -64,13 +64,16 @@ void VocabularySearchPanelModel::_performSearch(const QString& query) {
 
 void VocabularySearchPanelModel::_seekToSubtitle(const SubtitleLine& line) {
   if (!m_controller) return;
-  m_tasks.launch(m_controller->seekTo(vocabularySeekTarget(line)), QStringLiteral("seek"));
+  const auto target = vocabularySeekTarget(line, m_controller->value().duration);
+  if (target) m_tasks.launch(m_controller->seekTo(*target), QStringLiteral("seek"));
 }
 
 QCoro::Task<void> VocabularySearchPanelModel::_openWordDetails(QString word, SubtitleLine line) {
   if (!m_controller) co_return;
-  auto seeking = m_tasks.guarded(m_controller->seekTo(vocabularySeekTarget(line)));
-  co_await seeking;
+  if (const auto target = vocabularySeekTarget(line, m_controller->value().duration)) {
+    auto seeking = m_tasks.guarded(m_controller->seekTo(*target));
+    co_await seeking;
+  }
   if (!m_onWordTap) co_return;
   auto waiting = m_tasks.guarded(m_wait(kWordTapDelay));
   co_await waiting;

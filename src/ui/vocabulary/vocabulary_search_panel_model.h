@@ -68,5 +68,7 @@ class VocabularySearchPanelModel final : public VocabularyPanelState {
   QList<SearchResult> m_results;
 };
 
-// The seek of a card: the line's start to the nearest whole millisecond.
-Duration vocabularySeekTarget(const SubtitleLine& line);
+// The seek of a card in media `length` long: the line's start to the nearest
+// whole millisecond, kept inside the media; none for a start that is not a
+// number.
+std::optional<Duration> vocabularySeekTarget(const SubtitleLine& line, Duration length);

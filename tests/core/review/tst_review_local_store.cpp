@@ -10,6 +10,9 @@
 #include "support/core/test_env.h"
 
 #include <QFloat16>  // QCOMPARE on JSON values considers its overload
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -291,6 +294,45 @@ class TestReviewLocalStore : public QObject {
     QVERIFY(!reopened.contains("review_state_v1_Ab"));
     QVERIFY(!reopened.getString("review_state_v1_Ab"));
     QVERIFY(reopened.contains("review_state_v1_ab"));
+  }
+
+  // One write that the disk refuses (a directory stands where the file
+  // goes) is reported; once the directory is gone, each later write, removal
+  // and review state is judged on its own, and all of it is in the file.
+  void aRefusedWriteLeavesLaterWritesTheirOwn() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("p.ini"));
+    auto owned = std::make_unique<SettingsKeyValueStore>(ini);
+    SettingsKeyValueStore& prefs = *owned;
+    KeyValueStore::setInstance(std::move(owned));
+    QVERIFY(prefs.trySetString("before", "b"));
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkdir(ini));
+    QVERIFY(!prefs.trySetString("refused", "r"));
+    QVERIFY(!prefs.getString("refused"));
+    QVERIFY(QDir().rmdir(ini));
+
+    QVERIFY(prefs.trySetString("workspace_folder", "/data/videos"));
+    QVERIFY(prefs.trySetString("doomed", "d"));
+    QVERIFY(prefs.tryRemove("doomed"));
+    prefs.setString("subtitle_font_size", "28");
+    SettableClock clock(kNow);
+    ReviewLocalState state;
+    state.cards << ReviewCard::fromJson(Json::parse(R"({"id": "c1", "bucket": 2})"));
+    state.pendingEvents << gradeEvent("c1", "e1");
+    KeyValueReviewLocalStore(&clock).write("u", state);
+
+    SettingsKeyValueStore reopened(ini);
+    QCOMPARE(reopened.getString("workspace_folder"), std::optional<QString>("/data/videos"));
+    QCOMPARE(reopened.getString("subtitle_font_size"), std::optional<QString>("28"));
+    QVERIFY(!reopened.contains("doomed"));
+    QVERIFY(!reopened.contains("refused"));
+    KeyValueStore::setInstance(std::make_unique<SettingsKeyValueStore>(ini));
+    const ReviewLocalState read = KeyValueReviewLocalStore(&clock).read("u");
+    QCOMPARE(read.cards, state.cards);
+    QCOMPARE(read.pendingEvents.size(), 1);
+    QCOMPARE(read.pendingEvents[0].clientEventId, QStringLiteral("e1"));
+    KeyValueStore::setInstance(nullptr);
   }
 
   void failedWriteKeepsPreviousEntry() {

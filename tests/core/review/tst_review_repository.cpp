@@ -5,6 +5,7 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/net/api_client.h"
+#include "core/platform/key_value_store.h"
 #include "core/review/review_repository.h"
 #include "core/review/review_service.h"
 #include "core/review/review_state_changes.h"
@@ -493,20 +494,36 @@ class TestReviewRepository : public QObject {
   // the offline state, and that arrives after it: a grade the service has
   // accepted since, the merge of a refresh begun later, or a card that a
   // screen stored or removed after the service took the change. The older
-  // list writes over none of them.
+  // list writes over none of them, and still brings the cards the offline
+  // state lacks: on a device with no stored state yet, or one that holds
+  // only the card then removed.
   void aRefreshAnsweringLateWritesNothingOlder_data() {
     QTest::addColumn<QString>("meanwhile");
-    QTest::newRow("a grade accepted") << QStringLiteral("grade");
-    QTest::newRow("a newer refresh merged") << QStringLiteral("refresh");
-    QTest::newRow("a card stored") << QStringLiteral("store");
-    QTest::newRow("a card removed") << QStringLiteral("remove");
-    QTest::newRow("a highlight's card cached") << QStringLiteral("highlight");
+    QTest::addColumn<QString>("holding");  // what the offline state holds as the list is fetched
+    QTest::newRow("a grade accepted") << QStringLiteral("grade") << QStringLiteral("all");
+    QTest::newRow("a newer refresh merged") << QStringLiteral("refresh") << QStringLiteral("all");
+    QTest::newRow("a card stored") << QStringLiteral("store") << QStringLiteral("all");
+    QTest::newRow("a card removed") << QStringLiteral("remove") << QStringLiteral("all");
+    QTest::newRow("a highlight's card cached") << QStringLiteral("highlight") << QStringLiteral("all");
+    QTest::newRow("no stored state, a card stored") << QStringLiteral("store") << QStringLiteral("none");
+    QTest::newRow("no stored state, a highlight's card cached")
+        << QStringLiteral("highlight") << QStringLiteral("none");
+    QTest::newRow("only the removed card stored, it is removed")
+        << QStringLiteral("remove") << QStringLiteral("removed");
   }
   void aRefreshAnsweringLateWritesNothingOlder() {
     QFETCH(QString, meanwhile);
+    QFETCH(QString, holding);
     World w;
     const ReviewCard card = w.serviceCardLoaded(dev::Json{{"bucket", 1}});
     const ReviewCard dropped = w.serviceCardLoaded(dev::Json{{"bucket", 1}});
+    if (holding == QLatin1String("none")) {
+      KeyValueStore::instance().remove(KeyValueReviewLocalStore::keyFor(w.user));
+    } else if (holding == QLatin1String("removed")) {
+      ReviewLocalState onlyDropped;
+      onlyDropped.cards << dropped;
+      KeyValueReviewLocalStore().write(w.user, onlyDropped);
+    }
     // The service's list as it stands now, held back until the test lets it go.
     const Json before = awaitTask(ReviewService().getAllReviews()).get();
     auto gate = std::make_shared<dev::FaultGate>();
@@ -520,6 +537,7 @@ class TestReviewRepository : public QObject {
     // The card that the change made or took away, as the local state must keep it.
     QString changedId = dropped.id;
     bool changedIsStored = false;
+    ReviewCard written;
     if (meanwhile == QLatin1String("grade")) {
       w.grade(card, true);
       QVERIFY(w.idle());
@@ -530,6 +548,7 @@ class TestReviewRepository : public QObject {
       QVERIFY(awaitTask(w.repo.upsertCard(w.user, created.get())).ok());
       changedId = created.get().id;
       changedIsStored = true;
+      written = created.get();
     } else if (meanwhile == QLatin1String("highlight")) {
       auto saved = awaitTask(HighlightService().saveHighlight("ctx_demo_3", "bank", 2));
       QVERIFY2(saved.ok(), qPrintable(saved.errorText()));
@@ -537,6 +556,7 @@ class TestReviewRepository : public QObject {
       QVERIFY(awaitTask(w.repo.cacheHighlightResponse(w.user, response)).ok());
       changedId = response.card.id;
       changedIsStored = true;
+      written = response.card;
     } else {
       {
         auto g = w.service().lock();
@@ -554,8 +574,18 @@ class TestReviewRepository : public QObject {
     gate->open();
     QVERIFY(spinUntil([&] { return late->finished; }));
     QVERIFY2(late->ok(), qPrintable(late->errorText()));
-    QCOMPARE(readState(w.user).cards, newer.cards);
-    QCOMPARE(late->get(), newer.cards);
+    // The list's other cards, then the card written here.
+    QList<ReviewCard> expected = newer.cards;
+    if (holding != QLatin1String("all")) {
+      expected.clear();
+      for (const ReviewCard& listed : ReviewRepository::_cardsFromResponse(before)) {
+        if (meanwhile != QLatin1String("remove") || listed.id != dropped.id) expected << listed;
+      }
+      if (changedIsStored) expected << written;
+      QVERIFY(expected.size() > 2);
+    }
+    QCOMPARE(readState(w.user).cards, expected);
+    QCOMPARE(late->get(), expected);
 
     // The card stands at the service's version: its next grade is taken.
     const ReviewCard stored = findCard(readState(w.user).cards, card.id);

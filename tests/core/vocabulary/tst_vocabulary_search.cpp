@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace vocabulary;
 
 namespace {
@@ -159,6 +161,13 @@ class TestVocabularySearch : public QObject {
     QTest::newRow("just under a minute") << 59.99 << "00:59";
     QTest::newRow("minutes and seconds") << 125.7 << "02:05";
     QTest::newRow("minutes do not wrap at an hour") << 3725.4 << "62:05";
+    // Starts from outside take the seek's clamp: at most the longest time the
+    // player's clock holds, never below zero.
+    QTest::newRow("1e13 s") << 1e13 << "76861433640:27";
+    QTest::newRow("1e16 s") << 1e16 << "76861433640:27";
+    QTest::newRow("the largest double") << std::numeric_limits<double>::max() << "76861433640:27";
+    QTest::newRow("negative") << -75.5 << "00:00";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "00:00";
   }
 
   void formatTime() {

@@ -57,6 +57,27 @@ std::shared_ptr<dev::FaultGate> holdNext(TestEnv& env, const std::string& method
   return gate;
 }
 
+// A deletion of the folder whose DELETE is held until the test opens the gate.
+struct HeldDelete {
+  std::shared_ptr<Outcome<void>> outcome = std::make_shared<Outcome<void>>();
+  std::shared_ptr<dev::FaultGate> gate;
+};
+HeldDelete startHeldDelete(TestEnv& env, const QString& folderId) {
+  HeldDelete held;
+  held.gate = holdNext(env, "DELETE", "/folders/" + folderId.toStdString());
+  test_detail::capture<void>(held.outcome, TeacherFolderService().deleteFolder(folderId));
+  return held;
+}
+
+// The file the video's storage reference leads to, as a canonical path; ""
+// when it leads nowhere.
+QString resolvedFile(const QString& videoId) {
+  auto video = awaitTask(VideoService().getVideo(videoId));
+  if (!video.ok()) return QString();
+  auto path = awaitTask(video.get().getResolvedFilePath());
+  return path.ok() && path.get() ? QFileInfo(*path.get()).canonicalFilePath() : QString();
+}
+
 QString native(const char* relative) { return QDir::toNativeSeparators(QString::fromUtf8(relative)); }
 
 // One step a caller takes on the workspace.
@@ -623,31 +644,51 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     seedLibrary({{"fa", "Unit A", ""}, {"fb", "Unit B", ""}},
                 {{"vid00001", "Clip", "fa", "Unit A/[vid00001]_Clip.mp4"}});
     writeFile(root + "/Unit A/[vid00001]_Clip.mp4");
-    const auto deleteHeld = holdNext(*env, "DELETE", "/folders/fa");
-    auto deleted = std::make_shared<Outcome<void>>();
-    test_detail::capture<void>(deleted, TeacherFolderService().deleteFolder(QStringLiteral("fa")));
-    QVERIFY(spinUntil([&] { return deleteHeld->held() == 1; }));
+    const HeldDelete deleting = startHeldDelete(*env, QStringLiteral("fa"));
+    QVERIFY(spinUntil([&] { return deleting.gate->held() == 1; }));
     const auto targetHeld = holdNext(*env, "GET", "/folders/fb");
     auto moved = std::make_shared<Outcome<Video>>();
     test_detail::capture<Video>(moved, VideoService().updateVideoFolder(QStringLiteral("fb"),
                                                                          QStringLiteral("vid00001")));
     QVERIFY(spinUntil([&] { return targetHeld->held() == 1; }));
 
-    deleteHeld->open();
-    QVERIFY(spinUntil([&] { return deleted->finished; }));
-    QVERIFY(deleted->ok());
+    deleting.gate->open();
+    QVERIFY(spinUntil([&] { return deleting.outcome->finished; }));
+    QVERIFY(deleting.outcome->ok());
     targetHeld->open();
     QVERIFY(spinUntil([&] { return moved->finished; }));
     QVERIFY(moved->ok());
 
     QCOMPARE(filesBelow(root), QStringList({"Unit B/[vid00001]_Clip.mp4"}));
     QCOMPARE(filesBelow(bin), QStringList());
-    auto video = awaitTask(VideoService().getVideo(QStringLiteral("vid00001")));
-    QCOMPARE(video.get().folderId, std::optional(QStringLiteral("fb")));
-    auto path = awaitTask(video.get().getResolvedFilePath());
-    QVERIFY(path.get());
-    QCOMPARE(QFileInfo(*path.get()).canonicalFilePath(),
+    QCOMPARE(awaitTask(VideoService().getVideo(QStringLiteral("vid00001"))).get().folderId,
+             std::optional(QStringLiteral("fb")));
+    QCOMPARE(resolvedFile(QStringLiteral("vid00001")),
              QFileInfo(root + "/Unit B/[vid00001]_Clip.mp4").canonicalFilePath());
+  }
+
+  // The same with a folder: X, holding a video, is moved out of A into B
+  // while A is being deleted. The DELETE spares X, so the video's file stays
+  // where the video's storage reference finds it.
+  void aFolderMovedOutOfADeletedFolderKeepsItsVideosFiles() {
+    seedLibrary({{"fa", "Unit A", ""}, {"fx", "Unit X", "fa"}, {"fb", "Unit B", ""}},
+                {{"vid00001", "Clip", "fx", "Unit A/Unit X/[vid00001]_Clip.mp4"}});
+    writeFile(root + "/Unit A/Unit X/[vid00001]_Clip.mp4");
+    const HeldDelete deleting = startHeldDelete(*env, QStringLiteral("fa"));
+    QVERIFY(spinUntil([&] { return deleting.gate->held() == 1; }));
+    auto moved = awaitTask(TeacherFolderService().moveFolder(QStringLiteral("fx"), QStringLiteral("fb")));
+    QVERIFY2(moved.ok(), qPrintable(moved.errorText()));
+
+    deleting.gate->open();
+    QVERIFY(spinUntil([&] { return deleting.outcome->finished; }));
+    QVERIFY(deleting.outcome->ok());
+
+    QCOMPARE(filesBelow(bin), QStringList());
+    QCOMPARE(filesBelow(root), QStringList({"Unit A/Unit X/[vid00001]_Clip.mp4"}));
+    QCOMPARE(awaitTask(TeacherFolderService().getFolder(QStringLiteral("fx"))).get().parentFolderId,
+             std::optional(QStringLiteral("fb")));
+    QCOMPARE(resolvedFile(QStringLiteral("vid00001")),
+             QFileInfo(root + "/Unit A/Unit X/[vid00001]_Clip.mp4").canonicalFilePath());
   }
 
   void eventLoopRunsDuringACopy() {

@@ -337,6 +337,7 @@ class TestFolderDetailScreen : public QObject {
     QTest::newRow("750") << 750.0 << "12:30";
     QTest::newRow("3599.99") << 3599.99 << "59:59";
     QTest::newRow("4500, no hours") << 4500.0 << "75:00";
+    QTest::newRow("beyond the player's clock") << 1e300 << "76861433640:27";
   }
   void durationBadge() {
     QFETCH(double, seconds);

@@ -14,6 +14,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <limits>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -240,6 +243,42 @@ class TestVocabularyPanelModel : public QObject {
     QCOMPARE(tap.seconds, 12.0);
     QVERIFY(!tap.wordIndex && !tap.tokenIndex);
     QCOMPARE(tap.line->id, qint64(7));
+  }
+
+  // A line's start from outside, however far off, seeks inside the media
+  // (600 s here) from the card and from the word chip; one that is no
+  // number seeks nowhere: the next card's seek is the only one sent.
+  void startsOutsideTheMedia_data() {
+    QTest::addColumn<double>("start");
+    QTest::addColumn<qint64>("seekUs");  // -1: no seek
+    QTest::newRow("1e13 s") << 1e13 << 600'000'000LL;
+    QTest::newRow("1e16 s") << 1e16 << 600'000'000LL;
+    QTest::newRow("the largest double") << std::numeric_limits<double>::max() << 600'000'000LL;
+    QTest::newRow("negative") << -3.5 << 0LL;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << -1LL;
+  }
+  void startsOutsideTheMedia() {
+    QFETCH(double, start);
+    QFETCH(qint64, seekUs);
+    Rig rig;
+    rig.answerMarks(Json::array());
+    QVERIFY(awaitTask(rig.controller->initialize()).ok());
+    const SubtitleLine line = lineOf(1, start, "far away", "ctx-far");
+    const SubtitleLine next = lineOf(2, 2.0, "next", "ctx-next");
+    auto model = rig.panel({line, next});
+    const auto seeksAfter = [&](const std::function<void()>& tap) {
+      rig.backend.clearCalls();
+      tap();
+      model->tapCard(next);
+      if (!spinUntil([&] { return rig.lastSeekUs() == 2'000'000LL; })) return QList<qint64>{-2};
+      QList<qint64> seeks;
+      for (const auto& call : rig.backend.callsNamed(QStringLiteral("seekTo"))) seeks << call.args.value(0).toLongLong();
+      return seeks;
+    };
+    const QList<qint64> expected =
+        seekUs < 0 ? QList<qint64>{2'000'000LL} : QList<qint64>{seekUs, 2'000'000LL};
+    QCOMPARE(seeksAfter([&] { model->tapCard(line); }), expected);
+    QCOMPARE(seeksAfter([&] { model->tapWord(QStringLiteral("far"), line); }), expected);
   }
 
   // Nothing is handed over when the panel went during the wait, or when the
