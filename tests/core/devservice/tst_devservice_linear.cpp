@@ -11,6 +11,7 @@
 #include "ai_card_state.h"
 #include "deck_state.h"
 #include "label_state.h"
+#include "review_state.h"
 #include "support/core/dev_http.h"
 #include "transcript_state.h"
 
@@ -149,6 +150,43 @@ const std::vector<Workload>& workloads() {
          const std::string last = ids.back().get<std::string>();
          return request(world, "GET", "/api/v1/decks/" + last, {}, 200,
                         [round](const dev::Json& deck) { return deck.value("total", 0) == round + 1; });
+       }},
+      // Each card's link to its deck searched all the user's cards, and the
+      // deck's cards so far, when the decks were next read. The cards are
+      // stored as the manual-card route stores a card with "deck_ids":
+      // making thousands through requests would swamp the read.
+      {"n manual cards in one deck, then the decks", 4000,
+       [](DevWorld& world, int n, int) {
+         std::string deckId;
+         {
+           auto lock = world.service().lock();
+           auto& decks = world.service().module<dev::DeckState>();
+           auto& reviews = world.service().module<dev::ReviewState>();
+           const std::string userId = learner(world).id;
+           // Each round reads as many cards as the first: the earlier
+           // round's deck and cards go.
+           if (dev::DeckState::Deck* earlier = decks.findByName(userId, "Many manual cards")) {
+             std::erase_if(reviews.forUser(userId).cards, [](const dev::Json& card) {
+               return card.value("word_ref", std::string()) == "many";
+             });
+             decks.remove(userId, std::string(earlier->id));
+           }
+           deckId = decks.add(world.service(), userId, "Many manual cards", std::nullopt).id;
+           for (int i = 0; i < n; ++i) {
+             const dev::Json& card = reviews.addCard(world.service(), userId,
+                                                     dev::Json{{"card_type", "manual"},
+                                                               {"front_text", numbered("word ", i)},
+                                                               {"word_ref", "many"},
+                                                               {"back_text", "meaning"}});
+             reviews.manualDeckLinks.emplace_back(card["id"].get<std::string>(), deckId);
+           }
+         }
+         return request(world, "GET", "/api/v1/decks", {}, 200, [deckId, n](const dev::Json& decks) {
+           for (const auto& deck : decks) {
+             if (deck.value("id", std::string()) == deckId) return deck.value("card_count", 0) == n;
+           }
+           return false;
+         });
        }},
   };
   return list;
