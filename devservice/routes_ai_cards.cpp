@@ -54,11 +54,23 @@ std::string nowIsoMicros() {
   return out.str();
 }
 
-// A field of a client's proposal, moved out of it; null and absent give `fallback`.
-Json proposalText(Json& body, const char* key, Json fallback) {
-  const auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return fallback;
-  return std::move(*it);
+// The texts of a client's proposal, each moved out of it; null and absent
+// give the field's fallback. Anything but text is refused: a proposal is
+// listed inside a card inside a list, so a value nested as deep as a body
+// may be made the whole list too deep for the client to read, and an accept
+// read a non-text front as text and failed.
+bool takeProposalTexts(Json& body, Json& card, httplib::Response& res) {
+  const std::pair<const char*, Json> fields[] = {{"front_text", ""},
+                                                 {"back_text", ""},
+                                                 {"suggested_deck_name", ""},
+                                                 {"source", "mcp"},
+                                                 {"examples", nullptr}};
+  for (const auto& [key, fallback] : fields) {
+    dev::TextField text;
+    if (!dev::readText(body, key, text, res)) return false;
+    card[key] = text.value ? Json(std::move(*text.value)) : fallback;
+  }
+  return true;
 }
 
 bool isPending(const Json& card) { return card.value("status", std::string()) == "pending"; }
@@ -252,17 +264,14 @@ DEVSERVICE_ROUTES(mcp_client) {
     if (!link) return DevService::sendDetail(res, 401, "Unknown or revoked connection link");
     std::optional<Json> body = dev::objectBody(req, res);
     if (!body) return;
+    Json card{{"id", nullptr}};
+    if (!takeProposalTexts(*body, card, res)) return;
     link->lastUsedAt = nowIsoMicros();
-    Json card{{"id", service.newId("aicard")},
-              {"front_text", proposalText(*body, "front_text", "")},
-              {"back_text", proposalText(*body, "back_text", "")},
-              {"suggested_deck_name", proposalText(*body, "suggested_deck_name", "")},
-              {"source", proposalText(*body, "source", "mcp")},
-              {"examples", proposalText(*body, "examples", nullptr)},
-              {"status", "pending"},
-              {"deck_id", nullptr},
-              {"review_id", nullptr},
-              {"created_at", DevService::nowIso()}};
+    card["id"] = service.newId("aicard");
+    card["status"] = "pending";
+    card["deck_id"] = nullptr;
+    card["review_id"] = nullptr;
+    card["created_at"] = DevService::nowIso();
     service.module<AiCardState>().cards.push_back({link->userId, card});
     DevService::sendJson(res, 201, card);
   });

@@ -12,6 +12,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 using dev::DeckState;
 using dev::DevService;
@@ -23,26 +24,35 @@ namespace {
 
 constexpr int kDefaultQueueLimit = 100;
 
-// Cards asked for with "deck_ids" when a manual card was created. The decks
-// are indexed once: a card may name thousands of them.
+// Cards asked for with "deck_ids" when a manual card was created. The decks,
+// each owner's cards and each deck's own cards are indexed once: a card may
+// name thousands of decks, and thousands of cards may name one deck.
 void takeOverManualLinks(DevService& service) {
   auto& reviews = service.module<ReviewState>();
   if (reviews.manualDeckLinks.empty()) return;
-  // Keys point into the decks themselves: copying 80,000 ids cost more than
-  // the lookups, and more than in step with their number.
+  // Keys point into the decks and cards themselves: copying 80,000 ids cost
+  // more than the lookups, and more than in step with their number.
   auto& decks = service.module<DeckState>().decks;
   std::unordered_map<std::string_view, DeckState::Deck*> decksById;
   decksById.reserve(decks.size());
   for (auto& deck : decks) decksById.emplace(deck.id, &deck);
-  // Whether the deck's owner holds the card, looked up once per card and owner.
-  std::map<std::pair<std::string, std::string>, bool> holds;
+  std::unordered_map<std::string_view, std::unordered_set<std::string_view>> cardsOfOwner;
+  std::unordered_map<const DeckState::Deck*, std::unordered_set<std::string>> directOfDeck;
   for (const auto& [reviewId, deckId] : reviews.manualDeckLinks) {
     const auto found = decksById.find(deckId);
     if (found == decksById.end()) continue;
     DeckState::Deck& deck = *found->second;
-    auto [known, added] = holds.try_emplace({deck.userId, reviewId}, false);
-    if (added) known->second = reviews.findCard(deck.userId, reviewId) != nullptr;
-    if (known->second) DeckState::addDirect(deck, reviewId);
+    auto [owned, firstOfOwner] = cardsOfOwner.try_emplace(deck.userId);
+    if (firstOfOwner) {
+      for (const Json& card : reviews.cards(deck.userId)) {
+        const Json& id = dev::field(card, "id");
+        if (id.is_string()) owned->second.insert(id.get_ref<const std::string&>());
+      }
+    }
+    if (!owned->second.count(reviewId)) continue;
+    auto [direct, firstOfDeck] = directOfDeck.try_emplace(&deck);
+    if (firstOfDeck) direct->second.insert(deck.directReviewIds.begin(), deck.directReviewIds.end());
+    if (direct->second.insert(reviewId).second) deck.directReviewIds.push_back(reviewId);
   }
   reviews.manualDeckLinks.clear();
 }

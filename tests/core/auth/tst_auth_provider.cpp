@@ -176,21 +176,21 @@ class TestAuthProvider : public QObject {
       AppConfig::setTimeoutScaleForTesting(0.02);  // labels waited for 100 ms, requests 2.4 s
       const auto restore = qScopeGuard([] { AppConfig::setTimeoutScaleForTesting(1); });
       env.signIn();
-      env.service().addFault(
-          {"GET", "/api/v1/labels", 0, "", "application/json", quorvane_tests::scaledWait(1500), 1});
+      dev::Fault stalled{"GET", "/api/v1/labels", 0, "", "application/json", 0, 1};
+      stalled.gate = std::make_shared<dev::FaultGate>();
+      env.service().addFault(stalled);
       auto& auth = AuthProvider::instance();
-      QElapsedTimer elapsed;
-      elapsed.start();
       if (completion) {
         QVERIFY(awaitTask(auth.completeAuthentication()).get());
       } else {
         QVERIFY(awaitTask(auth.loadUser()).ok());
       }
-      QVERIFY2(elapsed.elapsed() < quorvane_tests::scaledWait(1000),
-               qPrintable(QString::number(elapsed.elapsed())));
+      // Done while the labels' answer is still held.
+      QCOMPARE(stalled.gate->held(), 1);
       QVERIFY(auth.isAuthenticated());
       QVERIFY(!auth.isLoading() || completion);
       QVERIFY(!env.prefs().contains(QStringLiteral("system_labels")));
+      stalled.gate->open();
       QTRY_VERIFY_WITH_TIMEOUT(env.prefs().contains(QStringLiteral("system_labels")), 10000);
     }
   }

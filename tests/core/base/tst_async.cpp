@@ -1,9 +1,9 @@
 #include "core/base/async.h"
 #include "support/core/await.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -55,6 +55,15 @@ class Emitter : public QObject {
 QCoro::Task<std::optional<int>> waitFired(Emitter* emitter, int timeoutMs) {
   auto waiting = awaitSignal(emitter, &Emitter::fired, std::chrono::milliseconds(timeoutMs));
   co_return co_await waiting;
+}
+
+// Records its start, waits for `release` to fire, records its end.
+QCoro::Task<int> startedThenReleased(Emitter* release, int value, std::vector<QString>* events) {
+  events->push_back(QStringLiteral("start %1").arg(value));
+  auto released = awaitSignal(release, &Emitter::fired, std::chrono::seconds(20));
+  co_await released;
+  events->push_back(QStringLiteral("end %1").arg(value));
+  co_return value;
 }
 
 }  // namespace
@@ -144,16 +153,17 @@ class TestAsync : public QObject {
   }
 
   void whenAllKeepsOrderAndWaitsForEveryTaskBeforeFailing() {
-    // All run at once: three delays of 60 ms end well before 180 ms.
+    // All run at once: each has started before any ends, and they end in
+    // another order than the list's.
+    std::vector<QString> events;
+    Emitter releases[3];
     std::vector<QCoro::Task<int>> tasks;
-    tasks.push_back(valueAfter(1, 60));
-    tasks.push_back(valueAfter(2, 20));
-    tasks.push_back(valueAfter(3, 40));
-    QElapsedTimer elapsed;
-    elapsed.start();
+    for (int i = 0; i < 3; ++i) tasks.push_back(startedThenReleased(&releases[i], i + 1, &events));
+    for (const int i : {1, 2, 0})
+      QTimer::singleShot(0, &releases[i], [&releases, i] { Q_EMIT releases[i].fired(0); });
     const auto all = awaitTask(whenAll(std::move(tasks)));
     QCOMPARE(all.get(), (std::vector<int>{1, 2, 3}));
-    QVERIFY(elapsed.elapsed() < 170);
+    QCOMPARE(events, (std::vector<QString>{"start 1", "start 2", "start 3", "end 2", "end 3", "end 1"}));
 
     // The first failure in list order wins, after the slower task ended too.
     std::vector<int> finished;

@@ -233,6 +233,47 @@ class TestDevServiceInput : public QObject {
     }
   }
 
+  // An AI client's proposal whose texts are not text is refused and leaves
+  // the learner's list as it was: a front nested as deep as a body may be
+  // made the listed cards one level too deep for the client to read, and an
+  // accept read a numeric front as text and answered 500.
+  void aProposalsTextsAreText_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a front nested as deep as a body may be")
+        << "front_text" << QString::fromStdString(nested(true, json::kMaxDepth - 1));
+    QTest::newRow("a numeric front") << "front_text" << "5";
+    QTest::newRow("a back as an object") << "back_text" << R"({"text":"cold"})";
+    QTest::newRow("a deck name as a list") << "suggested_deck_name" << R"(["Idioms"])";
+    QTest::newRow("a source as a flag") << "source" << "true";
+    QTest::newRow("examples as a list") << "examples" << R"(["An icy road."])";
+  }
+  void aProposalsTextsAreText() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    DevWorld world;
+    const dev::Json link = world.as(kLearner, "POST", "/api/v1/mcp/tokens", R"({"label":"Chat"})").json();
+    const std::string proposals = "/mcp/" + link.value("token", std::string());
+    const DevAnswer listedBefore = world.as(kLearner, "GET", "/api/v1/ai-cards");
+
+    const dev::Json fields{{"front_text", "ice"}, {"back_text", "frozen water"}};
+    dev::Json body = fields;
+    body[key.toStdString()] = dev::Json::parse(value.toStdString());
+    const DevAnswer refused = world.as("", "POST", proposals, body.dump());
+    QCOMPARE(refused.status, 422);
+    QCOMPARE(refused.json().value("detail", std::string()), key.toStdString() + " must be a string");
+
+    const DevAnswer listed = world.as(kLearner, "GET", "/api/v1/ai-cards");
+    QCOMPARE(listed.status, 200);
+    QVERIFY(json::parse(QByteArray::fromStdString(listed.body)).has_value());
+    QCOMPARE(listed.body, listedBefore.body);
+
+    const DevAnswer proposed = world.as("", "POST", proposals, fields.dump());
+    QCOMPARE(proposed.status, 201);
+    const std::string accept = "/api/v1/ai-cards/" + proposed.json().value("id", std::string()) + "/accept";
+    QCOMPARE(world.as(kLearner, "POST", accept, "{}").status, 200);
+  }
+
   // A flow version one turn of a 32-bit integer away is another version.
   void aFlowVersionIsComparedWhole() {
     DevWorld world;

@@ -227,11 +227,14 @@ class TestApiClient : public QObject {
   void lateUnauthorizedKeepsNewerSession() {
     const QString oldToken = env->signIn();
     env->service().revokeToken(oldToken.toStdString());
-    env->service().addFault(dev::Fault{"GET", "/api/v1/auth/me", 0, "", "application/json", 150, 1});
+    dev::Fault held{"GET", "/api/v1/auth/me", 0, "", "application/json", 0, 1};
+    held.gate = std::make_shared<dev::FaultGate>();
+    env->service().addFault(held);
     auto pending = ApiClient::instance().get(QStringLiteral("/auth/me"));
     // The user signs in again while the old request is still under way.
-    QTest::qWait(30);
+    QTRY_COMPARE(held.gate->held(), 1);
     const QString newToken = env->signIn();
+    held.gate->open();
     auto outcome = awaitTask(std::move(pending));
     QVERIFY(outcome.errorAs<AuthenticationException>());
     auto stored = awaitTask(SessionStore().getAccessToken());

@@ -295,17 +295,18 @@ class TestAppUpdate : public QObject {
   void slowManifestTimesOut() {
     TestEnv env;
     AppConfig::setTimeoutScaleForTesting(0.02);  // 10 s -> 200 ms
-    env.service().addFault(
-        dev::Fault{"GET", "/downloads/.*", 0, "", "application/json", quorvane_tests::scaledWait(1500), 1});
+    dev::Fault stalled{"GET", "/downloads/.*", 0, "", "application/json", 0, 1};
+    stalled.gate = std::make_shared<dev::FaultGate>();
+    env.service().addFault(stalled);
     LogCapture log;
     AppUpdateService service;
-    QElapsedTimer elapsed;
-    elapsed.start();
     const auto offer = awaitTask(service.checkForUpdate());
     QVERIFY(offer.ok());
     QVERIFY(!offer.get().has_value());
-    QVERIFY(elapsed.elapsed() < quorvane_tests::scaledWait(1400));
+    // Given up while the manifest's answer is still held.
+    QCOMPARE(stalled.gate->held(), 1);
     QCOMPARE(log.warnings().size(), 1);
+    stalled.gate->open();
   }
 
   // ---- install over https from the development service

@@ -61,3 +61,7 @@ std::string TestEnv::userId(const std::string& email) {
   dev::User* user = m_service->findUserByEmail(email);
   return user ? user->id : std::string();
 }
+
+bool TestEnv::roundTrip() {
+  return awaitTask(ApiClient::instance().get(QStringLiteral("/round-trip"))).finished;
+}

@@ -35,6 +35,13 @@ class TestEnv {
   QString signIn(const std::string& email = dev::DevService::demoEmail());
   std::string userId(const std::string& email = dev::DevService::demoEmail());
 
+  // A request sent now through the process's API client, and its answer
+  // handled: the later event that a check of something not happening waits
+  // for. What the client sent before has gone out ahead of it, and what the
+  // event loop held before has run. Its path is no route's, so the service
+  // leaves it out of the requests it records. False when no answer came.
+  static bool roundTrip();
+
  private:
   QTemporaryDir m_dir;
   std::unique_ptr<dev::DevService> m_service;

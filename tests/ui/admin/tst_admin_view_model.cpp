@@ -5,6 +5,7 @@
 #include "core/auth/auth_provider.h"
 #include "library_state.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/held_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
@@ -112,7 +113,7 @@ class TestAdminViewModel : public QObject {
     f.frames.front()();
     QCOMPARE(f.replaced, QStringList{QStringLiteral("/feed")});
     QVERIFY(f.pushed.isEmpty());
-    QTest::qWait(50);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(f.adminRequests(), 0);
 
     Fixture gone(email.toStdString());
@@ -365,30 +366,40 @@ class TestAdminViewModel : public QObject {
     QVERIFY(f.notices->isEmpty());
   }
 
+  // Two loads of the users overlap; the older answer is held until the
+  // newer one has been handled, or the newer one until the older has.
   void overlappingLoads_data() {
-    QTest::addColumn<int>("olderDelay");
-    QTest::addColumn<int>("newerDelay");
-    QTest::newRow("older answers last") << 500 << 0;
-    QTest::newRow("older answers first") << 0 << 500;
+    QTest::addColumn<bool>("olderLast");
+    QTest::newRow("older answers last") << true;
+    QTest::newRow("older answers first") << false;
   }
   void overlappingLoads() {
-    QFETCH(int, olderDelay);
-    QFETCH(int, newerDelay);
+    QFETCH(bool, olderLast);
     Fixture f;
     f.vm->guard();
     QVERIFY(f.settled());
     auto& service = f.env->service();
-    service.addFault(dev::Fault{"GET", "/api/v1/admin/users", 200, R"([{"id":"older"}])", "application/json", olderDelay, 1});
-    service.addFault(dev::Fault{"GET", "/api/v1/admin/users", 200, R"([{"id":"newer"}])", "application/json", newerDelay, 1});
+    auto held = std::make_shared<dev::FaultGate>();
+    dev::Fault older{"GET", "/api/v1/admin/users", 200, R"([{"id":"older"}])", "application/json", 0, 1};
+    dev::Fault newer{"GET", "/api/v1/admin/users", 200, R"([{"id":"newer"}])", "application/json", 0, 1};
+    (olderLast ? older : newer).gate = held;
+    service.addFault(older);
+    service.addFault(newer);
+    ClientAnswers answered;
     f.vm->reload(AdminScreenViewModel::Section::users);
     QVERIFY(spinUntil([&] { return service.requestsTo("GET", "/api/v1/admin/users").size() == 2; }));
     f.vm->reload(AdminScreenViewModel::Section::users);
     QVERIFY(spinUntil([&] { return service.requestsTo("GET", "/api/v1/admin/users").size() == 3; }));
-    QTest::qWait(150);
-    // Whichever answered, the spinner follows the newest load.
-    QCOMPARE(f.vm->users().loading, newerDelay > 0);
-    QVERIFY(f.settled());
-    QTest::qWait(olderDelay + 100);
+    QVERIFY(spinUntil([&] { return held->held() == 1; }));
+
+    // The first answer handled: whichever it was, the spinner follows the
+    // newest load.
+    QTRY_COMPARE(answered.count(), 1);
+    QCOMPARE(f.vm->users().loading, !olderLast);
+    if (olderLast) QCOMPARE(f.vm->users().data.first().userId, QStringLiteral("newer"));
+
+    held->open();
+    QTRY_COMPARE(answered.count(), 2);
     QCOMPARE(f.vm->users().data.size(), 1);
     QCOMPARE(f.vm->users().data.first().userId, QStringLiteral("newer"));
     QVERIFY(!f.vm->users().loading);

@@ -141,7 +141,7 @@ class TestLoginScreen : public QObject {
     auto* identifier = h.find<AppTextField>("identifier-field");
     QTest::keyClicks(identifier->lineEdit(), "teacher@quorvane.test");
     QTest::keyClick(identifier->lineEdit(), Qt::Key_Return);
-    QTest::qWait(200);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(count(h.env, "submit_identifier"), std::size_t(0));
 
     auto* button = h.find<QAbstractButton>("continue-button");
@@ -435,7 +435,7 @@ class TestLoginScreen : public QObject {
     QVERIFY(h.waitFor("fallback-profile"));
     const std::size_t skips = count(h.env, "skip");
     QCOMPARE(skips, std::size_t(4 + LoginScreen::kMaxDeferredSkips * 5));
-    QTest::qWait(300);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(count(h.env, "skip"), skips);
     h.click("skip-button");
     QVERIFY(h.waitFor("fallback-profile"));

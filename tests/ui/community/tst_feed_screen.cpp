@@ -158,7 +158,7 @@ class TestFeedScreen : public QObject {
     QSignalSpy pushed(shown.screen->viewModel(), &FeedViewModel::navigationRequested);
     shown.env->service().clearRequests();
     QTest::mouseClick(first->commentButton(), Qt::LeftButton);
-    QTest::qWait(100);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(pushed.count(), 0);
     QVERIFY(shown.env->service().requests().empty());
     QTest::mouseClick(first->authorLink(), Qt::LeftButton);

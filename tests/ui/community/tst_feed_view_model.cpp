@@ -5,6 +5,7 @@
 #include "core/base/json.h"
 #include "core/community/post.h"
 #include "core/net/api_client.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "ui/community/feed_view_model.h"
@@ -88,9 +89,11 @@ class TestFeedViewModel : public QObject {
     env->service().addFault(dev::Fault{"POST", "/api/v1/posts/.*/like", status, R"({"detail":"no"})"});
     env->service().clearRequests();
     QSignalSpy changes(&vm, &FeedViewModel::changed);
+    const ClientAnswers answers;
     vm.toggleLike(vm.posts().at(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!wire(env->service()).isEmpty(), kWait);
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.to(QStringLiteral("POST"), QStringLiteral("/like")), 1, kWait);
+    // A reload would have been sent before this.
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(wire(env->service()), QStringList{"POST /api/v1/posts/post-mira-1/like"});
     QCOMPARE(changes.count(), 0);
     QVERIFY(!vm.loadFailure());
@@ -102,11 +105,12 @@ class TestFeedViewModel : public QObject {
     FeedViewModel vm;
     vm.loadPosts();
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm), kWait);
-    // Slow, and with an older state of the feed (empty).
-    env->service().addFault(
-        dev::Fault{"GET", "/api/v1/posts", 200, R"({"items":[]})", "application/json", 1500, 1});
+    // Held, and with an older state of the feed (empty).
+    dev::Fault older{"GET", "/api/v1/posts", 200, R"({"items":[]})", "application/json", 0, 1};
+    older.gate = std::make_shared<dev::FaultGate>();
+    env->service().addFault(older);
     vm.loadPosts();
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(older.gate->held(), 1, kWait);
     {
       auto lock = env->service().lock();
       env->service().module<dev::CommunityState>().likes["post-mira-3"].insert("user_demo");
@@ -116,7 +120,9 @@ class TestFeedViewModel : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm), kWait);
     QVERIFY(vm.posts().at(2).isLiked);
     const int afterNewest = int(changes.count());
-    QTest::qWait(2000);  // the slow answer has come and gone
+    const ClientAnswers answers;
+    older.gate->open();
+    QTRY_COMPARE_WITH_TIMEOUT(answers.to(QStringLiteral("GET"), QStringLiteral("/posts")), 1, kWait);
     QCOMPARE(vm.posts().size(), 4);
     QVERIFY(vm.posts().at(2).isLiked);
     QCOMPARE(changes.count(), afterNewest);

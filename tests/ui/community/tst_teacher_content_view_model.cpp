@@ -47,14 +47,17 @@ class TestTeacherContentViewModel : public QObject {
 
   // The profile first, the collections only once it has answered.
   void listReadsTheProfileThenTheCollections() {
-    env->service().addFault(
-        dev::Fault{"GET", "/api/v1/subscriptions/teachers/.*", 0, "", "application/json", 400, 1});
+    dev::Fault heldProfile{"GET", "/api/v1/subscriptions/teachers/.*", 0, "", "application/json", 0, 1};
+    heldProfile.gate = std::make_shared<dev::FaultGate>();
+    env->service().addFault(heldProfile);
     TeacherContentViewModel vm(QStringLiteral("user_teacher"), std::nullopt);
     QCOMPARE(vm.teacherCrumb(), QStringLiteral("Creator"));
     QCOMPARE(vm.collectionCrumb(), QStringLiteral("Collections"));
     vm.load();
-    QTest::qWait(250);
+    QTRY_COMPARE_WITH_TIMEOUT(heldProfile.gate->held(), 1, kWait);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(wire(env->service()), QStringList{"GET /api/v1/subscriptions/teachers/user_teacher"});
+    heldProfile.gate->open();
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm), kWait);
     QCOMPARE(wire(env->service()), QStringList({"GET /api/v1/subscriptions/teachers/user_teacher",
                                                 "GET /api/v1/folders/teachers/user_teacher/folders"}));

@@ -188,7 +188,7 @@ class TestTeacherProfileViewModel : public QObject {
     loadTeacher(vm);
     QSignalSpy changes(&vm, &TeacherProfileViewModel::changed);
     vm.pressMembershipButton();
-    QTest::qWait(100);
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(wire(env->service()).isEmpty());
     QCOMPARE(changes.count(), 0);
   }

@@ -5,12 +5,14 @@
 #include "core/base/json.h"
 #include "core/library/teacher_folder.h"
 #include "core/net/api_client.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "ui/community/teachers_view_model.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -71,8 +73,7 @@ class TestTeachersViewModel : public QObject {
     for (const char* text : {"a", "ab", "abc", "abcd"}) vm._onSearchChanged(QString::fromLatin1(text));
     QVERIFY(vm.hasPendingSearch());
     QCOMPARE(vm.pendingInterval(), 350);
-    QTest::qWait(50);
-    QVERIFY(searches(env->service()).isEmpty());
+    QVERIFY(!vm.isLoading());
     // The texts follow the field before the search answers.
     QCOMPARE(vm.trimmedSearchText(), QStringLiteral("abcd"));
     vm.firePendingSearch();
@@ -87,10 +88,15 @@ class TestTeachersViewModel : public QObject {
     TeachersViewModel vm;
     started(vm);
     vm._onSearchChanged(QStringLiteral("begin"));
+    // Started after the search's timer with its interval: fires after it
+    // would have.
+    bool pauseOver = false;
+    QTimer::singleShot(vm.pendingInterval(), this, [&pauseOver] { pauseOver = true; });
     vm._onSearchSubmitted(QStringLiteral("begin"));
     QVERIFY(!vm.hasPendingSearch());
     QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoading(), kWait);
-    QTest::qWait(450);
+    QTRY_VERIFY_WITH_TIMEOUT(pauseOver, kWait);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(searches(env->service()), QStringList{"q=begin"});
     QCOMPARE(vm.collections().size(), 2);
     QCOMPARE(vm.resultLine(), std::optional<QString>("2 results for \"begin\""));
@@ -154,17 +160,21 @@ class TestTeachersViewModel : public QObject {
   void aLateSearchNeverReplacesALaterOne() {
     TeachersViewModel vm;
     started(vm);
-    env->service().addFault(dev::Fault{"GET", kDiscover, 0, "", "application/json", 1500, 1});
+    dev::Fault first{"GET", kDiscover, 0, "", "application/json", 0, 1};
+    first.gate = std::make_shared<dev::FaultGate>();
+    env->service().addFault(first);
     QList<bool> loading;
     connect(&vm, &TeachersViewModel::changed, this, [&] { loading << vm.isLoading(); });
     vm._onSearchSubmitted(QStringLiteral("travel"));
-    QTest::qWait(150);
+    QTRY_COMPARE_WITH_TIMEOUT(first.gate->held(), 1, kWait);
     vm._onSearchSubmitted(QStringLiteral("begin"));
     QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoading(), kWait);
     QCOMPARE(vm.collections().size(), 2);
     QCOMPARE(vm.total(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(searches(env->service()).size(), 2, kWait);
-    QTest::qWait(1800);  // the slow answer has come and gone
+    const ClientAnswers answers;
+    first.gate->open();
+    QTRY_COMPARE_WITH_TIMEOUT(answers.to(QStringLiteral("GET"), QStringLiteral("/folders/discover")), 1, kWait);
     QCOMPARE(vm.collections().size(), 2);
     QCOMPARE(vm.total(), 2);
     QVERIFY(!vm.isLoading());

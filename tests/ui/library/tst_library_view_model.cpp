@@ -332,7 +332,7 @@ class TestLibraryViewModel : public QObject {
     QCOMPARE(f.lastNotice(), QStringLiteral("Folder deleted successfully"));
     QCOMPARE(folders.size(), 1);
     QCOMPARE(f.vm->videoCount(QStringLiteral("demo-f01")), videos);
-    QTest::qWait(50);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(f.folderReads(), reads);
   }
 
@@ -586,7 +586,7 @@ class TestLibraryViewModel : public QObject {
     f.service().clearRequests();
     f.vm->dropOnFolder(payload, QStringLiteral("demo-f02"));
     if (request.isEmpty()) {
-      QTest::qWait(100);
+      QVERIFY(TestEnv::roundTrip());
       QVERIFY(f.service().requestsTo("PUT", ".*").empty());
       QVERIFY(f.notices->isEmpty());
       return;

@@ -248,7 +248,7 @@ class TestMyLibraryScreen : public QObject {
     QVERIFY(!cell->isDropHovered());
     QDropEvent drop(QPointF(10, 10), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(cell, &drop);
-    QTest::qWait(50);
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(f.env->service().requestsTo("PUT", ".*").empty());
     delete mime;
   }

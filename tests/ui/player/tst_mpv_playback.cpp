@@ -7,12 +7,12 @@
 #include "media/libmpv_player.h"
 #include "media/mpv_video_player.h"
 #include "support/core/await.h"
+#include "support/core/log_capture.h"
 #include "support/core/media_fixtures.h"
 #include "support/core/test_env.h"
 
 #include "dev_service.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -209,16 +209,17 @@ class TestMpvPlayback : public QObject {
     }
     QVERIFY(awaitTask(controller->pause()).ok());
 
+    // Ended by the disposal and by libmpv's refusal, not by the limit on a
+    // seek that never lands, which says so in the log.
+    LogCapture log;
     auto pending = std::make_shared<Outcome<void>>();
     test_detail::capture<void>(pending, controller->seekTo(Duration{1000000}));
     QVERIFY(awaitTask(controller->dispose()).ok());
     QTRY_VERIFY_WITH_TIMEOUT(pending->finished, 1000);
 
     LibmpvPlayer idle(LibmpvConfig{QStringLiteral("null"), QStringLiteral("null")});
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(awaitTask(idle.seek(Duration{1000000}), 5s).ok());
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(log.lines.filter(QStringLiteral("did not land")).isEmpty(), qPrintable(log.lines.join('\n')));
   }
 
   void manyCyclesLeaveNothingBehind() {

@@ -9,6 +9,7 @@
 #include "support/core/held_answers.h"
 #include "support/core/log_capture.h"
 #include "support/core/platform_fakes.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "ui/practice/mcp_token_dialog_model.h"
@@ -321,13 +322,17 @@ class TestMcpTokenDialogModel : public QObject {
   // A load that answers after the dialog closed changes nothing.
   void resultsAfterTheDialogClosedAreDropped() {
     Fixture f;
-    f.env->service().addFault(dev::Fault{"GET", kTokens, 0, "", "application/json", 300, 1});
+    dev::Fault load{"GET", kTokens, 0, "", "application/json", 0, 1};
+    load.gate = std::make_shared<dev::FaultGate>();
+    f.env->service().addFault(load);
     auto model = std::make_unique<McpTokenDialogModel>();
     QSignalSpy changes(model.get(), &McpTokenDialogModel::changed);
     model->start();
-    QVERIFY(spinUntil([&] { return f.env->service().requestsTo("GET", kTokens).size() == 1; }));
+    QVERIFY(spinUntil([&] { return load.gate->held() == 1; }));
     model.reset();
-    QTest::qWait(500);
+    const ClientAnswers answers;
+    load.gate->open();
+    QVERIFY(spinUntil([&] { return answers.to(QStringLiteral("GET"), QStringLiteral("/mcp/tokens")) == 1; }));
     QCOMPARE(changes.size(), 1);  // the loading flag, nothing after
   }
 };

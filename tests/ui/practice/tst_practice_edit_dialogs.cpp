@@ -8,6 +8,7 @@
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/language_dropdown.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_bar.h"
 #include "ui/kit/text_view.h"
@@ -137,7 +138,7 @@ class TestPracticeEditDialogs : public QObject {
     f.save();
     QCOMPARE(f.dialog->frontField()->field()->shownError(), QStringLiteral("Enter the prompt"));
     QVERIFY(f.dialog->backField()->field()->shownError().isEmpty());
-    QTest::qWait(50);
+    QVERIFY(!ModalRoute::of(f.dialog)->isClosing());
     QVERIFY(!f.outcome->finished);
 
     f.dialog->frontField()->setText(QStringLiteral("  What does\n'linger' mean? \n"));
@@ -328,7 +329,7 @@ class TestPracticeEditDialogs : public QObject {
     dialog->nameField()->setText(QStringLiteral("   "));
     QTest::mouseClick(dialog->actionButton(QStringLiteral("save-deck")), Qt::LeftButton);
     QCOMPARE(dialog->nameField()->field()->shownError(), QStringLiteral("Enter a deck name"));
-    QTest::qWait(50);
+    QVERIFY(!ModalRoute::of(dialog)->isClosing());
     QVERIFY(!outcome->finished);
 
     QTest::mouseClick(dialog->findChild<LabelHintChip*>("deck-label-label_b"), Qt::LeftButton);

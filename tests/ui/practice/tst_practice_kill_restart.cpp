@@ -345,7 +345,8 @@ class TestPracticeKillRestart : public QObject {
     std::optional<QString> loaded;
     auto session = world.onPractice(&loaded);
     QVERIFY2(session, seen(world, QStringLiteral("second start")).constData());
-    QVERIFY2(loaded->split(' ').value(1).toInt() >= 6, qPrintable(*loaded));
+    QVERIFY2(loaded->split(' ').value(1).toInt() >= 6,
+             seen(world, QStringLiteral("second start's cards: ") + *loaded, {session.get()}).constData());
     world.offline();
     session->send(QStringLiteral("start"));
     const QStringList answers{"right", "wrong", "right", "right", "wrong"};
@@ -354,9 +355,10 @@ class TestPracticeKillRestart : public QObject {
     QVERIFY2(session->expect(QStringLiteral("shown 6 ")),
              seen(world, QStringLiteral("five grades offline"), {session.get()}).constData());
     const QList<Grade> graded = session->graded();
-    QCOMPARE(graded.size(), 5);
+    QVERIFY2(graded.size() == 5, seen(world, QStringLiteral("five grades printed"), {session.get()}).constData());
     session->kill();
-    QCOMPARE(session->graded().size(), 5);
+    QVERIFY2(session->graded().size() == 5,
+             seen(world, QStringLiteral("five grades printed before the kill"), {session.get()}).constData());
 
     // Still offline: the sign-in page, and the five grades waiting.
     {

@@ -392,12 +392,18 @@ class TestPracticeManagement : public QObject {
   void theSavingFlagDuringASlowSave() {
     Fixture f;
     f.draft = newDraft();
-    f.fault("POST", "/reviews/manual", 0, "", 600);
+    dev::Fault held;
+    held.method = "POST";
+    held.pathRegex = "/api/v1/reviews/manual";
+    held.status = 0;
+    held.times = 1;
+    held.gate = std::make_shared<dev::FaultGate>();
+    f.env->service().addFault(held);
     auto saving = std::make_shared<Outcome<void>>();
     test_detail::capture<void>(saving, f.vm->_showManualCardEditor());
-    QVERIFY(spinUntil([&] { return f.vm->isSaving(); }));
-    QTest::qWait(200);
+    QVERIFY(spinUntil([&] { return held.gate->held() == 1; }));
     QVERIFY(f.vm->isSaving() && !saving->finished);
+    held.gate->open();
     QVERIFY(spinUntil([&] { return saving->finished; }));
     QVERIFY(!f.vm->isSaving());
   }

@@ -4,6 +4,7 @@
 #include "core/base/async.h"
 #include "core/base/exceptions.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "ui/practice/review_card_clip.h"
 #include "ui/practice/review_card_view_model.h"
@@ -202,8 +203,9 @@ class TestReviewCardViewModel : public QObject {
 
     // The first load's details come late: by then a second load runs, and
     // the first goes no further (no second lookup).
+    auto late = std::make_shared<dev::FaultGate>();
     env->service().addFault(
-        {.method = "GET", .pathRegex = "/api/v1/ai/word-details", .status = 0, .delayMs = 300, .times = 1});
+        {.method = "GET", .pathRegex = "/api/v1/ai/word-details", .status = 0, .times = 1, .gate = late});
     ReviewCardViewModel model(wordCard(QStringLiteral("take off"), sentence("The plane will take off in ten minutes.")),
                               nullptr);
     model.initState();
@@ -213,9 +215,13 @@ class TestReviewCardViewModel : public QObject {
     QCOMPARE(model.requestCounter(), 2);
     QVERIFY(spinUntil([&] { return model.dictionaryEntry().has_value(); }));
     QVERIFY(model.storedDetails().has_value());
-    // The delayed answer arrives after the second load finished.
+    // The held answer arrives after the second load finished.
     QVERIFY(spinUntil([&] { return env->service().requestsTo("GET", "/api/v1/ai/word-details").size() == 2; }));
-    QTest::qWait(450);
+    const ClientAnswers answers;
+    late->open();
+    QVERIFY(spinUntil([&] { return answers.to(QStringLiteral("GET"), QStringLiteral("/ai/word-details")) == 1; }));
+    // A second lookup would have gone out before this.
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(env->service().requestsTo("GET", "/api/v1/dictionary/lookup").size(), size_t(1));
   }
 

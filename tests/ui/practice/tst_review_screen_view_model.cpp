@@ -5,6 +5,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/review/review_repository.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/review_fixtures.h"
 #include "support/core/test_env.h"
 #include "ui/practice/review_screen_view_model.h"
@@ -49,6 +50,17 @@ struct Fixture {
   }
   int count(const std::string& method, const std::string& path) {
     return static_cast<int>(env->service().requestsTo(method, "/api/v1" + path).size());
+  }
+  // The next answer to the path held until the gate given back opens.
+  std::shared_ptr<dev::FaultGate> hold(const std::string& method, const std::string& path, int status = 0) {
+    Fault fault;
+    fault.method = method;
+    fault.pathRegex = "/api/v1" + path;
+    fault.status = status;
+    fault.times = 1;
+    fault.gate = std::make_shared<dev::FaultGate>();
+    env->service().addFault(fault);
+    return fault.gate;
   }
   void delay(const std::string& method, const std::string& path, int ms, int times = -1, int status = 0) {
     Fault fault;
@@ -139,11 +151,12 @@ class TestReviewScreenViewModel : public QObject {
 
   void anEmptyCacheKeepsTheSpinnerUntilTheRefresh() {
     Fixture f;
-    f.delay("GET", "/reviews/all", 500);
+    const auto refresh = f.hold("GET", "/reviews/all");
     auto vm = f.started();
-    QTest::qWait(250);
+    QVERIFY(spinUntil([&] { return refresh->held() == 1; }));
     QVERIFY(vm->isCardsLoading());
     QCOMPARE(vm->_getTotalReviews(), 0);
+    refresh->open();
     QVERIFY(spinUntil([&] { return !vm->isCardsLoading(); }));
     QCOMPARE(vm->_getTotalReviews(), 12);
   }
@@ -238,21 +251,25 @@ class TestReviewScreenViewModel : public QObject {
     QVERIFY(spinUntil([&] { return settled(*vm); }));
 
     // History page 2 answers after page 3 was asked for: page 3 stays.
-    f.delay("GET", "/reviews/history", 500, 1);
+    const auto page2 = f.hold("GET", "/reviews/history");
     vm->launch(vm->_loadInsights(2), QStringLiteral("page 2"));
-    QVERIFY(spinUntil([&] { return f.count("GET", "/reviews/history") == 2; }));
+    QVERIFY(spinUntil([&] { return page2->held() == 1; }));
     QVERIFY(awaitTask(vm->_loadInsights(3)).ok());
     QCOMPARE(vm->historyPage()->page, 3);
-    QTest::qWait(700);
+    const ClientAnswers lateHistory;
+    page2->open();
+    QVERIFY(spinUntil([&] { return lateHistory.to(QStringLiteral("GET"), QStringLiteral("/reviews/history")) == 1; }));
     QCOMPARE(vm->historyPage()->page, 3);
     QVERIFY(!vm->isInsightsLoading());
 
     // An older card refresh that fails late does not overwrite a newer success.
-    f.delay("GET", "/reviews/all", 500, 1, 500);
+    const auto older = f.hold("GET", "/reviews/all", 500);
     vm->launch(vm->_loadAllReviews(), QStringLiteral("older"));
-    QVERIFY(spinUntil([&] { return f.count("GET", "/reviews/all") == 2; }));
+    QVERIFY(spinUntil([&] { return older->held() == 1; }));
     QVERIFY(awaitTask(vm->_loadAllReviews()).ok());
-    QTest::qWait(700);
+    const ClientAnswers lateCards;
+    older->open();
+    QVERIFY(spinUntil([&] { return lateCards.to(QStringLiteral("GET"), QStringLiteral("/reviews/all")) == 1; }));
     QVERIFY(!vm->cardsError());
   }
 
@@ -264,7 +281,7 @@ class TestReviewScreenViewModel : public QObject {
 
     vm->_onAiPendingChanged(5);  // a rise: the badge only
     vm->_onAiPendingChanged(5);  // the same: the badge only
-    QTest::qWait(200);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(f.count("GET", "/reviews/all"), 0);
     QCOMPARE(vm->pendingAiCount(), 5);
 

@@ -188,7 +188,7 @@ class TestReviewSession : public QObject {
     QCOMPARE(summary.accuracy(), 67);
     QCOMPARE(summary.boxCounts, boxes({{2, 2}, {1, 1}}));
     QVERIFY(f.gradesSent(3));
-    QTest::qWait(200);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(f.count("POST", kGradePath), 3);
     // The refresh after the session reloads the page's three sections.
     QVERIFY(spinUntil([&] { return f.count("GET", "/reviews/stats") == 1 && f.count("GET", "/decks") == 1; }));
@@ -361,7 +361,7 @@ class TestReviewSession : public QObject {
     if (graded > 0) {
       QVERIFY(spinUntil([&] { return f.count("GET", "/reviews/all") == 1 && f.count("GET", "/reviews/stats") == 1; }));
     } else {
-      QTest::qWait(300);
+      QVERIFY(TestEnv::roundTrip());
       QCOMPARE(f.count("GET", "/reviews/all"), 0);
       QCOMPARE(f.count("GET", "/decks"), 0);
     }

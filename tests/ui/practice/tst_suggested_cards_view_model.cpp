@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "support/core/await.h"
 #include "support/core/held_answers.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "ui/practice/suggested_cards_view_model.h"
@@ -315,12 +316,18 @@ class TestSuggestedCardsViewModel : public QObject {
   void resultsAfterTheViewIsGoneChangeNothing() {
     Fixture f;
     auto model = f.open();
-    f.env->service().addFault(dev::Fault{"POST", "/api/v1/ai-cards/.*/accept", 0, "", "application/json", 300, 1});
+    dev::Fault accept{"POST", "/api/v1/ai-cards/.*/accept", 0, "", "application/json", 0, 1};
+    accept.gate = std::make_shared<dev::FaultGate>();
+    f.env->service().addFault(accept);
     f.env->service().clearRequests();
     model->launch(model->_accept(model->cards()[0]), QStringLiteral("accept"));
-    QVERIFY(spinUntil([&] { return !f.calls().isEmpty(); }));
+    QVERIFY(spinUntil([&] { return accept.gate->held() == 1; }));
     model.reset();
-    QTest::qWait(600);
+    const ClientAnswers answers;
+    accept.gate->open();
+    QVERIFY(spinUntil([&] { return answers.to(QStringLiteral("POST"), QStringLiteral("/accept")) == 1; }));
+    // A reload would have gone out before this.
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(f.calls().size(), 1);
     QCOMPARE(f.counts, QList<int>{4});
     QVERIFY(f.notices.isEmpty());

@@ -10,6 +10,7 @@
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/language_dropdown.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_bar.h"
 #include "ui/kit/text_view.h"
@@ -115,7 +116,7 @@ class TestSettingsDialogs : public QObject {
     QCOMPARE(w.errorOf(QStringLiteral("deck-name-input")), QString());
     w.click(QStringLiteral("save-deck"));
     QCOMPARE(w.errorOf(QStringLiteral("deck-name-input")), QStringLiteral("Enter a deck name"));
-    QTest::qWait(50);
+    QVERIFY(!ModalRoute::of(w.find<QWidget>(QStringLiteral("deck-name-input")))->isClosing());
     QVERIFY(!shown.out->finished);
     w.type(QStringLiteral("deck-name-input"), QStringLiteral("Travel  "));
     w.type(QStringLiteral("deck-description-input"), QStringLiteral("    "));
@@ -226,7 +227,7 @@ class TestSettingsDialogs : public QObject {
     QCOMPARE(w.errorOf(QStringLiteral("label-deck-select")), QStringLiteral("Select a deck"));
     w.type(QStringLiteral("label-name-input"), QStringLiteral("Airport"));
     w.click(QStringLiteral("save-label"));
-    QTest::qWait(50);
+    QVERIFY(!ModalRoute::of(w.find<QWidget>(QStringLiteral("label-name-input")))->isClosing());
     QVERIFY(!shown.out->finished);
     // A name is shown as it is, "&" included.
     auto* choice = w.find<LanguageDropdown>(QStringLiteral("label-deck-select"));

@@ -9,6 +9,7 @@
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "support/ui/ui_harness.h"
+#include "ui/kit/after_frame.h"
 #include "ui/kit/form_fields.h"
 #include "ui/kit/glass_notification.h"
 #include "ui/kit/styled_button.h"
@@ -19,6 +20,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -44,6 +46,15 @@ struct World {
 
   std::unique_ptr<TestEnv> env;
 };
+
+// True once `widget` has been painted and the work queued behind that frame
+// (the panel's refresh) has run.
+bool frameHandled(QWidget* widget) {
+  auto handled = std::make_shared<bool>(false);
+  runAfterNextFrame(widget, [handled] { QTimer::singleShot(0, [handled] { *handled = true; }); });
+  widget->update();
+  return QTest::qWaitFor([&] { return *handled; }, kWait);
+}
 
 // The panel shown in a window with an overlay host, for the toasts.
 struct ShownPanel {
@@ -108,21 +119,19 @@ class TestTeacherApplicationPanel : public QObject {
   // painted; a panel that is never shown reads nothing.
   void oneRefreshAfterTheFirstPaint() {
     World w;
-    {
-      TeacherApplicationPanel hidden;
-      QTest::qWait(100);
-      QCOMPARE(w.reads(), size_t(0));
-    }
+    TeacherApplicationPanel hidden;
     ShownPanel s;
-    QTest::qWait(50);
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(w.reads(), size_t(0));
     QVERIFY(s.show());
     QTRY_COMPARE_WITH_TIMEOUT(w.reads(), size_t(1), kWait);
-    QVERIFY(s.panel->model()->isRefreshed());
+    QTRY_VERIFY_WITH_TIMEOUT(s.panel->model()->isRefreshed(), kWait);
     QVERIFY(awaitTask(AuthProvider::instance().refreshUser()).get());  // another change of the user
+    QCOMPARE(w.reads(), size_t(2));
     s.panel->hide();
     s.panel->show();
-    QTest::qWait(100);
+    QVERIFY(frameHandled(s.panel));
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(w.reads(), size_t(2));
   }
 
@@ -133,7 +142,7 @@ class TestTeacherApplicationPanel : public QObject {
     ShownPanel s;
     QVERIFY(s.show());
     QTRY_COMPARE_WITH_TIMEOUT(w.reads(), size_t(1), kWait);
-    QTest::qWait(50);
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(AuthProvider::instance().isAuthenticated());
     QCOMPARE(s.panel->statusCard()->state(), QStringLiteral("pending"));
   }
@@ -256,7 +265,7 @@ class TestTeacherApplicationPanel : public QObject {
     QVERIFY(s.panel->field(0)->shownError().isEmpty());  // no check while typing
     QTest::mouseClick(s.panel->submitButton(), Qt::LeftButton);
     QCOMPARE(s.panel->field(0)->shownError(), QStringLiteral("Add at least one contact method"));
-    QTest::qWait(100);
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(w.env->service().requestsTo("PUT", "/api/v1/auth/me/teacher-application").empty());
     QVERIFY(!s.panel->model()->isSubmitting());
   }

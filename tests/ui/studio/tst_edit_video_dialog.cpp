@@ -91,7 +91,7 @@ class TestEditVideoDialog : public QObject {
     QSignalSpy closed(&model, &EditVideoDialogModel::closeRequested);
     model.save();
     QTRY_COMPARE(model.errorText(), std::optional<QString>(QStringLiteral("A title is required.")));
-    QTest::qWait(100);
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(puts(*env).empty());
     QCOMPARE(closed.count(), 0);
     QVERIFY(!model.isSaving());

@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "library_state.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/held_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
@@ -189,15 +190,8 @@ struct Fixture {
     if (shown != expected) qWarning() << "crumbs" << shown;
     return shown == expected;
   }
-  // Waits until the service has been quiet a moment (the counts that a
-  // reload starts, and their answers).
-  void settle() {
-    std::size_t seen = 0;
-    do {
-      seen = env->service().requests().size();
-      QTest::qWait(150);
-    } while (env->service().requests().size() != seen);
-  }
+  // Waits until the counts that a reload starts have been answered.
+  void settle() { QVERIFY(clientSettled(kWait)); }
 };
 
 }  // namespace
@@ -216,19 +210,24 @@ class TestTeacherDashboardViewModel : public QObject {
   void startLoadsInOrderAndAppliesCountsTogether() {
     Fixture f;
     // One count answers late, another fails.
-    f.env->service().addFault({"GET", "/api/v1/folders/teacher-c03", 0, "", "", 600, 1});
+    dev::Fault late{"GET", "/api/v1/folders/teacher-c03", 0, "", "", 0, 1};
+    late.gate = std::make_shared<dev::FaultGate>();
+    f.env->service().addFault(late);
     f.env->service().addFault({"GET", "/api/v1/folders/teacher-c02", 500, R"({"detail":"boom"})"});
     f.make();
     QVERIFY(f.vm->isLoading());
     QVERIFY(!f.vm->canCreatePost());
     QSignalSpy counts(f.vm.get(), &TeacherDashboardViewModel::countsChanged);
+    const ClientAnswers answers;
     f.vm->start();
     QTRY_VERIFY_WITH_TIMEOUT(!f.vm->isLoading(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(f.env->service().requests().size(), std::size_t(8), kWait);
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(late.gate->held(), 1, kWait);
     // Every other count has answered; none is shown until the last one.
+    QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 7, kWait);
     QCOMPARE(counts.count(), 0);
     QCOMPARE(f.vm->videoCount("teacher-c01"), 0);
+    late.gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(counts.count(), 1, kWait);
     const QStringList sent = wire(f.env->service());
     QCOMPARE(sent.mid(0, 2), (QStringList{kAll, kRequests}));
@@ -297,11 +296,15 @@ class TestTeacherDashboardViewModel : public QObject {
   void aLateLoadNeverReplacesANewerView() {
     Fixture f;
     QVERIFY(f.started());
-    f.env->service().addFault({"GET", "/api/v1/folders/teacher-c01", 0, "", "", 800, 1});
+    dev::Fault late{"GET", "/api/v1/folders/teacher-c01", 0, "", "", 0, 1};
+    late.gate = std::make_shared<dev::FaultGate>();
+    f.env->service().addFault(late);
     f.vm->_openFolder(f.folder("teacher-c01"));
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(late.gate->held(), 1, kWait);
     QVERIFY(f.open("teacher-c02"));
-    QTest::qWait(1200);
+    const ClientAnswers answers;
+    late.gate->open();
+    QTRY_COMPARE_WITH_TIMEOUT(answers.to(QStringLiteral("GET"), QStringLiteral("/folders/teacher-c01")), 1, kWait);
     QCOMPARE(f.vm->currentFolderId(), std::optional<QString>("teacher-c02"));
     QCOMPARE(f.vm->videos().size(), 1);
     QCOMPARE(f.vm->videos().first().id, QStringLiteral("teach003-lesson"));

@@ -7,6 +7,7 @@
 #include "core/config/app_config.h"
 #include "support/core/await.h"
 #include "support/core/platform_fakes.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/app_dialog.h"
@@ -194,13 +195,17 @@ void TestAskAi::failureThenTryAgain() {
 }
 
 void TestAskAi::closedDuringRequestDropsTheAnswer() {
-  m_env->service().addFault({.method = "POST", .pathRegex = kAskPath, .status = 0, .delayMs = 400});
+  auto held = std::make_shared<dev::FaultGate>();
+  m_env->service().addFault({.method = "POST", .pathRegex = kAskPath, .status = 0, .gate = held});
   QPointer<AskAiDialog> dialog = openDialog();
   QVERIFY(spinUntil([&] { return faceShown(QStringLiteral("ask-ai-loading")); }, kWait));
   closeAppDialog(dialog->child());
   QVERIFY(spinUntil([&] { return dialog.isNull(); }, kWait));
-  QVERIFY(spinUntil([&] { return !m_env->service().requests().empty(); }, kWait));
-  QTest::qWait(600);  // the delayed answer arrives to nobody
+  QVERIFY(spinUntil([&] { return held->held() == 1; }, kWait));
+  const ClientAnswers answers;
+  held->open();
+  // The held answer arrives to nobody.
+  QVERIFY(spinUntil([&] { return answers.count() == 1; }, kWait));
   QVERIFY(!GlassNotification::current());
   QVERIFY(!m_window->host()->topRoute());
 }

@@ -285,7 +285,7 @@ void TestWordPanel::saveDialogLeftWithoutSaving() {
     QTest::mouseClick(m_window->host()->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));
   }
   QTRY_VERIFY(!shownDialog());
-  QTest::qWait(100);
+  QVERIFY(TestEnv::roundTrip());
   QCOMPARE(posts(), size_t(0));
   QVERIFY(!panel->state()->isSaved());
   QCOMPARE(panel->state()->selectedLabel(), QStringLiteral("Vocabulary"));
@@ -306,7 +306,7 @@ void TestWordPanel::noLabelsConfigured() {
   m_env->service().clearRequests();
   QTest::mouseClick(dialog->actionButton(QStringLiteral("word_save_confirm")), Qt::LeftButton);
   QTRY_VERIFY(!shownDialog());
-  QTest::qWait(100);
+  QVERIFY(TestEnv::roundTrip());
   QCOMPARE(posts(), size_t(0));
   QVERIFY(!panel->state()->isSaved());
 }

@@ -10,13 +10,13 @@
 #include "core/auth/auth_provider.h"
 #include "support/core/ai_fixtures.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/log_capture.h"
 #include "support/core/platform_fakes.h"
 #include "support/core/test_env.h"
 #include "support/ui/word_panel_fixtures.h"
 #include "ui/word_lookup/word_panel_state.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -27,6 +27,8 @@ using Notice = std::pair<QString, WordPanelNotice>;
 
 const char* const kAskPath = ".*/ai/word-details";
 const char* const kImportPath = ".*/ai/word-details/import";
+const QString kAskSuffix = QStringLiteral("/ai/word-details");
+const QString kImportSuffix = QStringLiteral("/ai/word-details/import");
 const char* const kFeedbackPath = ".*/ai/results/.*/feedback";
 const QString kPrompted = QStringLiteral("Copy the full AI response, then return to Quorvane.");
 const QString kImported = QStringLiteral("AI response imported from the clipboard.");
@@ -120,11 +122,11 @@ std::unique_ptr<WordPanelState> TestWordPanelAi::open(WordPanelArguments args) {
   auto state = std::make_unique<WordPanelState>(std::move(args));
   connect(state.get(), &WordPanelState::noticeRequested, this,
           [this](const QString& message, WordPanelNotice kind) { m_notices << Notice{message, kind}; });
+  const ClientAnswers answers;
   state->start();
   spinUntil([&] { return !state->isLoadingDictionary(); }, 10s);
   // The stored explanation's request has had its answer.
-  spinUntil([&] { return requests("GET", kAskPath).size() == 1; }, 10s);
-  QTest::qWait(30);
+  spinUntil([&] { return answers.to(QStringLiteral("GET"), kAskSuffix) == 1; }, 10s);
   return state;
 }
 
@@ -193,12 +195,15 @@ void TestWordPanelAi::ownAiFailureKeepsTheOlderExplanation() {
 
 void TestWordPanelAi::storedAnswerAfterAskAiIsDropped() {
   setProvider(QStringLiteral("gemini"));
-  m_env->service().addFault({.method = "GET", .pathRegex = kAskPath, .status = 0, .delayMs = 500});
+  auto held = std::make_shared<dev::FaultGate>();
+  m_env->service().addFault({.method = "GET", .pathRegex = kAskPath, .status = 0, .gate = held});
+  const ClientAnswers answers;
   auto state = std::make_unique<WordPanelState>(word_panel_fixtures::takeOffClick());
   state->start();
   QVERIFY(askExternally(*state));
-  QVERIFY(spinUntil([&] { return requests("GET", kAskPath).size() == 1; }, 10s));
-  QTest::qWait(700);
+  QVERIFY(spinUntil([&] { return held->held() == 1; }, 10s));
+  held->open();
+  QVERIFY(spinUntil([&] { return answers.to(QStringLiteral("GET"), kAskSuffix) == 1; }, 10s));
   QVERIFY(!state->definitionData());
   QVERIFY(!state->translationData());
   QCOMPARE(state->aiActionMode(), AiActionMode::importResponse);
@@ -304,8 +309,6 @@ void TestWordPanelAi::importOutcomes() {
   m_clipboard->failReads = failRead;
   const LogCapture log;
 
-  QElapsedTimer took;
-  took.start();
   for (int i = 0; i < clipboard.size(); ++i) {
     if (clipboard[i] != QLatin1String("=")) m_clipboard->text = clipboard[i];
     if (i % 2 == 0)
@@ -313,8 +316,8 @@ void TestWordPanelAi::importOutcomes() {
     else
       state->pressAiAction();
   }
-  // Every outcome is told at once, even for the largest text.
-  QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+  // Every outcome is told at once, even for the largest text: before the
+  // event loop has run again.
   QCOMPARE(noticeTexts(), notices);
   QVERIFY(!state->importingExternalAi());
   const bool applied = notices.last() == notice(WordPanelNotice::success, kImported);
@@ -329,7 +332,7 @@ void TestWordPanelAi::importOutcomes() {
   }
   // Nothing of a refused text leaves the application, and no copied text
   // is written to the log.
-  QTest::qWait(50);
+  QVERIFY(TestEnv::roundTrip());
   if (!applied) QVERIFY(requests("POST", kImportPath).empty());
   const QString logged = log.lines.join(QLatin1Char('\n'));
   for (const QString& text : clipboard) {
@@ -435,7 +438,7 @@ void TestWordPanelAi::returnsDuringAnImportRunOne() {
   m_lifecycle->fireResumed();
   QCOMPARE(m_clipboard->reads, readsBefore + 1);
   QVERIFY(spinUntil([&] { return requests("POST", kImportPath).size() == 1; }, 10s));
-  QTest::qWait(100);
+  QVERIFY(TestEnv::roundTrip());
   QCOMPARE(requests("POST", kImportPath).size(), size_t(1));
 }
 
@@ -516,9 +519,10 @@ void TestWordPanelAi::lateAnswersAreDropped() {
   QFETCH(QStringList, notices);
   setProvider(provider);
   const bool own = provider == QLatin1String("quorvane");
-  m_env->service().addFault(
-      {.method = "POST", .pathRegex = own ? kAskPath : kImportPath, .status = status, .delayMs = 400});
+  auto held = std::make_shared<dev::FaultGate>();
+  m_env->service().addFault({.method = "POST", .pathRegex = own ? kAskPath : kImportPath, .status = status, .gate = held});
   auto state = open(planeClick());
+  const ClientAnswers answers;
   if (own) {
     state->pressAiAction();
     QVERIFY(state->isLoadingDefinition());
@@ -530,9 +534,9 @@ void TestWordPanelAi::lateAnswersAreDropped() {
   }
   // A new word while the answer is on its way.
   state->setArguments(word_panel_fixtures::demoLineClick(QStringLiteral("minutes."), 7, false));
-  const std::string path = own ? std::string(kAskPath) : std::string(kImportPath);
-  QVERIFY(spinUntil([&] { return !requests("POST", path).empty(); }, 5s));
-  QTest::qWait(700);
+  QVERIFY(spinUntil([&] { return held->held() == 1; }, 5s));
+  held->open();
+  QVERIFY(spinUntil([&] { return answers.to(QStringLiteral("POST"), own ? kAskSuffix : kImportSuffix) == 1; }, 10s));
   QVERIFY(!state->definitionData());
   QVERIFY(!state->translationData());
   QVERIFY(!state->isLoadingDefinition());
@@ -554,9 +558,10 @@ void TestWordPanelAi::closedDuringEachWait() {
   QFETCH(QString, wait);
   const bool failing = wait.endsWith(QLatin1String("-fail"));
   const int status = failing ? 500 : 0;
-  m_env->service().addFault({.method = "POST", .pathRegex = kAskPath, .status = status, .delayMs = 300});
-  m_env->service().addFault({.method = "POST", .pathRegex = kImportPath, .status = 0, .delayMs = 300});
-  m_env->service().addFault({.method = "PUT", .pathRegex = kFeedbackPath, .status = status, .delayMs = 300});
+  auto held = std::make_shared<dev::FaultGate>();
+  m_env->service().addFault({.method = "POST", .pathRegex = kAskPath, .status = status, .gate = held});
+  m_env->service().addFault({.method = "POST", .pathRegex = kImportPath, .status = 0, .gate = held});
+  m_env->service().addFault({.method = "PUT", .pathRegex = kFeedbackPath, .status = status, .gate = held});
   auto state = open(word_panel_fixtures::takeOffClick());
   QVERIFY(spinUntil([&] { return state->definitionData().has_value(); }, 10s));
   const int reads = m_clipboard->reads;
@@ -578,7 +583,13 @@ void TestWordPanelAi::closedDuringEachWait() {
   // Whatever arrives later finds nothing to change, and a return imports nothing.
   m_clipboard->text = fenced(validWordDetails());
   m_lifecycle->fireResumed();
-  QTest::qWait(600);
+  // Whatever was sent has reached the service and is held; let go, each
+  // answer is handled with nobody left to tell.
+  QVERIFY(TestEnv::roundTrip());
+  const int sent = held->held();
+  const ClientAnswers answers;
+  held->open();
+  QVERIFY(spinUntil([&] { return answers.count() >= sent; }, 10s));
   QVERIFY(m_notices.isEmpty());
   QCOMPARE(m_clipboard->reads, reads + (wait == QLatin1String("import") ? 2 : wait == QLatin1String("return") ? 1 : 0));
 }
