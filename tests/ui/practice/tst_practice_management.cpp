@@ -675,8 +675,10 @@ class TestPracticeManagement : public QObject {
     QVERIFY(f.lastBody("PATCH", "/highlights/" + hid) == (dev::Json{{"label_id", nullptr}}));
     const QStringList lines = f.requestLines();
     QCOMPARE(lines.first(), QString::fromStdString("PATCH /highlights/" + hid));
-    // Both reloads before the deck is fetched again for its dialog.
-    const qsizetype fetch = lines.indexOf("GET /decks/" + deck.id);
+    // Both reloads before the deck is fetched again for its dialog. The deck
+    // reload reads every deck too, in any order against the cards' reload:
+    // the dialog's read is the last one.
+    const qsizetype fetch = lines.lastIndexOf("GET /decks/" + deck.id);
     QVERIFY(fetch > lines.indexOf("GET /reviews/all") && fetch > lines.indexOf("GET /decks"));
     QVERIFY(lines.indexOf("GET /reviews/all") > 0 && lines.indexOf("GET /decks") > 0);
     QCOMPARE(f.deckDialogs.size(), 1);
