@@ -191,26 +191,21 @@ class TestLibraryDialogFade : public QObject {
     const QStringList parts = request.split(' ');
     const std::string method = parts[0].toStdString();
     const std::string path = parts[1].toStdString();
-    QVERIFY(spinUntil([&] { return env.sent(method, path) == 1; }, kWait));
+    // The service records a request as it arrives: the change is waited for
+    // itself, then a later request shows that no second one was sent.
+    const std::string id = path.substr(path.rfind('/') + 1);
+    const std::optional<std::string> renamed =
+        title.isEmpty() ? std::nullopt : std::optional<std::string>("Renamed here");
+    const auto changed = [&] {
+      if (step == QLatin1String("library: create")) return env.folderTitled("Renamed here", "");
+      if (step == QLatin1String("folder: create subfolder"))
+        return env.folderTitled("Renamed here", "demo-f01");
+      if (step.contains(QLatin1String("video"))) return env.videoTitle(id) == renamed;
+      return env.folderTitle(id) == renamed;
+    };
+    QVERIFY(spinUntil(changed, kWait));
     QVERIFY(spinUntil([&] { return !window.host()->topRoute(); }, kWait));
-    if (step == QLatin1String("library: create")) {
-      QVERIFY(env.folderTitled("Renamed here", ""));
-    } else if (step == QLatin1String("folder: create subfolder")) {
-      QVERIFY(env.folderTitled("Renamed here", "demo-f01"));
-    } else if (step.contains(QLatin1String("video"))) {
-      const auto after = env.videoTitle("demo0001-video");
-      if (title.isEmpty())
-        QVERIFY(!after);
-      else
-        QCOMPARE(after, std::optional<std::string>("Renamed here"));
-    } else {
-      const std::string id = path.substr(path.rfind('/') + 1);
-      const auto after = env.folderTitle(id);
-      if (title.isEmpty())
-        QVERIFY(!after);
-      else
-        QCOMPARE(after, std::optional<std::string>("Renamed here"));
-    }
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(env.sent(method, path), 1);
   }
 
@@ -272,6 +267,7 @@ class TestLibraryDialogFade : public QObject {
     QVERIFY(spinUntil([&] { return env.sent("DELETE", "/folders/" + doomed.id.toStdString()) == 1; }, kWait));
     QVERIFY(spinUntil([&] { return !env.folderTitle(doomed.id.toStdString()); }, kWait));
     QVERIFY(spinUntil([&] { return !window.host()->topRoute(); }, kWait));
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(env.sent("DELETE", "/folders/" + doomed.id.toStdString()), 1);
     QCOMPARE(qobject_cast<QLabel*>(view->currentPage())->text(), QStringLiteral("/folder/") + under);
     Router::setPrimary(nullptr);
