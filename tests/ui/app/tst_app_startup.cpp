@@ -11,6 +11,7 @@
 #include "core/routing/navigation_helper.h"
 #include "core/routing/router.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/app/main_window.h"
@@ -295,11 +296,18 @@ class TestAppStartup : public QObject {
     QTest::addColumn<QString>("expected");
     const QString teacher = QString::fromStdString(dev::DevService::teacherEmail());
     const QString admin = QString::fromStdString(dev::DevService::adminEmail());
-    QTest::newRow("Creator Studio, set back to learner") << teacher << "/teacher/dashboard" << "learner" << "/feed";
-    QTest::newRow("admin console, made a teacher") << admin << "/admin" << "teacher" << "/feed";
-    QTest::newRow("Creator Studio, admin made a teacher")
-        << admin << "/teacher/dashboard" << "teacher" << "/teacher/dashboard";
-    QTest::newRow("the library, set back to learner") << teacher << "/library" << "learner" << "/library";
+    QTest::newRow("Creator Studio, set back to learner") << teacher << "/teacher/dashboard"
+                                                         << "learner"
+                                                         << "/feed";
+    QTest::newRow("admin console, made a teacher") << admin << "/admin"
+                                                   << "teacher"
+                                                   << "/feed";
+    QTest::newRow("Creator Studio, admin made a teacher") << admin << "/teacher/dashboard"
+                                                          << "teacher"
+                                                          << "/teacher/dashboard";
+    QTest::newRow("the library, set back to learner") << teacher << "/library"
+                                                      << "learner"
+                                                      << "/library";
   }
   void aRoleChangeMeetsTheRouteGuardAgain() {
     QFETCH(QString, email);
@@ -357,14 +365,16 @@ class TestAppStartup : public QObject {
     TestEnv env;
     env.signIn();
     env.service().module<dev::UpdateFeed>().build = AppConfig::appBuildNumber() + 1;
-    env.service().addFault(
-        dev::Fault{"GET", dev::UpdateFeed::kManifestPath, 0, "", "application/json", 300, 1});
+    auto held = std::make_shared<dev::FaultGate>();
+    env.service().addFault(dev::Fault{
+        .method = "GET", .pathRegex = dev::UpdateFeed::kManifestPath, .status = 0, .times = 1, .gate = held});
     App app(startupUpdateCheck());
     QVERIFY(app.showAt(QStringLiteral("/library")));
-    QTRY_COMPARE(env.service().requestsTo("GET", dev::UpdateFeed::kManifestPath).size(), size_t(1));
+    QTRY_COMPARE(held->held(), 1);
     delete app.root;
-    // The answer comes 300 ms after the request; the offer would open right after it.
-    QTest::qWait(800);
+    // The offer would open as the answer is handled.
+    held->open();
+    QVERIFY(clientSettled());
     QVERIFY(!app.window.overlayHost()->hasModal());
   }
 
@@ -509,7 +519,7 @@ class TestAppStartup : public QObject {
     auto locked = showAppDialogRaw(page, new QLabel(QStringLiteral("Required")), false);
     QTRY_VERIFY(app.window.overlayHost()->hasModal());
     QVERIFY(app.root->handleSystemBack());
-    QTest::qWait(50);
+    QVERIFY(!app.window.overlayHost()->topRoute()->isClosing());
     QVERIFY(!locked.isReady());
     QVERIFY(app.window.overlayHost()->hasModal());
     app.window.overlayHost()->topRoute()->close();
