@@ -41,8 +41,18 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 namespace {
+// A call queued now and waited for: work queued after a frame before it
+// has run by then.
+bool queuedTurn() {
+  QObject context;
+  bool ran = false;
+  QTimer::singleShot(0, &context, [&ran] { ran = true; });
+  return spinUntil([&ran] { return ran; });
+}
+
 struct App {
   MainWindow window;
   MyApp* root;
@@ -333,7 +343,7 @@ class TestAppStartup : public QObject {
     env.signIn();
     App app;
     QVERIFY(app.ready());
-    QTest::qWait(30);
+    QVERIFY(queuedTurn());
     QCOMPARE(app.updateChecks, 0);  // after the first frame of the router, not before
     app.window.show();
     QTRY_COMPARE(app.updateChecks, 1);
@@ -342,7 +352,9 @@ class TestAppStartup : public QObject {
       auto reload = AuthProvider::instance().loadUser();
       QVERIFY(spinUntil([&] { return !AuthProvider::instance().isLoading(); }));
     }
-    QTest::qWait(20);
+    // A check the reloads asked for again would follow this frame.
+    app.root->repaint();
+    QVERIFY(queuedTurn());
     QCOMPARE(app.updateChecks, 1);
   }
 
