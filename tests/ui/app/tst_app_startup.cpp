@@ -11,6 +11,7 @@
 #include "core/routing/navigation_helper.h"
 #include "core/routing/router.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/app/main_window.h"
@@ -40,8 +41,18 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 namespace {
+// A call queued now and waited for: work queued after a frame before it
+// has run by then.
+bool queuedTurn() {
+  QObject context;
+  bool ran = false;
+  QTimer::singleShot(0, &context, [&ran] { ran = true; });
+  return spinUntil([&ran] { return ran; });
+}
+
 struct App {
   MainWindow window;
   MyApp* root;
@@ -295,11 +306,18 @@ class TestAppStartup : public QObject {
     QTest::addColumn<QString>("expected");
     const QString teacher = QString::fromStdString(dev::DevService::teacherEmail());
     const QString admin = QString::fromStdString(dev::DevService::adminEmail());
-    QTest::newRow("Creator Studio, set back to learner") << teacher << "/teacher/dashboard" << "learner" << "/feed";
-    QTest::newRow("admin console, made a teacher") << admin << "/admin" << "teacher" << "/feed";
-    QTest::newRow("Creator Studio, admin made a teacher")
-        << admin << "/teacher/dashboard" << "teacher" << "/teacher/dashboard";
-    QTest::newRow("the library, set back to learner") << teacher << "/library" << "learner" << "/library";
+    QTest::newRow("Creator Studio, set back to learner") << teacher << "/teacher/dashboard"
+                                                         << "learner"
+                                                         << "/feed";
+    QTest::newRow("admin console, made a teacher") << admin << "/admin"
+                                                   << "teacher"
+                                                   << "/feed";
+    QTest::newRow("Creator Studio, admin made a teacher") << admin << "/teacher/dashboard"
+                                                          << "teacher"
+                                                          << "/teacher/dashboard";
+    QTest::newRow("the library, set back to learner") << teacher << "/library"
+                                                      << "learner"
+                                                      << "/library";
   }
   void aRoleChangeMeetsTheRouteGuardAgain() {
     QFETCH(QString, email);
@@ -325,7 +343,7 @@ class TestAppStartup : public QObject {
     env.signIn();
     App app;
     QVERIFY(app.ready());
-    QTest::qWait(30);
+    QVERIFY(queuedTurn());
     QCOMPARE(app.updateChecks, 0);  // after the first frame of the router, not before
     app.window.show();
     QTRY_COMPARE(app.updateChecks, 1);
@@ -334,7 +352,9 @@ class TestAppStartup : public QObject {
       auto reload = AuthProvider::instance().loadUser();
       QVERIFY(spinUntil([&] { return !AuthProvider::instance().isLoading(); }));
     }
-    QTest::qWait(20);
+    // A check the reloads asked for again would follow this frame.
+    app.root->repaint();
+    QVERIFY(queuedTurn());
     QCOMPARE(app.updateChecks, 1);
   }
 
@@ -357,14 +377,16 @@ class TestAppStartup : public QObject {
     TestEnv env;
     env.signIn();
     env.service().module<dev::UpdateFeed>().build = AppConfig::appBuildNumber() + 1;
-    env.service().addFault(
-        dev::Fault{"GET", dev::UpdateFeed::kManifestPath, 0, "", "application/json", 300, 1});
+    auto held = std::make_shared<dev::FaultGate>();
+    env.service().addFault(dev::Fault{
+        .method = "GET", .pathRegex = dev::UpdateFeed::kManifestPath, .status = 0, .times = 1, .gate = held});
     App app(startupUpdateCheck());
     QVERIFY(app.showAt(QStringLiteral("/library")));
-    QTRY_COMPARE(env.service().requestsTo("GET", dev::UpdateFeed::kManifestPath).size(), size_t(1));
+    QTRY_COMPARE(held->held(), 1);
     delete app.root;
-    // The answer comes 300 ms after the request; the offer would open right after it.
-    QTest::qWait(800);
+    // The offer would open as the answer is handled.
+    held->open();
+    QVERIFY(clientSettled());
     QVERIFY(!app.window.overlayHost()->hasModal());
   }
 
@@ -509,7 +531,7 @@ class TestAppStartup : public QObject {
     auto locked = showAppDialogRaw(page, new QLabel(QStringLiteral("Required")), false);
     QTRY_VERIFY(app.window.overlayHost()->hasModal());
     QVERIFY(app.root->handleSystemBack());
-    QTest::qWait(50);
+    QVERIFY(!app.window.overlayHost()->topRoute()->isClosing());
     QVERIFY(!locked.isReady());
     QVERIFY(app.window.overlayHost()->hasModal());
     app.window.overlayHost()->topRoute()->close();

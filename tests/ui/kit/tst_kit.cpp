@@ -41,6 +41,15 @@ AppDialog* simpleDialog(bool dismissible, QList<AppDialogAction> actions = {},
                         .width = 420});
 }
 
+// A call queued now and waited for: work that was queued before it (after
+// a frame, say) has run by then.
+bool queuedTurn() {
+  QObject context;
+  bool ran = false;
+  QTimer::singleShot(0, &context, [&ran] { ran = true; });
+  return spinUntil([&ran] { return ran; });
+}
+
 // A page view that counts the times it is painted.
 class PaintCounter : public QWidget {
  public:
@@ -97,13 +106,13 @@ class KitTest : public QObject {
     widget.log = &log;
     widget.resize(200, 100);
     runAfterNextFrame(&widget, [&log] { log << QStringLiteral("work"); });
-    QTest::qWait(30);
+    QVERIFY(queuedTurn());
     QVERIFY(log.isEmpty());  // not shown: no frame yet
     widget.show();
     QTRY_VERIFY(log.contains(QStringLiteral("work")));
     QCOMPARE(log.first(), QStringLiteral("paint"));
     widget.repaint();
-    QTest::qWait(30);
+    QVERIFY(queuedTurn());
     QCOMPARE(log.count(QStringLiteral("work")), 1);
 
     bool ran = false;
@@ -113,7 +122,7 @@ class KitTest : public QObject {
     gone->show();
     gone->repaint();  // painted: the work is queued, then its widget goes
     delete gone;
-    QTest::qWait(30);
+    QVERIFY(queuedTurn());
     QVERIFY(!ran);
   }
 

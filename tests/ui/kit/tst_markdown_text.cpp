@@ -139,8 +139,8 @@ void TestMarkdownText::persianRunsAndCode() {
 }
 
 void TestMarkdownText::listsAndTables() {
-  MarkdownText view(QStringLiteral("5. five\n9. nine\n\n|a|b|c|\n|:---:|---|---:|\n|1|2|3|4|\n|x|y|"), answerStyle(),
-                    QColor(Qt::white));
+  MarkdownText view(QStringLiteral("5. five\n9. nine\n\n|a|b|c|\n|:---:|---|---:|\n|1|2|3|4|\n|x|y|"),
+                    answerStyle(), QColor(Qt::white));
   const QTextDocument* doc = view.document();
   QTextBlock item = doc->begin();
   QCOMPARE(item.text(), QStringLiteral("1.\tfive"));
@@ -217,7 +217,9 @@ void TestMarkdownText::outsideTextStaysText() {
     QVERIFY(!f.format.isImageFormat());
   }
   QVERIFY(!view->document()->resource(QTextDocument::ImageResource, QUrl(service + "/img.png")).isValid());
-  QTest::qWait(50);
+  // A fetch the renderer started would have reached the service by the
+  // time a later request is answered.
+  QVERIFY(TestEnv::roundTrip());
   QVERIFY2(env.service().requests().empty(), "the renderer fetched something");
 }
 
@@ -226,10 +228,11 @@ void TestMarkdownText::selectAllCopiesEveryBlockInOrder() {
   view.selectAll();
   view.copy();
   const QString copied = QApplication::clipboard()->text();
-  const QStringList inOrder{QStringLiteral("Meaning"), QStringLiteral("give up"), QStringLiteral("دست"),
-                            QStringLiteral("Form"),    QStringLiteral("gave up"), QStringLiteral("First use"),
-                            QStringLiteral("Second"),  QStringLiteral("Memory tip"), QStringLiteral("white flag"),
-                            QStringLiteral("Lone heading")};
+  const QStringList inOrder{QStringLiteral("Meaning"),    QStringLiteral("give up"),
+                            QStringLiteral("دست"),        QStringLiteral("Form"),
+                            QStringLiteral("gave up"),    QStringLiteral("First use"),
+                            QStringLiteral("Second"),     QStringLiteral("Memory tip"),
+                            QStringLiteral("white flag"), QStringLiteral("Lone heading")};
   qsizetype at = 0;
   for (const QString& piece : inOrder) {
     const qsizetype found = copied.indexOf(piece, at);
@@ -316,17 +319,20 @@ void TestMarkdownText::gallery() {
   };
   QVERIFY(shoot(new MarkdownText(QString::fromUtf8(kBlocksSample), answerStyle(), QColor(Qt::white)),
                 QStringLiteral("markdown-blocks.png"), 672));
-  QString wide = QStringLiteral("| Tense | Affirmative | Negative | Question | Note |\n|---|---|---|---|---:|\n");
+  QString wide =
+      QStringLiteral("| Tense | Affirmative | Negative | Question | Note |\n|---|---|---|---|---:|\n");
   for (int i = 0; i < 4; ++i) {
-    wide += QStringLiteral("| present %1 | I give up the habit | I do not give up | Do I give up? | %1 |\n").arg(i);
+    wide += QStringLiteral("| present %1 | I give up the habit | I do not give up | Do I give up? | %1 |\n")
+                .arg(i);
   }
-  QVERIFY(shoot(new MarkdownText(wide, answerStyle(), QColor(Qt::white)), QStringLiteral("markdown-wide-table.png"),
-                420, 200));
-  QVERIFY(shoot(new MarkdownText(QStringLiteral("## Hostile\n<b>x</b> <img src=\"http://127.0.0.1/x.png\">\n"
-                                                "<a href=\"http://127.0.0.1/\">link</a> [a](http://127.0.0.1/) "
-                                                "![x](http://127.0.0.1/i.png)"),
-                                 answerStyle(), QColor(Qt::white)),
-                QStringLiteral("markdown-hostile.png"), 672));
+  QVERIFY(shoot(new MarkdownText(wide, answerStyle(), QColor(Qt::white)),
+                QStringLiteral("markdown-wide-table.png"), 420, 200));
+  QVERIFY(
+      shoot(new MarkdownText(QStringLiteral("## Hostile\n<b>x</b> <img src=\"http://127.0.0.1/x.png\">\n"
+                                            "<a href=\"http://127.0.0.1/\">link</a> [a](http://127.0.0.1/) "
+                                            "![x](http://127.0.0.1/i.png)"),
+                             answerStyle(), QColor(Qt::white)),
+            QStringLiteral("markdown-hostile.png"), 672));
   QVERIFY(shoot(new MarkdownText(QString::fromUtf8(kBlocksSample), TextStyles::bodyMedium()),
                 QStringLiteral("markdown-no-strong-colour.png"), 672));
 }

@@ -8,6 +8,7 @@
 #include "core/platform/secret_store.h"
 #include "core/player/video_player_backend.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/log_capture.h"
 #include "support/core/test_env.h"
@@ -394,8 +395,11 @@ class TestEmbeddedVideoPlayer : public QObject {
 
     // The same three arguments: nothing.
     rig.backend.clearCalls();
+    rig.service().clearRequests();
     rig.model->setArguments(rig.video("vid-a"), 10.0, QStringLiteral("first"));
-    QTest::qWait(20);
+    // A reopening would have asked the service first.
+    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(rig.service().requests().empty());
     QVERIFY(rig.backend.calls().empty());
     QCOMPARE(rig.model->replayCount(), 1);
 
@@ -459,7 +463,8 @@ class TestEmbeddedVideoPlayer : public QObject {
     QVERIFY(rig.model->subtitles().isEmpty());
     QVERIFY(rig.seeks().isEmpty());
 
-    rig.backend.pushEvent(rig.backend.lastTextureId(), VideoEvent::initialized(kVideoLength, QSizeF(640, 360)));
+    rig.backend.pushEvent(rig.backend.lastTextureId(),
+                          VideoEvent::initialized(kVideoLength, QSizeF(640, 360)));
     QVERIFY(rig.loaded());
     QTRY_COMPARE(rig.model->subtitles().size(), 1);
     QTRY_COMPARE(rig.seeks(), (QList<qlonglong>{1000000}));  // the line's start, in microseconds
@@ -479,10 +484,11 @@ class TestEmbeddedVideoPlayer : public QObject {
   void removalDuringEveryWait() {
     QFETCH(QString, wait);
     Rig rig;
+    auto held = std::make_shared<dev::FaultGate>();
     if (wait == QLatin1String("record")) {
       rig.data().addStreamVideo("vid-r1");
       rig.service().addFault(
-          {.method = "GET", .pathRegex = "/api/v1/videos/vid-r1", .status = 0, .delayMs = 300});
+          {.method = "GET", .pathRegex = "/api/v1/videos/vid-r1", .status = 0, .gate = held});
     } else {
       rig.data().addLocalVideo("vid-r1");
     }
@@ -491,15 +497,19 @@ class TestEmbeddedVideoPlayer : public QObject {
     if (wait == QLatin1String("initialize")) rig.backend.initializeOnCreate.reset();
     if (wait == QLatin1String("transcript")) {
       rig.service().addFault(
-          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-r1", .status = 0, .delayMs = 300});
+          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-r1", .status = 0, .gate = held});
     }
     if (wait == QLatin1String("seek")) rig.backend.holdSeeks = true;
     rig.open(rig.video("vid-r1"), 2.0, QStringLiteral("line"));
     if (wait == QLatin1String("initialize")) {
       QTRY_COMPARE(rig.backend.aliveCount(), 1u);
+    } else if (wait == QLatin1String("create")) {
+      QTRY_COMPARE(rig.backend.callsNamed(QStringLiteral("create")).size(), size_t(1));
+    } else if (wait == QLatin1String("record")) {
+      QTRY_COMPARE(held->held(), 1);
     } else if (wait == QLatin1String("transcript")) {
       QVERIFY(rig.loaded());
-      QTRY_VERIFY(!rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-r1").empty());
+      QTRY_COMPARE(held->held(), 1);
     } else if (wait == QLatin1String("seek")) {
       QTRY_COMPARE(rig.backend.heldSeeks(rig.id()), 1);
     }
@@ -509,8 +519,11 @@ class TestEmbeddedVideoPlayer : public QObject {
       // The late initialisation: the released controller ignores it.
       rig.backend.pushEvent(before, VideoEvent::initialized(kVideoLength, QSizeF(640, 360)));
     }
-    QTest::qWait(500);
-    QCOMPARE(rig.backend.aliveCount(), 0u);
+    // The late answer or the late opening arrives to nobody.
+    held->open();
+    if (wait == QLatin1String("create")) QTRY_COMPARE(rig.backend.lastTextureId(), before + 1);
+    QVERIFY(clientSettled());
+    QTRY_COMPARE(rig.backend.aliveCount(), 0u);
     QVERIFY(rig.notices.isEmpty());
     QVERIFY(rig.console.isEmpty());
     const auto seeks = rig.backend.callsNamed(QStringLiteral("seekTo"));

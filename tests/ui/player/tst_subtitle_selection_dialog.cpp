@@ -292,9 +292,7 @@ class TestSubtitleSelectionDialog : public QObject {
     QCOMPARE(text(dialog, "subtitle_track_1_title"), QStringLiteral("<b>Signs</b>"));  // plain text
     QVERIFY(!has(dialog, "subtitle_track_1_language"));
     QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_0")));
-    QTest::qWait(50);
     QVERIFY(!dialog->model().isExtracting());  // not tappable
-    QVERIFY(m_env->service().requestsTo("POST", kUpload).empty());
 
     // The file goes away: the error box, kept through an upload, cleared
     // when the next extraction starts.
@@ -302,6 +300,8 @@ class TestSubtitleSelectionDialog : public QObject {
     QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_1")));
     QTRY_COMPARE(text(dialog, "subtitle-selection-error-text"),
                  QStringLiteral("Exception: Video file not found"));
+    // The image-based track's upload would have come before this failure.
+    QVERIFY(m_env->service().requestsTo("POST", kUpload).empty());
     QVERIFY(g_console.contains("Error extracting subtitle: Exception: Video file not found"));
     const QString vtt = m_dir.filePath("Movie.VTT");
     writeBytes(vtt, "WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nHi\n");

@@ -139,7 +139,15 @@ struct Rig {
   }
   void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
+  }
+  // Asks the back end for a speed change and waits for it: the back end
+  // hears its calls in the order they were made, so a call that was going
+  // to follow what came before has been made by then.
+  bool laterCall() {
+    const std::size_t before = calls("setPlaybackSpeed");
+    screen->viewModel().setPlaybackSpeed(1.25);
+    return spinUntil([&] { return calls("setPlaybackSpeed") > before; }, kWait);
   }
 
   std::unique_ptr<TestEnv> env;
@@ -332,9 +340,8 @@ class TestVideoPlayerScreen : public QObject {
     rig.windowControl->calls.clear();
     rig.screen->_enterFullscreen();
     QTRY_VERIFY(rig.find(QStringLiteral("player-compact-fullscreen")));
-    rig.settle();
-    QVERIFY(!rig.find(QStringLiteral("player-info-header")));
-    QVERIFY(!rig.find(QStringLiteral("subtitle_panel")));
+    QTRY_VERIFY(!rig.find(QStringLiteral("player-info-header")));
+    QTRY_VERIFY(!rig.find(QStringLiteral("subtitle_panel")));
     QVERIFY(!rig.screen->frame());
     auto* panel = rig.find(QStringLiteral("player-fullscreen-vocabulary"));
     QVERIFY(panel);
@@ -426,7 +433,8 @@ class TestVideoPlayerScreen : public QObject {
     const auto saveFromPanel = [&](const QString& word) -> WordPanel* {
       rig.vm()._handleWordTap(word, 1, std::nullopt, std::nullopt, std::nullopt);
       WordPanel* panel = nullptr;
-      if (!spinUntil([&] { return (panel = rig.window.host()->findChild<WordPanel*>()) != nullptr; })) return nullptr;
+      if (!spinUntil([&] { return (panel = rig.window.host()->findChild<WordPanel*>()) != nullptr; }))
+        return nullptr;
       if (!spinUntil([&] { return panel->state()->selectedLabel().has_value(); })) return nullptr;
       waitForOverlaysIdle(rig.window.host());
       QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
@@ -498,7 +506,7 @@ class TestVideoPlayerScreen : public QObject {
     }
     rig.sendKey(target, QEvent::KeyRelease, Qt::Key_Space);
     QTRY_COMPARE(rig.calls("play"), 1u);
-    QTest::qWait(20);
+    QVERIFY(rig.laterCall());
     QCOMPARE(rig.calls("pause"), 0u);
 
     auto* button = rig.find<TitleBarButton>(QStringLiteral("subtitle_button"));
@@ -508,7 +516,7 @@ class TestVideoPlayerScreen : public QObject {
     rig.sendKey(button, QEvent::KeyPress, Qt::Key_Space);
     rig.sendKey(button, QEvent::KeyRelease, Qt::Key_Space);
     QTRY_COMPARE(rig.calls("pause"), 1u);
-    QTest::qWait(50);
+    QVERIFY(rig.laterCall());
     QCOMPARE(rig.dialogs, 0);  // the button was not pressed
 
     // Arrows act from the page.

@@ -10,6 +10,7 @@
 #include "core/player/video_player_backend.h"
 #include "core/subtitles/highlight_service.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -128,6 +130,21 @@ struct Rig {
   void moveTo(Duration position) {
     backend.pushPosition(vm->controller()->textureId(), position);
     QTRY_COMPARE(vm->controller()->value().position, position);
+  }
+  // The seeks asked for before a speed change that this asks for now and
+  // waits for: the back end hears its calls in the order they were made.
+  std::vector<qlonglong> seeksBeforeMarker() {
+    const auto isSpeed = [](const FakeVideoBackend::Call& call) {
+      return call.method == QLatin1String("setPlaybackSpeed");
+    };
+    vm->setPlaybackSpeed(1.5);
+    if (!spinUntil([&] { return std::ranges::any_of(backend.calls(), isSpeed); }, kWait)) return {-1};
+    std::vector<qlonglong> out;
+    for (const auto& call : backend.calls()) {
+      if (isSpeed(call)) break;
+      if (call.method == QLatin1String("seekTo")) out.push_back(call.args.value(0).toLongLong());
+    }
+    return out;
   }
   std::optional<qlonglong> lastSeek() const {
     const auto seeks = backend.callsNamed(QStringLiteral("seekTo"));
@@ -344,7 +361,8 @@ class TestVideoPlayerViewModel : public QObject {
     if (hasVideo) QCOMPARE(rig.vm->pageTitle(), QStringLiteral("Clip vid-f1"));
     // Nothing was left listening or playing.
     QTRY_COMPARE(rig.backend.aliveCount(), 0u);
-    QTest::qWait(50);
+    // A second notice would follow an answer still on its way.
+    QVERIFY(clientSettled());
     QCOMPARE(rig.notices.size(), 1);
   }
 
@@ -370,7 +388,8 @@ class TestVideoPlayerViewModel : public QObject {
     QVERIFY(rig.settled());
     QTRY_COMPARE(static_cast<int>(rig.service().requestsTo("GET", "/api/v1/subtitles/video/vid-n1").size()),
                  transcriptCalls);
-    QTest::qWait(50);
+    // A second dialog would follow a transcript answer.
+    QVERIFY(clientSettled());
     QCOMPARE(rig.dialogs.size(), 1);
     QCOMPARE(rig.dialogs.front(), std::make_tuple(QStringLiteral("vid-n1"), false, false));
     QVERIFY(rig.vm->subtitles().isEmpty());
@@ -428,7 +447,10 @@ class TestVideoPlayerViewModel : public QObject {
     Rig rig;
     rig.addStreamVideo("vid-u1");
     auto gate = std::make_shared<dev::FaultGate>();
-    dev::Fault held{.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-u1", .status = 200, .body = "[]",
+    dev::Fault held{.method = "GET",
+                    .pathRegex = "/api/v1/subtitles/video/vid-u1",
+                    .status = 200,
+                    .body = "[]",
                     .times = 1};
     held.gate = gate;
     rig.service().addFault(held);
@@ -629,7 +651,8 @@ class TestVideoPlayerViewModel : public QObject {
     bare.open(QStringLiteral("no-such-video"));
     QVERIFY(bare.loaded());
     bare.vm->_togglePlayPause();
-    QVERIFY(bare.console.contains(QStringLiteral("⚠️ Cannot toggle play/pause: video controller is null")));
+    QVERIFY(
+        bare.console.contains(QStringLiteral("⚠️ Cannot toggle play/pause: video controller is null")));
   }
 
   void lineJumps_data() {
@@ -658,8 +681,7 @@ class TestVideoPlayerViewModel : public QObject {
     rig.moveTo(std::chrono::milliseconds(positionMs));  // the jump moved the fake player
     rig.backend.clearCalls();
     rig.vm->_jumpToPreviousSubtitle();
-    QTest::qWait(20);
-    QCOMPARE(rig.lastSeek().value_or(-1), left);
+    QCOMPARE(rig.seeksBeforeMarker(), left < 0 ? std::vector<qlonglong>{} : std::vector<qlonglong>{left});
   }
 
   // Ctrl+Left at 3.2 s seeks to 0; Ctrl+Right 2 s before the end to the
@@ -678,8 +700,7 @@ class TestVideoPlayerViewModel : public QObject {
     rig.backend.clearCalls();
     rig.vm->_jumpToNextSubtitle();  // no lines
     rig.vm->_jumpToPreviousSubtitle();
-    QTest::qWait(20);
-    QVERIFY(!rig.lastSeek());
+    QVERIFY(rig.seeksBeforeMarker().empty());
 
     Rig bare;
     bare.open(QStringLiteral("no-such-video"));
@@ -812,13 +833,21 @@ class TestVideoPlayerViewModel : public QObject {
       Rig rig;
       rig.addLocalVideo("vid-x2");
       rig.addSrt("vid-x2", {{1, 2, "Late"}});
+      auto held = std::make_shared<dev::FaultGate>();
       rig.service().addFault(
-          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-x2", .status = 0, .delayMs = 300});
+          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-x2", .status = 0, .gate = held});
       rig.backend.createDelay = 300ms;
       rig.open(QStringLiteral("vid-x2"));
       QTRY_VERIFY(rig.vm->video().has_value());
+      QTRY_COMPARE(rig.backend.callsNamed(QStringLiteral("create")).size(), size_t(1));
+      QTRY_COMPARE(held->held(), 1);
+      const ClientAnswers answers;
       rig.vm.reset();
-      QTest::qWait(800);
+      held->open();
+      // The transcript answer and the opened player both arrive to nobody.
+      QTRY_COMPARE(answers.to(QStringLiteral("GET"), QStringLiteral("/api/v1/subtitles/video/vid-x2")), 1);
+      QTRY_COMPARE(rig.backend.lastTextureId(), 1LL);
+      QTRY_COMPARE(rig.backend.aliveCount(), 0u);
       QVERIFY(rig.notices.isEmpty());
       QVERIFY(rig.dialogs.isEmpty());
       QCOMPARE(rig.backend.aliveCount(), 0u);

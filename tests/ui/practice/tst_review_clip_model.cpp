@@ -8,6 +8,7 @@
 #include "core/platform/secret_store.h"
 #include "core/player/video_player_backend.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
@@ -428,21 +429,31 @@ class TestReviewClipModel : public QObject {
     rig.data().addSrt("vid-c1", {{1, 4, "a line"}});
     if (wait == QLatin1String("create")) rig.backend.createDelay = 300ms;
     if (wait == QLatin1String("initialize")) rig.backend.initializeOnCreate.reset();
+    auto held = std::make_shared<dev::FaultGate>();
     if (wait == QLatin1String("lines")) {
       rig.service().addFault(
-          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-c1", .status = 0, .delayMs = 300});
+          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-c1", .status = 0, .gate = held});
     }
     rig.open(rig.record("vid-c1"), 2.0);
     rig.load();
+    if (wait == QLatin1String("create")) {
+      QTRY_COMPARE(rig.backend.callsNamed(QStringLiteral("create")).size(), size_t(1));
+    }
     if (wait == QLatin1String("initialize")) QTRY_COMPARE(rig.backend.aliveCount(), 1u);
-    if (wait == QLatin1String("lines")) QTRY_VERIFY(rig.model->isLoaded());
+    if (wait == QLatin1String("lines")) {
+      QTRY_VERIFY(rig.model->isLoaded());
+      QTRY_COMPARE(held->held(), 1);
+    }
     const qint64 last = rig.backend.lastTextureId();
     rig.model->release();
     if (wait == QLatin1String("initialize")) {
       rig.backend.pushEvent(last, VideoEvent::initialized(kVideoLength, QSizeF(640, 360)));
     }
-    QTest::qWait(500);
-    QCOMPARE(rig.backend.aliveCount(), 0u);
+    // The late lines or the late opening arrive to nobody.
+    held->open();
+    if (wait == QLatin1String("create")) QTRY_COMPARE(rig.backend.lastTextureId(), last + 1);
+    QVERIFY(clientSettled());
+    QTRY_COMPARE(rig.backend.aliveCount(), 0u);
     QVERIFY(!rig.model->player());
     QVERIFY(rig.console.isEmpty());
     QCOMPARE(rig.count("seekTo"), 0);
@@ -472,10 +483,9 @@ class TestReviewClipModel : public QObject {
       rig.backend.pushPosition(rig.id(), seconds(12.99 * i / 999.0));
       if (i % 50 == 0) QCoreApplication::processEvents();
     }
-    QTest::qWait(50);
+    QTRY_COMPARE(strip.currentLine().value_or(SubtitleLine{}).text, QStringLiteral("three"));
     QCOMPARE(rebuilds, 2);  // to "two" and to "three"
-    QCOMPARE(strip.currentLine()->text, QStringLiteral("three"));
-    rig.push(13.5);  // past every line
+    rig.push(13.5);         // past every line
     QCOMPARE(rebuilds, 3);
     QVERIFY(!strip.currentLine());
     QVERIFY(strip.words().isEmpty());

@@ -8,6 +8,7 @@
 #include "core/player/video_player_backend.h"
 #include "core/routing/router.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/test_env.h"
 #include "support/ui/player_fixtures.h"
@@ -116,9 +117,11 @@ class TestReviewClipSection : public QObject {
     s.data().addStreamVideo("vid-f1");
     if (kind == QLatin1String("lines")) s.data().addSrt("vid-f1", {{11, 13, "Hello, world"}});
     if (kind == QLatin1String("401")) {
-      s.env->service().addFault({.method = "GET", .pathRegex = "/api/v1/videos/vid-f1/stream", .status = 401});
+      s.env->service().addFault(
+          {.method = "GET", .pathRegex = "/api/v1/videos/vid-f1/stream", .status = 401});
     }
-    s.env->service().addFault({.method = "GET", .pathRegex = "/api/v1/videos/vid-f1", .status = 0, .delayMs = 400});
+    s.env->service().addFault(
+        {.method = "GET", .pathRegex = "/api/v1/videos/vid-f1", .status = 0, .delayMs = 400});
     QVERIFY(s.open("vid-f1"));
     QVERIFY(!s.section());  // the front
     s.model()->_flipCard();
@@ -129,7 +132,8 @@ class TestReviewClipSection : public QObject {
     if (kind == QLatin1String("401")) {
       QVERIFY(spinUntil([&] { return s.face() == ReviewClipSection::Face::loadButton; }, kWait));
       QCOMPARE(s.console.size(), 1);
-      QVERIFY2(s.console.front().startsWith(QStringLiteral("Error loading video: ")), qPrintable(s.console.front()));
+      QVERIFY2(s.console.front().startsWith(QStringLiteral("Error loading video: ")),
+               qPrintable(s.console.front()));
       auto* load = s.section()->findChild<QAbstractButton*>(QStringLiteral("review-clip-load-video"));
       QVERIFY(load && load->isVisible());
       QCOMPARE(load->text(), QStringLiteral("Load Video"));
@@ -170,8 +174,10 @@ class TestReviewClipSection : public QObject {
     QVERIFY(!s.clip()->isClipActive());
     QTRY_COMPARE(s.count("pause"), pauses + 1);
     s.model()->_flipCard();
-    QTest::qWait(100);
-    // No second load and no restart.
+    // No second load and no restart: a load would have asked the service
+    // before it opened anything.
+    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(s.count("create"), 1);
     QCOMPARE(s.count("seekTo"), seeks);
     ReviewClipBox* box = s.section()->clipBox();

@@ -5,15 +5,15 @@
 // box that was recorded, deck opening and starting with the two merge
 // rules, the deck dialog's choices and their failures.
 #include "core/auth/auth_provider.h"
+#include "core/auth/user.h"
+#include "core/review/leitner_scheduler.h"
 #include "core/review/review_repository.h"
 #include "review_state.h"
 #include "support/core/await.h"
-#include "core/auth/user.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/review_fixtures.h"
 #include "support/core/test_env.h"
 #include "support/ui/fake_session_dialogs.h"
-#include "core/review/leitner_scheduler.h"
 #include "ui/practice/review_screen_view_model.h"
 
 #include <QHash>
@@ -57,7 +57,8 @@ struct Fixture {
   }
   ReviewCard card(const QString& front) {
     const QList<ReviewCard> cards = cached();
-    const auto it = std::find_if(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.frontText == front; });
+    const auto it =
+        std::find_if(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.frontText == front; });
     if (it == cards.end()) throw std::logic_error("no card " + front.toStdString());
     return *it;
   }
@@ -69,7 +70,8 @@ struct Fixture {
   int count(const std::string& method, const std::string& path) {
     return static_cast<int>(env->service().requestsTo(method, "/api/v1" + path).size());
   }
-  void fault(const std::string& method, const std::string& path, int status, std::string body, int times = -1) {
+  void fault(const std::string& method, const std::string& path, int status, std::string body,
+             int times = -1) {
     Fault f;
     f.method = method;
     f.pathRegex = "/api/v1" + path;
@@ -128,7 +130,8 @@ struct Fixture {
   // Grades every card shown right until the session has ended; the number of cards.
   int gradeAllRight(const Outcome<void>& session) {
     int graded = 0;
-    while (spinUntil([&] { return session.finished || (dialogs.isOpen && dialogs.modals.size() > graded); })) {
+    while (
+        spinUntil([&] { return session.finished || (dialogs.isOpen && dialogs.modals.size() > graded); })) {
       if (session.finished) break;
       ++graded;
       if (!dialogs.grade(true).ok()) break;
@@ -149,7 +152,9 @@ struct Fixture {
   QStringList notices;
 };
 
-QList<QPair<int, int>> boxes(std::initializer_list<QPair<int, int>> list) { return QList<QPair<int, int>>(list); }
+QList<QPair<int, int>> boxes(std::initializer_list<QPair<int, int>> list) {
+  return QList<QPair<int, int>>(list);
+}
 
 QCoro::Task<bool> yes(PracticeConfirm) { co_return true; }
 
@@ -191,7 +196,8 @@ class TestReviewSession : public QObject {
     QVERIFY(TestEnv::roundTrip());
     QCOMPARE(f.count("POST", kGradePath), 3);
     // The refresh after the session reloads the page's three sections.
-    QVERIFY(spinUntil([&] { return f.count("GET", "/reviews/stats") == 1 && f.count("GET", "/decks") == 1; }));
+    QVERIFY(
+        spinUntil([&] { return f.count("GET", "/reviews/stats") == 1 && f.count("GET", "/decks") == 1; }));
   }
 
   // What the card is given: a manual card, a word card with its sentence
@@ -200,7 +206,9 @@ class TestReviewSession : public QObject {
     Fixture f;
     review_fixtures::addServiceCard(
         f.env->service(), f.env->userId(),
-        dev::Json{{"word_ref", "linger"}, {"bucket", 3}, {"due_at", dev::ReviewState::isoFromNow(-std::chrono::hours(40))}});
+        dev::Json{{"word_ref", "linger"},
+                  {"bucket", 3},
+                  {"due_at", dev::ReviewState::isoFromNow(-std::chrono::hours(40))}});
     const ReviewRepository repository;
     QVERIFY(awaitTask(repository.refreshCards(f.userId)).ok());
     auto session = f.start(f.cards({"linger", "serendipity", "How do you say 'thank you' in Persian?"}));
@@ -270,8 +278,8 @@ class TestReviewSession : public QObject {
     QCOMPARE(f.dialogs.toasts,
              (QList<PracticeToast>{
                  {QStringLiteral("Great! Moved to Level 3 (7 days) 📈"), PracticeToastKind::success, seconds2},
-                 {QStringLiteral("Moved back to Level 1 (1 day). Keep practicing! 💪"), PracticeToastKind::warning,
-                  seconds2},
+                 {QStringLiteral("Moved back to Level 1 (1 day). Keep practicing! 💪"),
+                  PracticeToastKind::warning, seconds2},
                  {QStringLiteral("Mastered! 🎉"), PracticeToastKind::info, seconds2}}));
   }
 
@@ -284,16 +292,19 @@ class TestReviewSession : public QObject {
     const int success = static_cast<int>(PracticeToastKind::success);
     const int warning = static_cast<int>(PracticeToastKind::warning);
     const int info = static_cast<int>(PracticeToastKind::info);
-    QTest::newRow("box 2 right") << 2 << 3 << true << QStringLiteral("Great! Moved to Level 3 (7 days) 📈") << success;
+    QTest::newRow("box 2 right") << 2 << 3 << true << QStringLiteral("Great! Moved to Level 3 (7 days) 📈")
+                                 << success;
     QTest::newRow("box 4 right") << 4 << 5 << true << QStringLiteral("Great! Moved to Mastered (30 days) 📈")
                                  << success;
     QTest::newRow("box 5 right") << 5 << 5 << true << QStringLiteral("Mastered! 🎉") << info;
     QTest::newRow("box 3 wrong") << 3 << 1 << false
-                                 << QStringLiteral("Moved back to Level 1 (1 day). Keep practicing! 💪") << warning;
-    QTest::newRow("box 1 wrong") << 1 << 1 << false
-                                 << QStringLiteral("Moved back to Level 1 (1 day). Keep practicing! 💪") << warning;
-    QTest::newRow("box 6 wrong") << 6 << 6 << false << QStringLiteral("Moved back to Unknown. Keep practicing! 💪")
+                                 << QStringLiteral("Moved back to Level 1 (1 day). Keep practicing! 💪")
                                  << warning;
+    QTest::newRow("box 1 wrong") << 1 << 1 << false
+                                 << QStringLiteral("Moved back to Level 1 (1 day). Keep practicing! 💪")
+                                 << warning;
+    QTest::newRow("box 6 wrong") << 6 << 6 << false
+                                 << QStringLiteral("Moved back to Unknown. Keep practicing! 💪") << warning;
   }
   void feedbackRules() {
     QFETCH(int, previous);
@@ -359,7 +370,8 @@ class TestReviewSession : public QObject {
     QVERIFY(f.dialogs.summaries.isEmpty());
     QVERIFY(f.gradesSent(graded));
     if (graded > 0) {
-      QVERIFY(spinUntil([&] { return f.count("GET", "/reviews/all") == 1 && f.count("GET", "/reviews/stats") == 1; }));
+      QVERIFY(spinUntil(
+          [&] { return f.count("GET", "/reviews/all") == 1 && f.count("GET", "/reviews/stats") == 1; }));
     } else {
       QVERIFY(TestEnv::roundTrip());
       QCOMPARE(f.count("GET", "/reviews/all"), 0);
@@ -386,7 +398,7 @@ class TestReviewSession : public QObject {
              QStringLiteral("Failed to grade practice item: Could not persist local review state"));
     QCOMPARE(f.dialogs.toasts.first().kind, PracticeToastKind::info);
     QCOMPARE(f.dialogs.toasts.first().duration, std::chrono::milliseconds(3000));
-    QTest::qWait(100);
+    // The grade has run to its end: a modal that was to close is closing.
     QVERIFY(f.dialogs.isOpen);
     QCOMPARE(f.dialogs.modals.size(), 1);
 
@@ -425,12 +437,15 @@ class TestReviewSession : public QObject {
     QVERIFY(f.dialogs.waitForModal(1));
     AuthProvider::resetForTesting();
     QVERIFY(f.dialogs.grade(true).ok());
-    QTest::qWait(100);
+    // The grade has run to its end: a modal that was to close is closing.
     QVERIFY(f.dialogs.isOpen);
     QVERIFY(f.dialogs.toasts.isEmpty());
     QCOMPARE(f.pendingCount(), 0);
     f.dialogs.closeModal();
     QVERIFY(spinUntil([&] { return session->finished; }));
+    QCOMPARE(f.dialogs.modals.size(), 1);
+    QVERIFY(f.dialogs.toasts.isEmpty());
+    QCOMPARE(f.pendingCount(), 0);
   }
 
   // The page closed with a card on view: the grades given are kept and
@@ -592,7 +607,8 @@ class TestReviewSession : public QObject {
     QCOMPARE(f.dialogs.toasts.size(), 1);
     QVERIFY(f.gradesSent(1));
     const QList<ReviewCard> stored = f.cached();
-    QVERIFY(std::none_of(stored.begin(), stored.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
+    QVERIFY(
+        std::none_of(stored.begin(), stored.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
     QCOMPARE(awaitTask(repository.getFailedEventCount(f.userId)).get(), 0);
   }
 
@@ -602,9 +618,8 @@ class TestReviewSession : public QObject {
   void thePageShowsTheSessionAtOnce() {
     Fixture f;
     f.vm->start();
-    QVERIFY(spinUntil([&] {
-      return !f.vm->isCardsLoading() && !f.vm->isDecksLoading() && !f.vm->isInsightsLoading();
-    }));
+    QVERIFY(spinUntil(
+        [&] { return !f.vm->isCardsLoading() && !f.vm->isDecksLoading() && !f.vm->isInsightsLoading(); }));
     const QList<ReviewCard> due = dueReviewCards(f.vm->_allCards(), f.env->clock().now());
     QVERIFY(due.size() > 1);
     auto gate = f.hold("POST", kGradePath);
@@ -617,7 +632,8 @@ class TestReviewSession : public QObject {
     QCOMPARE(f.pendingCount(), static_cast<int>(due.size()));
     const QList<ReviewCard> shown = f.vm->_allCards();
     for (const ReviewCard& graded : due) {
-      const auto it = std::find_if(shown.begin(), shown.end(), [&](const ReviewCard& c) { return c.id == graded.id; });
+      const auto it =
+          std::find_if(shown.begin(), shown.end(), [&](const ReviewCard& c) { return c.id == graded.id; });
       QVERIFY(it != shown.end());
       QCOMPARE(it->bucket, std::min(5, graded.bucket + 1));
     }
@@ -647,7 +663,8 @@ class TestReviewSession : public QObject {
     QVERIFY(awaitTask(f.vm->_openDeck(everyday)).ok());
     QCOMPARE(f.dialogs.deckDialogs.size(), 1);
     const QList<ReviewCard>& shown = f.dialogs.deckDialogs.first().cards;
-    const auto inDialog = std::find_if(shown.begin(), shown.end(), [&](const ReviewCard& c) { return c.id == id; });
+    const auto inDialog =
+        std::find_if(shown.begin(), shown.end(), [&](const ReviewCard& c) { return c.id == id; });
     QVERIFY(inDialog != shown.end());
     QCOMPARE(inDialog->bucket, dialogBox);
 
@@ -710,9 +727,10 @@ class TestReviewSession : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::newRow("an empty queue") << QStringLiteral("empty")
                                     << QStringLiteral("This deck has no cards due right now.");
-    QTest::newRow("a malformed card") << QStringLiteral("malformed")
-                                      << QStringLiteral("Could not start deck review: ");
-    QTest::newRow("the queue fails") << QStringLiteral("500") << QStringLiteral("Could not start deck review: broken");
+    QTest::newRow("a malformed card")
+        << QStringLiteral("malformed") << QStringLiteral("Could not start deck review: ");
+    QTest::newRow("the queue fails") << QStringLiteral("500")
+                                     << QStringLiteral("Could not start deck review: broken");
   }
   void startingADeckFails() {
     QFETCH(QString, fault);
@@ -721,7 +739,8 @@ class TestReviewSession : public QObject {
     const DeckDetail everyday = f.deck("Everyday words");
     const std::string queue = "/decks/[^/]+/queue";
     if (fault == QLatin1String("empty")) f.fault("GET", queue, 200, "[]");
-    if (fault == QLatin1String("malformed")) f.fault("GET", queue, 200, R"([{"id":"rev_x","is_due":"soon"}])");
+    if (fault == QLatin1String("malformed"))
+      f.fault("GET", queue, 200, R"([{"id":"rev_x","is_due":"soon"}])");
     if (fault == QLatin1String("500")) f.fault("GET", queue, 500, R"({"detail":"broken"})");
     const QStringList& notices = f.notices;
     QVERIFY(awaitTask(f.vm->_startDeck(everyday)).ok());
@@ -751,8 +770,10 @@ class TestReviewSession : public QObject {
     QTest::newRow("create") << int(K::createFlashcard) << QString() << QStringLiteral("editor:@DECK");
     QTest::newRow("manage") << int(K::manageCards) << QString() << QStringLiteral("addCards:DECK");
     QTest::newRow("edit") << int(K::cardAction) << QStringLiteral("edit") << QStringLiteral("editor:CARD@");
-    QTest::newRow("delete") << int(K::cardAction) << QStringLiteral("delete") << QStringLiteral("delete:CARD");
-    QTest::newRow("label") << int(K::cardAction) << QStringLiteral("label") << QStringLiteral("relabel:CARD@DECK");
+    QTest::newRow("delete") << int(K::cardAction) << QStringLiteral("delete")
+                            << QStringLiteral("delete:CARD");
+    QTest::newRow("label") << int(K::cardAction) << QStringLiteral("label")
+                           << QStringLiteral("relabel:CARD@DECK");
   }
   void theDeckDialogsChoices() {
     QFETCH(int, kind);
@@ -763,8 +784,10 @@ class TestReviewSession : public QObject {
     const ReviewCard card = travel.cards.last();
     f.dialogs.choices << DeckDialogChoice{static_cast<DeckDialogChoice::Kind>(kind), action, card};
     QVERIFY(awaitTask(f.vm->_openDeck(travel)).ok());
-    QCOMPARE(f.dialogs.calls,
-             QStringList{QString(call).replace(QLatin1String("CARD"), card.id).replace(QLatin1String("DECK"), travel.id)});
+    QCOMPARE(
+        f.dialogs.calls,
+        QStringList{
+            QString(call).replace(QLatin1String("CARD"), card.id).replace(QLatin1String("DECK"), travel.id)});
   }
 
   void removingADirectConnection() {
@@ -780,10 +803,13 @@ class TestReviewSession : public QObject {
     // In order: the removal, the decks reloaded, the deck fetched and opened again.
     std::vector<std::string> asked;
     for (const auto& request : f.env->service().requests()) {
-      if (request.path.find("/decks") != std::string::npos) asked.push_back(request.method + " " + request.path);
+      if (request.path.find("/decks") != std::string::npos)
+        asked.push_back(request.method + " " + request.path);
     }
     const std::string deckPath = "/api/v1/decks/" + everyday.id.toStdString();
-    const auto at = [&](const std::string& what) { return std::find(asked.begin(), asked.end(), what) - asked.begin(); };
+    const auto at = [&](const std::string& what) {
+      return std::find(asked.begin(), asked.end(), what) - asked.begin();
+    };
     const auto removal = at("DELETE " + deckPath + "/reviews/" + card.id.toStdString());
     const auto list = at("GET /api/v1/decks");
     QVERIFY(removal < list);

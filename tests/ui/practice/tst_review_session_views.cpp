@@ -11,6 +11,7 @@
 #include "ui/kit/alert_dialog.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/kit/glass_notification.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/practice/deck_dialog.h"
@@ -29,7 +30,8 @@
 namespace {
 
 ReviewCard makeCard(const QString& id, const QString& front, int box, bool manual, bool due,
-                    std::optional<QString> highlight = std::nullopt, std::optional<QString> label = std::nullopt) {
+                    std::optional<QString> highlight = std::nullopt,
+                    std::optional<QString> label = std::nullopt) {
   ReviewCard card;
   card.id = id;
   card.frontText = front;
@@ -51,9 +53,9 @@ DeckDetail sampleDeck() {
   label.id = QStringLiteral("label_1");
   label.header = QStringLiteral("Idiom");
   deck.labels = {label};
-  deck.cards = {makeCard("c1", "serendipity", 1, false, true, QStringLiteral("hl_1"), QStringLiteral("Idiom")),
-                makeCard("c2", "How do you say thanks?", 3, true, false),
-                makeCard("c3", "wander", 2, false, false)};
+  deck.cards = {
+      makeCard("c1", "serendipity", 1, false, true, QStringLiteral("hl_1"), QStringLiteral("Idiom")),
+      makeCard("c2", "How do you say thanks?", 3, true, false), makeCard("c3", "wander", 2, false, false)};
   deck.directReviewIds = {QStringLiteral("c1")};
   deck.total = 3;
   deck.due = 1;
@@ -102,12 +104,15 @@ class TestReviewSessionViews : public QObject {
     AlertDialog* dialog = showDeckDialog(window, deck, &shown);
     QVERIFY(dialog);
     QCOMPARE(textsOf<TextView>(dialog, "alert-dialog-title"), QStringList{"Everyday words"});
-    QCOMPARE(textsOf<TextView>(dialog, "deck-dialog-description"), QStringList{"Words met in the demo videos"});
+    QCOMPARE(textsOf<TextView>(dialog, "deck-dialog-description"),
+             QStringList{"Words met in the demo videos"});
     QCOMPARE(textsOf<TextView>(dialog, "deck-dialog-panel"),
-             QStringList{"Cards can be added directly. Connected label hints also include matching cards. Removing a "
-                         "direct connection does not delete a card or reset its progress."});
+             QStringList{
+                 "Cards can be added directly. Connected label hints also include matching cards. Removing a "
+                 "direct connection does not delete a card or reset its progress."});
     QCOMPARE(textsOf<TextView>(dialog, "deck-dialog-chip-text"),
-             (QStringList{"Idiom", "3 cards", "1 due", "Box 1: 1", "Box 2: 1", "Box 3: 1", "Box 4: 0", "Box 5: 0"}));
+             (QStringList{"Idiom", "3 cards", "1 due", "Box 1: 1", "Box 2: 1", "Box 3: 1", "Box 4: 0",
+                          "Box 5: 0"}));
     auto* list = dialog->findChild<DeckCardList*>();
     QVERIFY(list);
     QCOMPARE(list->model()->rowCount(), 3);
@@ -155,8 +160,8 @@ class TestReviewSessionViews : public QObject {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QList<bool>>("enabled");
-    QTest::newRow("a word card added directly") << 0 << QStringList{"Change label", "Remove direct connection"}
-                                                << QList<bool>{true, true};
+    QTest::newRow("a word card added directly")
+        << 0 << QStringList{"Change label", "Remove direct connection"} << QList<bool>{true, true};
     QTest::newRow("a manual card from a label")
         << 1 << QStringList{"Change label", "Edit flashcard", "Delete flashcard", "Included by label hint"}
         << QList<bool>{false, true, true, false};
@@ -204,8 +209,8 @@ class TestReviewSessionViews : public QObject {
     DeckDetail deck = sampleDeck();
     deck.cards.clear();
     for (int i = 0; i < 2000; ++i) {
-      deck.cards << makeCard(QStringLiteral("c%1").arg(i), QStringLiteral("word %1").arg(i), 1 + i % 5, i % 7 == 0,
-                             i % 3 == 0);
+      deck.cards << makeCard(QStringLiteral("c%1").arg(i), QStringLiteral("word %1").arg(i), 1 + i % 5,
+                             i % 7 == 0, i % 3 == 0);
     }
     deck.total = 2000;
     Shown shown;
@@ -249,7 +254,8 @@ class TestReviewSessionViews : public QObject {
     Shown shown = showAlert(&window, dialog);
     QVERIFY(waitForOverlaysIdle(window.host()));
     QCOMPARE(textsOf<TextView>(dialog, "alert-dialog-title"), QStringList{"Practice Session Complete!"});
-    QCOMPARE(textsOf<TextView>(dialog, "stat-label"), (QStringList{"Total Practiced", "Correct", "Incorrect", "Accuracy"}));
+    QCOMPARE(textsOf<TextView>(dialog, "stat-label"),
+             (QStringList{"Total Practiced", "Correct", "Incorrect", "Accuracy"}));
     QCOMPARE(textsOf<TextView>(dialog, "stat-value"), values);
     QCOMPARE(textsOf<TextView>(dialog, "progress-text"), progress);
     const bool heading = !textsOf<TextView>(dialog, QString()).filter("Words Progress:").isEmpty();
@@ -292,7 +298,7 @@ class TestReviewSessionViews : public QObject {
     QVERIFY(*dialog->params().maxHeight <= 0.92 * window.height());
 
     QTest::mouseClick(window.host()->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(50);
+    QVERIFY(!ModalRoute::of(dialog)->isClosing());
     QVERIFY(!shown->finished);
 
     auto* card = dialog->findChild<ReviewCardContent*>();
@@ -340,7 +346,8 @@ class TestReviewSessionViews : public QObject {
     auto* screen = new ReviewScreen(&env->clock());
     window.setPage(screen);
     QVERIFY(window.showAndWait());
-    QVERIFY(spinUntil([&] { return !screen->viewModel()->isCardsLoading() && !screen->viewModel()->isDecksLoading(); }));
+    QVERIFY(spinUntil(
+        [&] { return !screen->viewModel()->isCardsLoading() && !screen->viewModel()->isDecksLoading(); }));
     QList<ReviewCard> due;
     for (const ReviewCard& card : screen->viewModel()->_allCards()) {
       if (card.isDueAt(env->clock().now()) && due.size() < 2) due << card;
@@ -366,7 +373,8 @@ class TestReviewSessionViews : public QObject {
     QCOMPARE(textsOf<TextView>(summary, "stat-value").first(), QStringLiteral("2 words"));
     QTest::mouseClick(summary->actionButton("review-summary-done"), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !window.host()->topRoute(); }));
-    QVERIFY(spinUntil([&] { return env->service().requestsTo("POST", "/api/v1/reviews/.*/grade").size() == 2; }));
+    QVERIFY(
+        spinUntil([&] { return env->service().requestsTo("POST", "/api/v1/reviews/.*/grade").size() == 2; }));
     AuthProvider::resetForTesting();
     ReviewCoordinator::resetForTesting();
   }

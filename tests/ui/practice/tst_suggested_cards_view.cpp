@@ -45,7 +45,8 @@
 
 namespace {
 
-AISuggestedCard card(const QString& front, const QString& back, std::optional<QString> examples = std::nullopt) {
+AISuggestedCard card(const QString& front, const QString& back,
+                     std::optional<QString> examples = std::nullopt) {
   AISuggestedCard c;
   c.id = QStringLiteral("c1");
   c.frontText = front;
@@ -119,7 +120,9 @@ QCoro::Task<int> postProposal(QString url) {
   QNetworkRequest request{QUrl(url)};
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   QNetworkReply* reply = network.post(
-      request, QByteArray(R"({"front_text":"serendipity","back_text":"a **happy** accident","suggested_deck_name":"Words"})"));
+      request,
+      QByteArray(
+          R"({"front_text":"serendipity","back_text":"a **happy** accident","suggested_deck_name":"Words"})"));
   co_await reply;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   reply->deleteLater();
@@ -173,7 +176,8 @@ class TestSuggestedCardsView : public QObject {
   void theExamplesBoxShowsOnlyForText() {
     QFETCH(QVariant, examples);
     QFETCH(bool, shown);
-    const std::optional<QString> text = examples.isValid() ? std::optional(examples.toString()) : std::nullopt;
+    const std::optional<QString> text =
+        examples.isValid() ? std::optional(examples.toString()) : std::nullopt;
     auto tile = placedTile(card(QStringLiteral("front"), QStringLiteral("back"), text), 700);
     auto* box = tile->findChild<TextView*>(QStringLiteral("suggested-card-examples-text"));
     QCOMPARE(box != nullptr, shown);
@@ -184,11 +188,13 @@ class TestSuggestedCardsView : public QObject {
   // the back draws only its Markdown (x bold), shows HTML as text and loads
   // nothing.
   void outsideTextStaysText() {
-    AISuggestedCard c = card(QStringLiteral("<b>Hi</b>"), QStringLiteral("<img src=file:///etc/passwd> **x**"));
+    AISuggestedCard c =
+        card(QStringLiteral("<b>Hi</b>"), QStringLiteral("<img src=file:///etc/passwd> **x**"));
     c.suggestedDeckName = QStringLiteral("<i>deck</i>");
     c.source = QStringLiteral("<u>chat</u>");
     auto tile = placedTile(c, 700);
-    QCOMPARE(tile->findChild<TextView*>(QStringLiteral("suggested-card-front"))->text(), QStringLiteral("<b>Hi</b>"));
+    QCOMPARE(tile->findChild<TextView*>(QStringLiteral("suggested-card-front"))->text(),
+             QStringLiteral("<b>Hi</b>"));
     QCOMPARE(tile->findChild<TextView*>(QStringLiteral("suggested-card-deck-name"))->text(),
              QStringLiteral("<i>deck</i>"));
     QCOMPARE(tile->findChild<TextView*>(QStringLiteral("suggested-card-source"))->text(),
@@ -209,7 +215,8 @@ class TestSuggestedCardsView : public QObject {
     }
     QVERIFY(boldX);
     QVERIFY(!boldTag);
-    QVERIFY(!document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/passwd"))).isValid());
+    QVERIFY(!document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/passwd")))
+                 .isValid());
   }
 
   void busyDisablesTheButtonsAndCoversTheView() {
@@ -217,7 +224,8 @@ class TestSuggestedCardsView : public QObject {
     QVERIFY(f.loaded(4));
     auto* busy = f.view->findChild<QWidget*>(QStringLiteral("suggested-cards-busy"));
     QVERIFY(!busy->isVisible());
-    f.env->service().addFault(dev::Fault{"POST", "/api/v1/ai-cards/.*/accept", 0, "", "application/json", 400, 1});
+    f.env->service().addFault(
+        dev::Fault{"POST", "/api/v1/ai-cards/.*/accept", 0, "", "application/json", 400, 1});
     click(f.tiles().at(0)->findChild<QWidget*>(QStringLiteral("suggested-card-accept")));
     QVERIFY(busy->isVisible());
     QCOMPARE(busy->geometry(), f.view->rect());
@@ -247,8 +255,17 @@ class TestSuggestedCardsView : public QObject {
     auto* view = new SuggestedCardsView(args);
     window.setPage(view);
     window.show();
+    // The list builds batches until the tiles not built yet begin two
+    // screens below the viewport's top, and then stops.
+    const auto filled = [view] {
+      const QWidget* viewport = view->list()->viewport();
+      const auto* rest = view->findChild<QWidget*>(QStringLiteral("suggested-cards-rest"));
+      return rest && viewport->isAncestorOf(rest) &&
+             rest->mapTo(viewport, QPoint(0, 0)).y() > 2 * viewport->height();
+    };
     QVERIFY(spinUntil([&] { return !view->viewModel()->isLoading() && view->builtTileCount() > 0; }));
-    QTest::qWait(100);
+    QVERIFY(spinUntil(filled));
+    QCoreApplication::processEvents();  // the batch's own look again, which builds nothing
     QCOMPARE(view->viewModel()->cards().size(), 500);
     const int first = view->builtTileCount();
     QVERIFY2(first >= 4 && first <= 30, qPrintable(QString::number(first)));
@@ -257,7 +274,8 @@ class TestSuggestedCardsView : public QObject {
     // Halfway down the list the tiles there are built, and not all of them.
     bar->setValue(bar->maximum() / 2);
     QVERIFY(spinUntil([&] { return view->builtTileCount() > first + 6; }));
-    QTest::qWait(200);
+    QVERIFY(spinUntil(filled));
+    QCoreApplication::processEvents();
     QVERIFY(view->builtTileCount() < 500);
     QWidget* last = view->findChildren<SuggestedCardTile*>().last();
     QVERIFY(below->mapTo(view, QPoint(0, 0)).y() > last->mapTo(view, QPoint(0, last->height())).y());
@@ -275,7 +293,8 @@ class TestSuggestedCardsView : public QObject {
     QVERIFY(spinUntil([&] { return f.window.host()->findChild<AlertDialog*>() != nullptr; }));
     auto* reject = f.window.host()->findChild<AlertDialog*>();
     QVERIFY(hasText(reject, QStringLiteral("Reject card?")));
-    QCOMPARE(qobject_cast<TextView*>(reject->content())->text(), QStringLiteral("\"break the ice\" will be discarded."));
+    QCOMPARE(qobject_cast<TextView*>(reject->content())->text(),
+             QStringLiteral("\"break the ice\" will be discarded."));
     click(reject->actionButton(QStringLiteral("suggested-dialog-cancel")));
     QVERIFY(spinUntil([&] { return f.window.host()->findChild<AlertDialog*>() == nullptr; }));
 
@@ -287,7 +306,8 @@ class TestSuggestedCardsView : public QObject {
     QVERIFY(spinUntil([&] { return f.window.host()->findChild<AlertDialog*>() == nullptr; }));
 
     click(f.tiles().at(0)->findChild<QWidget*>(QStringLiteral("suggested-card-edit")));
-    QVERIFY(spinUntil([&] { return f.inHost<AppDialog>(QStringLiteral("suggested-edit-dialog")) != nullptr; }));
+    QVERIFY(
+        spinUntil([&] { return f.inHost<AppDialog>(QStringLiteral("suggested-edit-dialog")) != nullptr; }));
     auto* edit = f.inHost<AppDialog>(QStringLiteral("suggested-edit-dialog"));
     QCOMPARE(edit->params().title, QStringLiteral("Edit before accepting"));
     QCOMPARE(edit->params().width, 480.0);
@@ -340,13 +360,15 @@ class TestSuggestedCardsView : public QObject {
 
     click(dialog->findChild<QWidget*>(QStringLiteral("mcp-url-copy")));
     QCOMPARE(f.clipboard->text, shown);
-    QVERIFY(GlassNotification::current() && hasText(GlassNotification::current(), QStringLiteral("URL copied")));
+    QVERIFY(GlassNotification::current() &&
+            hasText(GlassNotification::current(), QStringLiteral("URL copied")));
 
     QCOMPARE(awaitTask(postProposal(f.clipboard->text)).get(), 201);
     QCOMPARE(awaitTask(postProposal(f.clipboard->text + "x")).get(), 401);
 
     click(dialog->actionButton(QStringLiteral("mcp-close")));
-    QVERIFY(spinUntil([&] { return f.inHost<McpTokenDialog>(QStringLiteral("mcp-token-dialog")) == nullptr; }));
+    QVERIFY(
+        spinUntil([&] { return f.inHost<McpTokenDialog>(QStringLiteral("mcp-token-dialog")) == nullptr; }));
     // Closing the dialog reloads nothing.
     QCOMPARE(f.tiles().size(), 4);
     click(f.view->findChild<QWidget*>(QStringLiteral("suggested-cards-refresh")));
@@ -370,7 +392,8 @@ class TestSuggestedCardsView : public QObject {
 
     f.env->service().clearRequests();
     click(buttons.at(1));
-    QVERIFY(spinUntil([&] { return f.inHost<AppDialog>(QStringLiteral("mcp-disconnect-dialog")) != nullptr; }));
+    QVERIFY(
+        spinUntil([&] { return f.inHost<AppDialog>(QStringLiteral("mcp-disconnect-dialog")) != nullptr; }));
     auto* confirm = f.inHost<AppDialog>(QStringLiteral("mcp-disconnect-dialog"));
     QCOMPARE(confirm->params().title, QStringLiteral("Disconnect 'ChatGPT'?"));
     click(confirm->actionButton(QStringLiteral("mcp-disconnect-confirm")));
@@ -398,9 +421,11 @@ class TestSuggestedCardsView : public QObject {
     QVERIFY(spinUntil([&] { return flashcards->badgeText() == QLatin1String("1"); }));
     screen->viewModel()->_tabController()->animateTo(2);
     QVERIFY(spinUntil([&] {
-      return screen->suggestionsView() && screen->suggestionsView()->findChildren<SuggestedCardTile*>().size() == 1;
+      return screen->suggestionsView() &&
+             screen->suggestionsView()->findChildren<SuggestedCardTile*>().size() == 1;
     }));
-    QVERIFY(spinUntil([&] { return !screen->viewModel()->isCardsLoading() && !screen->viewModel()->isDecksLoading(); }));
+    QVERIFY(spinUntil(
+        [&] { return !screen->viewModel()->isCardsLoading() && !screen->viewModel()->isDecksLoading(); }));
     env->service().clearRequests();
     click(screen->suggestionsView()->findChild<QWidget*>(QStringLiteral("suggested-card-accept")));
     QVERIFY(spinUntil([&] { return flashcards->badgeText().isEmpty(); }));

@@ -35,7 +35,8 @@ class RecordingPanel final : public QWidget {
 };
 
 struct Screen {
-  explicit Screen(int width = 1280, int initialTab = 0, const std::function<void(dev::DevService&)>& before = {})
+  explicit Screen(int width = 1280, int initialTab = 0,
+                  const std::function<void(dev::DevService&)>& before = {})
       : env(std::make_unique<TestEnv>()), window(QSize(width, 800)) {
     env->signIn();
     if (before) before(env->service());
@@ -48,10 +49,12 @@ struct Screen {
   bool show() {
     if (!window.showAndWait()) return false;
     LabelSettingsViewModel* vm = screen->viewModel();
-    return QTest::qWaitFor([vm] {
-      return !vm->isDecksAndLabelsLoading() && !vm->isStorageLoading() && !vm->isUsageLoading() &&
-             !vm->isWorkspaceLoading();
-    }, 10000);
+    return QTest::qWaitFor(
+        [vm] {
+          return !vm->isDecksAndLabelsLoading() && !vm->isStorageLoading() && !vm->isUsageLoading() &&
+                 !vm->isWorkspaceLoading();
+        },
+        10000);
   }
   template <typename T = QWidget>
   T* find(const QString& name) const {
@@ -98,7 +101,8 @@ class TestLabelSettingsScreen : public QObject {
       QCOMPARE(s.shown(QStringLiteral("settings-nav-%1").arg(i)) != nullptr, !compact);
     }
     // The chosen tab follows either way.
-    const QString entry = compact ? QStringLiteral("settings-mobile-tab-4") : QStringLiteral("settings-nav-4");
+    const QString entry =
+        compact ? QStringLiteral("settings-mobile-tab-4") : QStringLiteral("settings-nav-4");
     QTest::mouseClick(s.find(entry), Qt::LeftButton);
     QCOMPARE(s.vm()->currentTabIndex(), 4);
     QVERIFY(QTest::qWaitFor([&] { return !s.screen->isSliding(); }));
@@ -118,15 +122,16 @@ class TestLabelSettingsScreen : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !s.vm()->isDecksAndLabelsLoading(); }));
     s.env->service().clearRequests();
     QTest::mouseClick(s.shown(name), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return s.env->service().requestsTo("GET", "/api/v1/decks.*").size() == 1; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return s.env->service().requestsTo("GET", "/api/v1/decks.*").size() == 1; }));
   }
 
   void viewIdentifiers() {
     Screen s;
     QVERIFY(s.show());
-    for (const char* name : {"settings-study-language", "settings-translation-language", "save-language-preferences",
-                             "internal-ai-toggle", "external-provider-chatGpt", "external-provider-gemini",
-                             "external-provider-claude"}) {
+    for (const char* name : {"settings-study-language", "settings-translation-language",
+                             "save-language-preferences", "internal-ai-toggle", "external-provider-chatGpt",
+                             "external-provider-gemini", "external-provider-claude"}) {
       QVERIFY2(s.find(QLatin1String(name)), name);
     }
     QVERIFY(s.find<LanguageDropdown>(QStringLiteral("settings-study-language")));
@@ -183,8 +188,12 @@ class TestLabelSettingsScreen : public QObject {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("loaded");
-    QTest::newRow("storage") << 3 << "/api/v1/videos/quota/me" << "storage-failure" << "storage-status";
-    QTest::newRow("usage") << 5 << "/api/v1/ai/usage" << "ai-usage-failure" << "ai-usage-output-tokens";
+    QTest::newRow("storage") << 3 << "/api/v1/videos/quota/me"
+                             << "storage-failure"
+                             << "storage-status";
+    QTest::newRow("usage") << 5 << "/api/v1/ai/usage"
+                           << "ai-usage-failure"
+                           << "ai-usage-output-tokens";
   }
   void failuresOfferTryAgain() {
     QFETCH(int, tab);
@@ -192,8 +201,8 @@ class TestLabelSettingsScreen : public QObject {
     QFETCH(QString, failure);
     QFETCH(QString, loaded);
     Screen s(1280, tab, [&](dev::DevService& service) {
-      service.addFault(
-          dev::Fault{"GET", path.toStdString(), 500, R"({"detail":"Out of service"})", "application/json", 0, 1});
+      service.addFault(dev::Fault{"GET", path.toStdString(), 500, R"({"detail":"Out of service"})",
+                                  "application/json", 0, 1});
     });
     QVERIFY(s.show());
     QVERIFY(QTest::qWaitFor([&] { return s.shown(failure) != nullptr; }));
@@ -220,17 +229,23 @@ class TestLabelSettingsScreen : public QObject {
     QVERIFY(picker->isVisible());
     QTest::mouseClick(s.find(QStringLiteral("external-provider-gemini")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return s.vm()->askAiProvider() == AiChatProvider::gemini; }));
-    QVERIFY(static_cast<HoverClickWidget*>(s.find(QStringLiteral("external-provider-gemini")))->isSelectedItem());
+    QVERIFY(
+        static_cast<HoverClickWidget*>(s.find(QStringLiteral("external-provider-gemini")))->isSelectedItem());
   }
 
   void theTeacherSlotIsPaintedOnlyOnceShown() {
     int paints = 0;
-    SettingsSlots::instance().teacherApplicationPanel = [&paints]() -> QWidget* { return new RecordingPanel(&paints); };
+    SettingsSlots::instance().teacherApplicationPanel = [&paints]() -> QWidget* {
+      return new RecordingPanel(&paints);
+    };
     Screen s;
     QVERIFY(s.show());
     QTest::mouseClick(s.find(QStringLiteral("settings-nav-3")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !s.screen->isSliding(); }));
-    QTest::qWait(50);
+    // Everything shown is painted now, and a request the panel would have
+    // made has been sent before a later one is answered.
+    s.screen->window()->repaint();
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(paints, 0);
     QCOMPARE(s.env->service().requestsTo("GET", "/api/v1/auth/me").size(), size_t(0));
     QTest::mouseClick(s.find(QStringLiteral("settings-nav-6")), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "core/labels/label_service.h"
 #include "settings_scenarios.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "ui/settings/label_settings_view_model.h"
 
@@ -33,8 +34,13 @@ QCoro::Task<std::optional<bool>> confirmAnswer(std::optional<bool> answer) { co_
 QCoro::Task<std::optional<QStringList>> idsAnswer(std::optional<QStringList> answer) { co_return answer; }
 // A dialog that answers a while after "Create", as the real one answers
 // only once it has faded out.
-QCoro::Task<std::optional<DeckDialogResult>> slowDeckAnswer(DeckDialogResult answer) {
-  co_await QCoro::sleepFor(300ms);
+// A dialog that answers once the test renames `release` (its fade-out).
+QCoro::Task<std::optional<DeckDialogResult>> heldDeckAnswer(std::shared_ptr<QObject> release,
+                                                            DeckDialogResult answer) {
+  if (release->objectName().isEmpty()) {
+    auto waiting = awaitSignal(release.get(), &QObject::objectNameChanged, -1ms);
+    co_await waiting;
+  }
   co_return answer;
 }
 
@@ -145,7 +151,8 @@ struct Fixture {
       QString path = QString::fromStdString(r.path).remove(QStringLiteral("/api/v1"));
       const dev::Json body = r.json();
       out << QString::fromStdString(r.method) + QLatin1Char(' ') + path +
-                 (body.is_null() ? QString() : QString(QLatin1Char(' ') + QString::fromStdString(body.dump())));
+                 (body.is_null() ? QString()
+                                 : QString(QLatin1Char(' ') + QString::fromStdString(body.dump())));
     }
     return out;
   }
@@ -203,10 +210,11 @@ class TestSettingsDecksLabels : public QObject {
         << "delete deck true" << QStringList{"DELETE /decks/{EW}"} << "Deck deleted. [success]" << true;
     QTest::newRow("delete deck cancelled") << "delete deck false" << QStringList{} << "" << false;
     QTest::newRow("delete deck dismissed") << "delete deck none" << QStringList{} << "" << false;
-    QTest::newRow("create label") << "create label"
-                                  << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
-                                                 R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})"}
-                                  << "Label created. [success]" << true;
+    QTest::newRow("create label")
+        << "create label"
+        << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
+                       R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})"}
+        << "Label created. [success]" << true;
     QTest::newRow("create label, connection refused")
         << "create label failing"
         << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
@@ -216,7 +224,8 @@ class TestSettingsDecksLabels : public QObject {
         << "create label taken" << QStringList{"POST /labels {\"header\":\"idiom\",\"color\":\"#FFAB40\"}"}
         << "Could not create label: A label with this name already exists [error]" << false;
     QTest::newRow("edit label keeping its first deck")
-        << "edit label keep" << QStringList{"PATCH /labels/{Idiom} {\"header\":\"Idioms\",\"color\":\"#448AFF\"}"}
+        << "edit label keep"
+        << QStringList{"PATCH /labels/{Idiom} {\"header\":\"Idioms\",\"color\":\"#448AFF\"}"}
         << "Label updated. [success]" << true;
     QTest::newRow("edit label choosing another deck")
         << "edit label move"
@@ -446,10 +455,12 @@ class TestSettingsDecksLabels : public QObject {
     f.open();
     const LabelHint vocabulary = f.label(QStringLiteral("Vocabulary"));
     LabelService labels;
-    const auto recoloured = awaitTask(labels.updateLabel(vocabulary.id, vocabulary.header, QStringLiteral("#123456")));
+    const auto recoloured =
+        awaitTask(labels.updateLabel(vocabulary.id, vocabulary.header, QStringLiteral("#123456")));
     QVERIFY(recoloured.failed());
     QCOMPARE(recoloured.errorText(), QStringLiteral("System label colors cannot be changed"));
-    const auto renamed = awaitTask(labels.updateLabel(vocabulary.id, QStringLiteral("Words"), vocabulary.color));
+    const auto renamed =
+        awaitTask(labels.updateLabel(vocabulary.id, QStringLiteral("Words"), vocabulary.color));
     QCOMPARE(renamed.errorText(), QStringLiteral("System labels cannot be renamed"));
     // Its own colour in other letter case is no change.
     QVERIFY(awaitTask(labels.updateLabel(vocabulary.id, vocabulary.header, vocabulary.color.toLower())).ok());
@@ -470,18 +481,29 @@ class TestSettingsDecksLabels : public QObject {
     Fixture f;
     f.open();
     const DeckDialogResult travel{QStringLiteral("Travel"), std::nullopt};
+    auto release = std::make_shared<QObject>();
+    auto held = std::make_shared<dev::FaultGate>();
     if (whileDialogFades) {
-      f.vm->setDecksLabelsDialogs(
-          {.showDeckDialog = [travel](std::optional<Deck>) { return slowDeckAnswer(travel); }});
+      f.vm->setDecksLabelsDialogs({.showDeckDialog = [travel, release](std::optional<Deck>) {
+        return heldDeckAnswer(release, travel);
+      }});
     } else {
       f.answers.deck = travel;
-      f.env->service().addFault(dev::Fault{"POST", "/api/v1/decks", 0, "", "application/json", 300, 1});
+      f.env->service().addFault(
+          dev::Fault{.method = "POST", .pathRegex = "/api/v1/decks", .status = 0, .times = 1, .gate = held});
     }
     f.vm->createDeck();
     QSignalSpy notices(f.vm.get(), &LabelSettingsViewModel::noticeRequested);
     f.vm.reset();
-    // Whatever was under way has ended by then.
-    QTest::qWait(700);
+    if (whileDialogFades) {
+      release->setObjectName(QStringLiteral("faded"));
+    } else {
+      QVERIFY(spinUntil([&] { return held->held() == 1; }));
+      held->open();
+    }
+    // The change is answered, and a reload would have been asked for by then.
+    QVERIFY(spinUntil([&] { return f.env->service().requestsTo("POST", "/api/v1/decks").size() == 1; }));
+    QVERIFY(clientSettled());
     QCOMPARE(notices.size(), 0);
     QCOMPARE(int(f.env->service().requestsTo("POST", "/api/v1/decks").size()), 1);
     QCOMPARE(f.reloads(), 0);

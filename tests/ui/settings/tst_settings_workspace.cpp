@@ -5,6 +5,7 @@
 #include "core/platform/key_value_store.h"
 #include "core/workspace/workspace_service.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/media_fixtures.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
@@ -136,7 +137,8 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
                                       << "Failed to select folder: dialog broke" + kError << false;
     QTest::newRow("the store refuses the write")
         << "refused"
-        << "Failed to update workspace folder path: The preference store refused to save it" + kError << false;
+        << "Failed to update workspace folder path: The preference store refused to save it" + kError
+        << false;
   }
   void choosingAFolder() {
     QFETCH(QString, answer);
@@ -193,7 +195,9 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     const QString other = env->tempPath() + QStringLiteral("/other");
     QVERIFY(QDir().mkpath(other));
 
-    env->service().addFault(dev::Fault{"GET", kSyncData, 0, "", "", 500, 1});
+    auto held = std::make_shared<dev::FaultGate>();
+    env->service().addFault(
+        dev::Fault{.method = "GET", .pathRegex = kSyncData, .status = 0, .times = 1, .gate = held});
     vm->analyzeSync();
     QVERIFY(vm->isAnalysing());
     picker->directory = other;
@@ -205,8 +209,9 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     vm->executeSync();  // nothing held: nothing happens
     QVERIFY(!vm->isExecuting());
     // The old folder's answer arrives and changes nothing.
-    QVERIFY(spinUntil([&] { return syncDataRequests() == 2; }));
-    QTest::qWait(700);
+    QVERIFY(spinUntil([&] { return held->held() == 1; }));
+    held->open();
+    QVERIFY(clientSettled());
     QVERIFY(!vm->syncPlan());
     QVERIFY(!vm->isSyncPanelShown());
 
@@ -401,13 +406,19 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     QObject listener;
     int told = 0;
     connect(vm.get(), &LabelSettingsViewModel::noticeRequested, &listener, [&told] { ++told; });
-    env->service().addFault(
-        dev::Fault{"GET", kSyncData, 500, R"({"detail":"late"})", "application/json", 300, 1});
+    auto held = std::make_shared<dev::FaultGate>();
+    env->service().addFault(dev::Fault{.method = "GET",
+                                       .pathRegex = kSyncData,
+                                       .status = 500,
+                                       .body = R"({"detail":"late"})",
+                                       .times = 1,
+                                       .gate = held});
     vm->analyzeSync();
-    QVERIFY(spinUntil([&] { return syncDataRequests() == 1; }));
+    QVERIFY(spinUntil([&] { return held->held() == 1; }));
     notices.reset();
     vm.reset();
-    QTest::qWait(600);
+    held->open();
+    QVERIFY(clientSettled());
     QCOMPARE(told, 0);
     QVERIFY(QFile::exists(root + QStringLiteral("/[zzzzzzzz]_x.mp4")));
   }
@@ -477,7 +488,7 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
              !QDir(root + QStringLiteral("/old")).exists();
     }));
     QVERIFY(QFile::exists(root + QStringLiteral("/Unit 1/[c0ffee00]_Clip.mp4")));
-    QTest::qWait(200);
+    QVERIFY(clientSettled());
     QCOMPARE(told, 0);
   }
 };

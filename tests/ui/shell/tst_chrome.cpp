@@ -17,6 +17,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -449,8 +452,13 @@ class ChromeTest : public QObject {
     ExpandableSearchField search({.hintText = QStringLiteral("Search"), .isLoading = true});
     search.setLoading(false);
     QVERIFY(search.hintVisible());
-    QTRY_COMPARE(search.hintOpacity(), 1.0);
-    QTest::qWait(250);
+    // A fade out that was not turned round would end with the hint hidden.
+    const auto still = [&search] {
+      const auto fades = search.findChildren<QVariantAnimation*>();
+      return std::ranges::none_of(
+          fades, [](const QVariantAnimation* fade) { return fade->state() == QAbstractAnimation::Running; });
+    };
+    QTRY_VERIFY(still());
     QCOMPARE(search.hintOpacity(), 1.0);
     search.setLoading(true);
     QTRY_COMPARE(search.hintOpacity(), 0.0);

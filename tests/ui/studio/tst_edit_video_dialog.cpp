@@ -279,9 +279,12 @@ class TestEditVideoDialog : public QObject {
     QSignalSpy notices(&model, &EditVideoDialogModel::noticeRequested);
     model.pickThumbnail();
     QTRY_COMPARE(picker.calls.size(), 1);
-    QTest::qWait(100);
+    // A second pick that fails tells so after the first pick has ended.
+    picker.failure = QStringLiteral("no dialog today");
+    model.pickThumbnail();
+    QTRY_COMPARE(notices.count(), 1);
     QCOMPARE(model.thumbnailFile(), std::nullopt);
-    QCOMPARE(notices.count(), 0);
+    QVERIFY(notices.front().front().toString().startsWith(QStringLiteral("Error selecting image: ")));
 
     KitWindow window;
     QVERIFY(window.showAndWait());

@@ -6,6 +6,7 @@
 #include "core/config/app_config.h"
 #include "core/labels/label_service.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "transcript_state.h"
 #include "ui/kit/text_controller.h"
@@ -197,8 +198,9 @@ class TestLibraryVocabularyPanelModel : public QObject {
     rig.addLines("v-fast", {{1, 2, "fast words", "c-fast"}});
     rig.addLines("v-slow", {{1, 2, "slow words", "c-slow"}});
     rig.addLines("v-new", {{1, 2, "new words", "c-new"}});
+    auto slow = std::make_shared<dev::FaultGate>();
     rig.env->service().addFault(
-        {.method = "GET", .pathRegex = "/api/v1/subtitles/video/v-slow", .status = 0, .delayMs = 800});
+        {.method = "GET", .pathRegex = "/api/v1/subtitles/video/v-slow", .status = 0, .gate = slow});
     rig.answerMarks(Json::array({mark("c-fast", "fast"), mark("c-slow", "slow"), mark("c-new", "new")}));
     auto model = rig.panel({videoOf("v-fast", "F"), videoOf("v-slow", "S")});
     QTRY_VERIFY(model->transcripts().contains(QStringLiteral("v-fast")));
@@ -209,17 +211,22 @@ class TestLibraryVocabularyPanelModel : public QObject {
     QCOMPARE(Rig::saved(*model), QStringList{"new@v-new:1"});
     // The older load's slow transcript arrives and is kept, but its words
     // do not come back.
+    QTRY_COMPARE(slow->held(), 1);
+    slow->open();
     QTRY_VERIFY(model->transcripts().contains(QStringLiteral("v-slow")));
-    QTest::qWait(100);
+    QVERIFY(clientSettled());
     QCOMPARE(Rig::saved(*model), QStringList{"new@v-new:1"});
     QVERIFY(!model->isLoading());
 
     // A panel removed while its transcripts load ends quietly.
+    auto held = std::make_shared<dev::FaultGate>();
     rig.env->service().addFault(
-        {.method = "GET", .pathRegex = "/api/v1/subtitles/video/v-slow2", .status = 0, .delayMs = 300});
+        {.method = "GET", .pathRegex = "/api/v1/subtitles/video/v-slow2", .status = 0, .gate = held});
     auto gone = rig.panel({videoOf("v-slow2", "S")});
+    QTRY_COMPARE(held->held(), 1);
     gone.reset();
-    QTest::qWait(500);
+    held->open();
+    QVERIFY(clientSettled());
   }
 
   // 300 videos behind a slow service with a short time-out: at most six

@@ -6,6 +6,7 @@
 #include "core/labels/label_service.h"
 #include "core/player/video_player_backend.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/test_env.h"
 #include "ui/vocabulary/vocabulary_search_panel_model.h"
@@ -73,16 +74,17 @@ struct Rig {
   }
   // Every later read of the marks answers `list`, the first `delayedTimes`
   // of them after `delayMs`.
-  void answerMarks(const Json& list, int delayMs = 0, int delayedTimes = 0) {
+  // The first `heldTimes` reads are held by `held` until it opens.
+  void answerMarks(const Json& list, std::shared_ptr<dev::FaultGate> held = {}, int heldTimes = 0) {
     auto& service = env->service();
     service.clearFaults();
-    if (delayedTimes > 0) {
+    if (heldTimes > 0) {
       service.addFault({.method = "GET",
                         .pathRegex = "/api/v1/highlights",
                         .status = 200,
                         .body = list.dump(),
-                        .delayMs = delayMs,
-                        .times = delayedTimes});
+                        .times = heldTimes,
+                        .gate = std::move(held)});
     }
     service.addFault(
         {.method = "GET", .pathRegex = "/api/v1/highlights", .status = 200, .body = list.dump()});
@@ -175,15 +177,18 @@ class TestVocabularyPanelModel : public QObject {
     model->_performSearch(QStringLiteral("alp"));
     QCOMPARE(model->results().size(), 1);
 
-    // Two more loads: the first of them answered 600 ms late.
-    rig.answerMarks(Json::array({mark("ctx-a", "alpha"), mark("ctx-b", "beta")}), 600, 1);
+    // Two more loads: the first of them answered last.
+    auto held = std::make_shared<dev::FaultGate>();
+    rig.answerMarks(Json::array({mark("ctx-a", "alpha"), mark("ctx-b", "beta")}), held, 1);
     model->setLines({lineOf(1, 1, "alpha", "ctx-a")});
     QTRY_COMPARE(rig.markReads(), 2);
+    QTRY_COMPARE(held->held(), 1);
     model->setLines({lineOf(2, 2, "beta", "ctx-b")});
     QTRY_COMPARE(rig.markReads(), 3);
     QVERIFY(Rig::settled(*model));
     QCOMPARE(rig.words(*model), QStringList{"beta@2:-"});
-    QTest::qWait(900);  // the late answer has come and gone
+    held->open();
+    QVERIFY(clientSettled());  // the late answer has come and gone
     QCOMPARE(rig.words(*model), QStringList{"beta@2:-"});
     QCOMPARE(model->results().size(), 1);
     QCOMPARE(model->results().first().matchedText, QStringLiteral("alpha"));
@@ -272,7 +277,8 @@ class TestVocabularyPanelModel : public QObject {
       model->tapCard(next);
       if (!spinUntil([&] { return rig.lastSeekUs() == 2'000'000LL; })) return QList<qint64>{-2};
       QList<qint64> seeks;
-      for (const auto& call : rig.backend.callsNamed(QStringLiteral("seekTo"))) seeks << call.args.value(0).toLongLong();
+      for (const auto& call : rig.backend.callsNamed(QStringLiteral("seekTo")))
+        seeks << call.args.value(0).toLongLong();
       return seeks;
     };
     const QList<qint64> expected =
@@ -295,9 +301,14 @@ class TestVocabularyPanelModel : public QObject {
       rig.gate.open();
     }
     // A panel removed while its words load.
-    rig.answerMarks(Json::array({mark("ctx-w", "word")}), 300, 1);
-    rig.panel({line}).reset();
-    QTest::qWait(400);
+    auto held = std::make_shared<dev::FaultGate>();
+    rig.answerMarks(Json::array({mark("ctx-w", "word")}), held, 1);
+    {
+      auto loading = rig.panel({line});
+      QTRY_COMPARE(held->held(), 1);
+    }
+    held->open();
+    QVERIFY(clientSettled());
     auto uninitialised = rig.panel({line}, true);
     uninitialised->tapWord(QStringLiteral("word"), line);
     QTRY_COMPARE(rig.waits.size(), 2);

@@ -9,6 +9,7 @@
 #include "core/labels/label_service.h"
 #include "support/core/ai_fixtures.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/log_capture.h"
 #include "support/core/platform_fakes.h"
 #include "support/core/test_env.h"
@@ -20,8 +21,8 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/text_view.h"
 #include "ui/theme/app_colors.h"
-#include "ui/word_lookup/word_panel.h"
 #include "ui/word_lookup/ai_rendering.h"
+#include "ui/word_lookup/word_panel.h"
 #include "ui/word_lookup/word_panel_parts.h"
 
 #include <QLabel>
@@ -162,7 +163,8 @@ void TestWordPanel::tabSwitch() {
 
 void TestWordPanel::askAiButton() {
   m_env->prefs().setString("ask_ai_chat_provider", "quorvane");
-  m_env->service().addFault({.method = "POST", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 400});
+  m_env->service().addFault(
+      {.method = "POST", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 400});
   WordPanel* panel = openSheet(takeOffClick());
   StyledButton* button = panel->askAiButton();
   QCOMPARE(button->objectName(), QStringLiteral("word-panel-ask-ai"));
@@ -186,7 +188,8 @@ void TestWordPanel::askAiButton() {
   QVERIFY(button->isEnabled() && !button->isLoading());
   // Back without copying: the clipboard still holds the prompt.
   QTest::mouseClick(button, Qt::LeftButton);
-  QTRY_COMPARE(toastText(), QStringLiteral("Invalid AI expression type. Copy the complete AI response and try again."));
+  QTRY_COMPARE(toastText(),
+               QStringLiteral("Invalid AI expression type. Copy the complete AI response and try again."));
   QCOMPARE(button->text(), QStringLiteral("Import copied response"));
   m_lifecycle->fireResumed();
   QTRY_COMPARE(toastText(), QStringLiteral("Copy the full AI response, then return to Quorvane."));
@@ -328,16 +331,18 @@ void TestWordPanel::escapeClosesTheDialogThenTheSheet() {
 }
 
 void TestWordPanel::sheetClosedWhileLoading() {
+  auto held = std::make_shared<dev::FaultGate>();
   m_env->service().addFault(
-      {.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 0, .delayMs = 400});
-  m_env->service().addFault(
-      {.method = "GET", .pathRegex = ".*/ai/word-details", .status = 0, .delayMs = 400});
+      {.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 0, .gate = held});
+  m_env->service().addFault({.method = "GET", .pathRegex = ".*/ai/word-details", .status = 0, .gate = held});
   WordPanel* panel = openSheet(takeOffClick());
   QVERIFY(panel->findChild<QWidget*>(QStringLiteral("word_panel_dictionary_loading")));
   closeAppDialog(panel);
   QTRY_VERIFY(!m_window->host()->hasModal());
   // The late answers arrive with nothing left to apply them to.
-  QTest::qWait(700);
+  QVERIFY(spinUntil([&] { return held->held() >= 1; }));
+  held->open();
+  QVERIFY(clientSettled());
   QVERIFY(!m_window->host()->findChild<WordPanel*>());
 }
 
@@ -352,7 +357,8 @@ void TestWordPanel::deepAnswersShowFailureStates() {
   std::string storedBody = stored.dump();
   storedBody.replace(storedBody.find("\"DEEP\""), 6, deep);
   const std::string dictionaryBody = R"({"found": true, "word": "take off", "extra": )" + deep + "}";
-  m_env->service().addFault({.method = "GET", .pathRegex = ".*/ai/word-details", .status = 200, .body = storedBody});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/ai/word-details", .status = 200, .body = storedBody});
   m_env->service().addFault(
       {.method = "GET", .pathRegex = ".*/dictionary/lookup", .status = 200, .body = dictionaryBody});
   LogCapture log;
@@ -391,12 +397,14 @@ void TestWordPanel::quoteTones() {
   QFETCH(bool, italic);
   Json stored = validWordDetails();
   stored["definition"]["meaning_in_context"] = "Start the talk.";
-  m_env->service().addFault({.method = "GET", .pathRegex = ".*/ai/word-details", .status = 200, .body = stored.dump()});
+  m_env->service().addFault(
+      {.method = "GET", .pathRegex = ".*/ai/word-details", .status = 200, .body = stored.dump()});
   WordPanel* panel = openSheet(takeOffClick());
   QTRY_VERIFY_WITH_TIMEOUT(panel->tabContent(), 10000);
   if (tab == 1) {
     panel->state()->selectTab(1);
-    QTRY_VERIFY(panel->tabContent() && panel->tabContent()->objectName() == QLatin1String("ai_details_translation"));
+    QTRY_VERIFY(panel->tabContent() &&
+                panel->tabContent()->objectName() == QLatin1String("ai_details_translation"));
   }
   const BoldTermsText* shown = nullptr;
   for (const BoldTermsText* candidate : panel->tabContent()->findChildren<BoldTermsText*>()) {

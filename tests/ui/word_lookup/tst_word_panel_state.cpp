@@ -9,6 +9,7 @@
 #include "core/subtitles/highlight_service.h"
 #include "support/core/ai_fixtures.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/word_panel_fixtures.h"
 #include "ui/word_lookup/word_panel_state.h"
@@ -189,7 +190,7 @@ void TestWordPanelState::settleStored(WordPanelState& state) {
   QVERIFY(awaitTask(state._loadStoredAiResult(), 10s).ok());
   // The service may take the two requests in either order.
   QVERIFY(spinUntil([&] { return requestsTo("GET", "/ai/word-details").size() >= 2; }, 10s));
-  QTest::qWait(50);
+  QVERIFY(clientSettled());
 }
 
 std::unique_ptr<WordPanelState> TestWordPanelState::openSavedWithExplanation(const QString& label) {
@@ -418,23 +419,29 @@ void TestWordPanelState::storedAnswersOfEveryShape() {
 
 void TestWordPanelState::olderWordsAnswerIsDropped() {
   // The first word's answers arrive last.
+  auto lookup = std::make_shared<dev::FaultGate>();
+  auto details = std::make_shared<dev::FaultGate>();
   m_env->service().addFault(
-      {.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 600, .times = 1});
+      {.method = "GET", .pathRegex = kLookupPath, .status = 0, .times = 1, .gate = lookup});
   m_env->service().addFault(
-      {.method = "GET", .pathRegex = kDetailsPath, .status = 0, .delayMs = 600, .times = 1});
+      {.method = "GET", .pathRegex = kDetailsPath, .status = 0, .times = 1, .gate = details});
   QVERIFY(awaitTask(AiService().saveExternalWordDetails("take off", "video-1", "Claude",
                                                         detailsAbout("take off", "phrasal_verb"), kSentence))
               .ok());
   auto state = open(clickOn(QStringLiteral("take off"), 3), false);
   QVERIFY(state->isLoadingDictionary());
+  // The first word's requests are the ones held.
+  QVERIFY(spinUntil([&] { return lookup->held() == 1 && details->held() == 1; }, 10s));
   WordPanelArguments second = clickOn(QStringLiteral("every"), 3);
   second.sentence = QStringLiteral("I know every word.");
   state->setArguments(second);
   QVERIFY(spinUntil([&] { return requestsTo("GET", "/dictionary/lookup").size() == 2; }, 10s));
   QTRY_VERIFY_WITH_TIMEOUT(!state->isLoadingDictionary(), 10000);
   QCOMPARE(state->dictionaryRequestId(), 2);
-  // Give the first word's late answers their time: none of them applies.
-  QTest::qWait(900);
+  // The first word's late answers arrive: none of them applies.
+  lookup->open();
+  details->open();
+  QVERIFY(clientSettled());
   QVERIFY(!state->isLoadingDictionary());
   QVERIFY(!state->dictionaryResult());  // "every" is not in the demo dictionary
   QVERIFY(!state->definitionData());
@@ -521,15 +528,17 @@ void TestWordPanelState::languageChangeReloads() {
 }
 
 void TestWordPanelState::goneMidLoadAppliesNothing() {
-  m_env->service().addFault({.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 300});
-  m_env->service().addFault({.method = "GET", .pathRegex = kDetailsPath, .status = 0, .delayMs = 300});
+  auto held = std::make_shared<dev::FaultGate>();
+  m_env->service().addFault({.method = "GET", .pathRegex = kLookupPath, .status = 0, .gate = held});
+  m_env->service().addFault({.method = "GET", .pathRegex = kDetailsPath, .status = 0, .gate = held});
   m_dialogAnswer = QStringLiteral("Vocabulary");
   {
     auto state = open(clickOn(QStringLiteral("look"), 1, expressionAt({1, 2}, kLookUp)), false);
-    QVERIFY(spinUntil([&] { return requestsTo("GET", "/dictionary/lookup").size() == 1; }, 10s));
+    QVERIFY(spinUntil([&] { return held->held() >= 1; }, 10s));
   }
   // The late answers reach nothing: no notice, no save reported.
-  QTest::qWait(700);
+  held->open();
+  QVERIFY(clientSettled());
   QVERIFY(m_notices.isEmpty());
   QVERIFY(m_saved.isEmpty());
 }
