@@ -100,3 +100,12 @@ bool spinUntil(Pred done, std::chrono::milliseconds timeout = std::chrono::secon
   }
   return true;
 }
+
+// Spins until a turn of the event loop queued now has run: what was queued
+// before it (after-frame work, posted calls) has run by then.
+inline bool queuedTurn() {
+  QObject context;
+  bool ran = false;
+  QTimer::singleShot(0, &context, [&ran] { ran = true; });
+  return spinUntil([&ran] { return ran; });
+}

@@ -44,14 +44,6 @@
 #include <QTimer>
 
 namespace {
-// A call queued now and waited for: work queued after a frame before it
-// has run by then.
-bool queuedTurn() {
-  QObject context;
-  bool ran = false;
-  QTimer::singleShot(0, &context, [&ran] { ran = true; });
-  return spinUntil([&ran] { return ran; });
-}
 
 struct App {
   MainWindow window;

@@ -41,15 +41,6 @@ AppDialog* simpleDialog(bool dismissible, QList<AppDialogAction> actions = {},
                         .width = 420});
 }
 
-// A call queued now and waited for: work that was queued before it (after
-// a frame, say) has run by then.
-bool queuedTurn() {
-  QObject context;
-  bool ran = false;
-  QTimer::singleShot(0, &context, [&ran] { ran = true; });
-  return spinUntil([&ran] { return ran; });
-}
-
 // A page view that counts the times it is painted.
 class PaintCounter : public QWidget {
  public:
