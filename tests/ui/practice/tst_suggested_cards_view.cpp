@@ -429,8 +429,9 @@ class TestSuggestedCardsView : public QObject {
     env->service().clearRequests();
     click(screen->suggestionsView()->findChild<QWidget*>(QStringLiteral("suggested-card-accept")));
     QVERIFY(spinUntil([&] { return flashcards->badgeText().isEmpty(); }));
+    // The two reloads go out together, in either order.
     QVERIFY(spinUntil([&] { return !env->service().requestsTo("GET", "/api/v1/decks").empty(); }));
-    QVERIFY(!env->service().requestsTo("GET", "/api/v1/reviews.*").empty());
+    QVERIFY(spinUntil([&] { return !env->service().requestsTo("GET", "/api/v1/reviews.*").empty(); }));
     QVERIFY(screen->suggestionsView()->findChild<QWidget*>(QStringLiteral("suggested-cards-empty")));
     QVERIFY(screen->findChild<QWidget*>(QStringLiteral("manual-flashcards-section"))->isVisible());
     delete screen;
