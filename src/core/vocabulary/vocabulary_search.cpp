@@ -104,7 +104,8 @@ QString _formatTime(double seconds) {
   // start that is no number shows as the beginning rather than garbage.
   const Duration position = positionFromSeconds(std::floor(seconds), Duration{0}).value_or(Duration{0});
   const std::int64_t whole = wholeSeconds(position);
-  return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1:%2").arg(QString::number(whole / 60).rightJustified(2, QLatin1Char('0')),
+                                     QString::number(whole % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 TranscriptSearch::TranscriptSearch(const QList<SubtitleLine>& lines) {

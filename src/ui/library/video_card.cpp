@@ -234,8 +234,10 @@ VideoCard::VideoCard(Params params, QWidget* parent) : QWidget(parent), m_params
 QString VideoCard::_formatDuration(double seconds) {
   // The service's figure, kept to what the player's clock holds (whole
   // seconds first, so that no rounding shows the next second).
-  const qint64 whole = wholeSeconds(positionFromSeconds(std::trunc(seconds), Duration{0}).value_or(Duration{0}));
-  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+  const qint64 whole =
+      wholeSeconds(positionFromSeconds(std::trunc(seconds), Duration{0}).value_or(Duration{0}));
+  return QStringLiteral("%1:%2").arg(QString::number(whole / 60),
+                                     QString::number(whole % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 QString VideoCard::durationText() const {
