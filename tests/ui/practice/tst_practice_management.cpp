@@ -13,6 +13,7 @@
 #include "deck_state.h"
 #include "review_state.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/held_answers.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
@@ -484,6 +485,9 @@ class TestPracticeManagement : public QObject {
       QTRY_COMPARE(f.serviceHasDeck("Trips"), change != "deleted deck");
       QTRY_COMPARE(f.serviceHasDeck("Travel phrases"), change == "new deck");
     }
+    // The service stores a change before the client has its answer; a reload
+    // or a notice would come only with that answer.
+    QVERIFY(clientSettled());
     QCOMPARE(f.count("GET", "/decks"), 0);
     QCOMPARE(f.count("GET", "/reviews/all"), 0);
     QVERIFY(f.notices.isEmpty());
@@ -815,6 +819,9 @@ class TestPracticeManagement : public QObject {
       for (const QString& id : ids) QTRY_COMPARE(f.count("POST", base + id.toStdString()), 1);
       QTRY_VERIFY(f.serviceDeckHolds(deck.name.toStdString(), ids));
     }
+    // The service stores a change before the client has its answer; a reload
+    // or a notice would come only with that answer.
+    QVERIFY(clientSettled());
     QCOMPARE(f.count("GET", "/decks.*"), 0);
     QCOMPARE(f.count("GET", "/reviews/all"), 0);
     QVERIFY(f.deckDialogs.isEmpty());
@@ -842,6 +849,9 @@ class TestPracticeManagement : public QObject {
     const std::string path = "/decks/" + deck.id.toStdString() + "/reviews/" + card.id.toStdString();
     QTRY_COMPARE(f.count("DELETE", path), 1);
     QTRY_VERIFY(!f.serviceDeckHolds(deck.name.toStdString(), {card.id}));
+    // The service stores a change before the client has its answer; a reload
+    // or a notice would come only with that answer.
+    QVERIFY(clientSettled());
     QCOMPARE(f.deckDialogs.size(), 1);
     QCOMPARE(f.count("GET", "/decks"), 0);
     QVERIFY(f.notices.isEmpty());

@@ -306,6 +306,9 @@ class TestSuggestedCardsViewModel : public QObject {
 
     for (int i = 0; i < cards.size(); ++i) sent.replace(QStringLiteral("{%1}").arg(i), cards[i].id);
     QTRY_COMPARE(f.calls(), QStringList{sent});
+    // The change is recorded before it is stored; a reload, a count or a
+    // notice would come only with its answer.
+    QVERIFY(clientSettled());
     QCOMPARE(awaitTask(AICardService().listCards()).get().size(), left);
     QCOMPARE(f.calls(), (QStringList{sent, kList}));
     QCOMPARE(f.counts, QList<int>{4});

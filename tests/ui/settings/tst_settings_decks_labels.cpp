@@ -568,6 +568,9 @@ class TestSettingsDecksLabels : public QObject {
     gate->open();
 
     QVERIFY(spinUntil([&] { return f.changes().size() >= requests.size(); }));
+    // The last call is recorded before it is stored, and a notice or a reload
+    // would come only with its answer.
+    QVERIFY(clientSettled());
     const auto stored = awaitTask(LabelService().listLabels());
     QVERIFY2(stored.ok(), qPrintable(stored.errorText()));
     QHash<QString, QStringList> decksOf;
