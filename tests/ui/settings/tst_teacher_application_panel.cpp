@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "support/ui/ui_harness.h"
@@ -127,6 +128,9 @@ class TestTeacherApplicationPanel : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(w.reads(), size_t(1), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(s.panel->model()->isRefreshed(), kWait);
     QVERIFY(awaitTask(AuthProvider::instance().refreshUser()).get());  // another change of the user
+    // A second refresh would go out after the frame that shows the change.
+    QVERIFY(frameHandled(s.panel));
+    QVERIFY(clientSettled());
     QCOMPARE(w.reads(), size_t(2));
     s.panel->hide();
     s.panel->show();
@@ -252,7 +256,11 @@ class TestTeacherApplicationPanel : public QObject {
     QCOMPARE(s.panel->heading()->text(), QStringLiteral("Update your contact details"));
     QCOMPARE(s.panel->submitButton()->text(), QStringLiteral("Update application"));
     QVERIFY(!s.panel->submitButton()->isLoading());
-    QCOMPARE(w.reads(), size_t(1));  // the answer is the user: no second read
+    // The answer is the user: no second read, which would go out while the
+    // answer is handled or after the frame that shows it.
+    QVERIFY(frameHandled(s.panel));
+    QVERIFY(clientSettled());
+    QCOMPARE(w.reads(), size_t(1));
   }
 
   // Blanks only: the message under Instagram and nothing sent.
@@ -303,13 +311,21 @@ class TestTeacherApplicationPanel : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(w.reads(), size_t(1), kWait);
     dev::Json answer = w.profile(dev::DevService::demoEmail());
     answer["teacher_application_status"] = "pending";
-    w.env->service().addFault(dev::Fault{"PUT", "/api/v1/auth/me/teacher-application", 200, answer.dump(),
-                                         "application/json", 500, 1});
+    auto held = std::make_shared<dev::FaultGate>();
+    w.env->service().addFault(dev::Fault{.method = "PUT",
+                                         .pathRegex = "/api/v1/auth/me/teacher-application",
+                                         .status = 200,
+                                         .body = answer.dump(),
+                                         .times = 1,
+                                         .gate = held});
     s.type(Field::instagram, QStringLiteral("@dana"));
     QSignalSpy notices(s.panel->model(), &TeacherApplicationPanelModel::noticeRequested);
     QTest::mouseClick(s.panel->submitButton(), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return held->held() == 1; }));
     QVERIFY(awaitTask(AuthProvider::instance().logout()).ok());
     QVERIFY(s.panel->isWaiting());
+    QVERIFY(s.panel->model()->isSubmitting());
+    held->open();
     QTRY_VERIFY_WITH_TIMEOUT(!s.panel->model()->isSubmitting(), kWait);
     QVERIFY(!AuthProvider::instance().user());
     QVERIFY(s.panel->isWaiting());
