@@ -53,22 +53,19 @@ struct Fixture {
   }
   // The next answer to the path held until the gate given back opens.
   std::shared_ptr<dev::FaultGate> hold(const std::string& method, const std::string& path, int status = 0) {
-    Fault fault;
-    fault.method = method;
-    fault.pathRegex = "/api/v1" + path;
-    fault.status = status;
-    fault.times = 1;
-    fault.gate = std::make_shared<dev::FaultGate>();
-    env->service().addFault(fault);
-    return fault.gate;
+    auto gate = std::make_shared<dev::FaultGate>();
+    holdOn(gate, method, path, 1, status);
+    return gate;
   }
-  void delay(const std::string& method, const std::string& path, int ms, int times = -1, int status = 0) {
+  // The next `times` answers to the path held until `gate` opens.
+  void holdOn(std::shared_ptr<dev::FaultGate> gate, const std::string& method, const std::string& path,
+              int times = 1, int status = 0) {
     Fault fault;
     fault.method = method;
     fault.pathRegex = "/api/v1" + path;
     fault.status = status;
-    fault.delayMs = ms;
     fault.times = times;
+    fault.gate = std::move(gate);
     env->service().addFault(fault);
   }
   void fail(const std::string& method, const std::string& path, int status = 500, std::string body = {}) {
@@ -113,17 +110,23 @@ class TestReviewScreenViewModel : public QObject {
     f.env->service().clearFaults();
     f.env->service().clearRequests();
 
-    // Every answer takes 600 ms: what arrives sooner began before any answer.
-    f.delay("", ".*", 600);
+    // The first answers wait together: what reaches the service while they
+    // are held began before any answer.
+    const auto firstWave = std::make_shared<dev::FaultGate>();
+    f.holdOn(firstWave, "POST", "/reviews/[^/]+/grade");
+    for (const std::string path : {"/labels", "/reviews/stats", "/reviews/history", "/ai-cards/count"})
+      f.holdOn(firstWave, "GET", path);
+    const auto deckReads = std::make_shared<dev::FaultGate>();
+    f.holdOn(deckReads, "GET", "/decks/[^/]+", 4);
     auto vm = f.started();
-    QVERIFY(spinUntil([&] {
-      return f.count("POST", "/reviews/[^/]+/grade") == 1 && f.count("GET", "/labels") == 1 &&
-             f.count("GET", "/reviews/stats") == 1 && f.count("GET", "/reviews/history") == 1 &&
-             f.count("GET", "/ai-cards/count") == 1;
-    }, std::chrono::milliseconds(500)));
+    QVERIFY(spinUntil([&] { return firstWave->held() == 5; }));
+    QCOMPARE(f.count("POST", "/reviews/[^/]+/grade"), 1);
+    for (const std::string path : {"/labels", "/reviews/stats", "/reviews/history", "/ai-cards/count"})
+      QCOMPARE(f.count("GET", path), 1);
+    firstWave->open();
     // The deck GETs are under way together: all four before the first answers.
-    QVERIFY(spinUntil([&] { return f.count("GET", "/decks/[^/]+") > 0; }));
-    QVERIFY(spinUntil([&] { return f.count("GET", "/decks/[^/]+") == 4; }, std::chrono::milliseconds(500)));
+    QVERIFY(spinUntil([&] { return deckReads->held() == 4; }));
+    deckReads->open();
     QVERIFY(spinUntil([&] { return settled(*vm); }));
 
     const auto log = f.env->service().requests();
@@ -141,10 +144,12 @@ class TestReviewScreenViewModel : public QObject {
     Fixture f;
     f.cacheServiceCards();
     review_fixtures::addServiceCard(f.env->service(), f.userId.toStdString());
-    f.delay("GET", "/reviews/all", 700);
+    const auto refresh = f.hold("GET", "/reviews/all");
     auto vm = f.started();
-    QVERIFY(spinUntil([&] { return !vm->isCardsLoading(); }, std::chrono::milliseconds(500)));
+    QVERIFY(spinUntil([&] { return !vm->isCardsLoading(); }));
     QCOMPARE(vm->_getTotalReviews(), 12);
+    QVERIFY(spinUntil([&] { return refresh->held() == 1; }));
+    refresh->open();
     QVERIFY(spinUntil([&] { return vm->_getTotalReviews() == 13; }));
     QVERIFY(!vm->isCardsLoading());
   }
@@ -322,10 +327,11 @@ class TestReviewScreenViewModel : public QObject {
     Fixture f;
     f.cacheServiceCards();
     const QString added = review_fixtures::addServiceCard(f.env->service(), f.userId.toStdString());
-    f.delay("GET", "/reviews/all", 400);
+    const auto refresh = f.hold("GET", "/reviews/all");
     auto vm = f.started();
-    QVERIFY(spinUntil([&] { return f.count("GET", "/reviews/all") == 1; }));
+    QVERIFY(spinUntil([&] { return refresh->held() == 1; }));
     vm.reset();
+    refresh->open();
     const ReviewRepository repository;
     QVERIFY(spinUntil([&] {
       const auto cards = awaitTask(repository.getCachedCards(f.userId)).get();
