@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 using review_fixtures::addServiceCard;
@@ -32,6 +33,13 @@ const char* kGradePath = "/api/v1/reviews/.*/grade";
 dev::Fault gradeFault(int status, int times = -1, int delayMs = 0,
                       std::string body = R"({"detail":"refused"})") {
   return dev::Fault{"POST", kGradePath, status, std::move(body), "application/json", delayMs, times};
+}
+
+// Grades that reach the service wait there until `gate` opens, then are handled.
+dev::Fault heldGrades(std::shared_ptr<dev::FaultGate> gate, int times = -1) {
+  dev::Fault fault = gradeFault(0, times);
+  fault.gate = std::move(gate);
+  return fault;
 }
 
 QStringList sentEventIds(dev::DevService& service) {
@@ -233,7 +241,8 @@ class TestReviewRepository : public QObject {
     QVERIFY(w.idle());
     w.service().clearFaults();
     w.service().clearRequests();
-    w.service().addFault(gradeFault(0, -1, 100));
+    const auto held = std::make_shared<dev::FaultGate>();
+    w.service().addFault(heldGrades(held));
 
     const QString teacher = QString::fromStdString(w.env.userId(dev::DevService::teacherEmail()));
     auto first = w.repo.syncPending(w.user);
@@ -243,6 +252,7 @@ class TestReviewRepository : public QObject {
     auto other = awaitTask(w.repo.syncPending(teacher));
     QVERIFY(other.ok());
     QVERIFY(ReviewCoordinator::instance().isSyncRunning(w.user));
+    held->open();
     QVERIFY(awaitTask(std::move(first)).ok());
     QVERIFY(awaitTask(std::move(second)).ok());
     QVERIFY(!ReviewCoordinator::instance().isSyncRunning(w.user));
@@ -302,11 +312,15 @@ class TestReviewRepository : public QObject {
     const ReviewCard refused = w.serviceCardLoaded(dev::Json::object());
     const ReviewCard later = w.serviceCardLoaded(dev::Json::object());
     w.service().addFault(gradeFault(409, 1));
-    w.service().addFault(dev::Fault{"GET", "/api/v1/reviews/all", 0, "", "application/json", 300, 1});
+    const auto refresh = std::make_shared<dev::FaultGate>();
+    w.service().addFault(dev::Fault{
+        .method = "GET", .pathRegex = "/api/v1/reviews/all", .status = 0, .times = 1, .gate = refresh});
     w.grade(refused, true);
-    QVERIFY(spinUntil([&] { return readState(w.user).failedEvents.size() == 1; }));
+    QVERIFY(spinUntil([&] { return refresh->held() == 1; }));
+    QCOMPARE(readState(w.user).failedEvents.size(), 1);
     QVERIFY(ReviewCoordinator::instance().isSyncRunning(w.user));  // in its refresh
     const ReviewGradeEvent joined = w.grade(later, true);
+    refresh->open();
     QVERIFY(w.idle());
     QVERIFY(readState(w.user).pendingEvents.isEmpty());
     QVERIFY(sentEventIds(w.service()).contains(joined.clientEventId));
@@ -383,11 +397,13 @@ class TestReviewRepository : public QObject {
     QVERIFY(w.idle());
     w.service().clearFaults();
     w.service().clearRequests();
-    w.service().addFault(gradeFault(0, 1, 200));
+    const auto held = std::make_shared<dev::FaultGate>();
+    w.service().addFault(heldGrades(held, 1));
 
     auto sync = w.repo.syncPending(w.user);
-    QVERIFY(spinUntil([&] { return w.service().requestsTo("POST", kGradePath).size() == 1; }));
+    QVERIFY(spinUntil([&] { return held->held() == 1; }));
     w.sessions.signIn(dev::DevService::teacherEmail());
+    held->open();
     QVERIFY(awaitTask(std::move(sync)).ok());
 
     const auto sent = w.service().requestsTo("POST", kGradePath);

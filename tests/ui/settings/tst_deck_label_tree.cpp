@@ -379,17 +379,21 @@ class TestDeckLabelTree : public QObject {
              QStringLiteral("Failed to load labels and decks: Decks are unavailable"));
     QVERIFY(!p.find(QStringLiteral("labels-busy-bar")));
     // A change held by the service keeps the tab busy.
-    p.env->service().addFault(dev::Fault{"POST", "/api/v1/decks", 0, "", "application/json", 1500, 1});
+    auto held = std::make_shared<dev::FaultGate>();
+    p.env->service().addFault(
+        dev::Fault{.method = "POST", .pathRegex = "/api/v1/decks", .status = 0, .times = 1, .gate = held});
     p.vm->setDecksLabelsDialogs({.showDeckDialog = [](std::optional<Deck>) {
       return answered(DeckDialogResult{QStringLiteral("Travel"), std::nullopt});
     }});
     QTest::mouseClick(p.find(QStringLiteral("create-deck")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return p.vm->isBusy() && p.find(QStringLiteral("labels-busy-bar")); }));
+    QVERIFY(spinUntil(
+        [&] { return held->held() == 1 && p.vm->isBusy() && p.find(QStringLiteral("labels-busy-bar")); }));
     for (QAbstractButton* button : p.page->findChildren<QAbstractButton*>()) {
       if (!button->isVisible()) continue;
       QCOMPARE(button->isEnabled(), button->objectName() == QLatin1String("labels-retry"));
     }
-    QVERIFY(QTest::qWaitFor([&] { return !p.vm->isBusy() && !p.vm->isDecksAndLabelsLoading(); }, 10000));
+    held->open();
+    QVERIFY(spinUntil([&] { return !p.vm->isBusy() && !p.vm->isDecksAndLabelsLoading(); }));
     QVERIFY(!p.find(QStringLiteral("labels-failure")));
   }
 
