@@ -103,12 +103,13 @@ class TestLibraryViewModel : public QObject {
   // The second read is sent while the first is still unanswered.
   void loadSendsBothReadsAtOnce() {
     Fixture f;
-    f.service().addFault({.method = "GET", .pathRegex = kVideos, .status = 0, .delayMs = 3000});
+    auto held = std::make_shared<dev::FaultGate>();
+    f.service().addFault({.method = "GET", .pathRegex = kVideos, .status = 0, .gate = held});
     f.vm->loadData();
     QVERIFY(f.vm->isLoading());
-    QVERIFY(spinUntil([&] { return !f.service().requestsTo("GET", kFolders).empty(); },
-                      std::chrono::milliseconds(2000)));
+    QVERIFY(spinUntil([&] { return !f.service().requestsTo("GET", kFolders).empty(); }, kWait));
     QVERIFY(f.vm->isLoading());
+    held->open();
     QVERIFY(spinUntil([&] { return !f.vm->isLoading(); }, kWait));
     QCOMPARE(f.topLevelIds(), (QStringList{"demo-f01", "demo-f02", "demo-f05"}));
   }
