@@ -22,6 +22,8 @@
 #include <QFloat16>  // QCOMPARE on JSON values considers its overload
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 std::optional<QString> storedToken() {
@@ -414,17 +416,25 @@ class TestAuthProvider : public QObject {
       awaitTask(auth.loadUser());
       Json answer = env.service().findUserByEmail(dev::DevService::demoEmail())->profile;
       answer["teacher_application_status"] = "pending";
-      env.service().addFault(
-          {"PUT", "/api/v1/auth/me/teacher-application", 200, answer.dump(), "application/json", 600, 1});
+      auto late = std::make_shared<dev::FaultGate>();
+      env.service().addFault({.method = "PUT",
+                              .pathRegex = "/api/v1/auth/me/teacher-application",
+                              .status = 200,
+                              .body = answer.dump(),
+                              .times = 1,
+                              .gate = late});
       TeacherContacts contacts;
       contacts.instagram = QStringLiteral("@dana");
       auto sent = std::make_shared<Outcome<void>>();
       test_detail::capture<void>(sent, auth.submitTeacherApplication(contacts));
+      QVERIFY(spinUntil([&] { return late->held() == 1; }));
       QVERIFY(awaitTask(auth.logout()).ok());
       if (switchAccount) {
         env.signIn(dev::DevService::teacherEmail());
         QVERIFY(awaitTask(auth.loadUser()).ok());
       }
+      QVERIFY(!sent->finished);
+      late->open();
       QVERIFY(spinUntil([&] { return sent->finished; }));
       QVERIFY(sent->ok());
       if (switchAccount) {
@@ -449,14 +459,23 @@ class TestAuthProvider : public QObject {
       QCOMPARE(auth.user()->role, QStringLiteral("admin"));
       Json answer = env.service().findUserByEmail(dev::DevService::adminEmail())->profile;
       answer["study_language"] = "de";
-      env.service().addFault({"PATCH", "/api/v1/auth/me/languages", 200, answer.dump(), "application/json", 600, 1});
+      auto late = std::make_shared<dev::FaultGate>();
+      env.service().addFault({.method = "PATCH",
+                              .pathRegex = "/api/v1/auth/me/languages",
+                              .status = 200,
+                              .body = answer.dump(),
+                              .times = 1,
+                              .gate = late});
       auto sent = std::make_shared<Outcome<void>>();
       test_detail::capture<void>(sent, auth.updateLanguagePreferences(QStringLiteral("de"), QStringLiteral("fa")));
+      QVERIFY(spinUntil([&] { return late->held() == 1; }));
       QVERIFY(awaitTask(auth.logout()).ok());
       if (signInAgain) {
         env.signIn(dev::DevService::demoEmail());
         QVERIFY(awaitTask(auth.completeAuthentication()).get());
       }
+      QVERIFY(!sent->finished);
+      late->open();
       QVERIFY(spinUntil([&] { return sent->finished; }));
       QVERIFY(sent->ok());
       QCOMPARE(auth.isAuthenticated(), signInAgain);

@@ -465,6 +465,9 @@ class TestAppUpdate : public QObject {
     QVERIFY(!QFile::exists(AppUpdateService::installerPath(43)));
     QVERIFY(served.launcher->launches.isEmpty());
 
+    // The retry is not meant to stall: a busy machine may pause it longer
+    // than the shortened silence.
+    AppConfig::setTimeoutScaleForTesting(1.0);
     const auto retried = awaitTask(served.updates.install(*offer, nullptr));
     QVERIFY2(retried.ok(), qPrintable(retried.errorText()));
     QCOMPARE(served.launcher->launches.size(), 1);

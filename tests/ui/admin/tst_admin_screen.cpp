@@ -4,6 +4,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/routing/router.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
 #include "support/ui/ui_harness.h"
@@ -303,6 +304,7 @@ class TestAdminScreen : public QObject {
     QVERIFY(!f.screen->frame());
     QTRY_COMPARE(f.router.currentLocation(), QStringLiteral("/feed"));
     QCOMPARE(f.router.stack().size(), 1);
+    QVERIFY(clientSettled());
     QVERIFY(f.env->service().requestsTo("", "/api/v1/admin/.*").empty());
   }
 };

@@ -125,14 +125,22 @@ class TestAdminViewModel : public QObject {
 
   void loadsRunTogetherAndEachTabHasItsState() {
     Fixture f;
-    for (const char* path : {"/api/v1/admin/moderation/pending", "/api/v1/admin/teacher-applications"})
-      f.delay("GET", path, 300);
-    f.env->service().addFault(
-        dev::Fault{"GET", "/api/v1/admin/users", 500, R"({"detail":"Boom"})", "application/json", 300, 1});
+    // All three answers held until each section has been seen loading.
+    auto held = std::make_shared<dev::FaultGate>();
+    for (const char* path : {"/api/v1/admin/moderation/pending", "/api/v1/admin/teacher-applications"}) {
+      dev::Fault load{"GET", path, 0, "", "application/json", 0, 1};
+      load.gate = held;
+      f.env->service().addFault(load);
+    }
+    dev::Fault failing{"GET", "/api/v1/admin/users", 500, R"({"detail":"Boom"})", "application/json", 0, 1};
+    failing.gate = held;
+    f.env->service().addFault(failing);
     QVERIFY(f.vm->moderation().loading && f.vm->users().loading);
     f.vm->guard();
-    QVERIFY(spinUntil([&] { return f.adminRequests() == 3; }));
+    QVERIFY(spinUntil([&] { return held->held() == 3; }));
+    QCOMPARE(f.adminRequests(), 3);
     QVERIFY(f.vm->moderation().loading && f.vm->applications().loading && f.vm->users().loading);
+    held->open();
     QVERIFY(f.settled());
     QCOMPARE(f.vm->moderation().data.videos.size(), 2);
     QCOMPARE(f.vm->applications().data.size(), 1);
@@ -344,24 +352,23 @@ class TestAdminViewModel : public QObject {
     f.held.release();
 
     sent.replace(QStringLiteral("{id}"), id);
+    // Once the change is on the wire, its answer and anything that answer
+    // could start (a reload) go through the client before it is idle again.
     QTRY_COMPARE(f.env->service().requests().size(), size_t(1));
+    QVERIFY(clientSettled());
     const auto requests = f.env->service().requests();
+    QCOMPARE(requests.size(), size_t(1));
     const auto& request = requests.front();
     QCOMPARE(QString::fromStdString(request.method + " " + request.path) + u' ' + bodyText(request), sent);
-    // The request is recorded as it arrives: its change lands a moment later.
     dev::DevService& service = f.env->service();
     if (change == "application") {
-      QTRY_VERIFY([&] {
-        auto guard = service.lock();
-        return service.findUserById(id.toStdString())->profile.value("teacher_application_rejection_reason", "") ==
-               "Blurry";
-      }());
+      auto guard = service.lock();
+      const auto& profile = service.findUserById(id.toStdString())->profile;
+      QVERIFY(profile.value("teacher_application_rejection_reason", "") == "Blurry");
     }
     if (change == "quota") {
-      QTRY_VERIFY([&] {
-        auto guard = service.lock();
-        return service.module<dev::LibraryState>().quotaOf("user_demo") == std::int64_t(2147483648);
-      }());
+      auto guard = service.lock();
+      QCOMPARE(service.module<dev::LibraryState>().quotaOf("user_demo"), std::int64_t(2147483648));
     }
     QVERIFY(f.notices->isEmpty());
   }

@@ -355,13 +355,21 @@ class TestAppStartup : public QObject {
     TestEnv env;
     env.signIn();
     env.service().module<dev::UpdateFeed>().build = AppConfig::appBuildNumber() + 1;
-    App app(startupUpdateCheck());
+    int checks = 0;
+    App app([&checks, check = startupUpdateCheck()](QPointer<QWidget> root) {
+      ++checks;
+      check(root);
+    });
     QVERIFY(app.showAt(QStringLiteral("/library")));
     QTRY_VERIFY(app.window.overlayHost()->findChild<QWidget*>(QStringLiteral("app-update-body")));
     for (int i = 0; i < 2; ++i) {
       auto reload = AuthProvider::instance().loadUser();
       QVERIFY(spinUntil([&] { return !AuthProvider::instance().isLoading(); }));
     }
+    // A check the reloads asked for again would follow this frame.
+    app.root->repaint();
+    QVERIFY(queuedTurn());
+    QCOMPARE(checks, 1);
     QCOMPARE(env.service().requestsTo("GET", dev::UpdateFeed::kManifestPath).size(), size_t(1));
   }
 

@@ -5,7 +5,9 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/config/app_config.h"
+#include "core/net/session_store.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/auth/auth_buttons.h"
@@ -23,6 +25,8 @@
 #include <QSignalSpy>
 #include <QFloat16>  // QCOMPARE on JSON values considers its overload
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -306,6 +310,10 @@ class TestLoginScreen : public QObject {
     QVERIFY(told);
     // Nothing is completed until both names are given.
     h.click("finish-registration-button");
+    // A completion would read the account through the API client: that read
+    // would have been answered once the client is idle after a later request.
+    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(h.env.service().requestsTo("GET", "/api/v1/auth/me").empty());
     h.type("retry-first-name", "Omid");
     h.type("retry-last-name", "Rahimi");
@@ -646,13 +654,25 @@ class TestLoginScreen : public QObject {
   void leavingDuringARequestChangesNothing() {
     Harness h(false);
     QVERIFY(h.reachPassword("demo@quorvane.test"));
-    h.env.service().addFault({"POST", "/api/v1/auth/flows/.*/advance", 0, "", "application/json", 300, 1});
+    dev::Fault held{"POST", "/api/v1/auth/flows/.*/advance", 0, "", "application/json", 0, 1};
+    held.gate = std::make_shared<dev::FaultGate>();
+    h.env.service().addFault(held);
     h.type("password-field", "demo-password");
     h.click("submit_password-button");
     QSignalSpy navigations(h.screen, &LoginScreen::navigationRequested);
+    QVERIFY(spinUntil([&] { return held.gate->held() == 1; }));
     delete h.screen;
     h.screen = nullptr;
-    QTest::qWait(800);
+    held.gate->open();
+    // The flow has a connection of its own: its answer has been handled once
+    // the session token it carries is stored. What the screen would do next
+    // goes through the API client (the account, then the labels), and the
+    // move on follows the labels' answer a turn of the event loop later.
+    const QString tokenKey = QString::fromLatin1(SessionStore::kTokenKey);
+    QVERIFY(spinUntil([&] { return h.env.secrets().contains(tokenKey); }));
+    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
+    QVERIFY(queuedTurn());
     QCOMPARE(navigations.count(), 0);
     QVERIFY(!AuthProvider::instance().isAuthenticated());
   }

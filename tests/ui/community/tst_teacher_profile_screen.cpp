@@ -68,13 +68,15 @@ class TestTeacherProfileScreen : public QObject {
 
   void titleBeforeAndAfterTheAnswer() {
     Shown s(QStringLiteral("user_teacher"));
-    s.env->service().addFault(
-        dev::Fault{"GET", "/api/v1/subscriptions/teachers/.*", 0, "", "application/json", 600, 1});
+    dev::Fault heldProfile{"GET", "/api/v1/subscriptions/teachers/.*", 0, "", "application/json", 0, 1};
+    heldProfile.gate = std::make_shared<dev::FaultGate>();
+    s.env->service().addFault(heldProfile);
     s.screen = new TeacherProfileScreen(s.teacher);
     s.window->setPage(s.screen);
     QVERIFY(s.window->showAndWait());
     QCOMPARE(s.crumb(), QStringLiteral("Teacher profile"));
     QCOMPARE(s.screen->bodyState(), QStringLiteral("loading"));
+    heldProfile.gate->open();
     QVERIFY(s.settle());
     QCOMPARE(s.crumb(), QStringLiteral("Tomas Teacher"));
     QCOMPARE(s.screen->breadcrumb()->section().label, QStringLiteral("Discover"));

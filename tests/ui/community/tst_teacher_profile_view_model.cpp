@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -68,14 +69,17 @@ class TestTeacherProfileViewModel : public QObject {
   // Both reads are on the wire while the profile's answer is still held back;
   // only the top-level collections are listed and counted.
   void bothReadsGoOutTogether() {
-    env->service().addFault(
-        dev::Fault{"GET", "/api/v1/subscriptions/teachers/.*", 0, "", "application/json", 1500, 1});
+    dev::Fault heldProfile{"GET", "/api/v1/subscriptions/teachers/.*", 0, "", "application/json", 0, 1};
+    heldProfile.gate = std::make_shared<dev::FaultGate>();
+    env->service().addFault(heldProfile);
     TeacherProfileViewModel vm(QStringLiteral("user_teacher"));
     QCOMPARE(vm.bodyState(), QStringLiteral("loading"));
     QCOMPARE(vm.title(), QStringLiteral("Teacher profile"));
     vm.load();
-    QTRY_COMPARE_WITH_TIMEOUT(wire(env->service()).size(), 2, 1000);
+    QTRY_COMPARE(wire(env->service()).size(), 2);
+    QTRY_COMPARE(heldProfile.gate->held(), 1);
     QVERIFY(vm.isLoading());
+    heldProfile.gate->open();
     QTRY_VERIFY_WITH_TIMEOUT(settled(vm), kWait);
     QCOMPARE(vm.bodyState(), QStringLiteral("page"));
     QCOMPARE(vm.title(), QStringLiteral("Tomas Teacher"));

@@ -110,7 +110,8 @@ class TestAddVideoDialog : public QObject {
 
   void oneFile() {
     m_picker->files = {file(QStringLiteral("clip.mp4"))};
-    m_env->service().addFault({.method = "POST", .pathRegex = kRegister, .status = 0, .delayMs = 400});
+    auto held = std::make_shared<dev::FaultGate>();
+    m_env->service().addFault({.method = "POST", .pathRegex = kRegister, .status = 0, .gate = held});
     KitWindow window;
     QVERIFY(window.showAndWait());
     auto task = AddVideoDialog::showAndRegister(window.page(), QStringLiteral("demo-f01"));
@@ -131,6 +132,7 @@ class TestAddVideoDialog : public QObject {
     QTest::keyClick(route, Qt::Key_Escape);
     QVERIFY(!route->isClosing());
 
+    held->open();
     QVERIFY(awaitTask(std::move(task)).ok());
     QTRY_VERIFY(!window.host()->topRoute());
     const auto toast = shownToast();
@@ -157,7 +159,9 @@ class TestAddVideoDialog : public QObject {
   void oneOfThreeFails() {
     m_picker->files = {file(QStringLiteral("one.mp4")), file(QStringLiteral("two.mkv")),
                        file(QStringLiteral("three.mov"))};
-    m_env->service().addFault({.method = "POST", .pathRegex = kRegister, .status = 0, .times = 1});
+    auto held = std::make_shared<dev::FaultGate>();
+    m_env->service().addFault(
+        {.method = "POST", .pathRegex = kRegister, .status = 0, .times = 1, .gate = held});
     m_env->service().addFault({.method = "POST",
                                .pathRegex = kRegister,
                                .status = 422,
@@ -168,6 +172,7 @@ class TestAddVideoDialog : public QObject {
     auto task = AddVideoDialog::showAndRegister(window.page(), QString());
     QTRY_VERIFY(progressDialog(window));
     QCOMPARE(progressDialog(window)->progressView()->text(), QStringLiteral("Registering 3 videos..."));
+    held->open();
     QVERIFY(awaitTask(std::move(task)).ok());
     QCOMPARE(registeredNames(), QStringList({"one.mp4", "two.mkv", "three.mov"}));
     const auto toast = shownToast();
@@ -213,12 +218,14 @@ class TestAddVideoDialog : public QObject {
         file(QStringLiteral("a.mp4")),
         PlatformFile(QStringLiteral("remote.mp4"), QUrl(QStringLiteral("content://media/remote.mp4"))),
         file(QStringLiteral("b.webm"))};
-    m_env->service().addFault({.method = "POST", .pathRegex = kRegister, .status = 0, .delayMs = 200});
+    auto held = std::make_shared<dev::FaultGate>();
+    m_env->service().addFault({.method = "POST", .pathRegex = kRegister, .status = 0, .gate = held});
     KitWindow window;
     QVERIFY(window.showAndWait());
     auto task = AddVideoDialog::showAndRegister(window.page(), QString());
     QTRY_VERIFY(progressDialog(window));
     QCOMPARE(progressDialog(window)->progressView()->text(), QStringLiteral("Registering 2 videos..."));
+    held->open();
     QVERIFY(awaitTask(std::move(task)).ok());
     QCOMPARE(registeredNames(), QStringList({"a.mp4", "b.webm"}));
     QCOMPARE(shownToast()->text, QStringLiteral("Successfully registered 2 video(s)."));
@@ -238,7 +245,8 @@ class TestAddVideoDialog : public QObject {
   // the progress dialog closes, and nothing else is shown.
   void callerDestroyedMeanwhile() {
     m_picker->files = {file(QStringLiteral("a.mp4")), file(QStringLiteral("b.mp4"))};
-    m_env->service().addFault({.method = "POST", .pathRegex = kRegister, .status = 0, .delayMs = 300});
+    auto held = std::make_shared<dev::FaultGate>();
+    m_env->service().addFault({.method = "POST", .pathRegex = kRegister, .status = 0, .gate = held});
     KitWindow window;
     QVERIFY(window.showAndWait());
     QPointer<QWidget> view = new QWidget(window.page());
@@ -246,6 +254,7 @@ class TestAddVideoDialog : public QObject {
     auto task = AddVideoDialog::showAndRegister(view, QString());
     QTRY_VERIFY(progressDialog(window));
     delete view;
+    held->open();
     QVERIFY(awaitTask(std::move(task)).ok());
     QTRY_VERIFY(!window.host()->topRoute());
     QVERIFY(!GlassNotification::current());

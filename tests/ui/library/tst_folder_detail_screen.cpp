@@ -144,6 +144,7 @@ class TestFolderDetailScreen : public QObject {
     QTRY_VERIFY(text->isVisible());
     QCOMPARE(text->text(), QStringLiteral("Please login to view folder"));
     QVERIFY(!f.screen->findChild<QWidget*>(QStringLiteral("folder-spinner"))->isVisible());
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(f.env->service().requestsTo("GET", ".*").empty());
   }
 
@@ -306,6 +307,7 @@ class TestFolderDetailScreen : public QObject {
     QCOMPARE(dialog->params().title, QStringLiteral("Create New Subfolder"));
     QTest::mouseClick(dialog->actionButton(QStringLiteral("cancel")), Qt::LeftButton);
     QVERIFY(f.dialogGone());
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(f.env->service().requestsTo("POST", ".*").empty());
   }
 
@@ -409,6 +411,8 @@ class TestFolderDetailScreen : public QObject {
     QVERIFY(f.dialogGone());
     QVERIFY(spinUntil([&] { return f.screen->grid()->count() == 3; }, kWait));
     QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Video deleted successfully")), true);
+    // A reload would have gone out ahead of this.
+    QVERIFY(TestEnv::roundTrip());
     QCOMPARE(f.reads(), reads);
   }
 
@@ -427,6 +431,7 @@ class TestFolderDetailScreen : public QObject {
     QVERIFY(dialog->actionButton(QStringLiteral("delete")));
     QTest::mouseClick(dialog->actionButton(QStringLiteral("cancel")), Qt::LeftButton);
     QVERIFY(f.dialogGone());
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(f.env->service().requestsTo("DELETE", ".*").empty());
     QCOMPARE(f.screen->grid()->count(), 4);
   }

@@ -135,11 +135,13 @@ class TestFolderDetailViewModel : public QObject {
   // The three reads are all sent before any answer comes.
   void loadSendsTheThreeReadsAtOnce() {
     Fixture f;
+    auto held = std::make_shared<dev::FaultGate>();
     f.service().addFault(
-        {.method = "GET", .pathRegex = "/api/v1/folders/demo-f01", .status = 0, .delayMs = 1500});
+        {.method = "GET", .pathRegex = "/api/v1/folders/demo-f01", .status = 0, .gate = held});
     f.vm->loadFolderData();
-    QVERIFY(spinUntil([&] { return f.service().requests().size() >= 3; }, std::chrono::milliseconds(1200)));
+    QVERIFY(spinUntil([&] { return f.service().requests().size() >= 3; }, kWait));
     QVERIFY(f.vm->isLoading());
+    held->open();
     QVERIFY(spinUntil([&] { return !f.vm->isLoading(); }, kWait));
     QCOMPARE(f.cellIds(), (QStringList{"demo-f03", "demo0001-video", "demo0002-video", "demo0003-video"}));
   }
@@ -147,17 +149,20 @@ class TestFolderDetailViewModel : public QObject {
   // "Refresh" twice: the first answer comes last and is dropped.
   void onlyTheNewestLoadApplies() {
     Fixture f;
+    auto held = std::make_shared<dev::FaultGate>();
     f.service().addFault({.method = "GET",
                           .pathRegex = "/api/v1/folders/demo-f01",
                           .status = 200,
                           .body = R"({"id":"demo-f01","title":"Stale","created_at":"2026-02-01T10:00:00Z"})",
-                          .delayMs = 700,
-                          .times = 1});
+                          .times = 1,
+                          .gate = held});
     f.vm->loadFolderData();
-    QVERIFY(
-        spinUntil([&] { return !f.service().requestsTo("GET", "/api/v1/folders/demo-f01").empty(); }, kWait));
+    QVERIFY(spinUntil([&] { return held->held() == 1; }, kWait));
     f.vm->loadFolderData();
     QCOMPARE(f.vm->loadCounter(), 2);
+    QVERIFY(spinUntil([&] { return !f.vm->isLoading(); }, kWait));
+    QCOMPARE(f.vm->title(), QStringLiteral("Everyday English"));
+    held->open();
     QVERIFY(spinUntil(
         [&] { return consoleLines.contains(QStringLiteral("Loaded folder: Stale, parent_folder_id: null")); },
         kWait));
@@ -169,19 +174,21 @@ class TestFolderDetailViewModel : public QObject {
   // A failure of a replaced load is dropped silently too.
   void aLateFailureOfAnOlderLoadIsDropped() {
     Fixture f;
+    auto held = std::make_shared<dev::FaultGate>();
     f.service().addFault({.method = "GET",
                           .pathRegex = "/api/v1/folders/demo-f01",
                           .status = 500,
                           .body = R"({"detail":"Too late"})",
-                          .delayMs = 700,
-                          .times = 1});
+                          .times = 1,
+                          .gate = held});
     f.vm->loadFolderData();
-    QVERIFY(
-        spinUntil([&] { return !f.service().requestsTo("GET", "/api/v1/folders/demo-f01").empty(); }, kWait));
+    QVERIFY(spinUntil([&] { return held->held() == 1; }, kWait));
     f.vm->loadFolderData();
+    QVERIFY(spinUntil([&] { return !f.vm->isLoading(); }, kWait));
+    held->open();
     QVERIFY(spinUntil(
         [&] { return consoleLines.contains(QStringLiteral("Error loading folder data: Too late")); }, kWait));
-    QVERIFY(spinUntil([&] { return !f.vm->isLoading(); }, kWait));
+    QVERIFY(!f.vm->isLoading());
     QCOMPARE(f.vm->title(), QStringLiteral("Everyday English"));
     QVERIFY(f.notices->isEmpty());
   }

@@ -9,6 +9,7 @@
 #include "core/library/video_service.h"
 #include "core/media_tools/tool_runner.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "ui/library/folder_detail_view_model.h"
 #include "ui/library/my_library_view_model.h"
@@ -103,12 +104,13 @@ class TestLibraryViewModel : public QObject {
   // The second read is sent while the first is still unanswered.
   void loadSendsBothReadsAtOnce() {
     Fixture f;
-    f.service().addFault({.method = "GET", .pathRegex = kVideos, .status = 0, .delayMs = 3000});
+    auto held = std::make_shared<dev::FaultGate>();
+    f.service().addFault({.method = "GET", .pathRegex = kVideos, .status = 0, .gate = held});
     f.vm->loadData();
     QVERIFY(f.vm->isLoading());
-    QVERIFY(spinUntil([&] { return !f.service().requestsTo("GET", kFolders).empty(); },
-                      std::chrono::milliseconds(2000)));
+    QVERIFY(spinUntil([&] { return !f.service().requestsTo("GET", kFolders).empty(); }, kWait));
     QVERIFY(f.vm->isLoading());
+    held->open();
     QVERIFY(spinUntil([&] { return !f.vm->isLoading(); }, kWait));
     QCOMPARE(f.topLevelIds(), (QStringList{"demo-f01", "demo-f02", "demo-f05"}));
   }
@@ -175,13 +177,18 @@ class TestLibraryViewModel : public QObject {
     AppLogger::setSinkForTesting([&](LogLevel level, const QString& line) {
       if (level == LogLevel::error) errors << line;
     });
-    f.service().addFault({.method = "GET", .pathRegex = kVideos, .status = 0, .delayMs = 300});
+    const ClientAnswers answers;
     f.vm->loadData();
     f.notices.reset();
     f.vm.reset();
-    // A read sent after the screen's, with the same delay, answers after it.
-    QVERIFY(f.run(VideoService().getMyLocalVideos()).ok());
-    QVERIFY(spinUntil([] { return true; }));
+    // Both answers of the screen's load come back, in either order, and are
+    // handled with nobody left to take them.
+    QVERIFY(spinUntil(
+        [&] {
+          return answers.to(QStringLiteral("GET"), QString::fromLatin1(kVideos)) == 1 &&
+                 answers.to(QStringLiteral("GET"), QString::fromLatin1(kFolders)) == 1;
+        },
+        kWait));
     AppLogger::setSinkForTesting({});
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
   }

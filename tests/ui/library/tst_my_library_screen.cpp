@@ -146,6 +146,7 @@ class TestMyLibraryScreen : public QObject {
     QCOMPARE(f.screen->findChild<QWidget*>(QStringLiteral("library-login-text"))->property("text").toString(),
              QStringLiteral("Please login to view your library"));
     // Nothing is asked of the service for nobody.
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(f.env->service().requestsTo("GET", "/api/v1/folders").empty());
   }
 
@@ -456,6 +457,7 @@ class TestMyLibraryScreen : public QObject {
     QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Error selecting image: denied")), true);
     QTest::mouseClick(dialog->actionButton(QStringLiteral("cancel")), Qt::LeftButton);
     QVERIFY(f.dialogGone());
+    QVERIFY(TestEnv::roundTrip());
     QVERIFY(f.env->service().requestsTo("POST", "/api/v1/folders").empty());
   }
 

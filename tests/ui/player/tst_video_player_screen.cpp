@@ -465,12 +465,14 @@ class TestVideoPlayerScreen : public QObject {
 
     rig.vm().toggleVocabularyPanel();
     QTRY_VERIFY(rig.find(QStringLiteral("vocab_panel_1")));
-    // The line's marks come back late, so the rebuild at once shows alone.
-    rig.env->service().addFault({.method = "GET", .pathRegex = ".*/highlights", .status = 0, .delayMs = 400});
+    // The line's marks are held, so the rebuild at once shows alone.
+    auto held = std::make_shared<dev::FaultGate>();
+    rig.env->service().addFault({.method = "GET", .pathRegex = ".*/highlights", .status = 0, .gate = held});
     panel = saveFromPanel(QStringLiteral("serendipity"));
     QVERIFY(panel);
     QTRY_VERIFY(panel->state()->isSaved());
     QVERIFY(rig.find(QStringLiteral("vocab_panel_2")));
+    held->open();
     QTRY_VERIFY(rig.find(QStringLiteral("vocab_panel_3")));
     QTRY_VERIFY(rig.find(QStringLiteral("subtitle_overlay_3")));
   }

@@ -586,11 +586,13 @@ class TestVideoPlayerViewModel : public QObject {
       Rig rig;
       rig.addLocalVideo("vid-o1");
       rig.addSrt("vid-o1", {{1, 2, "Slow lines"}});
+      auto held = std::make_shared<dev::FaultGate>();
       rig.service().addFault(
-          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-o1", .status = 0, .delayMs = 1000});
+          {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-o1", .status = 0, .gate = held});
       rig.open(QStringLiteral("vid-o1"));
       QVERIFY(rig.loaded());
       QVERIFY2(rig.vm->subtitles().isEmpty(), "the video is ready before its lines");
+      held->open();
       QVERIFY(rig.settled());
       QCOMPARE(rig.vm->subtitles().size(), 1);
     }
@@ -598,10 +600,14 @@ class TestVideoPlayerViewModel : public QObject {
       Rig rig;
       rig.addLocalVideo("vid-o2");
       rig.addSrt("vid-o2", {{1, 2, "Quick lines"}});
-      rig.backend.createDelay = 1000ms;
+      // The video opens only when the test says so.
+      rig.backend.initializeOnCreate.reset();
       rig.open(QStringLiteral("vid-o2"));
       QVERIFY(spinUntil([&] { return !rig.vm->subtitles().isEmpty(); }, kWait));
       QVERIFY2(rig.vm->isLoading(), "the lines are there before the video");
+      QVERIFY(spinUntil([&] { return rig.backend.aliveCount() == 1; }, kWait));
+      rig.backend.pushEvent(rig.backend.lastTextureId(),
+                            VideoEvent::initialized(Duration(60s), QSizeF(640, 360)));
       QVERIFY(rig.loaded());
       QVERIFY(rig.vm->controller());
     }

@@ -226,13 +226,16 @@ class TestCreatePostDialog : public QObject {
     QTRY_COMPARE(shown.body()->subtitleTile()->titleView()->text(), QStringLiteral("lesson.vtt"));
     QTest::keyClicks(shown.body()->titleBar()->editor(), QStringLiteral("Lesson"));
 
+    auto held = std::make_shared<dev::FaultGate>();
     shown.env->service().addFault(
-        {.method = "POST", .pathRegex = "/api/v1/videos/teacher/upload", .status = 0, .delayMs = 800});
+        {.method = "POST", .pathRegex = "/api/v1/videos/teacher/upload", .status = 0, .gate = held});
     QTest::mouseClick(shown.button(CreatePostDialog::kSubmitKey), Qt::LeftButton);
     StyledButton* busy = shown.button(CreatePostDialog::kSubmitKey);
     QCOMPARE(busy->text(), QStringLiteral("Uploading\u2026"));
     QVERIFY(busy->isLoading() && !busy->isEnabled());
     QVERIFY(!shown.button(CreatePostDialog::kCancelKey)->isEnabled());
+    // The rest is tried while the upload is on the wire and unanswered.
+    QVERIFY(spinUntil([&] { return held->held() == 1; }));
     PostThumbnailSection* thumbnail = shown.body()->thumbnailSection();
     for (QWidget* control :
          {static_cast<QWidget*>(shown.body()->videoTile()),
@@ -248,6 +251,7 @@ class TestCreatePostDialog : public QObject {
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!route->isClosing());
     QCOMPARE(int(picker.calls.size()), calls);
+    held->open();
     QCOMPARE(shown.answer(), std::optional<bool>(true));
     QCOMPARE(shown.env->service().requestsTo("POST", "/api/v1/videos/teacher/upload").size(), std::size_t(1));
   }

@@ -804,6 +804,7 @@ class TestTeacherDashboardViewModel : public QObject {
     f.env->service().clearRequests();
     f.notices.clear();
     QVERIFY(f.run(f.vm->_moveClipboardItemHere()));
+    f.settle();
     QCOMPARE(writes(f.env->service()),
              QStringList{R"(PUT /api/v1/folders/teacher-c06 {"parent_folder_id":"teacher-c01"})"});
     QVERIFY(!wire(f.env->service()).contains(kAll));
@@ -992,6 +993,7 @@ class TestTeacherDashboardViewModel : public QObject {
     f.env->service().clearRequests();
     QSignalSpy changed(f.vm.get(), &TeacherDashboardViewModel::changed);
     QVERIFY(f.run(approve ? f.vm->_approveSubscription(id) : f.vm->_rejectSubscription(id)));
+    f.settle();
     QCOMPARE(wire(f.env->service()), QStringList{QStringLiteral("PUT ") + path});
     QVERIFY(f.env->service().requests().front().body.empty());
     QCOMPARE(f.notices.size(), 1);

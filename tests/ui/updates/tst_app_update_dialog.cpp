@@ -187,6 +187,9 @@ class TestAppUpdateDialog : public QObject {
     QTRY_VERIFY(fitsWithoutScrolling(body));
     QVERIFY(saveScreenshot(&window, QStringLiteral("app_update_failed.png")));
 
+    // The retry is not meant to stall: a busy machine may pause it longer
+    // than the shortened silence.
+    AppConfig::setTimeoutScaleForTesting(1.0);
     QTest::mouseClick(install, Qt::LeftButton);
     QVERIFY(!shown(dialog, "app-update-error"));
     QVERIFY(spinUntil([&] { return outcome->finished; }));

@@ -229,7 +229,8 @@ class TestLibraryVocabularyPanelModel : public QObject {
     QVERIFY(clientSettled());
   }
 
-  // 300 videos behind a slow service with a short time-out: at most six
+  // 300 videos behind a slow service with a time-out shorter than the whole
+  // queue takes (300 x 60 ms over six connections: 3 s): at most six
   // requests wait at once, so none times out unsent and every video's lines
   // arrive.
   void manyVideosBehindASlowService() {
@@ -241,9 +242,9 @@ class TestLibraryVocabularyPanelModel : public QObject {
       videos << videoOf(QString::fromStdString(id), QStringLiteral("Video %1").arg(i));
     }
     rig.env->service().addFault(
-        {.method = "GET", .pathRegex = "/api/v1/subtitles/video/.*", .status = 0, .delayMs = 15});
+        {.method = "GET", .pathRegex = "/api/v1/subtitles/video/.*", .status = 0, .delayMs = 60});
     rig.answerMarks(Json::array());
-    AppConfig::setTimeoutScaleForTesting(300.0 / 120000.0);  // 300 ms
+    AppConfig::setTimeoutScaleForTesting(2000.0 / 120000.0);  // 2 s
     auto model = rig.panel(videos);
     QVERIFY(Rig::settled(*model));
     QCOMPARE(model->transcripts().size(), 300);

@@ -67,18 +67,20 @@ class TestVocabularyPanels : public QObject {
   // Saved: loading, then the empty state. Search: the start state, the
   // count, no matches for blanks, the clear button only with text.
   void searchTabStates() {
+    auto held = std::make_shared<dev::FaultGate>();
     env->service().addFault({.method = "GET",
                              .pathRegex = "/api/v1/highlights",
                              .status = 200,
                              .body = "[]",
-                             .delayMs = 300,
-                             .times = 1});
+                             .times = 1,
+                             .gate = held});
     auto* panel = new VocabularySearchPanel(
         nullptr,
         {lineOf(1, 1, "Running, running!"), lineOf(2, 3, "I run"), lineOf(3, 125.7, "Zebra crossing")});
     Stage stage(panel);
     QVERIFY(stage.shown);
     QCOMPARE(textOf(panel, "vocab-loading-text"), QStringLiteral("Loading saved words..."));
+    held->open();
     QTRY_COMPARE(textOf(panel, "vocab-empty-title"), QStringLiteral("Build your word collection"));
     QCOMPARE(textOf(panel, "vocab-empty-text"),
              QStringLiteral("Highlight words while watching and they will appear here."));

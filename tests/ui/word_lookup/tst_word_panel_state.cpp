@@ -508,11 +508,13 @@ void TestWordPanelState::languageChangeReloads() {
   state->m_isLoadingDefinition = true;
   state->m_isLoadingTranslation = true;
   const int aiRequest = state->aiRequestId();
-  // Both loads answer late, so the reset shows on its own.
+  // Both loads are held, so the reset shows on its own.
+  auto lookup = std::make_shared<dev::FaultGate>();
+  auto details = std::make_shared<dev::FaultGate>();
   m_env->service().addFault(
-      {.method = "GET", .pathRegex = kLookupPath, .status = 0, .delayMs = 300, .times = 1});
+      {.method = "GET", .pathRegex = kLookupPath, .status = 0, .times = 1, .gate = lookup});
   m_env->service().addFault(
-      {.method = "GET", .pathRegex = kDetailsPath, .status = 0, .delayMs = 300, .times = 1});
+      {.method = "GET", .pathRegex = kDetailsPath, .status = 0, .times = 1, .gate = details});
   QVERIFY(awaitTask(AuthProvider::instance().updateLanguagePreferences("en", "ar")).ok());
   QTRY_COMPARE_WITH_TIMEOUT(state->translationLanguage(), QStringLiteral("ar"), 10000);
   QCOMPARE(state->aiRequestId(), aiRequest + 1);
@@ -522,6 +524,8 @@ void TestWordPanelState::languageChangeReloads() {
   QVERIFY(!state->definitionData());
   QVERIFY(state->isLoadingDictionary());
   // Both are loaded again.
+  lookup->open();
+  details->open();
   QTRY_VERIFY_WITH_TIMEOUT(state->definitionData().has_value(), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(state->dictionaryResult().has_value(), 10000);
   QCOMPARE(requestsTo("GET", "/dictionary/lookup").size(), size_t(1));
