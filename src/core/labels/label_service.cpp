@@ -199,6 +199,17 @@ QCoro::Task<QList<LabelHint>> LabelService::listLabels() const {
   co_return out;
 }
 
+QCoro::Task<QList<LabelHint>> LabelService::readLabels() const {
+  auto request = ApiClient::instance().get(QStringLiteral("/labels"));
+  const ApiResponse response = co_await request;
+  if (!response.data.is_array()) throw FormatError(QStringLiteral("Labels answer is not a JSON list"));
+  QList<LabelHint> out;
+  for (const Json& element : response.data) {
+    if (element.is_object()) out << LabelHint::fromJson(element);
+  }
+  co_return out;
+}
+
 QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color) const {
   const LabelService self = *this;
   auto request = ApiClient::instance().post(QStringLiteral("/labels"), labelBody(header, color));

@@ -57,6 +57,9 @@ class LabelService {
   QCoro::Task<std::optional<Json>> getLabelById(QString id) const;
   QCoro::Task<std::optional<QString>> getLabelIdByHeader(QString header) const;
   QCoro::Task<QList<LabelHint>> listLabels() const;
+  // The labels as the service holds them at this moment, past the cache, for
+  // a change that must start from them; every failure passes to the caller.
+  QCoro::Task<QList<LabelHint>> readLabels() const;
 
   QCoro::Task<LabelHint> createLabel(QString header, QString color) const;
   QCoro::Task<LabelHint> updateLabel(QString id, QString header, QString color) const;

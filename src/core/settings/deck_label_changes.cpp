@@ -30,13 +30,14 @@ QList<LabelHint> labelsWithoutDeck(const QList<LabelHint>& labels) {
 }
 
 QList<DeckLabelChange> deckLabelChanges(const QList<LabelHint>& labels, const QString& deckId,
-                                        const QStringList& chosen) {
+                                        const QStringList& shown, const QStringList& chosen) {
   QList<DeckLabelChange> out;
+  const QSet<QString> before(shown.cbegin(), shown.cend());
   const QSet<QString> ticked(chosen.cbegin(), chosen.cend());
   for (const LabelHint& label : labels) {
-    const bool was = label.deckIds.contains(deckId);
     const bool now = ticked.contains(label.id);
-    if (was == now) continue;
+    if (before.contains(label.id) == now) continue;
+    if (label.deckIds.contains(deckId) == now) continue;
     QStringList deckIds = uniqueIds(label.deckIds);
     if (now)
       deckIds << deckId;

@@ -26,9 +26,11 @@ struct DeckLabelChange {
   bool operator==(const DeckLabelChange&) const = default;
 };
 
-// The labels, in list order, whose membership in `deckId` differs between
-// their deck ids and `chosen` (the ticked label ids). Each new list is the
-// label's deck ids without repeats, the deck added at the end when ticked or
-// taken out when unticked.
+// The labels, in list order, whose membership in `deckId` the user changed
+// in the deck's checklist (ticked or unticked against `shown`, the ids ticked
+// when it opened) and whose deck ids in `labels` (as the service holds them
+// now) do not say so already. Each new list is the label's deck ids without
+// repeats, the deck added at the end when ticked or taken out when unticked.
+// A label the user did not touch keeps whatever another device made of it.
 QList<DeckLabelChange> deckLabelChanges(const QList<LabelHint>& labels, const QString& deckId,
-                                        const QStringList& chosen);
+                                        const QStringList& shown, const QStringList& chosen);

@@ -1,5 +1,6 @@
 // The changes of the decks and labels tab: each asks through its dialog,
 // then runs through _runMutation, one change at a time.
+#include "core/base/edit_merge.h"
 #include "core/base/exceptions.h"
 #include "core/settings/deck_label_changes.h"
 #include "core/settings/label_color_text.h"
@@ -110,15 +111,12 @@ QCoro::Task<void> LabelSettingsViewModel::_createDeck() {
 
 QCoro::Task<void> LabelSettingsViewModel::_editDeck(Deck deck) {
   if (deck.isSystem || !m_dialogs.showDeckDialog) co_return;
-  // The deck keeps the labels it was read with.
-  QStringList labelIds;
-  for (const LabelHint& label : deck.labels) labelIds << label.id;
   auto change = afterDialog<DeckDialogResult>(
       this, m_tasks.alive(), m_dialogs.showDeckDialog(deck),
-      [decks = m_deckService, id = deck.id,
-       labelIds](DeckDialogResult edited) -> std::optional<ChangeAction> {
-        return [decks, id, edited, labelIds](LandedCalls landed) {
-          return sendUpdateDeck(decks, id, edited, labelIds, landed);
+      [decks = m_deckService, opened = DeckDialogResult{deck.name, deck.description}, id = deck.id](
+          DeckDialogResult edited) -> std::optional<ChangeAction> {
+        return [decks, id, opened, edited](LandedCalls landed) {
+          return sendUpdateDeck(decks, id, opened, edited, landed);
         };
       },
       QStringLiteral("Could not update deck"), QStringLiteral("Deck updated."));
@@ -161,14 +159,11 @@ QCoro::Task<void> LabelSettingsViewModel::_createLabel(std::optional<QString> de
 
 QCoro::Task<void> LabelSettingsViewModel::_editLabel(LabelHint label) {
   if (label.isSystem || !m_dialogs.showLabelDialog) co_return;
-  const std::optional<QString> firstDeckId =
-      label.deckIds.isEmpty() ? std::nullopt : std::optional<QString>(label.deckIds.first());
   auto change = afterDialog<LabelDialogResult>(
       this, m_tasks.alive(), m_dialogs.showLabelDialog(label, std::nullopt, m_decks, m_palette),
-      [labels = m_labelService, id = label.id,
-       firstDeckId](LabelDialogResult edited) -> std::optional<ChangeAction> {
-        return [labels, id, edited, firstDeckId](LandedCalls landed) {
-          return sendUpdateLabel(labels, id, edited, firstDeckId, landed);
+      [labels = m_labelService, opened = label](LabelDialogResult edited) -> std::optional<ChangeAction> {
+        return [labels, opened, edited](LandedCalls landed) {
+          return sendUpdateLabel(labels, opened, edited, landed);
         };
       },
       QStringLiteral("Could not update label"), QStringLiteral("Label updated."));
@@ -193,16 +188,12 @@ QCoro::Task<void> LabelSettingsViewModel::_manageDeckLabels(Deck deck) {
   if (!m_dialogs.chooseDeckLabels) co_return;
   QStringList ticked;
   for (const LabelHint& label : labelsUnderDeck(m_labels, deck.id)) ticked << label.id;
-  const TaskScope::Alive alive = m_tasks.alive();
   auto change = afterDialog<QStringList>(
-      this, alive, m_dialogs.chooseDeckLabels(deck, m_labels, ticked),
-      // Read from the lists as they stand when the dialog closed (as they
-      // stood when it opened, once the screen is gone).
-      [this, alive, shown = m_labels, labels = m_labelService,
-       deckId = deck.id](QStringList chosen) -> std::optional<ChangeAction> {
-        const QList<DeckLabelChange> changes = deckLabelChanges(alive ? m_labels : shown, deckId, chosen);
-        return
-            [labels, changes](LandedCalls landed) { return sendDeckLabelChanges(labels, changes, landed); };
+      this, m_tasks.alive(), m_dialogs.chooseDeckLabels(deck, m_labels, ticked),
+      [labels = m_labelService, deckId = deck.id, ticked](QStringList chosen) -> std::optional<ChangeAction> {
+        return [labels, deckId, ticked, chosen](LandedCalls landed) {
+          return sendDeckLabelChanges(labels, deckId, ticked, chosen, landed);
+        };
       },
       QStringLiteral("Could not update deck labels"), QStringLiteral("Deck labels updated."));
   co_await change;
@@ -210,11 +201,12 @@ QCoro::Task<void> LabelSettingsViewModel::_manageDeckLabels(Deck deck) {
 
 QCoro::Task<void> LabelSettingsViewModel::_manageLabelConnections(LabelHint label) {
   if (!m_dialogs.chooseLabelDecks) co_return;
+  const QStringList ticked = uniqueIds(label.deckIds);
   auto change = afterDialog<QStringList>(
-      this, m_tasks.alive(), m_dialogs.chooseLabelDecks(label, m_decks, uniqueIds(label.deckIds)),
-      [labels = m_labelService, id = label.id](QStringList chosen) -> std::optional<ChangeAction> {
-        return [labels, id, deckIds = uniqueIds(chosen)](LandedCalls landed) {
-          return sendLabelDecks(labels, id, deckIds, landed);
+      this, m_tasks.alive(), m_dialogs.chooseLabelDecks(label, m_decks, ticked),
+      [labels = m_labelService, id = label.id, ticked](QStringList chosen) -> std::optional<ChangeAction> {
+        return [labels, id, ticked, chosen](LandedCalls landed) {
+          return sendLabelDecks(labels, id, ticked, chosen, landed);
         };
       },
       QStringLiteral("Could not update connections"), QStringLiteral("Label connections updated."));
@@ -231,9 +223,23 @@ QCoro::Task<void> LabelSettingsViewModel::sendCreateDeck(DeckService decks, Deck
   ++*landed;
 }
 
-QCoro::Task<void> LabelSettingsViewModel::sendUpdateDeck(DeckService decks, QString id, DeckDialogResult deck,
-                                                         QStringList labelIds, LandedCalls landed) {
-  auto call = decks.updateDeck(id, deck.name, deck.description, labelIds);
+QCoro::Task<void> LabelSettingsViewModel::sendUpdateDeck(DeckService decks, QString id, DeckDialogResult opened,
+                                                         DeckDialogResult edited, LandedCalls landed) {
+  // The request replaces the deck's name, description and labels: it starts
+  // from the deck as the service holds it now, not as the tab read it, so
+  // that what changed since (a label linked on another device, or by a
+  // change whose reload failed) stays, and only what the user edited moves.
+  auto read = decks.listDecks();
+  const QList<Deck> current = co_await read;
+  DeckDialogResult sent = edited;
+  QStringList labelIds;
+  for (const Deck& held : current) {
+    if (held.id != id) continue;
+    sent.name = editedOr(opened.name, edited.name, held.name);
+    sent.description = editedOr(opened.description, edited.description, held.description);
+    for (const LabelHint& label : held.labels) labelIds << label.id;
+  }
+  auto call = decks.updateDeck(id, sent.name, sent.description, labelIds);
   co_await call;
   ++*landed;
 }
@@ -254,17 +260,33 @@ QCoro::Task<void> LabelSettingsViewModel::sendCreateLabel(LabelService labels, L
   ++*landed;
 }
 
-QCoro::Task<void> LabelSettingsViewModel::sendUpdateLabel(LabelService labels, QString id,
-                                                          LabelDialogResult label,
-                                                          std::optional<QString> firstDeckId,
-                                                          LandedCalls landed) {
-  auto update = labels.updateLabel(id, label.header, LabelColorText::_colorToHex(label.color));
+QCoro::Task<void> LabelSettingsViewModel::sendUpdateLabel(LabelService labels, LabelHint opened,
+                                                          LabelDialogResult edited, LandedCalls landed) {
+  // Name and colour are replaced together, and so are the decks: each starts
+  // from the label as the service holds it now and takes only what the user
+  // changed in the dialog.
+  auto read = labels.readLabels();
+  const QList<LabelHint> current = co_await read;
+  LabelHint held = opened;
+  for (const LabelHint& label : current) {
+    if (label.id == opened.id) held = label;
+  }
+  const QString editedColor = LabelColorText::_colorToHex(edited.color);
+  const bool colorEdited = LabelColorText::_colorFromHex(opened.color) != edited.color;
+  auto update = labels.updateLabel(opened.id, editedOr(opened.header, edited.header, held.header),
+                                   colorEdited ? editedColor : held.color);
   co_await update;
   ++*landed;
-  // The label then belongs to the chosen deck alone; the same deck keeps
-  // every connection it has.
-  if (firstDeckId == label.deckId) co_return;
-  auto connect = labels.replaceDeckConnections(id, {label.deckId});
+  const std::optional<QString> firstDeckId =
+      opened.deckIds.isEmpty() ? std::nullopt : std::optional<QString>(opened.deckIds.first());
+  if (firstDeckId == edited.deckId) co_return;
+  // Another deck chosen: the label then belongs to it alone. A label that
+  // showed no deck had to be given one: that deck joins whatever the label
+  // was linked to meanwhile.
+  const QStringList deckIds =
+      firstDeckId ? QStringList{edited.deckId} : listAfterEdit(held.deckIds, {}, {edited.deckId});
+  if (!firstDeckId && deckIds == uniqueIds(held.deckIds)) co_return;
+  auto connect = labels.replaceDeckConnections(opened.id, deckIds);
   co_await connect;
   ++*landed;
 }
@@ -276,9 +298,15 @@ QCoro::Task<void> LabelSettingsViewModel::sendDeleteLabel(LabelService labels, Q
   ++*landed;
 }
 
-QCoro::Task<void> LabelSettingsViewModel::sendDeckLabelChanges(LabelService labels,
-                                                               QList<DeckLabelChange> changes,
+// Each label's connections are replaced whole: the lists start from the
+// labels as the service holds them now and change only what the user ticked
+// or unticked, so links made elsewhere since the tab read its lists stay.
+QCoro::Task<void> LabelSettingsViewModel::sendDeckLabelChanges(LabelService labels, QString deckId,
+                                                               QStringList shown, QStringList chosen,
                                                                LandedCalls landed) {
+  auto read = labels.readLabels();
+  const QList<LabelHint> current = co_await read;
+  const QList<DeckLabelChange> changes = deckLabelChanges(current, deckId, shown, chosen);
   for (const DeckLabelChange& change : changes) {
     auto call = labels.replaceDeckConnections(change.labelId, change.deckIds);
     co_await call;
@@ -286,9 +314,15 @@ QCoro::Task<void> LabelSettingsViewModel::sendDeckLabelChanges(LabelService labe
   }
 }
 
-QCoro::Task<void> LabelSettingsViewModel::sendLabelDecks(LabelService labels, QString id, QStringList deckIds,
-                                                         LandedCalls landed) {
-  auto call = labels.replaceDeckConnections(id, deckIds);
+QCoro::Task<void> LabelSettingsViewModel::sendLabelDecks(LabelService labels, QString id, QStringList shown,
+                                                         QStringList chosen, LandedCalls landed) {
+  auto read = labels.readLabels();
+  const QList<LabelHint> current = co_await read;
+  QStringList held = shown;
+  for (const LabelHint& label : current) {
+    if (label.id == id) held = label.deckIds;
+  }
+  auto call = labels.replaceDeckConnections(id, listAfterEdit(held, shown, chosen));
   co_await call;
   ++*landed;
 }

@@ -237,17 +237,20 @@ class LabelSettingsViewModel final : public QObject {
   // the services: they touch nothing of the screen. Each call that lands is
   // counted, so that a change failing half-way reloads.
   static QCoro::Task<void> sendCreateDeck(DeckService decks, DeckDialogResult deck, LandedCalls landed);
-  static QCoro::Task<void> sendUpdateDeck(DeckService decks, QString id, DeckDialogResult deck,
-                                          QStringList labelIds, LandedCalls landed);
+  // `opened` is what the dialog showed, `edited` what it closed with.
+  static QCoro::Task<void> sendUpdateDeck(DeckService decks, QString id, DeckDialogResult opened,
+                                          DeckDialogResult edited, LandedCalls landed);
   static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString id, LandedCalls landed);
   static QCoro::Task<void> sendCreateLabel(LabelService labels, LabelDialogResult label, LandedCalls landed);
-  static QCoro::Task<void> sendUpdateLabel(LabelService labels, QString id, LabelDialogResult label,
-                                           std::optional<QString> firstDeckId, LandedCalls landed);
+  static QCoro::Task<void> sendUpdateLabel(LabelService labels, LabelHint opened, LabelDialogResult edited,
+                                           LandedCalls landed);
   static QCoro::Task<void> sendDeleteLabel(LabelService labels, QString id, LandedCalls landed);
-  static QCoro::Task<void> sendDeckLabelChanges(LabelService labels, QList<DeckLabelChange> changes,
-                                                LandedCalls landed);
-  static QCoro::Task<void> sendLabelDecks(LabelService labels, QString id, QStringList deckIds,
-                                          LandedCalls landed);
+  // The checklists: `shown` is what was ticked when the dialog opened,
+  // `chosen` what was ticked when it closed.
+  static QCoro::Task<void> sendDeckLabelChanges(LabelService labels, QString deckId, QStringList shown,
+                                                QStringList chosen, LandedCalls landed);
+  static QCoro::Task<void> sendLabelDecks(LabelService labels, QString id, QStringList shown,
+                                          QStringList chosen, LandedCalls landed);
 
   LabelService m_labelService;
   DeckService m_deckService;

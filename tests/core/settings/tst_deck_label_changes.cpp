@@ -52,11 +52,45 @@ class TestDeckLabelChanges : public QObject {
     QTest::newRow("unknown ids in the set change nothing")
         << labels << QStringList{"a", "zz"} << QStringList{};
   }
+  // The lists as the dialog showed them and as the service holds them agree.
   void changesOfOneDeck() {
     QFETCH(QList<LabelHint>, labels);
     QFETCH(QStringList, chosen);
     QFETCH(QStringList, changes);
-    QCOMPARE(describe(deckLabelChanges(labels, QStringLiteral("D"), chosen)), changes);
+    QStringList shown;
+    for (const LabelHint& l : labelsUnderDeck(labels, QStringLiteral("D"))) shown << l.id;
+    QCOMPARE(describe(deckLabelChanges(labels, QStringLiteral("D"), shown, chosen)), changes);
+  }
+
+  // Another device changed the labels after the dialog's lists were read:
+  // only what the user ticked or unticked is sent, onto the labels as they
+  // stand now.
+  void changesOfOneDeckAfterAnotherDevice_data() {
+    QTest::addColumn<QList<LabelHint>>("current");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QStringList>("changes");
+    QTest::newRow("linked elsewhere, untouched here: kept")
+        << QList<LabelHint>{label("a", {"D"}), label("c", {"E", "D"})} << QStringList{"a"} << QStringList{"a"}
+        << QStringList{};
+    QTest::newRow("unlinked elsewhere, left ticked here: stays unlinked")
+        << QList<LabelHint>{label("a", {"E"})} << QStringList{"a"} << QStringList{"a"} << QStringList{};
+    QTest::newRow("ticked keeps the links made elsewhere")
+        << QList<LabelHint>{label("c", {"E", "F"})} << QStringList{} << QStringList{"c"}
+        << QStringList{"c=E,F,D"};
+    QTest::newRow("unticked keeps the links made elsewhere")
+        << QList<LabelHint>{label("a", {"D", "F"})} << QStringList{"a"} << QStringList{} << QStringList{"a=F"};
+    QTest::newRow("ticked here and elsewhere: nothing to send")
+        << QList<LabelHint>{label("c", {"E", "D"})} << QStringList{} << QStringList{"c"} << QStringList{};
+    QTest::newRow("deleted elsewhere: nothing to send")
+        << QList<LabelHint>{label("a", {"D"})} << QStringList{"a"} << QStringList{"a", "gone"} << QStringList{};
+  }
+  void changesOfOneDeckAfterAnotherDevice() {
+    QFETCH(QList<LabelHint>, current);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, changes);
+    QCOMPARE(describe(deckLabelChanges(current, QStringLiteral("D"), shown, chosen)), changes);
   }
 
   void whereLabelsStand() {

@@ -6,6 +6,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/decks/deck_service.h"
 #include "core/labels/label_service.h"
+#include "core/settings/label_color_text.h"
 #include "settings_scenarios.h"
 #include "support/core/await.h"
 #include "support/core/client_answers.h"
@@ -358,6 +359,132 @@ class TestSettingsDecksLabels : public QObject {
         if (deck.id == id) names << deck.name;
     }
     QCOMPARE(names, after);
+  }
+
+  // Links made since the tab read its lists (on another device of the same
+  // account, or by a change whose reload failed) survive a later change that
+  // did not touch them.
+  void aChangeKeepsLinksMadeSinceTheRead_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("deck renamed after another device linked a label")
+        << "rename" << "Idiom" << QStringList{"{IP}", "{EW}"};
+    QTest::newRow("deck renamed after its labels' reload failed")
+        << "rename after failed reload" << "Idiom" << QStringList{"{IP}", "{EW}"};
+    QTest::newRow("label ticked into a deck keeps its link made elsewhere")
+        << "deck labels" << "Idiom" << QStringList{"{IP}", "{TP}", "{EW}"};
+    QTest::newRow("label's decks ticked keep the link made elsewhere")
+        << "label decks" << "Phrasal verb" << QStringList{"{IP}", "{TP}", "{EW}"};
+  }
+  void aChangeKeepsLinksMadeSinceTheRead() {
+    QFETCH(QString, change);
+    QFETCH(QString, label);
+    QFETCH(QStringList, after);
+    Fixture f;
+    f.open();
+    f.rememberIds();
+    const QString ip = f.ids.value(QStringLiteral("Idioms and phrasal verbs"));
+    const QString ew = f.ids.value(QStringLiteral("Everyday words"));
+    const QString tp = f.ids.value(QStringLiteral("Travel phrases"));
+    const Deck everyday = f.deck(QStringLiteral("Everyday words"));
+    const LabelHint shown = f.label(label);
+    int noticesExpected = 1;
+    if (change == "rename") {
+      f.connect(shown.id, {ip, ew});
+    } else if (change == "rename after failed reload") {
+      f.fail("GET", "/decks", "Decks are unavailable");
+      f.answers.ids = QStringList{shown.id};
+      f.vm->manageDeckLabels(everyday);
+      QVERIFY(f.idle(1));
+      QCOMPARE(f.noticeTexts(), QStringList{"Deck labels updated. [success]"});
+      QVERIFY(f.vm->decksAndLabelsFailure());
+      // The tab still shows the lists read before the link.
+      QVERIFY(!f.label(label).deckIds.contains(ew));
+      noticesExpected = 2;
+    } else {
+      f.connect(shown.id, {ip, tp});
+    }
+    if (change.startsWith(QLatin1String("rename"))) {
+      f.answers.deck = DeckDialogResult{QStringLiteral("Daily words"), std::nullopt};
+      f.vm->editDeck(everyday);
+    } else if (change == "deck labels") {
+      f.answers.ids = QStringList{shown.id};
+      f.vm->manageDeckLabels(everyday);
+    } else {
+      f.answers.ids = QStringList{ip, ew};
+      f.vm->manageLabelConnections(shown);
+    }
+    QVERIFY(f.idle(noticesExpected));
+    QVERIFY(f.noticeTexts().last().endsWith(QLatin1String("[success]")));
+    QStringList held;
+    const auto read = awaitTask(LabelService().readLabels());
+    for (const LabelHint& l : read.get()) {
+      if (l.id == shown.id) held = l.deckIds;
+    }
+    QStringList expected;
+    for (const QString& id : after) expected << f.fill(id);
+    QCOMPARE(held, expected);
+  }
+
+  // A field the user left as the dialog showed it is sent as the service
+  // holds it now: what another device changed in it since stays.
+  void anEditKeepsFieldsChangedSinceTheRead_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("deck renamed: a description set elsewhere stays")
+        << "rename deck" << "Daily words / From the phone";
+    QTest::newRow("label renamed: a colour set elsewhere stays") << "rename label" << "Idioms #26A69A";
+    QTest::newRow("label recoloured: a name set elsewhere stays") << "recolour label" << "Sayings #FFAB40";
+    QTest::newRow("label without a deck given one: a link made elsewhere stays")
+        << "give a deck" << "Airport {TP},{EW}";
+  }
+  void anEditKeepsFieldsChangedSinceTheRead() {
+    QFETCH(QString, change);
+    QFETCH(QString, after);
+    Fixture f;
+    if (change == "give a deck")
+      QVERIFY(awaitTask(LabelService().createLabel(QStringLiteral("Airport"), QStringLiteral("#448AFF"))).ok());
+    f.open();
+    f.rememberIds();
+    const QString ew = f.ids.value(QStringLiteral("Everyday words"));
+    LabelService labels;
+    if (change == "rename deck") {
+      const Deck shown = f.deck(QStringLiteral("Everyday words"));
+      QVERIFY(awaitTask(DeckService().updateDeck(ew, shown.name, QStringLiteral("From the phone"), {})).ok());
+      f.answers.deck = DeckDialogResult{QStringLiteral("Daily words"), shown.description};
+      f.vm->editDeck(shown);
+    } else if (change == "give a deck") {
+      const LabelHint shown = f.label(QStringLiteral("Airport"));
+      f.connect(shown.id, {f.ids.value(QStringLiteral("Travel phrases"))});
+      f.answers.label = LabelDialogResult{kBlue, ew, shown.header};
+      f.vm->editLabel(shown);
+    } else {
+      const LabelHint shown = f.label(QStringLiteral("Idiom"));
+      const bool rename = change == "rename label";
+      QVERIFY(awaitTask(labels.updateLabel(shown.id, rename ? shown.header : QStringLiteral("Sayings"),
+                                           rename ? QStringLiteral("#26A69A") : shown.color))
+                  .ok());
+      f.answers.label = LabelDialogResult{rename ? LabelColorText::_colorFromHex(shown.color) : kOrange,
+                                          shown.deckIds.value(0), rename ? QStringLiteral("Idioms") : shown.header};
+      f.vm->editLabel(shown);
+    }
+    QVERIFY(f.idle(1));
+    QVERIFY(f.noticeTexts().last().endsWith(QLatin1String("[success]")));
+    QString held;
+    if (change == "rename deck") {
+      const auto read = awaitTask(DeckService().getDeck(ew));
+      held = read.get().name + QStringLiteral(" / ") + read.get().description.value_or(QString());
+    } else {
+      const auto read = awaitTask(labels.readLabels());
+      for (const LabelHint& l : read.get()) {
+        if (change == "give a deck" && l.header == QLatin1String("Airport"))
+          held = l.header + QLatin1Char(' ') + l.deckIds.join(QLatin1Char(','));
+        else if (change != "give a deck" && l.id == f.labelIds.value(QStringLiteral("Idiom")))
+          held = l.header + QLatin1Char(' ') + l.color.toUpper();
+      }
+    }
+    QCOMPARE(held, f.fill(after));
   }
 
   void dialogsOpenWithTheirStartValues() {
