@@ -1,6 +1,7 @@
 #include "ui/library/collection_dialog_view_model.h"
 
 #include "core/base/exceptions.h"
+#include "core/library/record_edits.h"
 #include "ui/kit/text_controller.h"
 #include "ui/pickers/file_picker.h"
 
@@ -13,6 +14,12 @@ const QStringList kVisibilities{QStringLiteral("public"), QStringLiteral("subscr
                                 QStringLiteral("private")};
 
 bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+// A visibility the dialog does not know shows as "public"; it is sent only
+// when the user chooses one.
+QString shownVisibility(const TeacherFolder& folder) {
+  return kVisibilities.contains(folder.visibility) ? folder.visibility : QStringLiteral("public");
+}
 
 }  // namespace
 
@@ -30,7 +37,7 @@ CollectionDialogViewModel::CollectionDialogViewModel(QList<TeacherFolder> folder
     m_titleController->setText(folder.title);
     m_descriptionController->setText(folder.description.value_or(QString()));
     m_tags = folder.tagList();
-    m_visibility = kVisibilities.contains(folder.visibility) ? folder.visibility : QStringLiteral("public");
+    m_visibility = shownVisibility(folder);
     m_parentFolderId = folder.parentFolderId;
   } else {
     m_parentFolderId = std::move(initialParentFolderId);
@@ -165,6 +172,15 @@ std::optional<QString> CollectionDialogViewModel::tagsToSend() const {
   return std::nullopt;
 }
 
+FolderUpdate CollectionDialogViewModel::openedUpdate() const {
+  // The collection as the dialog showed it, by the rules of what is sent.
+  const TeacherFolder& folder = *m_initialFolder;
+  FolderUpdate opened{.title = folder.title.trimmed(), .visibility = shownVisibility(folder)};
+  if (!isBlank(folder.description)) opened.description = folder.description->trimmed();
+  if (!folder.tagList().isEmpty()) opened.tags = folder.tagList().join(QLatin1Char(','));
+  return opened;
+}
+
 QCoro::Task<void> CollectionDialogViewModel::_create() {
   const QString title = m_titleController->text().trimmed();
   if (title.isEmpty()) {
@@ -182,7 +198,7 @@ QCoro::Task<void> CollectionDialogViewModel::_create() {
                           .visibility = m_visibility,
                           .thumbnailPath = shownImage(),
                           .tags = tagsToSend()};
-      auto saving = m_tasks.guarded(m_folderService.updateFolder(m_initialFolder->id, update));
+      auto saving = m_tasks.guarded(sendFolderEdit(m_folderService, m_initialFolder->id, openedUpdate(), update));
       m_savedFolder = co_await saving;
     } else {
       std::optional<QString> parent = m_parentFolderId;

@@ -94,6 +94,8 @@ class CollectionDialogViewModel final : public QObject {
  private:
   std::optional<QString> descriptionToSend() const;
   std::optional<QString> tagsToSend() const;
+  // The edited collection as the dialog opened it, built as an update.
+  FolderUpdate openedUpdate() const;
 
   QList<TeacherFolder> m_folders;
   std::optional<TeacherFolder> m_initialFolder;

@@ -260,7 +260,7 @@ QCoro::Task<void> FolderDetailScreen::_editSubfolder(TeacherFolder folder) {
       m_tasks.alive(), showItemDialog(this, editSubfolderDialog(folder)),
       [vm = m_vm, folder](FolderForm form) { return vm->_editSubfolder(folder, std::move(form)); },
       [folders = m_vm->folderService(), folder](const FolderForm& form) {
-        return folders.updateFolder(folder.id, folderUpdateFrom(form, folder.description));
+        return sendFolderForm(folders, folder, form);
       });
   co_await updating;
 }
@@ -280,7 +280,7 @@ QCoro::Task<void> FolderDetailScreen::_editVideo(Video video) {
       m_tasks.alive(), showItemDialog(this, editVideoDialog(video)),
       [vm = m_vm, video](FolderForm form) { return vm->_editVideo(video, std::move(form)); },
       [videos = m_vm->videoService(), video](const FolderForm& form) {
-        return videos.updateVideo(videoUpdateFrom(video, form));
+        return sendVideoForm(videos, video, form);
       });
   co_await updating;
 }

@@ -271,7 +271,7 @@ QCoro::Task<bool> FolderDetailViewModel::_editSubfolder(TeacherFolder folder, Fo
   TeacherFolder updated;
   try {
     auto step =
-        m_tasks.guarded(m_folderService.updateFolder(folder.id, folderUpdateFrom(form, folder.description)));
+        m_tasks.guarded(sendFolderForm(m_folderService, folder, form));
     updated = co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to update subfolder: ") + exceptionText(e), LibraryNoticeKind::error);
@@ -310,7 +310,7 @@ QCoro::Task<bool> FolderDetailViewModel::_deleteSubfolder(QString folderId) {
 QCoro::Task<bool> FolderDetailViewModel::_editVideo(Video video, FolderForm form) {
   Video updated;
   try {
-    auto step = m_tasks.guarded(m_videoService.updateVideo(videoUpdateFrom(video, form)));
+    auto step = m_tasks.guarded(sendVideoForm(m_videoService, video, form));
     updated = co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to update video: ") + exceptionText(e), LibraryNoticeKind::error);

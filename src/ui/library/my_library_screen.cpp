@@ -186,7 +186,7 @@ QCoro::Task<void> MyLibraryScreen::_editFolder(TeacherFolder folder) {
       m_tasks.alive(), showFolderDialog(this, folder),
       [vm = m_vm, folder](FolderForm form) { return vm->_editFolder(folder, std::move(form)); },
       [folders = m_vm->folderService(), folder](const FolderForm& form) {
-        return folders.updateFolder(folder.id, folderUpdateFrom(form, folder.description));
+        return sendFolderForm(folders, folder, form);
       });
   co_await updating;
 }

@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/library/library_writes.h"
 #include "core/library/move_clipboard.h"
+#include "core/library/record_edits.h"
 #include "core/library/teacher_folder.h"
 #include "core/media_tools/tool_runner.h"
 #include "ui/library/report_move.h"
@@ -148,7 +149,7 @@ static std::optional<QString> editedDescription(const QString& typed, const std:
   return description;
 }
 
-FolderUpdate folderUpdateFrom(const FolderForm& form, const std::optional<QString>& descriptionBefore) {
+static FolderUpdate folderUpdateFrom(const FolderForm& form, const std::optional<QString>& descriptionBefore) {
   FolderUpdate update;
   update.title = form.title.trimmed();
   update.description = editedDescription(form.description, descriptionBefore);
@@ -157,13 +158,27 @@ FolderUpdate folderUpdateFrom(const FolderForm& form, const std::optional<QStrin
   return update;
 }
 
-VideoUpdate videoUpdateFrom(const Video& video, const FolderForm& form) {
+static VideoUpdate videoUpdateFrom(const Video& video, const FolderForm& form) {
   VideoUpdate update;
   update.videoId = video.id;
   update.title = form.title.trimmed();
   update.description = editedDescription(form.description, video.description);
   update.thumbnailPath = form.pickedImage;
   return update;
+}
+
+// The forms as the dialogs open them, built by the same rules as the
+// answers, so that a field the user left alone reads as unchanged.
+QCoro::Task<TeacherFolder> sendFolderForm(const TeacherFolderService& folders, const TeacherFolder& folder,
+                                          const FolderForm& form) {
+  const FolderForm opened{folder.title, folder.description.value_or(QString()), std::nullopt};
+  return sendFolderEdit(folders, folder.id, folderUpdateFrom(opened, folder.description),
+                        folderUpdateFrom(form, folder.description));
+}
+
+QCoro::Task<Video> sendVideoForm(const VideoService& videos, const Video& video, const FolderForm& form) {
+  const FolderForm opened{video.title.value_or(QString()), video.description.value_or(QString()), std::nullopt};
+  return sendVideoEdit(videos, videoUpdateFrom(video, opened), videoUpdateFrom(video, form));
 }
 
 QCoro::Task<bool> MyLibraryViewModel::_createFolder(FolderForm form, std::optional<QString> parentFolderId) {
@@ -185,7 +200,7 @@ QCoro::Task<bool> MyLibraryViewModel::_createFolder(FolderForm form, std::option
 QCoro::Task<bool> MyLibraryViewModel::_editFolder(TeacherFolder folder, FolderForm form) {
   try {
     auto step =
-        m_tasks.guarded(m_folderService.updateFolder(folder.id, folderUpdateFrom(form, folder.description)));
+        m_tasks.guarded(sendFolderForm(m_folderService, folder, form));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to update folder: ") + exceptionText(e), LibraryNoticeKind::error);

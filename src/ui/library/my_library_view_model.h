@@ -39,8 +39,11 @@ struct FolderForm {
 // them, and so does the write that runs when the page went while the dialog
 // faded out: both build them here.
 NewFolder newFolderFrom(const FolderForm& form, const std::optional<QString>& parentFolderId);
-FolderUpdate folderUpdateFrom(const FolderForm& form, const std::optional<QString>& descriptionBefore);
-VideoUpdate videoUpdateFrom(const Video& video, const FolderForm& form);
+// An edit sends what the user changed in the form onto the record as the
+// service holds it at the time of the write (core/library/record_edits.h).
+QCoro::Task<TeacherFolder> sendFolderForm(const TeacherFolderService& folders, const TeacherFolder& folder,
+                                          const FolderForm& form);
+QCoro::Task<Video> sendVideoForm(const VideoService& videos, const Video& video, const FolderForm& form);
 
 // The clip that the vocabulary panel opened.
 struct LibraryClip {

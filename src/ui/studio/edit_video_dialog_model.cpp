@@ -1,6 +1,7 @@
 #include "ui/studio/edit_video_dialog_model.h"
 
 #include "core/base/exceptions.h"
+#include "core/library/record_edits.h"
 #include "ui/kit/text_controller.h"
 #include "ui/pickers/file_picker.h"
 
@@ -85,6 +86,14 @@ VideoUpdate EditVideoDialogModel::updateFor(const QString& title) const {
   return update;
 }
 
+VideoUpdate EditVideoDialogModel::openedUpdate() const {
+  // The lesson as the dialog showed it, by the rules of what is sent.
+  VideoUpdate opened{.videoId = m_video.id, .title = m_video.title.value_or(QString()).trimmed()};
+  if (!isBlankText(m_video.description)) opened.description = m_video.description->trimmed();
+  if (!lessonTags(m_video).isEmpty()) opened.tags = lessonTags(m_video).join(QLatin1Char(','));
+  return opened;
+}
+
 QCoro::Task<void> EditVideoDialogModel::_save() {
   const QString title = m_titleController->text().trimmed();
   if (title.isEmpty()) {
@@ -96,7 +105,7 @@ QCoro::Task<void> EditVideoDialogModel::_save() {
   m_errorText.reset();
   Q_EMIT changed();
   try {
-    auto saving = m_tasks.guarded(m_videoService.updateVideo(updateFor(title)));
+    auto saving = m_tasks.guarded(sendVideoEdit(m_videoService, openedUpdate(), updateFor(title)));
     co_await saving;
   } catch (const std::exception& e) {
     m_saving = false;

@@ -53,6 +53,8 @@ class EditVideoDialogModel final : public QObject {
   void save();
   // What "Save" sends for this title.
   VideoUpdate updateFor(const QString& title) const;
+  // The lesson as the dialog opened it, built as an update.
+  VideoUpdate openedUpdate() const;
 
   QCoro::Task<void> _pickThumbnail();
   QCoro::Task<void> _save();

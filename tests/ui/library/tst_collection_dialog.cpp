@@ -160,6 +160,46 @@ class TestCollectionDialog : public QObject {
              QStringLiteral(R"({"title":"Private: Office Hours","visibility":"subscribers"})"));
   }
 
+  // What another device changed since the dialog was filled stays: only
+  // the fields the user changed here are taken from the dialog.
+  void editKeepsWhatChangedElsewhere_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("description edited: visibility and a tag set elsewhere stay")
+        << "description" << "Beginner Conversations|Mine|subscribers|beginner,speaking,grammar";
+    QTest::newRow("title edited: a description set elsewhere stays")
+        << "title" << "Renamed|From the phone|subscribers|beginner,speaking,grammar";
+    QTest::newRow("a tag removed and one added: the tag added elsewhere stays")
+        << "tags" << "Beginner Conversations|From the phone|subscribers|beginner,grammar,travel";
+    QTest::newRow("visibility chosen: the user's choice wins")
+        << "visibility" << "Beginner Conversations|From the phone|private|beginner,speaking,grammar";
+  }
+  void editKeepsWhatChangedElsewhere() {
+    QFETCH(QString, edit);
+    QFETCH(QString, after);
+    auto env = teacherSignedIn();
+    const TeacherFolder folder = collection(QStringLiteral("teacher-c01"));
+    Vm vm(collections(), folder, std::nullopt);
+    // The other device.
+    FolderUpdate elsewhere{.title = folder.title,
+                           .description = QStringLiteral("From the phone"),
+                           .visibility = QStringLiteral("subscribers"),
+                           .tags = QStringLiteral("beginner,speaking,grammar")};
+    QVERIFY(awaitTask(TeacherFolderService().updateFolder(folder.id, elsewhere)).ok());
+    if (edit == "description") vm.descriptionController()->setText(QStringLiteral("Mine"));
+    if (edit == "title") vm.titleController()->setText(QStringLiteral("Renamed"));
+    if (edit == "tags") vm.setTags({"beginner", "travel"});
+    if (edit == "visibility") vm.setVisibility(QStringLiteral("private"));
+    QSignalSpy closed(&vm, &Vm::closeRequested);
+    QVERIFY(saveAndWait(vm, closed));
+    QCOMPARE(closed.size(), 1);
+    const TeacherFolder held = collection(folder.id);
+    QCOMPARE(QStringList({held.title, held.description.value_or(QString()), held.visibility,
+                          held.tagList().join(QLatin1Char(','))})
+                 .join(QLatin1Char('|')),
+             after);
+  }
+
   void blankTitleSendsNothing() {
     auto env = teacherSignedIn();
     Vm vm(collections(), std::nullopt, std::nullopt);

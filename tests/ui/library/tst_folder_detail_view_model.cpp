@@ -4,6 +4,8 @@
 // follow-ups of the item operations.
 #include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder.h"
+#include "core/library/teacher_folder_service.h"
+#include "core/library/video_service.h"
 #include "core/media_tools/tool_runner.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
@@ -453,6 +455,41 @@ class TestFolderDetailViewModel : public QObject {
     QVERIFY(!f.vm->isMoving());
   }
 
+  // An edit sends the fields the user changed; what another device changed
+  // in the others since the list was read stays.
+  void anEditKeepsWhatChangedElsewhere_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("after");  // title|description on the service
+    QTest::newRow("video described: a title set elsewhere stays") << "editVideo" << "Set elsewhere|Mine";
+    QTest::newRow("subfolder described: a title set elsewhere stays")
+        << "editSubfolder" << "Set elsewhere|Mine";
+  }
+  void anEditKeepsWhatChangedElsewhere() {
+    QFETCH(QString, operation);
+    QFETCH(QString, after);
+    Fixture f;
+    QVERIFY(f.load());
+    QString held;
+    if (operation == "editVideo") {
+      const Video shown = f.vm->videos().at(1);
+      QVERIFY(awaitTask(VideoService().updateVideo({.videoId = shown.id, .title = QStringLiteral("Set elsewhere")}))
+                  .ok());
+      QVERIFY(f.run(f.vm->_editVideo(shown, {shown.title.value_or(QString()), QStringLiteral("Mine"), std::nullopt}))
+                  .get());
+      const auto read = awaitTask(VideoService().getVideo(shown.id));
+      held = read.get().title.value_or(QString()) + QLatin1Char('|') + read.get().description.value_or(QString());
+    } else {
+      const TeacherFolder shown = f.vm->subfolders().at(0);
+      QVERIFY(awaitTask(TeacherFolderService().updateFolder(
+                            shown.id, {.title = QStringLiteral("Set elsewhere"), .visibility = shown.visibility}))
+                  .ok());
+      QVERIFY(f.run(f.vm->_editSubfolder(shown, {shown.title, QStringLiteral("Mine"), std::nullopt})).get());
+      const auto read = awaitTask(TeacherFolderService().getFolder(shown.id));
+      held = read.get().title + QLatin1Char('|') + read.get().description.value_or(QString());
+    }
+    QCOMPARE(held, after);
+  }
+
   // The item operations once their dialog was confirmed, with no workspace
   // set: the requests sent, the list, the notice and what follows.
   void itemOperations_data() {
@@ -480,11 +517,12 @@ class TestFolderDetailViewModel : public QObject {
         << R"({"title":"Verbs","description":"irregular","scope":"local","visibility":"private","parent_folder_id":"demo-f03"})"
         << "Subfolder created successfully" << all << "/library";
     QTest::newRow("edit video: a cleared description is sent, no reload")
-        << "editVideo" << QStringList{"PUT /api/v1/videos/demo0002-video"}
+        << "editVideo" << QStringList{"GET /api/v1/videos/demo0002-video", "PUT /api/v1/videos/demo0002-video"}
         << R"({"title":"Renamed","description":""})"
         << "Video updated successfully" << all << "";
     QTest::newRow("edit subfolder: then a reload")
-        << "editSubfolder" << (QStringList{"PUT /api/v1/folders/demo-f03"} + kReload)
+        << "editSubfolder"
+        << (QStringList{"GET /api/v1/folders/demo-f03", "PUT /api/v1/folders/demo-f03"} + kReload)
         << R"({"title":"Grammar","visibility":"private","description":""})"
         << "Subfolder updated successfully" << all << "";
   }
@@ -500,6 +538,9 @@ class TestFolderDetailViewModel : public QObject {
     // The second video gets a description first, so that the edit clears it.
     Video described = f.vm->videos().at(1);
     described.description = QStringLiteral("to be cleared");
+    QVERIFY(awaitTask(VideoService().updateVideo(
+                          {.videoId = described.id, .title = *described.title, .description = described.description}))
+                .ok());
     f.service().clearRequests();
     bool ok = false;
     if (operation == "deleteVideo") {

@@ -201,6 +201,36 @@ class TestEditVideoDialog : public QObject {
     QCOMPARE(QString::fromStdString(json.dump()), body);
   }
 
+  // What another device changed since the dialog was filled stays: only
+  // the fields the user changed here are taken from the dialog.
+  void anEditKeepsWhatChangedElsewhere_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("after");  // title|description|tags on the service
+    QTest::newRow("retitled: a tag and a description set elsewhere stay")
+        << "title" << "Joining words|From the phone|writing,B2";
+    QTest::newRow("a tag removed: the tag added elsewhere stays") << "tags" << "Linking words|From the phone|B2";
+  }
+  void anEditKeepsWhatChangedElsewhere() {
+    QFETCH(QString, edit);
+    QFETCH(QString, after);
+    auto env = teacherSignedIn();
+    const Video shown = lesson(QStringLiteral("teach007-lesson"));
+    EditVideoDialogModel model(shown);
+    QVERIFY(awaitTask(VideoService().updateVideo({.videoId = shown.id,
+                                                  .title = shown.title.value_or(QString()),
+                                                  .description = QStringLiteral("From the phone"),
+                                                  .tags = QStringLiteral("writing,B2")}))
+                .ok());
+    if (edit == "title") model.titleController()->setText(QStringLiteral("Joining words"));
+    if (edit == "tags") model.setTags({});
+    QVERIFY(saveAndWait(model));
+    const Video held = lesson(shown.id);
+    QCOMPARE(QStringList({held.title.value_or(QString()), held.description.value_or(QString()),
+                          held.tags.value_or(QString())})
+                 .join(QLatin1Char('|')),
+             after);
+  }
+
   // A failed save: its text in the footer, the fields as they were, and
   // "Save" usable again; "Cancel" then answers false.
   void aFailedSaveKeepsTheDialogOpen() {
