@@ -1,5 +1,8 @@
 #include "ui/settings/label_settings_view_model.h"
 
+#include "core/auth/auth_service.h"
+#include "core/base/edit_merge.h"
+
 #include "core/auth/auth_provider.h"
 #include "core/base/exceptions.h"
 #include "core/settings/label_color_text.h"
@@ -37,6 +40,7 @@ void LabelSettingsViewModel::takeLanguagesFromUser() {
   if (!user) return;
   m_studyLanguage = user->studyLanguage;
   m_translationLanguage = user->translationLanguage;
+  m_takenLanguages = {m_studyLanguage, m_translationLanguage};
   m_languagesTaken = true;
   Q_EMIT changed();
 }
@@ -171,14 +175,37 @@ QCoro::Task<void> LabelSettingsViewModel::_saveLanguagePreferences() {
   try {
     // Runs to its end even when the screen closes meanwhile; only what
     // follows is dropped.
-    auto update = AuthProvider::instance().updateLanguagePreferences(m_studyLanguage, m_translationLanguage);
-    co_await m_tasks.guarded(std::move(update));
+    auto update = sendLanguages(m_takenLanguages, {m_studyLanguage, m_translationLanguage});
+    const LanguagePair sent = co_await m_tasks.guarded(std::move(update));
+    m_studyLanguage = sent.first;
+    m_translationLanguage = sent.second;
+    m_takenLanguages = sent;
     notify(QStringLiteral("Language preferences updated"), SettingsNoticeKind::info);
   } catch (const std::exception& e) {
     notify(QStringLiteral("Could not update language preferences: ") + exceptionText(e), SettingsNoticeKind::info);
   }
   m_savingLanguages = false;
   Q_EMIT changed();
+}
+
+// The request sets both languages. The page took them from the user when it
+// opened, possibly long ago: a language the user did not change here is
+// sent as the account holds it now, so that a change made on another device
+// since stays. Should that make the two equal, both are sent as chosen here.
+QCoro::Task<LabelSettingsViewModel::LanguagePair> LabelSettingsViewModel::sendLanguages(LanguagePair opened,
+                                                                                     LanguagePair chosen) {
+  const AuthService auth;
+  auto read = auth.getCurrentUser();
+  const std::optional<User> current = co_await read;
+  LanguagePair sent = chosen;
+  if (current) {
+    sent = {editedOr(opened.first, chosen.first, current->studyLanguage),
+            editedOr(opened.second, chosen.second, current->translationLanguage)};
+    if (sent.first == sent.second) sent = chosen;
+  }
+  auto update = AuthProvider::instance().updateLanguagePreferences(sent.first, sent.second);
+  co_await update;
+  co_return sent;
 }
 
 QCoro::Task<void> LabelSettingsViewModel::_loadAiUsage() {

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 enum class SettingsNoticeKind { info, success, error };
 
@@ -199,6 +200,9 @@ class LabelSettingsViewModel final : public QObject {
   QCoro::Task<void> _executeSync();
   QCoro::Task<void> _loadStorageQuota();
   QCoro::Task<void> _saveLanguagePreferences();
+  // Study and translation language codes.
+  using LanguagePair = std::pair<QString, QString>;
+  static QCoro::Task<LanguagePair> sendLanguages(LanguagePair opened, LanguagePair chosen);
   QCoro::Task<void> _loadAiUsage();
   QCoro::Task<void> _loadAskAiProvider();
   QCoro::Task<void> _saveAskAiProvider(AiChatProvider provider);
@@ -291,6 +295,8 @@ class LabelSettingsViewModel final : public QObject {
   QString m_studyLanguage = QStringLiteral("en");
   QString m_translationLanguage = QStringLiteral("fa");
   bool m_languagesTaken = false;
+  // The two languages as the page last took them from the account (or sent them).
+  LanguagePair m_takenLanguages;
   bool m_savingLanguages = false;
 
   std::optional<AiUsageSummary> m_aiUsage;

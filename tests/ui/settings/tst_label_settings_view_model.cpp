@@ -216,6 +216,40 @@ class TestLabelSettingsViewModel : public QObject {
     QVERIFY(f.vm->canSaveLanguages());
   }
 
+  // The page took both languages when it opened; a language changed on
+  // another device since, and left alone here, is not sent back.
+  void aLanguageSaveKeepsTheOtherChangedElsewhere_data() {
+    QTest::addColumn<QString>("elsewhere");  // study,translation set on the other device
+    QTest::addColumn<QString>("chosen");     // study,translation chosen here
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("translation changed elsewhere, study here") << "en,de" << "es,fa" << "es,de";
+    QTest::newRow("study changed elsewhere, translation here") << "it,fa" << "en,de" << "it,de";
+    QTest::newRow("the two would match: both as chosen here") << "de,fa" << "en,de" << "en,de";
+  }
+  void aLanguageSaveKeepsTheOtherChangedElsewhere() {
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, chosen);
+    QFETCH(QString, sent);
+    Fixture f;
+    dev::User* user = f.env->service().findUserByEmail(dev::DevService::demoEmail());
+    user->profile["study_language"] = "en";
+    user->profile["translation_language"] = "fa";
+    awaitTask(AuthProvider::instance().refreshUser());
+    f.vm->start();
+    QVERIFY(f.settled());
+    QCOMPARE(f.vm->studyLanguage() + QLatin1Char(',') + f.vm->translationLanguage(), QStringLiteral("en,fa"));
+    user->profile["study_language"] = elsewhere.section(QLatin1Char(','), 0, 0).toStdString();
+    user->profile["translation_language"] = elsewhere.section(QLatin1Char(','), 1, 1).toStdString();
+    f.vm->setStudyLanguage(chosen.section(QLatin1Char(','), 0, 0));
+    f.vm->setTranslationLanguage(chosen.section(QLatin1Char(','), 1, 1));
+    QVERIFY(awaitTask(f.vm->_saveLanguagePreferences()).ok());
+    QCOMPARE(f.noticeTexts(), QStringList{QStringLiteral("Language preferences updated") + kInfo});
+    const User* held = &*AuthProvider::instance().user();
+    QCOMPARE(held->studyLanguage + QLatin1Char(',') + held->translationLanguage, sent);
+    // The page shows what was saved.
+    QCOMPARE(f.vm->studyLanguage() + QLatin1Char(',') + f.vm->translationLanguage(), sent);
+  }
+
   // stored: what the preference store holds before; action: "on", "off" or
   // a provider's name tapped; refuse: "all" or the one key whose write fails.
   void askAiChoice_data() {
