@@ -42,3 +42,11 @@ std::optional<DeckEditorResult> DeckEditorModel::submit() const {
   if (validateName(name)) return std::nullopt;
   return DeckEditorResult{name.trimmed(), description.trimmed(), m_selected};
 }
+
+DeckEditorResult DeckEditorModel::opened(const Deck& deck) {
+  QStringList labelIds;
+  for (const LabelHint& label : deck.labels) {
+    if (!labelIds.contains(label.id)) labelIds.append(label.id);
+  }
+  return {deck.name.trimmed(), deck.description.value_or(QString()).trimmed(), labelIds};
+}

@@ -48,6 +48,8 @@ class DeckEditorModel {
   static std::optional<QString> validateName(const QString& value);
   // None while the name is invalid.
   std::optional<DeckEditorResult> submit() const;
+  // What the editor of `deck` gives back when nothing is changed in it.
+  static DeckEditorResult opened(const Deck& deck);
 
  private:
   bool m_isEdit = false;

@@ -71,3 +71,7 @@ ManualFlashcardDialogModel::Submission ManualFlashcardDialogModel::submit() cons
       m_isEdit ? QStringList() : m_selectedDeckIds};
   return result;
 }
+
+practice::ManualFlashcardDraft ManualFlashcardDialogModel::opened(const ReviewCard& card) {
+  return {card.frontText.trimmed(), card.backText.value_or(QString()).trimmed(), card.labelId, {}};
+}

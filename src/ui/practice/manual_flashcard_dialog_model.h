@@ -62,6 +62,8 @@ class ManualFlashcardDialogModel {
   std::optional<QString> askAiHeader() const;
 
   Submission submit() const;
+  // What an edit of `card` gives back when nothing is changed in it.
+  static practice::ManualFlashcardDraft opened(const ReviewCard& card);
 
  private:
   bool m_isEdit = false;

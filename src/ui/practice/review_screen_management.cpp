@@ -1,10 +1,13 @@
 // The deck and card changes of ReviewScreenViewModel.
 
 #include "core/base/async.h"
+#include "core/base/edit_merge.h"
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/practice/practice_card_updates.h"
+#include "ui/practice/deck_editor_model.h"
+#include "ui/practice/manual_flashcard_dialog_model.h"
 #include "ui/practice/review_screen_view_model.h"
 
 #include <exception>
@@ -72,7 +75,6 @@ QCoro::Task<void> ReviewScreenViewModel::_showManualCardEditor(std::optional<Rev
                                                                std::optional<DeckDetail> deck) {
   if (!m_management.showManualFlashcardDialog) co_return;
   const std::optional<QString> deckToTick = deck ? std::optional<QString>(deck->id) : std::nullopt;
-  const std::optional<QString> cardId = card ? std::optional<QString>(card->id) : std::nullopt;
   // The page's labels may not have arrived yet, or failed with nothing
   // cached, while the card shows its label from the offline state: the
   // dialog is given the card's own label too, or an edit that fixes a typo
@@ -85,22 +87,38 @@ QCoro::Task<void> ReviewScreenViewModel::_showManualCardEditor(std::optional<Rev
   using Draft = practice::ManualFlashcardDraft;
   auto saving = TaskScope::afterDialog<std::optional<Draft>>(
       m_tasks.alive(), m_management.showManualFlashcardDialog(card, m_decks, std::move(labels), deckToTick),
-      [this, cardId](Draft draft) { return saveManualCard(cardId, std::move(draft)); },
-      [service = m_service, repository = m_repository, cardId](Draft draft) {
-        return sendManualCardAlone(service, repository, cardId, std::move(draft));
+      [this, card](Draft draft) { return saveManualCard(card, std::move(draft)); },
+      [service = m_service, repository = m_repository, card](Draft draft) {
+        return sendManualCardAlone(service, repository, card, std::move(draft));
       });
   co_await saving;
 }
 
 QCoro::Task<ReviewScreenViewModel::SavedCard> ReviewScreenViewModel::sendManualCard(
-    ReviewService service, ReviewRepository repository, QString userId, std::optional<QString> cardId,
+    ReviewService service, ReviewRepository repository, QString userId, std::optional<ReviewCard> opened,
     practice::ManualFlashcardDraft draft) {
   std::optional<ReviewCard> card;
-  if (!cardId) {
+  if (!opened) {
     auto creating = service.createManualCard(draft.frontText, draft.backText, draft.labelId, draft.deckIds);
     card = co_await creating;
   } else {
-    auto updating = service.updateManualCard(*cardId, draft.frontText, draft.backText, draft.labelId);
+    // The request replaces the prompt, the answer and the label together:
+    // it starts from the card as the service holds it now, so that what
+    // another device changed since the page read it stays, and only what
+    // the learner changed in the dialog moves.
+    auto reading = service.getAllReviews();
+    const Json all = co_await reading;
+    const practice::ManualFlashcardDraft before = ManualFlashcardDialogModel::opened(*opened);
+    practice::ManualFlashcardDraft sent = draft;
+    for (const ReviewCard& held : ReviewRepository::_cardsFromResponse(all)) {
+      if (held.id != opened->id) continue;
+      const practice::ManualFlashcardDraft now = ManualFlashcardDialogModel::opened(held);
+      sent.frontText = editedOr(before.frontText, draft.frontText, now.frontText);
+      sent.backText = editedOr(before.backText, draft.backText, now.backText);
+      sent.labelId = editedOr(before.labelId, draft.labelId, now.labelId);
+      break;
+    }
+    auto updating = service.updateManualCard(opened->id, sent.frontText, sent.backText, sent.labelId);
     card = co_await updating;
   }
   // From here on the service holds the card. A later failure is no failed
@@ -118,27 +136,27 @@ QCoro::Task<ReviewScreenViewModel::SavedCard> ReviewScreenViewModel::sendManualC
 
 QCoro::Task<void> ReviewScreenViewModel::sendManualCardAlone(ReviewService service,
                                                              ReviewRepository repository,
-                                                             std::optional<QString> cardId,
+                                                             std::optional<ReviewCard> opened,
                                                              practice::ManualFlashcardDraft draft) {
   const std::optional<QString> userId = signedInUserId();
   if (!userId) co_return;
   auto sending =
-      sendManualCard(std::move(service), std::move(repository), *userId, std::move(cardId), std::move(draft));
+      sendManualCard(std::move(service), std::move(repository), *userId, std::move(opened), std::move(draft));
   co_await sending;
 }
 
-QCoro::Task<void> ReviewScreenViewModel::saveManualCard(std::optional<QString> cardId,
+QCoro::Task<void> ReviewScreenViewModel::saveManualCard(std::optional<ReviewCard> opened,
                                                         practice::ManualFlashcardDraft draft) {
   const std::optional<QString> userId = signedInUserId();
   if (!userId) {
     _showDashboardError(QStringLiteral("Sign in to save flashcards."));
     co_return;
   }
-  const bool isNew = !cardId;
+  const bool isNew = !opened;
   setSaving(true);
   std::optional<SavedCard> saved;
   try {
-    auto sending = m_tasks.guarded(sendManualCard(m_service, m_repository, *userId, cardId, draft));
+    auto sending = m_tasks.guarded(sendManualCard(m_service, m_repository, *userId, opened, draft));
     saved = co_await sending;
   } catch (const std::exception& e) {
     _showDashboardError((isNew ? QStringLiteral("Could not create flashcard: ")
@@ -218,23 +236,33 @@ QCoro::Task<void> ReviewScreenViewModel::removeManualCard(QString cardId) {
 
 QCoro::Task<void> ReviewScreenViewModel::_showDeckEditor(std::optional<DeckDetail> deck) {
   if (!m_management.showDeckEditor) co_return;
-  const std::optional<QString> deckId = deck ? std::optional<QString>(deck->id) : std::nullopt;
+  const std::optional<Deck> opened = deck ? std::optional<Deck>(*deck) : std::nullopt;
   auto saving = TaskScope::afterDialog<std::optional<DeckEditorResult>>(
       m_tasks.alive(), m_management.showDeckEditor(deck, m_labels),
-      [this, deckId](DeckEditorResult result) {
-        return afterDeckWrite(sendDeck(m_deckService, deckId, std::move(result)), std::nullopt,
+      [this, opened](DeckEditorResult result) {
+        return afterDeckWrite(sendDeck(m_deckService, opened, std::move(result)), std::nullopt,
                               QStringLiteral("Could not save deck: "));
       },
-      [decks = m_deckService, deckId](DeckEditorResult result) {
-        return sendDeck(decks, deckId, std::move(result));
+      [decks = m_deckService, opened](DeckEditorResult result) {
+        return sendDeck(decks, opened, std::move(result));
       });
   co_await saving;
 }
 
-QCoro::Task<void> ReviewScreenViewModel::sendDeck(DeckService decks, std::optional<QString> deckId,
+QCoro::Task<void> ReviewScreenViewModel::sendDeck(DeckService decks, std::optional<Deck> opened,
                                                   DeckEditorResult result) {
-  if (deckId) {
-    auto updating = decks.updateDeck(*deckId, result.name, result.description, result.labelIds);
+  if (opened) {
+    // The request replaces the deck's name, description and labels: it
+    // starts from the deck as the service holds it now, so that a label
+    // linked since the page read it (on another device, or from Settings)
+    // stays, and only what the learner changed in the editor moves.
+    auto reading = decks.getDeck(opened->id);
+    const DeckDetail held = co_await reading;
+    const DeckEditorResult before = DeckEditorModel::opened(*opened);
+    const DeckEditorResult now = DeckEditorModel::opened(held);
+    auto updating = decks.updateDeck(opened->id, editedOr(before.name, result.name, held.name),
+                                     editedOr(before.description, result.description, now.description),
+                                     listAfterEdit(now.labelIds, before.labelIds, result.labelIds));
     co_await updating;
   } else {
     auto creating = decks.createDeck(result.name, result.description, result.labelIds);

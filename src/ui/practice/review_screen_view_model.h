@@ -226,18 +226,19 @@ class ReviewScreenViewModel final : public QObject {
   };
   // The service first, then the offline state; throws only when the service
   // refuses.
+  // `opened`: the card as the edit dialog opened on it; none for a new card.
   static QCoro::Task<SavedCard> sendManualCard(ReviewService service, ReviewRepository repository,
-                                               QString userId, std::optional<QString> cardId,
+                                               QString userId, std::optional<ReviewCard> opened,
                                                practice::ManualFlashcardDraft draft);
   static QCoro::Task<void> sendManualCardAlone(ReviewService service, ReviewRepository repository,
-                                               std::optional<QString> cardId,
+                                               std::optional<ReviewCard> opened,
                                                practice::ManualFlashcardDraft draft);
   static QCoro::Task<void> sendDeleteManualCard(ReviewService service, ReviewRepository repository,
                                                 QString userId, QString cardId);
   static QCoro::Task<void> sendDeleteManualCardAlone(ReviewService service, ReviewRepository repository,
                                                      QString cardId);
-  static QCoro::Task<void> sendDeck(DeckService decks, std::optional<QString> deckId,
-                                    DeckEditorResult result);
+  // `opened`: the deck as the editor opened on it; none for a new deck.
+  static QCoro::Task<void> sendDeck(DeckService decks, std::optional<Deck> opened, DeckEditorResult result);
   static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString deckId);
   // Nothing without an answer or a highlight.
   static QCoro::Task<void> sendChosenLabel(HighlightService highlights, std::optional<QString> highlightId,
@@ -247,7 +248,7 @@ class ReviewScreenViewModel final : public QObject {
   // The additions side by side; fails once all have answered.
   static QCoro::Task<void> sendAdditions(DeckService decks, QString deckId, QStringList cardIds);
   // The same writes with the page there, then what the page shows of them.
-  QCoro::Task<void> saveManualCard(std::optional<QString> cardId, practice::ManualFlashcardDraft draft);
+  QCoro::Task<void> saveManualCard(std::optional<ReviewCard> opened, practice::ManualFlashcardDraft draft);
   QCoro::Task<void> removeManualCard(QString cardId);
   // None: closed without a choice, and the deck's dialog opens again.
   QCoro::Task<void> relabelChosen(ReviewCard card, DeckDetail deck, std::optional<QString> answer);

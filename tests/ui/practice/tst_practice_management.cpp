@@ -17,6 +17,7 @@
 #include "support/core/held_answers.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/test_env.h"
+#include "ui/practice/deck_editor_model.h"
 #include "ui/practice/manual_flashcard_dialog_model.h"
 #include "ui/practice/review_screen_view_model.h"
 
@@ -124,6 +125,13 @@ struct Fixture {
     f.delayMs = delayMs;
     f.times = times;
     env->service().addFault(f);
+  }
+  // The decks' reload is held until the gate opens: what the page shows
+  // meanwhile came from the change itself.
+  std::shared_ptr<dev::FaultGate> holdDeckReload() {
+    auto gate = std::make_shared<dev::FaultGate>();
+    env->service().addFault({.method = "GET", .pathRegex = "/api/v1/decks", .status = 0, .gate = gate});
+    return gate;
   }
   const DeckDetail& deck(const QString& name) const {
     const QList<DeckDetail>& decks = vm->decks();
@@ -233,7 +241,7 @@ class TestPracticeManagement : public QObject {
     const DeckDetail before = f.deck(QStringLiteral("Travel phrases"));
     const DeckDetail untouched = f.deck(QStringLiteral("Everyday words"));
     f.draft = newDraft({before.id});
-    f.fault("GET", "/decks", 0, "", 3000);
+    const auto reload = f.holdDeckReload();
     QVERIFY(awaitTask(f.vm->_showManualCardEditor(std::nullopt, before)).ok());
 
     QCOMPARE(f.dialogCalls.size(), 1);
@@ -248,9 +256,9 @@ class TestPracticeManagement : public QObject {
     QCOMPARE(after.total, before.total + 1);
     QVERIFY(after.directReviewIds.count(created.id));
     QCOMPARE(after.cards.last().id, created.id);
-    // The reload was asked for; the deck above (checked well within its
-    // delay) did not wait for it.
-    QVERIFY(spinUntil([&] { return f.count("GET", "/decks") == 1; }));
+    // The reload was asked for and is still held: the deck above did not
+    // wait for it.
+    QVERIFY(spinUntil([&] { return reload->held() == 1; }));
     QCOMPARE(f.deck(QStringLiteral("Everyday words")).cards, untouched.cards);
     QCOMPARE(f.notices, QStringList{"Flashcard created."});
     QVERIFY(f.savingSeen);
@@ -261,6 +269,7 @@ class TestPracticeManagement : public QObject {
         std::find_if(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == created.id; });
     QVERIFY(it != cached.end());
     QCOMPARE(it->backText, std::optional<QString>(QStringLiteral("stay longer\n\nthan needed")));
+    reload->open();
   }
 
   // An edit sends no deck ids and keeps the card's place in its box.
@@ -283,6 +292,35 @@ class TestPracticeManagement : public QObject {
     QCOMPARE(after[place].frontText, QStringLiteral("Thank you, in Persian?"));
     QCOMPARE(f.notices, QStringList{"Flashcard updated."});
     QCOMPARE(f.count("POST", "/reviews/manual"), 0);
+  }
+
+  // Another device changed the card's answer and label after the page read
+  // it; the learner then fixes only the prompt: the answer and the label
+  // stay as the other device left them.
+  void aCardEditKeepsWhatChangedElsewhere() {
+    Fixture f;
+    const ReviewCard card = f.card(QString::fromLatin1(kManualFront));
+    const QString idiom = f.labelId(QStringLiteral("Idiom"));
+    QVERIFY(card.labelId != idiom);
+    QVERIFY(awaitTask(ReviewService().updateManualCard(card.id, card.frontText, QStringLiteral("merci beaucoup"),
+                                                       idiom))
+                .ok());
+    f.fillIn = [](const DialogCall& call) {
+      ManualFlashcardDialogModel model(call.card, {}, call.labels, std::nullopt);
+      model.frontText = QStringLiteral("Thank you, in Persian?");
+      return model.submit().draft;
+    };
+    f.env->service().clearRequests();
+    QVERIFY(awaitTask(f.vm->_showManualCardEditor(card)).ok());
+
+    const dev::Json body = f.lastBody("PATCH", "/reviews/" + card.id.toStdString());
+    QVERIFY2(body["front_text"] == "Thank you, in Persian?", body.dump().c_str());
+    QVERIFY2(body["back_text"] == "merci beaucoup", body.dump().c_str());
+    QVERIFY2(body["label_id"] == idiom.toStdString(), body.dump().c_str());
+    const ReviewCard shown = f.card(QStringLiteral("Thank you, in Persian?"));
+    QCOMPARE(shown.backText, std::optional<QString>(QStringLiteral("merci beaucoup")));
+    QCOMPARE(shown.labelId, std::optional<QString>(idiom));
+    QCOMPARE(f.notices, QStringList{"Flashcard updated."});
   }
 
   // The page's labels held back by a slow link while the cards show from
@@ -489,7 +527,8 @@ class TestPracticeManagement : public QObject {
     // or a notice would come only with that answer.
     QVERIFY(clientSettled());
     QCOMPARE(f.count("GET", "/decks"), 0);
-    QCOMPARE(f.count("GET", "/reviews/all"), 0);
+    // An edit reads the card as the service holds it before it writes.
+    QCOMPARE(f.count("GET", "/reviews/all"), change == "edited flashcard" ? 1 : 0);
     QVERIFY(f.notices.isEmpty());
   }
 
@@ -519,7 +558,7 @@ class TestPracticeManagement : public QObject {
     QVERIFY(f.cardShown(manual.id));
 
     f.confirmAnswer = true;
-    f.fault("GET", "/decks", 0, "", 3000);
+    const auto reload = f.holdDeckReload();
     QVERIFY(awaitTask(f.vm->_deleteManualCard(manual)).ok());
     QCOMPARE(f.count("DELETE", "/reviews/" + manual.id.toStdString()), 1);
     QVERIFY(!f.cardShown(manual.id));
@@ -533,6 +572,9 @@ class TestPracticeManagement : public QObject {
     const QList<ReviewCard> cached = f.cached();
     QVERIFY(
         std::none_of(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == manual.id; }));
+    // All of the above came without the reload, still held.
+    QVERIFY(spinUntil([&] { return reload->held() == 1; }));
+    reload->open();
 
     // Deleted again (the service no longer has it): the lists stay.
     f.notices.clear();
@@ -598,6 +640,38 @@ class TestPracticeManagement : public QObject {
     QSet<QString> savedLabels;
     for (const LabelHint& label : saved.labels) savedLabels << label.id;
     QCOMPARE(savedLabels, QSet<QString>(labelIds.begin(), labelIds.end()));
+  }
+
+  // Another device linked a label to the deck and gave it a description
+  // after the page read it; the learner renames the deck and ticks one more
+  // label: the link and the description made elsewhere stay.
+  void aDeckEditKeepsWhatChangedElsewhere() {
+    Fixture f;
+    const DeckDetail travel = f.deck(QStringLiteral("Travel phrases"));
+    const QString vocabulary = f.labelId(QStringLiteral("Vocabulary"));
+    const QString idiom = f.labelId(QStringLiteral("Idiom"));
+    QStringList linked;
+    for (const LabelHint& label : travel.labels) linked << label.id;
+    QVERIFY(!linked.contains(vocabulary) && !linked.contains(idiom));
+    QVERIFY(awaitTask(DeckService().updateDeck(travel.id, travel.name, QStringLiteral("For the trip"),
+                                               linked + QStringList{vocabulary}))
+                .ok());
+    DeckEditorModel editor(travel, f.vm->labels());
+    editor.name = QStringLiteral("Trips");
+    editor.toggleLabel(idiom);
+    f.deckResult = editor.submit();
+    f.env->service().clearRequests();
+    QVERIFY(awaitTask(f.vm->_showDeckEditor(travel)).ok());
+
+    const dev::Json body = f.lastBody("PATCH", "/decks/" + travel.id.toStdString());
+    QVERIFY2(body["name"] == "Trips", body.dump().c_str());
+    QVERIFY2(body["description"] == "For the trip", body.dump().c_str());
+    QSet<QString> sent;
+    for (const auto& id : body["label_ids"]) sent << QString::fromStdString(id.get<std::string>());
+    QSet<QString> expected(linked.begin(), linked.end());
+    expected << vocabulary << idiom;
+    QCOMPARE(sent, expected);
+    QVERIFY(f.notices.isEmpty());
   }
 
   // Closed without a result: nothing is sent.
