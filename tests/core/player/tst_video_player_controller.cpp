@@ -222,29 +222,36 @@ class TestVideoPlayerController : public QObject {
     QVERIFY(controller->value().isPlaying);
   }
 
+  // The throttle is driven by the interval alone, never by how fast the
+  // test runs: a window of an hour holds the whole burst however slowly it
+  // arrives.
   void positionTicksAreThrottledAndTheLastOneArrives() {
     auto& backend = FakeVideoBackend::install();
-    VideoPlayerController::setPositionIntervalForTesting(200ms);
+    VideoPlayerController::setPositionIntervalForTesting(0ms);
     auto controller = initializedController(backend);
     const qint64 id = controller->textureId();
     std::vector<Duration> notified;
     connect(controller.get(), &VideoPlayerController::changed, this,
             [&] { notified.push_back(controller->value().position); });
-    QTest::qWait(250);  // past the interval since initialized
-    for (int i = 1; i <= 20; ++i) backend.pushPosition(id, Duration{i * 10000});
-    // The first tick notifies at once, the rest fold into one later notification.
+    // A tick past the interval notifies at once.
+    backend.pushPosition(id, Duration{10000});
     QCOMPARE(notified.size(), std::size_t(1));
     QCOMPARE(notified.front(), Duration{10000});
-    QTRY_COMPARE(notified.size(), std::size_t(2));
-    QCOMPARE(notified.back(), Duration{200000});
+    // Within the interval, the rest fold into one pending notification.
+    VideoPlayerController::setPositionIntervalForTesting(std::chrono::hours(1));
+    for (int i = 2; i <= 20; ++i) backend.pushPosition(id, Duration{i * 10000});
+    QCOMPARE(notified.size(), std::size_t(1));
+    QCOMPARE(controller->value().position, Duration{200000});
     // Any other change notifies at once, with the latest position.
-    backend.pushPosition(id, Duration{210000});
     backend.pushEvent(id, VideoEvent::bufferingStart());
-    QCOMPARE(notified.size(), std::size_t(3));
-    QCOMPARE(notified.back(), Duration{210000});
+    QCOMPARE(notified.size(), std::size_t(2));
+    QCOMPARE(notified.back(), Duration{200000});
     QVERIFY(controller->value().isBuffering);
-    QTest::qWait(300);
-    QCOMPARE(notified.size(), std::size_t(3));  // the held tick went out with the buffering change
+    // A held tick goes out by itself once its interval has passed.
+    VideoPlayerController::setPositionIntervalForTesting(100ms);
+    backend.pushPosition(id, Duration{210000});
+    QTRY_COMPARE(notified.size(), std::size_t(3));
+    QCOMPARE(notified.back(), Duration{210000});
   }
 
   void operationsReachTheBackEnd() {

@@ -11,6 +11,7 @@
 #include "support/core/update_server.h"
 #include "update_feed.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 #include <QThread>
@@ -361,8 +362,11 @@ class TestAppUpdate : public QObject {
     std::atomic<bool> release{false};
     served.updates.setDigestForTesting([&](const QString& path) {
       onUiThread = QThread::currentThread() == uiThread;
-      // Hold until the UI thread has shown that its event loop still runs.
-      for (int i = 0; i < 2000 && !release && !onUiThread; ++i) QThread::msleep(5);
+      // Hold until the UI thread has shown that its event loop still runs;
+      // the limit only ends a run whose UI thread is blocked, which the
+      // check of `release` below then names.
+      const QDeadlineTimer limit(quorvane_tests::scaledWait(10000));
+      while (!release && !onUiThread && !limit.hasExpired()) QThread::msleep(5);
       return sha256HexOfFile(path);
     });
     QTimer::singleShot(50, [&] { release = true; });
@@ -455,9 +459,12 @@ class TestAppUpdate : public QObject {
     QVERIFY(offer);
 
     AppConfig::setTimeoutScaleForTesting(0.01);  // 30 s of silence -> 300 ms
-    served.server.addFault(dev::Fault{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "",
-                                      quorvane_tests::scaledWait(2000), 1});
+    // The download's answer is held until the install has given up on it.
+    dev::Fault silent{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "", 0, 1};
+    silent.gate = std::make_shared<dev::FaultGate>();
+    served.server.addFault(silent);
     const auto stalled = awaitTask(served.updates.install(*offer, nullptr));
+    silent.gate->open();
     QVERIFY(stalled.failed());
     QCOMPARE(
         stalled.errorText(),

@@ -113,7 +113,7 @@ class TestAdminViewModel : public QObject {
     f.frames.front()();
     QCOMPARE(f.replaced, QStringList{QStringLiteral("/feed")});
     QVERIFY(f.pushed.isEmpty());
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(f.adminRequests(), 0);
 
     Fixture gone(email.toStdString());

@@ -145,7 +145,7 @@ class TestLoginScreen : public QObject {
     auto* identifier = h.find<AppTextField>("identifier-field");
     QTest::keyClicks(identifier->lineEdit(), "teacher@quorvane.test");
     QTest::keyClick(identifier->lineEdit(), Qt::Key_Return);
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(count(h.env, "submit_identifier"), std::size_t(0));
 
     auto* button = h.find<QAbstractButton>("continue-button");
@@ -312,7 +312,6 @@ class TestLoginScreen : public QObject {
     h.click("finish-registration-button");
     // A completion would read the account through the API client: that read
     // would have been answered once the client is idle after a later request.
-    QVERIFY(TestEnv::roundTrip());
     QVERIFY(clientSettled());
     QVERIFY(h.env.service().requestsTo("GET", "/api/v1/auth/me").empty());
     h.type("retry-first-name", "Omid");
@@ -443,7 +442,7 @@ class TestLoginScreen : public QObject {
     QVERIFY(h.waitFor("fallback-profile"));
     const std::size_t skips = count(h.env, "skip");
     QCOMPARE(skips, std::size_t(4 + LoginScreen::kMaxDeferredSkips * 5));
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(count(h.env, "skip"), skips);
     h.click("skip-button");
     QVERIFY(h.waitFor("fallback-profile"));
@@ -670,7 +669,6 @@ class TestLoginScreen : public QObject {
     // move on follows the labels' answer a turn of the event loop later.
     const QString tokenKey = QString::fromLatin1(SessionStore::kTokenKey);
     QVERIFY(spinUntil([&] { return h.env.secrets().contains(tokenKey); }));
-    QVERIFY(TestEnv::roundTrip());
     QVERIFY(clientSettled());
     QVERIFY(queuedTurn());
     QCOMPARE(navigations.count(), 0);

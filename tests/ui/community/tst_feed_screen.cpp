@@ -3,6 +3,7 @@
 // the column rule, the moderation marks and what the card's parts do.
 #include "community_state.h"
 #include "core/net/api_client.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/community/feed_screen.h"
@@ -158,7 +159,7 @@ class TestFeedScreen : public QObject {
     QSignalSpy pushed(shown.screen->viewModel(), &FeedViewModel::navigationRequested);
     shown.env->service().clearRequests();
     QTest::mouseClick(first->commentButton(), Qt::LeftButton);
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(pushed.count(), 0);
     QVERIFY(shown.env->service().requests().empty());
     QTest::mouseClick(first->authorLink(), Qt::LeftButton);

@@ -93,7 +93,7 @@ class TestFeedViewModel : public QObject {
     vm.toggleLike(vm.posts().at(0));
     QTRY_COMPARE_WITH_TIMEOUT(answers.to(QStringLiteral("POST"), QStringLiteral("/like")), 1, kWait);
     // A reload would have been sent before this.
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(wire(env->service()), QStringList{"POST /api/v1/posts/post-mira-1/like"});
     QCOMPARE(changes.count(), 0);
     QVERIFY(!vm.loadFailure());

@@ -3,6 +3,7 @@
 // button's states and actions with their reloads and notices, the locations
 // pushed, and the contact links with what opening one hands the launcher.
 #include "core/net/api_client.h"
+#include "support/core/client_answers.h"
 #include "support/core/platform_fakes.h"
 #include "support/core/test_env.h"
 #include "support/core/wire.h"
@@ -192,7 +193,7 @@ class TestTeacherProfileViewModel : public QObject {
     loadTeacher(vm);
     QSignalSpy changes(&vm, &TeacherProfileViewModel::changed);
     vm.pressMembershipButton();
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(wire(env->service()).isEmpty());
     QCOMPARE(changes.count(), 0);
   }

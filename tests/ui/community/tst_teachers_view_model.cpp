@@ -96,7 +96,7 @@ class TestTeachersViewModel : public QObject {
     QVERIFY(!vm.hasPendingSearch());
     QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoading(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(pauseOver, kWait);
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(searches(env->service()), QStringList{"q=begin"});
     QCOMPARE(vm.collections().size(), 2);
     QCOMPARE(vm.resultLine(), std::optional<QString>("2 results for \"begin\""));

@@ -1,6 +1,7 @@
 // The Markdown renderer: what lands in its one document (texts, formats,
 // layout), that outside text stays text, and the gallery pictures.
 
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/markdown_text.h"
@@ -219,7 +220,7 @@ void TestMarkdownText::outsideTextStaysText() {
   QVERIFY(!view->document()->resource(QTextDocument::ImageResource, QUrl(service + "/img.png")).isValid());
   // A fetch the renderer started would have reached the service by the
   // time a later request is answered.
-  QVERIFY(TestEnv::roundTrip());
+  QVERIFY(clientSettled());
   QVERIFY2(env.service().requests().empty(), "the renderer fetched something");
 }
 

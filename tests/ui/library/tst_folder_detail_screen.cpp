@@ -5,6 +5,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/library/move_clipboard.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/clip_host_rig.h"
 #include "support/ui/fake_file_picker.h"
@@ -144,7 +145,7 @@ class TestFolderDetailScreen : public QObject {
     QTRY_VERIFY(text->isVisible());
     QCOMPARE(text->text(), QStringLiteral("Please login to view folder"));
     QVERIFY(!f.screen->findChild<QWidget*>(QStringLiteral("folder-spinner"))->isVisible());
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(f.env->service().requestsTo("GET", ".*").empty());
   }
 
@@ -307,7 +308,7 @@ class TestFolderDetailScreen : public QObject {
     QCOMPARE(dialog->params().title, QStringLiteral("Create New Subfolder"));
     QTest::mouseClick(dialog->actionButton(QStringLiteral("cancel")), Qt::LeftButton);
     QVERIFY(f.dialogGone());
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(f.env->service().requestsTo("POST", ".*").empty());
   }
 
@@ -412,7 +413,7 @@ class TestFolderDetailScreen : public QObject {
     QVERIFY(spinUntil([&] { return f.screen->grid()->count() == 3; }, kWait));
     QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Video deleted successfully")), true);
     // A reload would have gone out ahead of this.
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(f.reads(), reads);
   }
 
@@ -431,7 +432,7 @@ class TestFolderDetailScreen : public QObject {
     QVERIFY(dialog->actionButton(QStringLiteral("delete")));
     QTest::mouseClick(dialog->actionButton(QStringLiteral("cancel")), Qt::LeftButton);
     QVERIFY(f.dialogGone());
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(f.env->service().requestsTo("DELETE", ".*").empty());
     QCOMPARE(f.screen->grid()->count(), 4);
   }

@@ -7,6 +7,7 @@
 #include "library_scenarios.h"
 #include "library_state.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/app_dialog.h"
@@ -205,7 +206,7 @@ class TestLibraryDialogFade : public QObject {
     };
     QVERIFY(spinUntil(changed, kWait));
     QVERIFY(spinUntil([&] { return !window.host()->topRoute(); }, kWait));
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(env.sent(method, path), 1);
   }
 
@@ -267,7 +268,7 @@ class TestLibraryDialogFade : public QObject {
     QVERIFY(spinUntil([&] { return env.sent("DELETE", "/folders/" + doomed.id.toStdString()) == 1; }, kWait));
     QVERIFY(spinUntil([&] { return !env.folderTitle(doomed.id.toStdString()); }, kWait));
     QVERIFY(spinUntil([&] { return !window.host()->topRoute(); }, kWait));
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(env.sent("DELETE", "/folders/" + doomed.id.toStdString()), 1);
     QCOMPARE(qobject_cast<QLabel*>(view->currentPage())->text(), QStringLiteral("/folder/") + under);
     Router::setPrimary(nullptr);

@@ -339,7 +339,7 @@ class TestLibraryViewModel : public QObject {
     QCOMPARE(f.lastNotice(), QStringLiteral("Folder deleted successfully"));
     QCOMPARE(folders.size(), 1);
     QCOMPARE(f.vm->videoCount(QStringLiteral("demo-f01")), videos);
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(f.folderReads(), reads);
   }
 
@@ -593,7 +593,7 @@ class TestLibraryViewModel : public QObject {
     f.service().clearRequests();
     f.vm->dropOnFolder(payload, QStringLiteral("demo-f02"));
     if (request.isEmpty()) {
-      QVERIFY(TestEnv::roundTrip());
+      QVERIFY(clientSettled());
       QVERIFY(f.service().requestsTo("PUT", ".*").empty());
       QVERIFY(f.notices->isEmpty());
       return;

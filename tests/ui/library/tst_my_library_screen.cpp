@@ -9,6 +9,7 @@
 #include "core/routing/router.h"
 #include "library_scenarios.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/clip_host_rig.h"
 #include "support/ui/fake_file_picker.h"
@@ -146,7 +147,7 @@ class TestMyLibraryScreen : public QObject {
     QCOMPARE(f.screen->findChild<QWidget*>(QStringLiteral("library-login-text"))->property("text").toString(),
              QStringLiteral("Please login to view your library"));
     // Nothing is asked of the service for nobody.
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(f.env->service().requestsTo("GET", "/api/v1/folders").empty());
   }
 
@@ -249,7 +250,7 @@ class TestMyLibraryScreen : public QObject {
     QVERIFY(!cell->isDropHovered());
     QDropEvent drop(QPointF(10, 10), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(cell, &drop);
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(f.env->service().requestsTo("PUT", ".*").empty());
     delete mime;
   }
@@ -457,7 +458,7 @@ class TestMyLibraryScreen : public QObject {
     QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Error selecting image: denied")), true);
     QTest::mouseClick(dialog->actionButton(QStringLiteral("cancel")), Qt::LeftButton);
     QVERIFY(f.dialogGone());
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(f.env->service().requestsTo("POST", "/api/v1/folders").empty());
   }
 

@@ -196,14 +196,15 @@ class TestClipPlayerGl : public QObject {
     QVERIFY(s.shot(QStringLiteral("clip-folder.png")));
   }
 
-  // The three faces alone: loading (the record answers late), playing (the
+  // The three faces alone: loading (the record held back), playing (the
   // line with its word marked, the controls, the close button) and failed.
   void gallery() {
     Stage s;
     s.addClipVideo("vid-clip");
     s.data().addStreamVideo("vid-slow", MediaFixtures::get().patternClip());
+    auto slow = std::make_shared<dev::FaultGate>();
     s.env->service().addFault(
-        {.method = "GET", .pathRegex = "/api/v1/videos/vid-slow", .status = 0, .delayMs = 4000});
+        {.method = "GET", .pathRegex = "/api/v1/videos/vid-slow", .status = 0, .gate = slow});
     s.data().addVideo("vid-gone", "local", "Clips/gone.mp4");
     const auto video = [&s](const std::string& id) {
       auto guard = s.env->service().lock();
@@ -216,8 +217,10 @@ class TestClipPlayerGl : public QObject {
     auto* loading = new EmbeddedVideoPlayer(video("vid-slow"), 0.5, QStringLiteral("bank"), {});
     s.window.setPage(loading);
     QVERIFY(s.window.showAndWait());
+    QVERIFY(spinUntil([&] { return slow->held() == 1; }, kWait));
     QVERIFY(loading->findChild<QWidget*>(QStringLiteral("clip-player-loading")));
     QVERIFY(s.shot(QStringLiteral("clip-loading.png")));
+    slow->open();
 
     // A line over the whole clip, so the capture finds it shown.
     {

@@ -398,7 +398,7 @@ class TestEmbeddedVideoPlayer : public QObject {
     rig.service().clearRequests();
     rig.model->setArguments(rig.video("vid-a"), 10.0, QStringLiteral("first"));
     // A reopening would have asked the service first.
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(rig.service().requests().empty());
     QVERIFY(rig.backend.calls().empty());
     QCOMPARE(rig.model->replayCount(), 1);

@@ -133,13 +133,20 @@ class TestVideoStream : public QObject {
     QString token = env.signIn();
     auto& state = streams(env.service());
     state.files["v1"] = MediaFixtures::get().colourClip().toStdString();
-    VideoPlayerController::setInitializationTimeoutForTesting(1500ms);
+    // Only a stream that stops answering ends by the start-up limit; the
+    // others fail by what the stream says, with the usual limit.
+    std::shared_ptr<dev::FaultGate> silence;
+    if (fault == "silent" || fault == "cut") {
+      VideoPlayerController::setInitializationTimeoutForTesting(
+          std::chrono::milliseconds(quorvane_tests::scaledWait(1500)));
+    }
+    if (fault == "silent") silence = std::make_shared<dev::FaultGate>();
     if (fault == "token") token = QStringLiteral("not-a-token");
     if (fault == "500")
       env.service().addFault(dev::Fault{"GET", ".*/videos/v1/stream", 500, R"({"detail":"x"})"});
     if (fault == "cut") state.stopHalfWay.insert("v1");
     if (fault == "silent")
-      env.service().addFault(dev::Fault{"GET", ".*/videos/v1/stream", 0, "", "", 2500, 1});
+      env.service().addFault(dev::Fault{"GET", ".*/videos/v1/stream", 0, "", "", 0, 1, silence});
     std::string id = "v1";
     if (fault == "loop") {
       state.redirects["a"] = streamUrl(env.service(), "b").toStdString();
@@ -156,6 +163,7 @@ class TestVideoStream : public QObject {
     }
     auto controller = VideoPlayerController::networkUrl(QUrl(streamUrl(env.service(), id)), bearer(token));
     const auto outcome = awaitTask(controller->initialize(), 10s);
+    if (silence) silence->open();
     QVERIFY(outcome.finished);
     QVERIFY(outcome.failed());
     qInfo() << "failure text:" << outcome.errorText();

@@ -221,7 +221,7 @@ class TestReviewCardViewModel : public QObject {
     late->open();
     QVERIFY(spinUntil([&] { return answers.to(QStringLiteral("GET"), QStringLiteral("/ai/word-details")) == 1; }));
     // A second lookup would have gone out before this.
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(env->service().requestsTo("GET", "/api/v1/dictionary/lookup").size(), size_t(1));
   }
 

@@ -176,7 +176,6 @@ class TestReviewClipSection : public QObject {
     s.model()->_flipCard();
     // No second load and no restart: a load would have asked the service
     // before it opened anything.
-    QVERIFY(TestEnv::roundTrip());
     QVERIFY(clientSettled());
     QCOMPARE(s.count("create"), 1);
     QCOMPARE(s.count("seekTo"), seeks);

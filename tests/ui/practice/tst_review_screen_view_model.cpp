@@ -286,7 +286,7 @@ class TestReviewScreenViewModel : public QObject {
 
     vm->_onAiPendingChanged(5);  // a rise: the badge only
     vm->_onAiPendingChanged(5);  // the same: the badge only
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(f.count("GET", "/reviews/all"), 0);
     QCOMPARE(vm->pendingAiCount(), 5);
 

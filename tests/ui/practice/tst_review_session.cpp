@@ -10,6 +10,7 @@
 #include "core/review/review_repository.h"
 #include "review_state.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/memory_key_value_store.h"
 #include "support/core/review_fixtures.h"
 #include "support/core/test_env.h"
@@ -193,7 +194,7 @@ class TestReviewSession : public QObject {
     QCOMPARE(summary.accuracy(), 67);
     QCOMPARE(summary.boxCounts, boxes({{2, 2}, {1, 1}}));
     QVERIFY(f.gradesSent(3));
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(f.count("POST", kGradePath), 3);
     // The refresh after the session reloads the page's three sections.
     QVERIFY(
@@ -373,7 +374,7 @@ class TestReviewSession : public QObject {
       QVERIFY(spinUntil(
           [&] { return f.count("GET", "/reviews/all") == 1 && f.count("GET", "/reviews/stats") == 1; }));
     } else {
-      QVERIFY(TestEnv::roundTrip());
+      QVERIFY(clientSettled());
       QCOMPARE(f.count("GET", "/reviews/all"), 0);
       QCOMPARE(f.count("GET", "/decks"), 0);
     }

@@ -330,7 +330,7 @@ class TestSuggestedCardsViewModel : public QObject {
     accept.gate->open();
     QVERIFY(spinUntil([&] { return answers.to(QStringLiteral("POST"), QStringLiteral("/accept")) == 1; }));
     // A reload would have gone out before this.
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(f.calls().size(), 1);
     QCOMPARE(f.counts, QList<int>{4});
     QVERIFY(f.notices.isEmpty());

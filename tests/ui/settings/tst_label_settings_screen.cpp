@@ -4,6 +4,7 @@
 // keyboard.
 #include "core/auth/auth_provider.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/language_dropdown.h"
@@ -245,7 +246,7 @@ class TestLabelSettingsScreen : public QObject {
     // Everything shown is painted now, and a request the panel would have
     // made has been sent before a later one is answered.
     s.screen->window()->repaint();
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(paints, 0);
     QCOMPARE(s.env->service().requestsTo("GET", "/api/v1/auth/me").size(), size_t(0));
     QTest::mouseClick(s.find(QStringLiteral("settings-nav-6")), Qt::LeftButton);

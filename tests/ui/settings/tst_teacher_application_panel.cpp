@@ -122,7 +122,7 @@ class TestTeacherApplicationPanel : public QObject {
     World w;
     TeacherApplicationPanel hidden;
     ShownPanel s;
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(w.reads(), size_t(0));
     QVERIFY(s.show());
     QTRY_COMPARE_WITH_TIMEOUT(w.reads(), size_t(1), kWait);
@@ -135,7 +135,7 @@ class TestTeacherApplicationPanel : public QObject {
     s.panel->hide();
     s.panel->show();
     QVERIFY(frameHandled(s.panel));
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QCOMPARE(w.reads(), size_t(2));
   }
 
@@ -146,7 +146,7 @@ class TestTeacherApplicationPanel : public QObject {
     ShownPanel s;
     QVERIFY(s.show());
     QTRY_COMPARE_WITH_TIMEOUT(w.reads(), size_t(1), kWait);
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(AuthProvider::instance().isAuthenticated());
     QCOMPARE(s.panel->statusCard()->state(), QStringLiteral("pending"));
   }
@@ -273,7 +273,7 @@ class TestTeacherApplicationPanel : public QObject {
     QVERIFY(s.panel->field(0)->shownError().isEmpty());  // no check while typing
     QTest::mouseClick(s.panel->submitButton(), Qt::LeftButton);
     QCOMPARE(s.panel->field(0)->shownError(), QStringLiteral("Add at least one contact method"));
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(w.env->service().requestsTo("PUT", "/api/v1/auth/me/teacher-application").empty());
     QVERIFY(!s.panel->model()->isSubmitting());
   }

@@ -5,6 +5,7 @@
 
 #include "core/library/video_service.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 #include "support/ui/fake_file_picker.h"
 #include "support/ui/ui_harness.h"
@@ -91,7 +92,7 @@ class TestEditVideoDialog : public QObject {
     QSignalSpy closed(&model, &EditVideoDialogModel::closeRequested);
     model.save();
     QTRY_COMPARE(model.errorText(), std::optional<QString>(QStringLiteral("A title is required.")));
-    QVERIFY(TestEnv::roundTrip());
+    QVERIFY(clientSettled());
     QVERIFY(puts(*env).empty());
     QCOMPARE(closed.count(), 0);
     QVERIFY(!model.isSaving());

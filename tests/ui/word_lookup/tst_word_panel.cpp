@@ -288,7 +288,7 @@ void TestWordPanel::saveDialogLeftWithoutSaving() {
     QTest::mouseClick(m_window->host()->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));
   }
   QTRY_VERIFY(!shownDialog());
-  QVERIFY(TestEnv::roundTrip());
+  QVERIFY(clientSettled());
   QCOMPARE(posts(), size_t(0));
   QVERIFY(!panel->state()->isSaved());
   QCOMPARE(panel->state()->selectedLabel(), QStringLiteral("Vocabulary"));
@@ -309,7 +309,7 @@ void TestWordPanel::noLabelsConfigured() {
   m_env->service().clearRequests();
   QTest::mouseClick(dialog->actionButton(QStringLiteral("word_save_confirm")), Qt::LeftButton);
   QTRY_VERIFY(!shownDialog());
-  QVERIFY(TestEnv::roundTrip());
+  QVERIFY(clientSettled());
   QCOMPARE(posts(), size_t(0));
   QVERIFY(!panel->state()->isSaved());
 }

@@ -332,7 +332,7 @@ void TestWordPanelAi::importOutcomes() {
   }
   // Nothing of a refused text leaves the application, and no copied text
   // is written to the log.
-  QVERIFY(TestEnv::roundTrip());
+  QVERIFY(clientSettled());
   if (!applied) QVERIFY(requests("POST", kImportPath).empty());
   const QString logged = log.lines.join(QLatin1Char('\n'));
   for (const QString& text : clipboard) {
@@ -438,7 +438,7 @@ void TestWordPanelAi::returnsDuringAnImportRunOne() {
   m_lifecycle->fireResumed();
   QCOMPARE(m_clipboard->reads, readsBefore + 1);
   QVERIFY(spinUntil([&] { return requests("POST", kImportPath).size() == 1; }, 10s));
-  QVERIFY(TestEnv::roundTrip());
+  QVERIFY(clientSettled());
   QCOMPARE(requests("POST", kImportPath).size(), size_t(1));
 }
 
@@ -583,13 +583,10 @@ void TestWordPanelAi::closedDuringEachWait() {
   // Whatever arrives later finds nothing to change, and a return imports nothing.
   m_clipboard->text = fenced(validWordDetails());
   m_lifecycle->fireResumed();
-  // Whatever was sent has reached the service and is held; let go, each
-  // answer is handled with nobody left to tell.
-  QVERIFY(TestEnv::roundTrip());
-  const int sent = held->held();
-  const ClientAnswers answers;
+  // Let go whatever is held: once the client has nothing left on its way,
+  // each answer has been handled with nobody left to tell.
   held->open();
-  QVERIFY(spinUntil([&] { return answers.count() >= sent; }, 10s));
+  QVERIFY(clientSettled());
   QVERIFY(m_notices.isEmpty());
   QCOMPARE(m_clipboard->reads, reads + (wait == QLatin1String("import") ? 2 : wait == QLatin1String("return") ? 1 : 0));
 }

@@ -456,7 +456,7 @@ void TestWordPanelState::sameWordAgainChangesNothing() {
   WordPanelArguments again = clickOn(QStringLiteral("look"), 2, expressionAt({1, 2}, kLookUp));
   again.subtitleContextId = QStringLiteral("ctx_other");
   state->setArguments(again);
-  QVERIFY(TestEnv::roundTrip());
+  QVERIFY(clientSettled());
   QVERIFY(requestsTo("GET", "/dictionary/lookup").empty());
   QVERIFY(requestsTo("GET", "/ai/word-details").empty());
   QCOMPARE(state->aiRequestId(), aiRequest);
@@ -501,7 +501,7 @@ void TestWordPanelState::languageChangeReloads() {
   // A refresh of the same account changes nothing.
   m_env->service().clearRequests();
   QVERIFY(awaitTask(AuthProvider::instance().refreshUser()).ok());
-  QVERIFY(TestEnv::roundTrip());
+  QVERIFY(clientSettled());
   QVERIFY(requestsTo("GET", "/dictionary/lookup").empty());
 
   // An explanation still being asked for when the languages change.
