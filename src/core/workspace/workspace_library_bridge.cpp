@@ -35,12 +35,18 @@ QCoro::Task<std::optional<QString>> WorkspaceLibraryBridge::copyVideoToWorkspace
   co_return co_await copy;
 }
 
-QCoro::Task<std::optional<QString>> WorkspaceLibraryBridge::moveVideoInWorkspace(
+QCoro::Task<std::optional<WorkspaceVideoMove>> WorkspaceLibraryBridge::moveVideoInWorkspace(
     std::optional<QString> targetFolderId, std::optional<QString> previousFolderId, QString videoId,
     QString title) {
   const WorkspaceService workspace;
   auto move = workspace.moveVideoInWorkspace(targetFolderId, previousFolderId, videoId, title);
   co_return co_await move;
+}
+
+QCoro::Task<bool> WorkspaceLibraryBridge::moveVideoBack(WorkspaceVideoMove move) {
+  const WorkspaceService workspace;
+  auto back = workspace.moveVideoBack(move);
+  co_return co_await back;
 }
 
 QCoro::Task<bool> WorkspaceLibraryBridge::deleteVideoFromWorkspace(std::optional<QString> folderId,

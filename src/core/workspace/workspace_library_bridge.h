@@ -15,8 +15,10 @@ class WorkspaceLibraryBridge final : public LibraryWorkspace {
   QCoro::Task<std::optional<QString>> copyVideoToWorkspace(std::optional<QString> folderId,
                                                            QString sourceFile, QString videoId,
                                                            QString title) override;
-  QCoro::Task<std::optional<QString>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
-                                                           std::optional<QString> previousFolderId,
-                                                           QString videoId, QString title) override;
+  QCoro::Task<std::optional<WorkspaceVideoMove>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
+                                                                      std::optional<QString> previousFolderId,
+                                                                      QString videoId,
+                                                                      QString title) override;
+  QCoro::Task<bool> moveVideoBack(WorkspaceVideoMove move) override;
   QCoro::Task<bool> deleteVideoFromWorkspace(std::optional<QString> folderId, QString videoId) override;
 };

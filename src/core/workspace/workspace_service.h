@@ -44,9 +44,14 @@ class WorkspaceService final {
   QCoro::Task<std::optional<QString>> copyVideoToWorkspace(std::optional<QString> folderId,
                                                            QString sourceFile, QString videoId,
                                                            QString title) const;
-  QCoro::Task<std::optional<QString>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
-                                                           std::optional<QString> previousFolderId,
-                                                           QString videoId, QString title) const;
+  // Where the file went and its new storage reference, or none.
+  QCoro::Task<std::optional<WorkspaceVideoMove>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
+                                                                      std::optional<QString> previousFolderId,
+                                                                      QString videoId, QString title) const;
+  // Undoes a move whose storage reference could not be stored, so that the
+  // reference the service keeps still leads to the file. True when the file
+  // lies where it lay before the move.
+  QCoro::Task<bool> moveVideoBack(WorkspaceVideoMove move) const;
   QCoro::Task<bool> deleteVideoFromWorkspace(std::optional<QString> folderId, QString videoId) const;
 
   // Both steps of removing a folder's directory at once.
@@ -120,10 +125,11 @@ class WorkspaceService final {
   // the folder its plan was made for, whatever is chosen meanwhile.
   QCoro::Task<std::optional<QString>> copyVideoInto(QString root, std::optional<QString> folderId,
                                                     QString sourceFile, QString videoId, QString title) const;
-  QCoro::Task<std::optional<QString>> moveVideoWithin(QString root,
-                                                      std::optional<QString> targetFolderId,
-                                                      std::optional<QString> previousFolderId, QString videoId,
-                                                      QString title) const;
+  QCoro::Task<std::optional<WorkspaceVideoMove>> moveVideoWithin(QString root,
+                                                                 std::optional<QString> targetFolderId,
+                                                                 std::optional<QString> previousFolderId,
+                                                                 QString videoId, QString title) const;
+  static QCoro::Task<bool> moveVideoBackWithin(QString root, WorkspaceVideoMove move);
   QCoro::Task<int> syncCopies(QList<WorkspaceSyncItem> items, QString root) const;
   QCoro::Task<int> syncMoves(QList<WorkspaceSyncItem> items, QString root) const;
 

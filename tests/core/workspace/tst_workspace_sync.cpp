@@ -269,6 +269,28 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
       QTest::newRow("file in another folder's directory") << r;
     }
     {
+      // A move counts once its new place is stored; until then the file
+      // stays where the stored reference leads, and the next sync moves it.
+      SyncRow r;
+      r.folders = {unit1};
+      r.videos = {{"abcdef1234", "A", "f1", "Other/[abcdef12]_A.mp4"}};
+      r.files = {"Other/[abcdef12]_A.mp4"};
+      r.plan = {"move abcdef1234 from Other to Unit 1"};
+      r.faults = {dev::Fault{.method = "PUT",
+                             .pathRegex = "/api/v1/videos/abcdef1234/storage-ref",
+                             .status = 503,
+                             .body = R"({"detail":"busy"})",
+                             .times = 1}};
+      r.counts = kNothing;
+      r.disk = {"Other/", "Other/[abcdef12]_A.mp4", "Unit 1/"};
+      r.requests = {"GET /api/v1/folders/f1",
+                    "PUT /api/v1/videos/abcdef1234/storage-ref Unit 1/[abcdef12]_A.mp4"};
+      r.logged = {"Failed to update storage_ref after move", "Video moved back in workspace"};
+      r.nextPlan = {"move abcdef1234 from Other to Unit 1"};
+      r.nextDisk = {"Other/", "Unit 1/", "Unit 1/[abcdef12]_A.mp4"};
+      QTest::newRow("file whose new place is not stored") << r;
+    }
+    {
       SyncRow r;
       r.folders = {unit1};
       r.videos = {{"abcdef1234", "A", "f1", "Unit 1/[abcdef12]_A.mp4"}};
