@@ -7,8 +7,8 @@
 #include "core/base/worker_thread.h"
 #include "core/library/teacher_folder.h"
 #include "core/platform/fs_path.h"
-#include "core/platform/key_value_store.h"
 #include "core/platform/recycle_bin.h"
+#include "core/workspace/workspace_location.h"
 #include "core/workspace/workspace_naming.h"
 
 #include <QDir>
@@ -27,7 +27,6 @@
 
 namespace {
 
-const QString kPathKey = QStringLiteral("workspace_folder_path");
 const QString kLog = QStringLiteral("WorkspaceService: ");
 
 void logFailure(const QString& message, const std::exception_ptr& error) {
@@ -230,9 +229,7 @@ std::optional<QString> WorkspaceService::_extractVideoIdFromFilename(const QStri
 
 QCoro::Task<std::optional<QString>> WorkspaceService::getWorkspaceFolderPath() const {
   try {
-    const auto value = KeyValueStore::instance().getString(kPathKey);
-    if (!value || value->isEmpty()) co_return std::nullopt;
-    co_return value;
+    co_return workspace_location::folderOf(m_accountId);
   } catch (...) {
     logFailure(QStringLiteral("Failed to get workspace folder path"), std::current_exception());
   }
@@ -246,9 +243,7 @@ QCoro::Task<QString> WorkspaceService::updateWorkspaceFolderPath(QString path) c
     if (!info.isDir()) throw std::invalid_argument("Path is not a directory");
     // A refused write must fail the choice: the folder on screen and the
     // one every later sync reads would differ otherwise.
-    if (!KeyValueStore::instance().trySetString(kPathKey, path)) {
-      throw std::runtime_error("The preference store refused to save it");
-    }
+    workspace_location::choose(m_accountId, path);
     AppLogger::info(kLog + QStringLiteral("Workspace folder path updated locally"),
                     Json{{"path", text(path)}});
   } catch (...) {

@@ -27,14 +27,20 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class WorkspaceService final {
  public:
-  explicit WorkspaceService(TeacherFolderService folders = {}) : m_folders(folders) {}
+  // Works in the workspace folder of `accountId` (see workspace_location.h):
+  // for an account that did not choose the folder, and for no account (an
+  // empty id), no workspace is set.
+  explicit WorkspaceService(QString accountId, TeacherFolderService folders = {})
+      : m_accountId(std::move(accountId)), m_folders(folders) {}
 
   QCoro::Task<std::optional<QString>> getWorkspaceFolderPath() const;
-  // Throws std::invalid_argument ("Folder path does not exist", "Path is not
-  // a directory"); the stored location is then unchanged.
+  // Makes the folder the account's. Throws std::invalid_argument ("Folder
+  // path does not exist", "Path is not a directory"); the stored location
+  // is then unchanged.
   QCoro::Task<QString> updateWorkspaceFolderPath(QString path) const;
   // An absolute reference comes back unchanged; a relative one is joined to
   // the root, or gives none without a root or when it leads outside it.
@@ -133,5 +139,6 @@ class WorkspaceService final {
   QCoro::Task<int> syncCopies(QList<WorkspaceSyncItem> items, QString root) const;
   QCoro::Task<int> syncMoves(QList<WorkspaceSyncItem> items, QString root) const;
 
+  QString m_accountId;
   TeacherFolderService m_folders;
 };

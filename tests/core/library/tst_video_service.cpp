@@ -7,6 +7,7 @@
 #include "core/net/session_store.h"
 #include "core/platform/recycle_bin.h"
 #include "core/workspace/workspace_library_bridge.h"
+#include "core/workspace/workspace_location.h"
 #include "library_state.h"
 #include "transcript_state.h"
 #include "video_stream_state.h"
@@ -71,7 +72,7 @@ class TestVideoService : public QObject {
   }
   void useWorkspace() {
     QDir().mkpath(root);
-    KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), root);
+    workspace_location::choose(QString::fromStdString(env->userId()), root);
   }
 
  private Q_SLOTS:
@@ -87,7 +88,8 @@ class TestVideoService : public QObject {
     root = env->tempPath() + "/workspace";
     sources = env->tempPath() + "/sources";
     RecycleBin::setInstance(std::make_unique<FolderRecycleBin>(env->tempPath() + "/bin"));
-    LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+    LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>(
+        [account = QString::fromStdString(env->userId())] { return account; }));
     // A temporary folder of this test's own: what a registration leaves in it
     // is not mixed up with the files of other programs running meanwhile.
     QDir().mkpath(env->tempPath() + "/tmp");

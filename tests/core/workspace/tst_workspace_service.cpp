@@ -111,8 +111,6 @@ Q_DECLARE_METATYPE(SafetyRow)
 class TestWorkspaceService : public QObject, WorkspaceFixture {
   Q_OBJECT
 
-  WorkspaceService workspace;
-
   QString createFolder(const QString& title, const std::optional<QString>& parent = std::nullopt) {
     NewFolder folder;
     folder.title = title;

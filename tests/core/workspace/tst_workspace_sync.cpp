@@ -2,6 +2,8 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/library/library_workspace.h"
+#include "core/library/video.h"
+#include "core/library/video_service.h"
 #include "core/net/api_client.h"
 #include "core/platform/key_value_store.h"
 #include "core/platform/recycle_bin.h"
@@ -64,8 +66,6 @@ Q_DECLARE_METATYPE(SyncRow)
 
 class TestWorkspaceSync : public QObject, WorkspaceFixture {
   Q_OBJECT
-
-  WorkspaceService workspace;
 
   QString rel(const std::optional<QString>& path) const {
     if (!path) return QStringLiteral("none");
@@ -502,6 +502,38 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
     QCOMPARE(entriesBelow(root), before);
     QVERIFY(entriesBelow(bin).isEmpty());
     QVERIFY(env->service().requests().empty());
+  }
+
+  // The workspace folder is the account's that chose it. Another account
+  // signed in on the same computer has none: its sync plans nothing, its
+  // registrations copy nothing in, and the first account's file stays
+  // where its storage reference leads.
+  void anotherAccountLeavesTheFolderAlone() {
+    seedLibrary({}, {{"mine0001", "Mine", "", "[mine0001]_Mine.mp4"}});
+    makeEntry(root, "[mine0001]_Mine.mp4");
+    const QString first = account;
+    env->signIn(dev::DevService::teacherEmail());
+    account = QString::fromStdString(env->userId(dev::DevService::teacherEmail()));
+    const WorkspaceService second(account);
+
+    QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), std::nullopt);
+    const WorkspaceSyncResult plan = awaitTask(second.analyzeWorkspaceSync()).get();
+    QVERIFY(plan.isEmpty());
+    QVERIFY(!plan.failure);
+    QCOMPARE(countsText(awaitTask(second.executeSync(plan)).get()), kNothing);
+    makeEntry(sources, "theirs.mp4");
+    auto copied = awaitTask(LibraryWorkspace::instance().copyVideoToWorkspace(
+        std::nullopt, sources + "/theirs.mp4", QStringLiteral("their0001"), QStringLiteral("Theirs")));
+    QCOMPARE(copied.get(), std::nullopt);
+    QCOMPARE(entriesBelow(root), QStringList{"[mine0001]_Mine.mp4"});
+    QCOMPARE(entriesBelow(bin), QStringList{});
+
+    account = first;
+    env->signIn();
+    QCOMPARE(awaitTask(workspace.getWorkspaceFolderPath()).get(), std::optional(root));
+    auto video = awaitTask(VideoService().getVideo(QStringLiteral("mine0001")));
+    auto file = awaitTask(video.get().getResolvedFilePath());
+    QCOMPARE(file.get(), std::optional(root + "/[mine0001]_Mine.mp4"));
   }
 
   void withoutWorkspace() {
