@@ -5,6 +5,7 @@
 // README.
 #include "core/base/logger.h"
 #include "core/platform/key_value_store.h"
+#include "core/workspace/workspace_location.h"
 #include "core/workspace/workspace_service.h"
 #include "support/core/await.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kMiB = 1 << 20;
 constexpr int kFileMiB = 1024;
+const QString kAccount = QStringLiteral("bench-account");
 
 struct Fixture {
   Fixture() {
@@ -34,7 +36,7 @@ struct Fixture {
     QDir().mkpath(workspace);
     KeyValueStore::setInstance(
         std::make_unique<SettingsKeyValueStore>(dir.filePath(QStringLiteral("prefs.ini"))));
-    KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), workspace);
+    workspace_location::choose(kAccount, workspace);
     QFile file(source);
     if (!file.open(QIODevice::WriteOnly)) return;
     QByteArray block(kMiB, Qt::Uninitialized);
@@ -63,7 +65,7 @@ Fixture& fixture() {
 }
 
 qint64 timeOurs() {
-  const WorkspaceService workspace;
+  const WorkspaceService workspace(kAccount);
   QElapsedTimer timer;
   timer.start();
   auto copied = awaitTask(workspace.copyVideoToWorkspace(std::nullopt, fixture().source,

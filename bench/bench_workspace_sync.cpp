@@ -7,7 +7,7 @@
 // walk's) of BM_AnalyzeAgainstWalk is the figure kept in the README, with
 // ours_ms against the target of 1 s.
 #include "core/base/logger.h"
-#include "core/platform/key_value_store.h"
+#include "core/workspace/workspace_location.h"
 #include "core/workspace/workspace_scan.h"
 #include "core/workspace/workspace_service.h"
 #include "core/workspace/workspace_sync_planner.h"
@@ -47,11 +47,14 @@ void touch(const QString& path) {
   if (file.open(QIODevice::WriteOnly)) file.write("x");
 }
 
+// The account whose workspace folder is analysed.
+const QString kAccount = QStringLiteral("bench-account");
+
 struct Fixture {
   Fixture() : env(TestEnv::signedIn()) {
     root = env->tempPath() + QStringLiteral("/workspace");
     QDir().mkpath(root);
-    KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), root);
+    workspace_location::choose(kAccount, root);
     auto lock = env->service().lock();
     auto& state = env->service().module<dev::LibraryState>();
     const std::string user = env->userId();
@@ -120,7 +123,7 @@ Fixture& fixture() {
 
 // Runs the event loop until the analysis ends, without a polling interval.
 QCoro::Task<void> analyzeInto(WorkspaceSyncResult* out, QEventLoop* loop) {
-  const WorkspaceService workspace;
+  const WorkspaceService workspace(kAccount);
   auto analysis = workspace.analyzeWorkspaceSync();
   *out = co_await analysis;
   loop->quit();
@@ -170,7 +173,7 @@ BENCHMARK(BM_AnalyzeAgainstWalk)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // The parts: the service's answer read, the scan, and the comparison alone.
 QCoro::Task<void> fetchInto(WorkspaceSyncData* out, QEventLoop* loop) {
-  const WorkspaceService workspace;
+  const WorkspaceService workspace(kAccount);
   auto read = workspace.getWorkspaceSyncData();
   *out = co_await read;
   loop->quit();

@@ -10,6 +10,7 @@
 #include "core/library/move_clipboard.h"
 #include "core/net/session_store.h"
 #include "core/routing/navigation_helper.h"
+#include "core/workspace/workspace_location.h"
 
 namespace {
 ProcessWide<AuthProvider> authProviderInstance{
@@ -83,6 +84,9 @@ QCoro::Task<void> AuthProvider::loadUser() {
         m_user = std::move(user);
         m_isAuthenticated = true;
         m_sessionMessage.reset();
+        // A workspace folder chosen before its owner was recorded belongs to
+        // the first account signed in after the update.
+        workspace_location::adoptUnowned(m_user->id);
         auto labels = _loadLabels();
         co_await labels;
       }
@@ -170,6 +174,7 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
     m_user = std::move(user);
     m_isAuthenticated = true;
     m_sessionMessage.reset();
+    workspace_location::adoptUnowned(m_user->id);
     auto labels = _loadLabels();
     co_await labels;
   } catch (const std::exception& error) {

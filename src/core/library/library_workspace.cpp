@@ -32,11 +32,13 @@ QCoro::Task<std::optional<QString>> LibraryWorkspace::copyVideoToWorkspace(
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LibraryWorkspace::moveVideoInWorkspace(
+QCoro::Task<std::optional<WorkspaceVideoMove>> LibraryWorkspace::moveVideoInWorkspace(
     std::optional<QString> /*targetFolderId*/, std::optional<QString> /*previousFolderId*/,
     QString /*videoId*/, QString /*title*/) {
   co_return std::nullopt;
 }
+
+QCoro::Task<bool> LibraryWorkspace::moveVideoBack(WorkspaceVideoMove /*move*/) { co_return false; }
 
 QCoro::Task<bool> LibraryWorkspace::deleteVideoFromWorkspace(std::optional<QString> /*folderId*/,
                                                              QString /*videoId*/) {

@@ -28,6 +28,16 @@ struct WorkspaceFolderRemoval {
   QStringList folderIds;
 };
 
+// A video's file moved in the workspace: where it lay, where it lies now and
+// the storage reference of its new place. The move is only half done until
+// that reference is stored; should storing fail, the file goes back.
+struct WorkspaceVideoMove {
+  QString videoId;
+  QString from;
+  QString to;
+  QString reference;
+};
+
 class LibraryWorkspace {
  public:
   virtual ~LibraryWorkspace() = default;
@@ -47,13 +57,16 @@ class LibraryWorkspace {
   virtual QCoro::Task<void> removeFolderDirectory(WorkspaceFolderRemoval removal);
 
   // The video service's steps: a registered file copied in, a video's file
-  // moved with its video, and removed with it. The copy and the move give
-  // the new storage reference, or none.
+  // moved with its video, and removed with it. The copy gives the new
+  // storage reference, the move where the file went; none when nothing was
+  // copied or moved.
   virtual QCoro::Task<std::optional<QString>> copyVideoToWorkspace(std::optional<QString> folderId,
                                                                    QString sourceFile, QString videoId,
                                                                    QString title);
-  virtual QCoro::Task<std::optional<QString>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
-                                                                   std::optional<QString> previousFolderId,
-                                                                   QString videoId, QString title);
+  virtual QCoro::Task<std::optional<WorkspaceVideoMove>> moveVideoInWorkspace(
+      std::optional<QString> targetFolderId, std::optional<QString> previousFolderId, QString videoId,
+      QString title);
+  // Puts a moved file back where it lay; true when it lies there again.
+  virtual QCoro::Task<bool> moveVideoBack(WorkspaceVideoMove move);
   virtual QCoro::Task<bool> deleteVideoFromWorkspace(std::optional<QString> folderId, QString videoId);
 };

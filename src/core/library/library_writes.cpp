@@ -24,14 +24,18 @@ QCoro::Task<void> deleteVideoKeepingCut(VideoService videos, QString videoId) {
   MoveClipboardController::instance().forgetDeleted(MoveClipboardItemType::video, videoId, {});
 }
 
-QCoro::Task<void> moveKeepingCut(TeacherFolderService folders, VideoService videos,
-                                 MoveClipboardItemType type, QString id, std::optional<QString> target) {
+QCoro::Task<MoveOutcome> moveKeepingCut(TeacherFolderService folders, VideoService videos,
+                                        MoveClipboardItemType type, QString id,
+                                        std::optional<QString> target) {
+  MoveOutcome outcome = MoveOutcome::moved;
   if (type == MoveClipboardItemType::folder) {
     auto move = folders.moveFolder(id, target);
     co_await move;
   } else {
     auto move = videos.updateVideoFolder(target, id);
-    co_await move;
+    const VideoFolderMove moved = co_await move;
+    if (moved.fileStayed) outcome = MoveOutcome::fileStayed;
   }
   MoveClipboardController::instance().clearIfCut(type, id);
+  co_return outcome;
 }

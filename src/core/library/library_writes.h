@@ -26,8 +26,13 @@ QCoro::Task<void> deleteFolderKeepingCut(TeacherFolderService folders, QString f
                                          QList<TeacherFolder> knownFolders);
 // Deletes the video; when it was the cut item, it is no longer held.
 QCoro::Task<void> deleteVideoKeepingCut(VideoService videos, QString videoId);
+// How a move that went through on the service ended: a video's file in the
+// workspace may have stayed where it was.
+enum class MoveOutcome { moved, fileStayed };
+
 // Moves an item into `target` (none: the top level), by a paste or a drop;
 // once it is moved it is no longer held when it was the cut one, while a
 // newer cut made meanwhile stays.
-QCoro::Task<void> moveKeepingCut(TeacherFolderService folders, VideoService videos,
-                                 MoveClipboardItemType type, QString id, std::optional<QString> target);
+QCoro::Task<MoveOutcome> moveKeepingCut(TeacherFolderService folders, VideoService videos,
+                                        MoveClipboardItemType type, QString id,
+                                        std::optional<QString> target);

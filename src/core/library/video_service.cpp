@@ -156,6 +156,25 @@ FormFile filePart(const QString& field, const QString& path) {
   return part;
 }
 
+// Stores where a moved file went. When that fails (a dropped connection, a
+// session that just ended), the file goes back to where the stored
+// reference still leads: a file the service cannot find does not open. True
+// when the new place is stored.
+QCoro::Task<bool> storeMovedFile(VideoService videos, WorkspaceVideoMove move) {
+  std::exception_ptr failure;
+  try {
+    auto store = videos.updateVideoStorageRef(move.videoId, move.reference);
+    co_await store;
+    co_return true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  warn(QStringLiteral("Failed to update storage_ref after move"), failure);
+  auto back = LibraryWorkspace::instance().moveVideoBack(move);
+  co_await back;
+  co_return false;
+}
+
 }  // namespace video_service_detail
 
 using namespace video_service_detail;
@@ -283,7 +302,8 @@ QCoro::Task<Video> VideoService::updateVideo(VideoUpdate update) const {
                 Json{{"video_id", text(update.videoId)}});
 }
 
-QCoro::Task<Video> VideoService::updateVideoFolder(std::optional<QString> folderId, QString videoId) const {
+QCoro::Task<VideoFolderMove> VideoService::updateVideoFolder(std::optional<QString> folderId,
+                                                             QString videoId) const {
   // The screen that owns this service may be gone when the answers arrive:
   // what follows a wait runs on this copy in the frame, never on `this`.
   const VideoService self = *this;
@@ -312,24 +332,21 @@ QCoro::Task<Video> VideoService::updateVideoFolder(std::optional<QString> folder
         Json{{"video_id", text(videoId)}, {"folder_id", folderId ? Json(text(*folderId)) : Json(nullptr)}});
   }
 
+  VideoFolderMove result{*moved, false};
   if (before) {
     try {
       auto move = LibraryWorkspace::instance().moveVideoInWorkspace(nonEmpty(folderId), before->folderId,
                                                                     videoId, before->title.value_or(videoId));
-      const auto reference = co_await move;
-      if (reference) {
-        try {
-          auto store = self.updateVideoStorageRef(videoId, *reference);
-          co_await store;
-        } catch (...) {
-          warn(QStringLiteral("Failed to update storage_ref after move"), std::current_exception());
-        }
+      const auto done = co_await move;
+      if (done) {
+        auto store = storeMovedFile(self, *done);
+        result.fileStayed = !co_await store;
       }
     } catch (...) {
       warn(QStringLiteral("Failed to move video in workspace"), std::current_exception());
     }
   }
-  co_return *moved;
+  co_return result;
 }
 
 QCoro::Task<Video> VideoService::updateVideoStorageRef(QString videoId, QString storageRef) const {

@@ -61,6 +61,14 @@ struct TeacherVideoUpload {
   QString videoFile;  // at most 50 MiB
 };
 
+// A video moved to another folder on the service. Its workspace file moves
+// along only when its new place is stored too; otherwise the file stays
+// where the stored reference leads, and `fileStayed` says so.
+struct VideoFolderMove {
+  Video video;
+  bool fileStayed = false;
+};
+
 class VideoService final {
  public:
   static constexpr qint64 kMaxTeacherVideoBytes = 52'428'800;
@@ -76,7 +84,7 @@ class VideoService final {
   QCoro::Task<Video> registerLocalVideo(QString folderId, QString file) const;
   QCoro::Task<Video> updateVideo(VideoUpdate update) const;
   // No folder moves the video to the top level.
-  QCoro::Task<Video> updateVideoFolder(std::optional<QString> folderId, QString videoId) const;
+  QCoro::Task<VideoFolderMove> updateVideoFolder(std::optional<QString> folderId, QString videoId) const;
   QCoro::Task<Video> updateVideoStorageRef(QString videoId, QString storageRef) const;
   QCoro::Task<void> deleteVideo(QString videoId) const;
   QCoro::Task<Json> createSubtitle(NewSubtitle subtitle) const;

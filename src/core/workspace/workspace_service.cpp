@@ -7,8 +7,8 @@
 #include "core/base/worker_thread.h"
 #include "core/library/teacher_folder.h"
 #include "core/platform/fs_path.h"
-#include "core/platform/key_value_store.h"
 #include "core/platform/recycle_bin.h"
+#include "core/workspace/workspace_location.h"
 #include "core/workspace/workspace_naming.h"
 
 #include <QDir>
@@ -27,7 +27,6 @@
 
 namespace {
 
-const QString kPathKey = QStringLiteral("workspace_folder_path");
 const QString kLog = QStringLiteral("WorkspaceService: ");
 
 void logFailure(const QString& message, const std::exception_ptr& error) {
@@ -230,9 +229,7 @@ std::optional<QString> WorkspaceService::_extractVideoIdFromFilename(const QStri
 
 QCoro::Task<std::optional<QString>> WorkspaceService::getWorkspaceFolderPath() const {
   try {
-    const auto value = KeyValueStore::instance().getString(kPathKey);
-    if (!value || value->isEmpty()) co_return std::nullopt;
-    co_return value;
+    co_return workspace_location::folderOf(m_accountId);
   } catch (...) {
     logFailure(QStringLiteral("Failed to get workspace folder path"), std::current_exception());
   }
@@ -246,9 +243,7 @@ QCoro::Task<QString> WorkspaceService::updateWorkspaceFolderPath(QString path) c
     if (!info.isDir()) throw std::invalid_argument("Path is not a directory");
     // A refused write must fail the choice: the folder on screen and the
     // one every later sync reads would differ otherwise.
-    if (!KeyValueStore::instance().trySetString(kPathKey, path)) {
-      throw std::runtime_error("The preference store refused to save it");
-    }
+    workspace_location::choose(m_accountId, path);
     AppLogger::info(kLog + QStringLiteral("Workspace folder path updated locally"),
                     Json{{"path", text(path)}});
   } catch (...) {
@@ -443,7 +438,7 @@ QCoro::Task<std::optional<QString>> WorkspaceService::copyVideoInto(QString root
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoInWorkspace(
+QCoro::Task<std::optional<WorkspaceVideoMove>> WorkspaceService::moveVideoInWorkspace(
     std::optional<QString> targetFolderId, std::optional<QString> previousFolderId, QString videoId,
     QString title) const {
   auto read = getWorkspaceFolderPath();
@@ -456,10 +451,9 @@ QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoInWorkspace(
   co_return co_await move;
 }
 
-QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoWithin(QString root,
-                                                                      std::optional<QString> targetFolderId,
-                                                                      std::optional<QString> previousFolderId,
-                                                                      QString videoId, QString title) const {
+QCoro::Task<std::optional<WorkspaceVideoMove>> WorkspaceService::moveVideoWithin(
+    QString root, std::optional<QString> targetFolderId, std::optional<QString> previousFolderId,
+    QString videoId, QString title) const {
   try {
     requireRootDirectory(root);
     auto find = findVideoFile(root, previousFolderId, videoId);
@@ -487,11 +481,47 @@ QCoro::Task<std::optional<QString>> WorkspaceService::moveVideoWithin(QString ro
                          {"old_location", text(*found)},
                          {"new_location", text(target)},
                          {"relative_path", text(reference)}});
-    co_return reference;
+    co_return WorkspaceVideoMove{videoId, *found, target, reference};
   } catch (...) {
     logFailure(QStringLiteral("Failed to move video in workspace"), std::current_exception());
   }
   co_return std::nullopt;
+}
+
+QCoro::Task<bool> WorkspaceService::moveVideoBack(WorkspaceVideoMove move) const {
+  auto read = getWorkspaceFolderPath();
+  const auto root = co_await read;
+  if (!root) {
+    logNoWorkspace();
+    co_return false;
+  }
+  auto back = moveVideoBackWithin(*root, move);
+  co_return co_await back;
+}
+
+QCoro::Task<bool> WorkspaceService::moveVideoBackWithin(QString root, WorkspaceVideoMove move) {
+  try {
+    if (move.from == move.to) co_return true;
+    requireInside(root, move.from);
+    requireInside(root, move.to);
+    if (!QFileInfo::exists(move.to)) {
+      throw std::runtime_error("The moved file is gone: " + move.to.toStdString());
+    }
+    const QString directory = QFileInfo(move.from).absolutePath();
+    if (!QDir().mkpath(directory)) {
+      throw std::runtime_error("Cannot create directory " + directory.toStdString());
+    }
+    auto rename = runOnOwnThread<bool>(std::bind(moveWithoutReplacing, move.to, move.from));
+    co_await rename;
+    AppLogger::info(kLog + QStringLiteral("Video moved back in workspace"),
+                    Json{{"video_id", text(move.videoId)},
+                         {"old_location", text(move.to)},
+                         {"new_location", text(move.from)}});
+    co_return true;
+  } catch (...) {
+    logFailure(QStringLiteral("Failed to move video back in workspace"), std::current_exception());
+  }
+  co_return false;
 }
 
 QCoro::Task<bool> WorkspaceService::deleteVideoFromWorkspace(std::optional<QString> folderId,

@@ -27,14 +27,20 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class WorkspaceService final {
  public:
-  explicit WorkspaceService(TeacherFolderService folders = {}) : m_folders(folders) {}
+  // Works in the workspace folder of `accountId` (see workspace_location.h):
+  // for an account that did not choose the folder, and for no account (an
+  // empty id), no workspace is set.
+  explicit WorkspaceService(QString accountId, TeacherFolderService folders = {})
+      : m_accountId(std::move(accountId)), m_folders(folders) {}
 
   QCoro::Task<std::optional<QString>> getWorkspaceFolderPath() const;
-  // Throws std::invalid_argument ("Folder path does not exist", "Path is not
-  // a directory"); the stored location is then unchanged.
+  // Makes the folder the account's. Throws std::invalid_argument ("Folder
+  // path does not exist", "Path is not a directory"); the stored location
+  // is then unchanged.
   QCoro::Task<QString> updateWorkspaceFolderPath(QString path) const;
   // An absolute reference comes back unchanged; a relative one is joined to
   // the root, or gives none without a root or when it leads outside it.
@@ -44,9 +50,14 @@ class WorkspaceService final {
   QCoro::Task<std::optional<QString>> copyVideoToWorkspace(std::optional<QString> folderId,
                                                            QString sourceFile, QString videoId,
                                                            QString title) const;
-  QCoro::Task<std::optional<QString>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
-                                                           std::optional<QString> previousFolderId,
-                                                           QString videoId, QString title) const;
+  // Where the file went and its new storage reference, or none.
+  QCoro::Task<std::optional<WorkspaceVideoMove>> moveVideoInWorkspace(std::optional<QString> targetFolderId,
+                                                                      std::optional<QString> previousFolderId,
+                                                                      QString videoId, QString title) const;
+  // Undoes a move whose storage reference could not be stored, so that the
+  // reference the service keeps still leads to the file. True when the file
+  // lies where it lay before the move.
+  QCoro::Task<bool> moveVideoBack(WorkspaceVideoMove move) const;
   QCoro::Task<bool> deleteVideoFromWorkspace(std::optional<QString> folderId, QString videoId) const;
 
   // Both steps of removing a folder's directory at once.
@@ -120,12 +131,14 @@ class WorkspaceService final {
   // the folder its plan was made for, whatever is chosen meanwhile.
   QCoro::Task<std::optional<QString>> copyVideoInto(QString root, std::optional<QString> folderId,
                                                     QString sourceFile, QString videoId, QString title) const;
-  QCoro::Task<std::optional<QString>> moveVideoWithin(QString root,
-                                                      std::optional<QString> targetFolderId,
-                                                      std::optional<QString> previousFolderId, QString videoId,
-                                                      QString title) const;
+  QCoro::Task<std::optional<WorkspaceVideoMove>> moveVideoWithin(QString root,
+                                                                 std::optional<QString> targetFolderId,
+                                                                 std::optional<QString> previousFolderId,
+                                                                 QString videoId, QString title) const;
+  static QCoro::Task<bool> moveVideoBackWithin(QString root, WorkspaceVideoMove move);
   QCoro::Task<int> syncCopies(QList<WorkspaceSyncItem> items, QString root) const;
   QCoro::Task<int> syncMoves(QList<WorkspaceSyncItem> items, QString root) const;
 
+  QString m_accountId;
   TeacherFolderService m_folders;
 };

@@ -174,6 +174,9 @@ QCoro::Task<int> WorkspaceService::syncCopies(QList<WorkspaceSyncItem> items, QS
   co_return copied;
 }
 
+// A move counts only once its new place is stored. When storing fails the
+// file goes back: the reference the service keeps must still lead to it,
+// or the video would not open until the next sync.
 QCoro::Task<int> WorkspaceService::syncMoves(QList<WorkspaceSyncItem> items, QString root) const {
   const VideoService videos;
   int moved = 0;
@@ -181,14 +184,20 @@ QCoro::Task<int> WorkspaceService::syncMoves(QList<WorkspaceSyncItem> items, QSt
     try {
       if (!itemInWorkspace(root, item)) continue;
       auto move = moveVideoWithin(root, item.folderId, std::nullopt, item.videoId, item.title);
-      const auto reference = co_await move;
-      if (!reference) continue;
+      const auto done = co_await move;
+      if (!done) continue;
+      std::exception_ptr storeFailure;
       try {
-        auto store = videos.updateVideoStorageRef(item.videoId, *reference);
+        auto store = videos.updateVideoStorageRef(item.videoId, done->reference);
         co_await store;
       } catch (...) {
-        warnItem(QStringLiteral("Failed to update storage_ref after move"), item.videoId,
-                 std::current_exception());
+        storeFailure = std::current_exception();
+      }
+      if (storeFailure) {
+        warnItem(QStringLiteral("Failed to update storage_ref after move"), item.videoId, storeFailure);
+        auto back = moveVideoBackWithin(root, *done);
+        co_await back;
+        continue;
       }
       ++moved;
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "ui/app/app_startup.h"
 
+#include "core/auth/auth_provider.h"
 #include "core/config/app_config.h"
 #include "core/library/library_workspace.h"
 #include "core/workspace/workspace_library_bridge.h"
@@ -23,7 +24,10 @@
 #include <QUrl>
 
 AppStartup::AppStartup(MyApp::UpdateCheck updateCheck) {
-  LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+  LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>([] {
+    const std::optional<User>& user = AuthProvider::instance().user();
+    return user ? user->id : QString();
+  }));
   // Pictures travel no less safely than the service's own answers.
   NetworkImage::setHttpsOnly(QUrl(AppConfig::serverBaseUrl()).scheme() == QLatin1String("https"));
   PracticeEmbeddedViews::install(std::make_unique<AppPracticeViews>());

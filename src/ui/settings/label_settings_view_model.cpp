@@ -11,10 +11,7 @@
 #include <exception>
 
 LabelSettingsViewModel::LabelSettingsViewModel(int initialTabIndex, QObject* parent)
-    : QObject(parent),
-      m_workspace(TeacherFolderService{}),
-      m_currentTab(clampTabIndex(initialTabIndex)),
-      m_palette(LabelColorText::palette()) {}
+    : QObject(parent), m_currentTab(clampTabIndex(initialTabIndex)), m_palette(LabelColorText::palette()) {}
 
 LabelSettingsViewModel::~LabelSettingsViewModel() = default;
 
@@ -32,6 +29,11 @@ void LabelSettingsViewModel::start() {
   m_tasks.launch(_loadStorageQuota(), QStringLiteral("load storage quota"));
   m_tasks.launch(_loadAiUsage(), QStringLiteral("load AI usage"));
   m_tasks.launch(_loadAskAiProvider(), QStringLiteral("load Ask AI provider"));
+}
+
+WorkspaceService LabelSettingsViewModel::accountWorkspace() {
+  const auto& user = AuthProvider::instance().user();
+  return WorkspaceService(user ? user->id : QString());
 }
 
 void LabelSettingsViewModel::takeLanguagesFromUser() {
@@ -128,7 +130,8 @@ QCoro::Task<void> LabelSettingsViewModel::_loadWorkspaceFolderPath() {
   std::optional<QString> path;
   bool read = false;
   try {
-    auto request = m_workspace.getWorkspaceFolderPath();
+    const WorkspaceService workspace = accountWorkspace();
+    auto request = workspace.getWorkspaceFolderPath();
     path = co_await request;
     read = true;
   } catch (const std::exception&) {

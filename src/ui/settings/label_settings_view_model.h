@@ -256,10 +256,13 @@ class LabelSettingsViewModel final : public QObject {
   static QCoro::Task<void> sendLabelDecks(LabelService labels, QString id, QStringList shown,
                                           QStringList chosen, LandedCalls landed);
 
+  // The workspace folder of the account signed in now; none is set for an
+  // account that did not choose it.
+  static WorkspaceService accountWorkspace();
+
   LabelService m_labelService;
   DeckService m_deckService;
   SubtitleSettingsService m_subtitleSettings;
-  WorkspaceService m_workspace;
   QuotaService m_quotaService;
   AiService m_aiService;
   AiChatSettingsService m_aiChatSettings;

@@ -64,7 +64,7 @@ QCoro::Task<void> LabelSettingsViewModel::_selectWorkspaceFolder() {
   }
   m_folderSaving = true;
   Q_EMIT changed();
-  const WorkspaceService workspace = m_workspace;
+  const WorkspaceService workspace = accountWorkspace();
   QString stored;
   try {
     auto update = workspace.updateWorkspaceFolderPath(*chosen);
@@ -99,7 +99,7 @@ QCoro::Task<void> LabelSettingsViewModel::_analyzeSync() {
   const TaskScope::Load load = m_analyses.startLoad();
   m_analysing = true;
   Q_EMIT changed();
-  const WorkspaceService workspace = m_workspace;
+  const WorkspaceService workspace = accountWorkspace();
   std::optional<WorkspaceSyncResult> plan;
   QString failure;
   try {
@@ -130,7 +130,7 @@ QCoro::Task<void> LabelSettingsViewModel::_executeSync() {
   const TaskScope::Alive alive = m_tasks.alive();
   m_executing = true;
   Q_EMIT changed();
-  const WorkspaceService workspace = m_workspace;
+  const WorkspaceService workspace = accountWorkspace();
   QMap<QString, int> counts;
   try {
     auto execution = workspace.executeSync(plan);

@@ -519,16 +519,21 @@ QCoro::Task<bool> TeacherDashboardViewModel::_moveFolder(QString folderId, std::
 }
 
 QCoro::Task<bool> TeacherDashboardViewModel::_moveVideo(QString videoId, std::optional<QString> target) {
+  MoveOutcome outcome = MoveOutcome::moved;
   try {
     auto step = m_tasks.guarded(
         moveKeepingCut(m_folderService, m_videoService, MoveClipboardItemType::video, videoId, target));
-    co_await step;
+    outcome = co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to move video: ") + exceptionText(e), StudioNoticeKind::info);
     co_return false;
   }
   auto refresh = m_tasks.guarded(_refreshCurrentView());
   co_await refresh;
-  notify(QStringLiteral("Video moved successfully"), StudioNoticeKind::success);
+  if (outcome == MoveOutcome::fileStayed) {
+    notify(QStringLiteral("Video moved, but its file stayed where it was"), StudioNoticeKind::info);
+  } else {
+    notify(QStringLiteral("Video moved successfully"), StudioNoticeKind::success);
+  }
   co_return true;
 }

@@ -15,6 +15,7 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/navigation_helper.h"
 #include "core/routing/router.h"
+#include "core/workspace/workspace_service.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
@@ -403,6 +404,40 @@ class TestAuthProvider : public QObject {
              std::optional(QStringLiteral("user_teacher")));
     auto teacherLabels = awaitTask(LabelService().getLabels());
     QVERIFY(teacherLabels.get().empty());
+  }
+
+  // A workspace folder chosen before its owner was recorded becomes the
+  // folder of the first account that signs in, by a restored session or a
+  // completed sign-in; the next account has none.
+  void anUnownedWorkspaceFolderGoesToTheFirstAccount_data() {
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("session restored at start") << true;
+    QTest::newRow("sign-in completed") << false;
+  }
+  void anUnownedWorkspaceFolderGoesToTheFirstAccount() {
+    QFETCH(bool, restored);
+    TestEnv env;
+    const QString folder = env.tempPath();
+    env.prefs().setString(QStringLiteral("workspace_folder_path"), folder);
+    auto folderOf = [](const QString& account) {
+      return awaitTask(WorkspaceService(account).getWorkspaceFolderPath()).get();
+    };
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    if (restored) {
+      awaitTask(auth.loadUser());
+    } else {
+      QVERIFY(awaitTask(auth.completeAuthentication()).get());
+    }
+    QCOMPARE(folderOf(QStringLiteral("user_demo")), std::optional(folder));
+
+    awaitTask(auth.logout());
+    env.signIn(dev::DevService::teacherEmail());
+    awaitTask(auth.loadUser());
+    QCOMPARE(auth.user()->id, QStringLiteral("user_teacher"));
+    QCOMPARE(folderOf(QStringLiteral("user_teacher")), std::nullopt);
+    QCOMPARE(folderOf(QStringLiteral("user_demo")), std::optional(folder));
+    QCOMPARE(env.prefs().getString(QStringLiteral("workspace_folder_path")), std::optional(folder));
   }
 
   // An application answer that arrives after a sign-out (or after another

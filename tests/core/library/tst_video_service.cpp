@@ -7,6 +7,7 @@
 #include "core/net/session_store.h"
 #include "core/platform/recycle_bin.h"
 #include "core/workspace/workspace_library_bridge.h"
+#include "core/workspace/workspace_location.h"
 #include "library_state.h"
 #include "transcript_state.h"
 #include "video_stream_state.h"
@@ -71,7 +72,7 @@ class TestVideoService : public QObject {
   }
   void useWorkspace() {
     QDir().mkpath(root);
-    KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), root);
+    workspace_location::choose(QString::fromStdString(env->userId()), root);
   }
 
  private Q_SLOTS:
@@ -87,7 +88,8 @@ class TestVideoService : public QObject {
     root = env->tempPath() + "/workspace";
     sources = env->tempPath() + "/sources";
     RecycleBin::setInstance(std::make_unique<FolderRecycleBin>(env->tempPath() + "/bin"));
-    LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+    LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>(
+        [account = QString::fromStdString(env->userId())] { return account; }));
     // A temporary folder of this test's own: what a registration leaves in it
     // is not mixed up with the files of other programs running meanwhile.
     QDir().mkpath(env->tempPath() + "/tmp");
@@ -377,7 +379,7 @@ class TestVideoService : public QObject {
     auto moved = awaitTask(videos.updateVideoFolder(std::nullopt, "demo0001-video"));
     QVERIFY2(moved.ok(), qPrintable(moved.errorText()));
     QCOMPARE(lastTo("PUT", "/api/v1/videos/demo0001-video/folder").body, std::string("{}"));
-    QVERIFY(!moved.get().folderId.has_value());
+    QVERIFY(!moved.get().video.folderId.has_value());
     auto deleted = awaitTask(videos.deleteVideo("demo0001-video"));
     QVERIFY2(deleted.ok(), qPrintable(deleted.errorText()));
     QCOMPARE(env->service().requestsTo("DELETE", "/api/v1/videos/demo0001-video").size(), size_t(1));
@@ -389,6 +391,7 @@ class TestVideoService : public QObject {
     writeFile(root + "/Everyday English/[demo0001]_At the station.mp4");
     auto moved = awaitTask(videos.updateVideoFolder(QString("demo-f05"), "demo0001-video"));
     QVERIFY2(moved.ok(), qPrintable(moved.errorText()));
+    QVERIFY(!moved.get().fileStayed);
     QCOMPARE(filesBelow(root), QStringList({"Listening practice/[demo0001]_At the station.mp4"}));
     QCOMPARE(
         lastTo("PUT", "/api/v1/videos/demo0001-video/storage-ref").json()["storage_ref"].get<std::string>(),
@@ -400,6 +403,23 @@ class TestVideoService : public QObject {
     QCOMPARE(requestLines(),
              QStringList({"GET /api/v1/videos/demo0001-video", "DELETE /api/v1/videos/demo0001-video",
                           "GET /api/v1/folders/demo-f05"}));
+  }
+
+  // The move on the service stands when the new place of the video's file
+  // cannot be stored; the file stays, and the caller is told.
+  void aMovedVideosFileStaysWhenItsPlaceIsNotStored() {
+    useWorkspace();
+    writeFile(root + "/Everyday English/[demo0001]_At the station.mp4");
+    env->service().addFault({.method = "PUT",
+                             .pathRegex = "/api/v1/videos/demo0001-video/storage-ref",
+                             .status = 502,
+                             .body = R"({"detail":"bad gateway"})",
+                             .times = 1});
+    auto moved = awaitTask(videos.updateVideoFolder(QString("demo-f05"), "demo0001-video"));
+    QVERIFY2(moved.ok(), qPrintable(moved.errorText()));
+    QVERIFY(moved.get().fileStayed);
+    QCOMPARE(moved.get().video.folderId, std::optional<QString>("demo-f05"));
+    QCOMPARE(filesBelow(root), QStringList({"Everyday English/[demo0001]_At the station.mp4"}));
   }
 
   // A lesson moves only between its teacher's own collections; a library
@@ -425,7 +445,7 @@ class TestVideoService : public QObject {
     auto moved = awaitTask(videos.updateVideoFolder(target, video));
     if (status == 0) {
       QVERIFY2(moved.ok(), qPrintable(moved.errorText()));
-      QCOMPARE(moved.get().folderId, std::optional<QString>(target));
+      QCOMPARE(moved.get().video.folderId, std::optional<QString>(target));
     } else {
       QCOMPARE(moved.errorAs<ApiException>()->statusCode(), std::optional<int>(status));
     }

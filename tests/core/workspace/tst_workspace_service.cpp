@@ -111,8 +111,6 @@ Q_DECLARE_METATYPE(SafetyRow)
 class TestWorkspaceService : public QObject, WorkspaceFixture {
   Q_OBJECT
 
-  WorkspaceService workspace;
-
   QString createFolder(const QString& title, const std::optional<QString>& parent = std::nullopt) {
     NewFolder folder;
     folder.title = title;
@@ -234,6 +232,27 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
                 "Listening practice/", "Listening practice/[demo0001]_At the station.mp4"};
       r.refs = {"demo0001-video=Listening practice/[demo0001]_At the station.mp4"};
       QTest::newRow("a move takes the video, not its subtitles") << r;
+    }
+    {
+      // The new place of a moved file is stored with a request of its own;
+      // when that fails, the file goes back to where the stored reference
+      // still leads.
+      SafetyRow r;
+      r.folders = twoFolders;
+      r.videos = {station};
+      r.files = {station.ref};
+      r.faults = {{.method = "PUT",
+                   .pathRegex = "/api/v1/videos/demo0001-video/storage-ref",
+                   .status = 500,
+                   .body = R"({"detail":"boom"})",
+                   .times = 1}};
+      r.step = Step::moveVideo;
+      r.id = "demo0001-video";
+      r.target = "lp";
+      r.disk = {"Everyday English/", "Everyday English/[demo0001]_At the station.mp4", "Listening practice/"};
+      r.refs = {"demo0001-video=Everyday English/[demo0001]_At the station.mp4"};
+      r.logged = {"Failed to update storage_ref after move", "Video moved back in workspace"};
+      QTest::newRow("a moved file whose new place is not stored goes back") << r;
     }
     {
       SafetyRow r;
@@ -532,17 +551,17 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     auto same =
         awaitTask(workspace.moveVideoInWorkspace(QStringLiteral("demo-f01"), QStringLiteral("demo-f01"),
                                                  QStringLiteral("vid1"), QStringLiteral("Old")));
-    QCOMPARE(same.get(), native("Everyday English/[vid1]_Old.mp4"));
+    QCOMPARE(same.get()->reference, native("Everyday English/[vid1]_Old.mp4"));
     auto renamed =
         awaitTask(workspace.moveVideoInWorkspace(QStringLiteral("demo-f01"), QStringLiteral("demo-f01"),
                                                  QStringLiteral("vid1"), QStringLiteral("New")));
-    QCOMPARE(renamed.get(), native("Everyday English/[vid1]_New.mp4"));
+    QCOMPARE(renamed.get()->reference, native("Everyday English/[vid1]_New.mp4"));
     QCOMPARE(filesBelow(root), QStringList({"Everyday English/[vid1]_New.mp4"}));
 
     // Found below the root even when the previous folder is wrong.
     auto moved = awaitTask(workspace.moveVideoInWorkspace(std::nullopt, QStringLiteral("demo-f05"),
                                                           QStringLiteral("vid1"), QStringLiteral("New")));
-    QCOMPARE(moved.get(), QStringLiteral("[vid1]_New.mp4"));
+    QCOMPARE(moved.get()->reference, QStringLiteral("[vid1]_New.mp4"));
     QCOMPARE(filesBelow(root), QStringList({"[vid1]_New.mp4"}));
   }
 
@@ -647,9 +666,9 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     const HeldDelete deleting = startHeldDelete(*env, QStringLiteral("fa"));
     QVERIFY(spinUntil([&] { return deleting.gate->held() == 1; }));
     const auto targetHeld = holdNext(*env, "GET", "/folders/fb");
-    auto moved = std::make_shared<Outcome<Video>>();
-    test_detail::capture<Video>(moved, VideoService().updateVideoFolder(QStringLiteral("fb"),
-                                                                         QStringLiteral("vid00001")));
+    auto moved = std::make_shared<Outcome<VideoFolderMove>>();
+    test_detail::capture<VideoFolderMove>(
+        moved, VideoService().updateVideoFolder(QStringLiteral("fb"), QStringLiteral("vid00001")));
     QVERIFY(spinUntil([&] { return targetHeld->held() == 1; }));
 
     deleting.gate->open();

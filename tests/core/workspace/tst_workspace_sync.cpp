@@ -2,6 +2,8 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/library/library_workspace.h"
+#include "core/library/video.h"
+#include "core/library/video_service.h"
 #include "core/net/api_client.h"
 #include "core/platform/key_value_store.h"
 #include "core/platform/recycle_bin.h"
@@ -64,8 +66,6 @@ Q_DECLARE_METATYPE(SyncRow)
 
 class TestWorkspaceSync : public QObject, WorkspaceFixture {
   Q_OBJECT
-
-  WorkspaceService workspace;
 
   QString rel(const std::optional<QString>& path) const {
     if (!path) return QStringLiteral("none");
@@ -267,6 +267,28 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
       r.nextDisk = {"Unit 1/", "Unit 1/[abcdef12]_A.mp4"};
       r.logged = {"Folder exists in database - keeping"};
       QTest::newRow("file in another folder's directory") << r;
+    }
+    {
+      // A move counts once its new place is stored; until then the file
+      // stays where the stored reference leads, and the next sync moves it.
+      SyncRow r;
+      r.folders = {unit1};
+      r.videos = {{"abcdef1234", "A", "f1", "Other/[abcdef12]_A.mp4"}};
+      r.files = {"Other/[abcdef12]_A.mp4"};
+      r.plan = {"move abcdef1234 from Other to Unit 1"};
+      r.faults = {dev::Fault{.method = "PUT",
+                             .pathRegex = "/api/v1/videos/abcdef1234/storage-ref",
+                             .status = 503,
+                             .body = R"({"detail":"busy"})",
+                             .times = 1}};
+      r.counts = kNothing;
+      r.disk = {"Other/", "Other/[abcdef12]_A.mp4", "Unit 1/"};
+      r.requests = {"GET /api/v1/folders/f1",
+                    "PUT /api/v1/videos/abcdef1234/storage-ref Unit 1/[abcdef12]_A.mp4"};
+      r.logged = {"Failed to update storage_ref after move", "Video moved back in workspace"};
+      r.nextPlan = {"move abcdef1234 from Other to Unit 1"};
+      r.nextDisk = {"Other/", "Unit 1/", "Unit 1/[abcdef12]_A.mp4"};
+      QTest::newRow("file whose new place is not stored") << r;
     }
     {
       SyncRow r;
@@ -480,6 +502,38 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
     QCOMPARE(entriesBelow(root), before);
     QVERIFY(entriesBelow(bin).isEmpty());
     QVERIFY(env->service().requests().empty());
+  }
+
+  // The workspace folder is the account's that chose it. Another account
+  // signed in on the same computer has none: its sync plans nothing, its
+  // registrations copy nothing in, and the first account's file stays
+  // where its storage reference leads.
+  void anotherAccountLeavesTheFolderAlone() {
+    seedLibrary({}, {{"mine0001", "Mine", "", "[mine0001]_Mine.mp4"}});
+    makeEntry(root, "[mine0001]_Mine.mp4");
+    const QString first = account;
+    env->signIn(dev::DevService::teacherEmail());
+    account = QString::fromStdString(env->userId(dev::DevService::teacherEmail()));
+    const WorkspaceService second(account);
+
+    QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), std::nullopt);
+    const WorkspaceSyncResult plan = awaitTask(second.analyzeWorkspaceSync()).get();
+    QVERIFY(plan.isEmpty());
+    QVERIFY(!plan.failure);
+    QCOMPARE(countsText(awaitTask(second.executeSync(plan)).get()), kNothing);
+    makeEntry(sources, "theirs.mp4");
+    auto copied = awaitTask(LibraryWorkspace::instance().copyVideoToWorkspace(
+        std::nullopt, sources + "/theirs.mp4", QStringLiteral("their0001"), QStringLiteral("Theirs")));
+    QCOMPARE(copied.get(), std::nullopt);
+    QCOMPARE(entriesBelow(root), QStringList{"[mine0001]_Mine.mp4"});
+    QCOMPARE(entriesBelow(bin), QStringList{});
+
+    account = first;
+    env->signIn();
+    QCOMPARE(awaitTask(workspace.getWorkspaceFolderPath()).get(), std::optional(root));
+    auto video = awaitTask(VideoService().getVideo(QStringLiteral("mine0001")));
+    auto file = awaitTask(video.get().getResolvedFilePath());
+    QCOMPARE(file.get(), std::optional(root + "/[mine0001]_Mine.mp4"));
   }
 
   void withoutWorkspace() {

@@ -3,9 +3,9 @@
 #include "core/base/logger.h"
 #include "core/library/library_workspace.h"
 #include "core/net/api_client.h"
-#include "core/platform/key_value_store.h"
 #include "core/platform/recycle_bin.h"
 #include "core/workspace/workspace_library_bridge.h"
+#include "core/workspace/workspace_location.h"
 #include "library_state.h"
 
 #include <QDir>
@@ -46,13 +46,15 @@ QStringList entriesBelow(const QString& root) {
 
 void WorkspaceFixture::setUp(const QString& rootName) {
   env = TestEnv::signedIn();
+  account = QString::fromStdString(env->userId());
+  workspace = WorkspaceService(account);
   root = env->tempPath() + QLatin1Char('/') + rootName;
   bin = env->tempPath() + QStringLiteral("/bin");
   sources = env->tempPath() + QStringLiteral("/sources");
   QDir().mkpath(root);
   setWorkspace(root);
   RecycleBin::setInstance(std::make_unique<FolderRecycleBin>(bin));
-  LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>());
+  LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>([this] { return account; }));
   logged.clear();
   AppLogger::setSinkForTesting([this](LogLevel, const QString& line) { logged << line; });
 }
@@ -65,9 +67,7 @@ void WorkspaceFixture::tearDown() {
   ApiClient::resetForTesting();
 }
 
-void WorkspaceFixture::setWorkspace(const QString& path) {
-  KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), path);
-}
+void WorkspaceFixture::setWorkspace(const QString& path) const { workspace_location::choose(account, path); }
 
 void WorkspaceFixture::seedLibrary(const QList<FolderSeed>& folders, const QList<VideoSeed>& videos) {
   auto lock = env->service().lock();

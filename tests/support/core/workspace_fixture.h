@@ -5,6 +5,7 @@
 // installed, and the log lines written meanwhile. A test class derives from
 // it beside QObject and calls setUp from init() and tearDown from cleanup().
 
+#include "core/workspace/workspace_service.h"
 #include "support/core/test_env.h"
 
 #include <QByteArray>
@@ -40,10 +41,12 @@ QStringList entriesBelow(const QString& root);
 
 class WorkspaceFixture {
  protected:
-  // `rootName`: the workspace folder inside the environment's temporary folder.
+  // `rootName`: the workspace folder inside the environment's temporary
+  // folder, chosen by the signed-in learner.
   void setUp(const QString& rootName);
   void tearDown();
-  static void setWorkspace(const QString& path);
+  // Makes `path` the workspace folder of `account`.
+  void setWorkspace(const QString& path) const;
 
   // The signed-in learner's library on the service is replaced by these.
   void seedLibrary(const QList<FolderSeed>& folders, const QList<VideoSeed>& videos);
@@ -51,6 +54,10 @@ class WorkspaceFixture {
   std::optional<QString> storageRefOnService(const QString& videoId);
 
   std::unique_ptr<TestEnv> env;
+  // The account signed in; the library's workspace steps work in its folder.
+  QString account;
+  // The workspace service of that account.
+  WorkspaceService workspace{QString()};
   QString root;
   QString bin;
   QString sources;

@@ -3,6 +3,7 @@
 // folder actions with the reloads they cause, pastes and drops.
 #include "core/base/json.h"
 #include "core/base/logger.h"
+#include "core/library/library_workspace.h"
 #include "core/library/move_clipboard.h"
 #include "core/library/teacher_folder.h"
 #include "core/library/teacher_folder_service.h"
@@ -89,6 +90,27 @@ dev::Json folderJson(const char* id, const dev::Json& parent) {
   return f;
 }
 
+// A workspace that finds every moved video's file, and counts the files it
+// is asked to put back.
+class MovingWorkspace final : public LibraryWorkspace {
+ public:
+  explicit MovingWorkspace(int* movedBack) : m_movedBack(movedBack) {}
+  QCoro::Task<std::optional<WorkspaceVideoMove>> moveVideoInWorkspace(std::optional<QString> /*target*/,
+                                                                      std::optional<QString> /*previous*/,
+                                                                      QString videoId,
+                                                                      QString title) override {
+    co_return WorkspaceVideoMove{videoId, QStringLiteral("/w/a/") + title, QStringLiteral("/w/b/") + title,
+                                 QStringLiteral("b/") + title};
+  }
+  QCoro::Task<bool> moveVideoBack(WorkspaceVideoMove /*move*/) override {
+    ++*m_movedBack;
+    co_return true;
+  }
+
+ private:
+  int* m_movedBack;
+};
+
 }  // namespace
 
 class TestLibraryViewModel : public QObject {
@@ -99,7 +121,10 @@ class TestLibraryViewModel : public QObject {
     qRegisterMetaType<LibraryNoticeKind>();
     media_console::setSinkForTesting(&captureConsole);
   }
-  void cleanup() { MoveClipboardController::resetForTesting(); }
+  void cleanup() {
+    MoveClipboardController::resetForTesting();
+    LibraryWorkspace::setInstance(nullptr);
+  }
 
   // The second read is sent while the first is still unanswered.
   void loadSendsBothReadsAtOnce() {
@@ -323,6 +348,36 @@ class TestLibraryViewModel : public QObject {
     QCOMPARE(f.lastNotice(), QStringLiteral("Failed to move video: Video stuck"));
     QCOMPARE(f.folderReads(), reads);
     QCOMPARE(f.topLevelIds(), before);
+  }
+
+  // A video moved on the service whose file could not follow it (its new
+  // place was not stored) is not reported as a plain success.
+  void aMovedVideosFileThatStaysIsReported_data() {
+    QTest::addColumn<int>("storeStatus");  // of the storage-reference update; 0: stored
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<LibraryNoticeKind>("kind");
+    QTest::newRow("file moved along") << 0 << "Video moved successfully" << LibraryNoticeKind::success;
+    QTest::newRow("file stayed") << 503 << "Video moved, but its file stayed where it was"
+                                 << LibraryNoticeKind::info;
+  }
+  void aMovedVideosFileThatStaysIsReported() {
+    QFETCH(int, storeStatus);
+    QFETCH(QString, notice);
+    QFETCH(LibraryNoticeKind, kind);
+    int movedBack = 0;
+    LibraryWorkspace::setInstance(std::make_unique<MovingWorkspace>(&movedBack));
+    Fixture f;
+    QVERIFY(f.load());
+    if (storeStatus != 0) {
+      f.service().addFault({.method = "PUT",
+                            .pathRegex = "/api/v1/videos/demo0006-video/storage-ref",
+                            .status = storeStatus,
+                            .body = R"({"detail":"busy"})"});
+    }
+    QVERIFY(f.run(f.vm->_moveVideo(QStringLiteral("demo0006-video"), QStringLiteral("demo-f02"))).get());
+    QCOMPARE(f.lastNotice(), notice);
+    QCOMPARE(f.lastKind(), kind);
+    QCOMPARE(movedBack, storeStatus != 0 ? 1 : 0);
   }
 
   // The card goes at once; nothing is read again and the other counts stay.

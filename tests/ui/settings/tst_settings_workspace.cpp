@@ -2,6 +2,7 @@
 // development service and a workspace in a temporary folder with its own
 // recycle bin: choosing the folder, analyses that succeed, fail or overlap,
 // and carrying a plan out (also while the screen closes).
+#include "core/auth/auth_provider.h"
 #include "core/platform/key_value_store.h"
 #include "core/workspace/workspace_service.h"
 #include "support/core/await.h"
@@ -100,6 +101,8 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
 
   void init() {
     setUp(QStringLiteral("W"));
+    AuthProvider::resetForTesting();
+    awaitTask(AuthProvider::instance().loadUser());
     seedLibrary({}, {});
     picker = &FakeFilePicker::install();
     newViewModel();
@@ -110,6 +113,7 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     WorkspaceService::setCopyHookForTesting({});
     notices.reset();
     vm.reset();
+    AuthProvider::resetForTesting();
     tearDown();
   }
 
@@ -155,6 +159,7 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
       QVERIFY(QDir().mkpath(chosen));
       auto store = std::make_unique<MemoryKeyValueStore>();
       store->values.insert(QStringLiteral("workspace_folder_path"), root);
+      store->values.insert(QStringLiteral("workspace_folder_owner"), account);
       store->failWrites = true;
       KeyValueStore::setInstance(std::move(store));
     } else if (answer == "vanishing") {
@@ -179,10 +184,25 @@ class TestSettingsWorkspace : public QObject, WorkspaceFixture {
     QCOMPARE(sawSaving, stored || answer == "vanishing" || answer == "refused");
     const QString expected = stored ? chosen : root;
     QCOMPARE(vm->workspaceFolderPath().value_or(QString()), expected);
-    QCOMPARE(KeyValueStore::instance().getString(QStringLiteral("workspace_folder_path")).value_or(QString()),
-             expected);
+    auto kept = awaitTask(workspace.getWorkspaceFolderPath());
+    QCOMPARE(kept.get().value_or(QString()), expected);
     // Choosing copies, moves and removes nothing.
     QCOMPARE(entriesBelow(root), QStringList{});
+  }
+
+  // Another account signed in on the same computer finds no workspace
+  // folder: the one on record is the first account's.
+  void anotherAccountHasNoFolder() {
+    env->signIn(dev::DevService::teacherEmail());
+    AuthProvider::resetForTesting();
+    awaitTask(AuthProvider::instance().loadUser());
+    QCOMPARE(AuthProvider::instance().user()->id, QStringLiteral("user_teacher"));
+    newViewModel();
+    QCOMPARE(vm->workspaceFolderPath(), std::nullopt);
+    QVERIFY(!vm->canAnalyzeSync());
+    awaitTask(vm->_analyzeSync());
+    QCOMPARE(syncDataRequests(), 0);
+    QVERIFY(!vm->isApplySyncOffered());
   }
 
   // A plan belongs to the folder it was made for: a new folder drops it, and

@@ -3,7 +3,7 @@
 // analysing, in sync, a plan with all four sections, syncing, a long path
 // and the compact window.
 #include "core/auth/auth_provider.h"
-#include "core/platform/key_value_store.h"
+#include "core/workspace/workspace_location.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "support/ui/ui_harness.h"
@@ -69,7 +69,7 @@ class SettingsWorkspaceGallery : public QObject {
     env.signIn();
     AuthProvider::resetForTesting();
     awaitTask(AuthProvider::instance().loadUser());
-    if (stored) KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), *stored);
+    if (stored) workspace_location::choose(AuthProvider::instance().user()->id, *stored);
     QCursor::setPos(QPoint(size.width() - 2, size.height() - 2));
     KitWindow window(size);
     auto* screen = new LabelSettingsScreen(LabelSettingsViewModel::workspaceTab);

@@ -2,7 +2,8 @@
 // at most, the count of the rest, moves, deletions and folders), each
 // button's text, ring and enabled state per flag, the folder box, a long
 // path cut on one line and cut again on resize, and "How it works".
-#include "core/platform/key_value_store.h"
+#include "core/auth/auth_provider.h"
+#include "core/workspace/workspace_location.h"
 #include "library_scenarios.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
@@ -98,6 +99,7 @@ class TestSettingsWorkspaceTab : public QObject {
 
  private Q_SLOTS:
   void initTestCase() { applyKitTheme(); }
+  void cleanup() { AuthProvider::resetForTesting(); }
 
   void sections_data() {
     QTest::addColumn<QString>("kind");
@@ -246,8 +248,10 @@ class TestSettingsWorkspaceTab : public QObject {
   void aPlanOfThousands() {
     Page p(true);
     p.env.signIn();
+    awaitTask(AuthProvider::instance().loadUser());
+    QVERIFY(AuthProvider::instance().user());
     QVERIFY(dev::applyLibraryScenario(p.env.service(), "library-many"));
-    KeyValueStore::instance().setString(QStringLiteral("workspace_folder_path"), p.env.tempPath());
+    workspace_location::choose(AuthProvider::instance().user()->id, p.env.tempPath());
     awaitTask(p.vm._loadWorkspaceFolderPath());
     awaitTask(p.vm._analyzeSync());
     QVERIFY(p.vm.syncPlan());
