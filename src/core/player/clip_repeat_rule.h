@@ -1,10 +1,14 @@
 #pragma once
 
 // The pass counter of a clip that plays one line a fixed number of times:
-// each report at or past the line's end (in whole seconds) ends a pass and
-// either sends playback back to the start or, after the last pass, stops.
-// Reports that arrive while a seek is still in flight are from before it
-// (libmpv plays on until the seek lands) and end no pass.
+// each report at or past the line's end (in whole seconds), or of the
+// media's end, ends a pass and either sends playback back to the start or,
+// after the last pass, stops. A line whose end, rounded up to the whole
+// second, lies past the media's length (a last line, a cue past a trimmed
+// video's end, a five-second window near the end) is never reached by a
+// position: playback stops at the media's end instead. Reports that arrive
+// while a seek is still in flight are from before it (libmpv plays on until
+// the seek lands) and end no pass.
 
 #include "core/player/video_player_types.h"
 
@@ -18,8 +22,9 @@ class ClipRepeatRule {
 
   ClipRepeatRule(double startSeconds, double endSeconds);
 
-  // One change report of the controller.
-  Step onPosition(Duration position, bool seeking);
+  // One change report of the controller; `atMediaEnd` while it reports
+  // playback stopped at the media's end.
+  Step onPosition(Duration position, bool seeking, bool atMediaEnd);
   // Back to the first pass.
   void restart() { m_counter = 0; }
 

@@ -224,8 +224,10 @@ void EmbeddedVideoPlayerModel::_onVideoPositionChanged() {
     return;
   }
   // Reports that arrive before a loop's seek has landed are from the pass
-  // that just ended; counting them would cut the clip short.
-  switch (m_rule->onPosition(m_controller->value().position, m_controller->isSeeking())) {
+  // that just ended; counting them would cut the clip short. The media's
+  // end ends a pass too: a line that runs past it is never reached.
+  const VideoPlayerValue& value = m_controller->value();
+  switch (m_rule->onPosition(value.position, m_controller->isSeeking(), value.isCompleted)) {
     case ClipRepeatRule::Step::none:
       return;
     case ClipRepeatRule::Step::stop:

@@ -198,6 +198,9 @@ QCoro::Task<void> ShadowingPractice::_startSentenceTake(qsizetype index) {
   co_await playing;
   _shadowingPhase = ShadowingPhase::recording;
   rebuild();
+  // A line at the media's end can reach it before the play answers; that
+  // end came while no take was recording, and no report follows it.
+  _onShadowingTick();
 }
 
 void ShadowingPractice::_onShadowingTick() {
@@ -206,8 +209,14 @@ void ShadowingPractice::_onShadowingTick() {
   const VideoPlayerValue& value = player->value();
   const qint64 position = wholeMilliseconds(value.position);
   const qint64 endMs = _shadowingEndMs();
+  const bool pastLineEnd = value.isPlaying && position >= endMs;
+  // Playback stopped at the media's end has passed the line's end too: a
+  // line that runs past the media's end is never reached while the video
+  // plays, and no report follows the end to reach it later.
+  const bool atMediaEnd = value.isCompleted;
   if (_isPlayingVoice) {
-    if (currentLine() && value.isPlaying && position >= endMs) {
+    // At the media's end once: giving the volume back ends the hold.
+    if (currentLine() && (pastLineEnd || (atMediaEnd && m_holdsVideoQuiet))) {
       launch(player->pause(), "pause at the line's end");
       launch(giveVolumeBack(*player), "restore volume");
     }
@@ -215,7 +224,7 @@ void ShadowingPractice::_onShadowingTick() {
   }
   switch (_shadowingPhase) {
     case ShadowingPhase::replayingOriginal:
-      if (value.isPlaying && position >= endMs) {
+      if (pastLineEnd || atMediaEnd) {
         launch(player->pause(), "pause at the line's end");
         _shadowingPhase = ShadowingPhase::review;
         rebuild();
@@ -224,6 +233,12 @@ void ShadowingPractice::_onShadowingTick() {
     case ShadowingPhase::review:
       break;
     case ShadowingPhase::recording: {
+      // However short the take: a stop at the media's end sends no later
+      // report that could end it after the shortest take.
+      if (atMediaEnd) {
+        launch(_finishSentenceTake(), "finish take");
+        break;
+      }
       const qint64 elapsed = _takeStartedAt.msecsTo(Clock::instance().now());
       if (elapsed < kShortestTake.count()) break;
       if (!currentLine() || position >= endMs + kTakeTail.count() || !value.isPlaying) {
@@ -315,8 +330,10 @@ QCoro::Task<void> ShadowingPractice::_togglePlayMyVoice() {
     rebuild();
     // A short take can reach its end before the play request answers; its
     // last tick then came while the preview was not yet marked as playing,
-    // and no tick follows at the end of the file.
+    // and no tick follows at the end of the file. So can the video at the
+    // media's end.
     _onVoicePlayerTick();
+    _onShadowingTick();
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("Could not play a shadowing take"), error);
     notify(QStringLiteral("Could not play your recording: ") + exceptionText(error));
@@ -381,6 +398,8 @@ QCoro::Task<void> ShadowingPractice::_replayOriginalSentence() {
   co_await playing;
   _shadowingPhase = ShadowingPhase::replayingOriginal;
   rebuild();
+  // The media's end may have come before the play answered (see a take's).
+  _onShadowingTick();
 }
 
 // ---- moving between lines ----

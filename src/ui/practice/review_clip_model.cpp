@@ -179,8 +179,10 @@ void ReviewClipModel::startPass() {
 void ReviewClipModel::_onVideoPositionChanged() {
   if (!m_player || !m_player->value().isInitialized || !m_isClipActive || !m_clipLine || !m_rule) return;
   // Reports that arrive before a pass's seek has landed are from the pass
-  // that just ended; counting them would cut the clip short.
-  switch (m_rule->onPosition(m_player->value().position, m_player->isSeeking())) {
+  // that just ended; counting them would cut the clip short. The media's
+  // end ends a pass too: a line that runs past it is never reached.
+  const VideoPlayerValue& value = m_player->value();
+  switch (m_rule->onPosition(value.position, m_player->isSeeking(), value.isCompleted)) {
     case ClipRepeatRule::Step::none:
       return;
     case ClipRepeatRule::Step::stop:

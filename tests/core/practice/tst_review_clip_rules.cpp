@@ -117,8 +117,9 @@ class TestReviewClipRules : public QObject {
     QCOMPARE(millisecondsFromSeconds(12.3456), 12346);
   }
 
-  // A script of position reports ("12.9", or "~13" for one that arrives while
-  // a seek is in flight) and the steps the rule answers, r(eplay) s(top) -.
+  // A script of position reports ("12.9", "~13" for one that arrives while
+  // a seek is in flight, "!59.7" for the media's end) and the steps the rule
+  // answers, r(eplay) s(top) -.
   void repeatRule_data() {
     QTest::addColumn<double>("start");
     QTest::addColumn<double>("end");
@@ -136,6 +137,11 @@ class TestReviewClipRules : public QObject {
                                                                   << "r r s";
     QTest::newRow("before the start nothing") << 20.0 << 21.0 << "0 5 19.99"
                                               << "- - -";
+    QTest::newRow("an end rounded past the media's: its end ends each pass")
+        << 56.5 << 59.3 << "59 59.69 !59.7 !59.7 !59.7"
+        << "- - r r s";
+    QTest::newRow("the media's end while seeking counts nothing") << 56.5 << 59.3 << "!59.7 ~!59.7 !59.7"
+                                                                  << "r - r";
   }
   void repeatRule() {
     QFETCH(double, start);
@@ -147,7 +153,9 @@ class TestReviewClipRules : public QObject {
     for (QString report : reports.split(QLatin1Char(' '))) {
       const bool seeking = report.startsWith(QLatin1Char('~'));
       if (seeking) report.remove(0, 1);
-      switch (rule.onPosition(at(report.toDouble()), seeking)) {
+      const bool atMediaEnd = report.startsWith(QLatin1Char('!'));
+      if (atMediaEnd) report.remove(0, 1);
+      switch (rule.onPosition(at(report.toDouble()), seeking, atMediaEnd)) {
         case ClipRepeatRule::Step::none:
           answered << QStringLiteral("-");
           break;

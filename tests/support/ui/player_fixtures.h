@@ -93,6 +93,34 @@ struct Cue {
   std::string text;
 };
 
+// Cues written "start-end text;..." (a text may hold spaces); none for "".
+inline std::vector<Cue> cuesFrom(const QString& written) {
+  std::vector<Cue> cues;
+  if (written.isEmpty()) return cues;
+  for (const QString& entry : written.split(QLatin1Char(';'))) {
+    const QString times = entry.section(QLatin1Char(' '), 0, 0);
+    cues.push_back({times.section(QLatin1Char('-'), 0, 0).toDouble(),
+                    times.section(QLatin1Char('-'), 1, 1).toDouble(), entry.section(QLatin1Char(' '), 1).toStdString()});
+  }
+  return cues;
+}
+
+// A video 59.7 s long, for clips at its end.
+inline constexpr Duration kShortMedia{59'700'000};
+
+// Clips in a video kShortMedia long whose line ends, rounded up to the whole
+// second, past the media's end, so that no position reaches it: "cues" as
+// cuesFrom reads them ("" for no transcript), the clip's "start", and
+// "seek", where each pass starts (microseconds).
+inline void clipsPastTheMediaEnd() {
+  QTest::addColumn<QString>("cues");
+  QTest::addColumn<double>("start");
+  QTest::addColumn<qlonglong>("seek");
+  QTest::newRow("the last line, 56.5-59.3") << "40-42 earlier;56.5-59.3 the last line" << 56.5 << 56'500'000LL;
+  QTest::newRow("a cue past a trimmed video's end") << "40-42 earlier;55-62 cut short" << 56.0 << 55'000'000LL;
+  QTest::newRow("the five-second window near the end") << "" << 57.0 << 57'000'000LL;
+}
+
 inline std::string srtTime(double seconds) {
   const auto ms = static_cast<long>(seconds * 1000 + 0.5);
   char out[32];

@@ -1,7 +1,8 @@
 // The embedded clip player with real libmpv and its video surface under the
 // X server: in the library screen a saved entry plays its line three times
-// with the word marked and then pauses; then the gallery of its faces, and
-// the clip beside the panel of the library and of a folder.
+// with the word marked and then pauses, also a line past the media's end;
+// then the gallery of its faces, and the clip beside the panel of the
+// library and of a folder.
 #include "core/auth/auth_provider.h"
 #include "core/library/library_workspace.h"
 #include "core/player/video_player_backend.h"
@@ -61,15 +62,17 @@ struct Stage {
   PlayerData data() { return {env->service(), env->userId(), env->tempPath()}; }
 
   // A local video in `folder` (none: the top level) whose file is the test
-  // pattern, with the learner's "bank" saved on a line from 0.5 s to 1.0 s.
-  void addClipVideo(const std::string& id, const char* folder = nullptr) {
+  // pattern (2 s), with the learner's "bank" saved on a line from `start`
+  // to `end`.
+  void addClipVideo(const std::string& id, const char* folder = nullptr, double start = 0.5,
+                    double end = 1.0) {
     data().addVideo(id, "local", "Clips/" + id + ".mp4", "The pattern");
     {
       auto guard = env->service().lock();
       auto& record = env->service().module<dev::LibraryState>().videos.back();
       record["folder_id"] = folder ? dev::Json(folder) : dev::Json();
       env->service().module<dev::TranscriptState>().addTranscript(
-          env->service(), id, "en", {{0.5, 1.0, kLine.toStdString(), "c-clip"}});
+          env->service(), id, "en", {{start, end, kLine.toStdString(), "c-clip"}});
     }
     LibraryWorkspace::setInstance(std::make_unique<FixedWorkspace>(MediaFixtures::get().patternClip()));
     const dev::Json marks =
@@ -176,6 +179,28 @@ class TestClipPlayerGl : public QObject {
     QVERIFY(awaitTask(controller->play()).ok());
     QVERIFY(spinUntil([&] { return controller->value().position > Duration{1'600'000}; }, kWait));
     QVERIFY(!player->model().isClipPlaying());
+  }
+
+  // A line that runs past the media's end (2 s): each pass plays to the
+  // end, which ends it; three passes, then paused at the end.
+  void aLinePastTheEndPlaysThreeTimes() {
+    Stage s;
+    s.addClipVideo("vid-clip", nullptr, 1.2, 2.4);
+    auto* screen = new MyLibraryScreen;
+    s.window.setPage(screen);
+    QVERIFY(s.window.showAndWait());
+    QVERIFY(spinUntil([&] { return screen->bodyState() == QLatin1String("content"); }, kWait));
+    screen->vocabularyToggle()->click();
+    QVERIFY(spinUntil([&] { return screen->content()->panelExtent() == 1.0; }, kWait));
+    QPointer<EmbeddedVideoPlayer> player =
+        s.pick(screen->vocabularyPanel(), [screen] { return screen->clipPlayer(); });
+    QVERIFY(player);
+    const Stage::Run run = Stage::playedThrough(player);
+    QCOMPARE(run.counters, (QList<int>{0, 1, 2, 0}));
+    VideoPlayerController* controller = player->model().controller();
+    QTRY_VERIFY(!controller->value().isPlaying);
+    QVERIFY(controller->value().isCompleted);
+    QVERIFY(s.shot(QStringLiteral("clip-library-last-line.png")));
   }
 
   void folderClip() {

@@ -1,7 +1,8 @@
 // The embedded clip player against the development service with the fake
 // playback back end: the opening roads and their failures, the clip loop
-// (which line, how many passes, what a held seek changes), the rebuilds by
-// the host, removal during every wait, and the three faces.
+// (which line, how many passes, what a held seek changes, a line past the
+// media's end), the rebuilds by the host, removal during every wait, and
+// the three faces.
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/library/video_service.h"
@@ -84,6 +85,22 @@ struct Rig {
   void releaseSeeks() {
     QVERIFY(backend.completeSeeks(id()) > 0);
     QTest::qWait(20);
+  }
+  // Steps: "r" lets the held seeks land, "p:S" reports position S seconds,
+  // "end" reports the media's end, "play" is the user's play.
+  void run(const QString& script) {
+    for (const QString& step : script.split(QLatin1Char(' '))) {
+      if (step == QLatin1String("r")) {
+        releaseSeeks();
+      } else if (step == QLatin1String("end")) {
+        backend.pushEvent(id(), VideoEvent::completed());
+        QCoreApplication::processEvents();
+      } else if (step == QLatin1String("play")) {
+        QVERIFY(awaitTask(model->controller()->play()).ok());
+      } else {
+        push(seconds(step.mid(2).toDouble()));
+      }
+    }
   }
   QList<qlonglong> seeks() const {
     QList<qlonglong> out;
@@ -183,14 +200,7 @@ class TestEmbeddedVideoPlayer : public QObject {
     if (transcript == QLatin1String("fail")) {
       rig.service().addFault({.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-c1", .status = 500});
     } else if (transcript != QLatin1String("none")) {
-      std::vector<Cue> cues;
-      for (const QString& entry : transcript.split(QLatin1Char(';'))) {
-        const QString times = entry.section(QLatin1Char(' '), 0, 0);
-        cues.push_back({times.section(QLatin1Char('-'), 0, 0).toDouble(),
-                        times.section(QLatin1Char('-'), 1, 1).toDouble(),
-                        entry.section(QLatin1Char(' '), 1).toStdString()});
-      }
-      rig.data().addSrt("vid-c1", cues);
+      rig.data().addSrt("vid-c1", cuesFrom(transcript));
     }
     rig.backend.holdSeeks = true;
     rig.open(rig.video("vid-c1"), start.isValid() ? std::optional<double>(start.toDouble()) : std::nullopt,
@@ -198,15 +208,7 @@ class TestEmbeddedVideoPlayer : public QObject {
     QVERIFY(rig.loaded());
     QVERIFY2(rig.notices.isEmpty(), qPrintable(rig.notices.join(QLatin1Char('\n'))));
     if (start.isValid()) QTRY_VERIFY(rig.model->isClipPlaying());
-    for (const QString& step : script.split(QLatin1Char(' '))) {
-      if (step == QLatin1String("r")) {
-        rig.releaseSeeks();
-      } else if (step == QLatin1String("play")) {
-        QVERIFY(awaitTask(rig.model->controller()->play()).ok());
-      } else {
-        rig.push(seconds(step.mid(2).toDouble()));
-      }
-    }
+    rig.run(script);
     QCOMPARE(rig.seeks(), seeks);
     QCOMPARE(rig.count("play"), plays);
     QCOMPARE(rig.count("pause"), pauses);
@@ -231,6 +233,37 @@ class TestEmbeddedVideoPlayer : public QObject {
     }
     if (!start.isValid()) QVERIFY(!rig.model->controller()->value().isPlaying);
   }
+  // A line that runs past the media's end in whole seconds: no position
+  // reaches its end, and playback stops at the media's end instead, which
+  // ends each pass. Three passes, then paused, the clip over.
+  void clipsPastTheMediaEnd_data() { player_fixtures::clipsPastTheMediaEnd(); }
+  void clipsPastTheMediaEnd() {
+    QFETCH(QString, cues);
+    QFETCH(double, start);
+    QFETCH(qlonglong, seek);
+    Rig rig;
+    rig.backend.initializeOnCreate = std::make_pair(kShortMedia, QSizeF(640, 360));
+    rig.data().addLocalVideo("vid-e1");
+    if (!cues.isEmpty()) rig.data().addSrt("vid-e1", cuesFrom(cues));
+    rig.backend.holdSeeks = true;
+    rig.open(rig.video("vid-e1"), start, QStringLiteral("line"));
+    QVERIFY(rig.loaded());
+    QTRY_VERIFY(rig.model->isClipPlaying());
+    // Each pass's last position is short of the line's end in whole seconds.
+    rig.run(QStringLiteral("r p:59.0 p:59.69 end"));
+    QCOMPARE(rig.model->replayCount(), 1);
+    rig.run(QStringLiteral("r p:59.69 end r p:59.69"));
+    QVERIFY(rig.model->isClipPlaying());
+    QCOMPARE(rig.count("pause"), 0);
+    rig.run(QStringLiteral("end"));
+    QCOMPARE(rig.seeks(), QList<qlonglong>(3, seek));
+    QCOMPARE(rig.count("play"), 3);
+    QTRY_COMPARE(rig.count("pause"), 1);
+    QVERIFY(!rig.model->isClipPlaying());
+    QCOMPARE(rig.model->replayCount(), 0);
+    QVERIFY(!rig.model->controller()->value().isPlaying);
+  }
+
   // A start time from outside the media's range, on a video without a
   // transcript (the five-second fallback): the clip starts within the media,
   // at its end past it and at its start before it; a start that is no

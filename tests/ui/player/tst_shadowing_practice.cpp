@@ -3,8 +3,8 @@
 // and the settable clock: entering (no transcript, no permission, which
 // line), a take (recording before the seek, the video at 0.2, its end two
 // seconds after the line, never before 800 ms), hearing the take over the
-// line, replaying the line, moving on, leaving, the take files, the
-// failures and the disposal order.
+// line, replaying the line, what the media's end ends, moving on, leaving,
+// the take files, the failures and the disposal order.
 #include "core/library/library_workspace.h"
 #include "core/player/shadowing_takes.h"
 #include "core/player/video_player_backend.h"
@@ -530,6 +530,75 @@ class TestShadowingPractice : public QObject {
     rig.backend.pushPosition(rig.video(), ms(12500));
     QTRY_COMPARE(rig.practice().phase(), ShadowingPhase::review);
     QCOMPARE(rig.videoCalls(), QStringList{QStringLiteral("pause")});
+  }
+
+  // A line from half a second before the media's end to past it: the take,
+  // the line replayed from the video and the video under "Hear me" end at
+  // the media's end, also when it comes before their play answered (no
+  // report follows the end): the take however short, and kept; the replay
+  // back in review; the video's volume back while the voice plays on.
+  void endedByTheMediasEnd_data() {
+    QTest::addColumn<QString>("what");  // take | original | hear
+    QTest::addColumn<bool>("beforePlayAnswers");
+    for (const char* what : {"take", "original", "hear"}) {
+      QTest::addRow("%s, the end while it plays", what) << QString::fromLatin1(what) << false;
+      QTest::addRow("%s, the end before its play answers", what) << QString::fromLatin1(what) << true;
+    }
+  }
+  void endedByTheMediasEnd() {
+    QFETCH(QString, what);
+    QFETCH(bool, beforePlayAnswers);
+    Rig rig;
+    rig.backend.initializeOnCreate = std::make_pair(kShortMedia, QSizeF(640, 360));
+    QVERIFY(rig.open({{50.0, 52.0, "Earlier line"}, {59.2, 60.2, "The last words"}}));
+    rig.setVolume(0.6);
+    const qint64 video = rig.video();
+    const auto reachTheEnd = [&rig, video] { rig.backend.pushEvent(video, VideoEvent::completed()); };
+    QList<ShadowingPhase> phases;
+    QObject::connect(&rig.practice(), &ShadowingPractice::changed,
+                     [&rig, &phases] { phases << rig.practice().phase(); });
+    if (what != QLatin1String("take")) {
+      QVERIFY(rig.enterAt(ms(59300)));
+      QVERIFY(rig.finishTake());
+    }
+    if (beforePlayAnswers) {
+      rig.backend.onPlay = [&reachTheEnd, video](qint64 texture) {
+        if (texture == video) reachTheEnd();
+      };
+    }
+
+    if (what == QLatin1String("take")) {
+      rig.moveTo(ms(59300));
+      rig.vm->_toggleShadowing();
+      QTRY_VERIFY(phases.contains(ShadowingPhase::recording));
+      if (!beforePlayAnswers) {
+        rig.clock().advanceMSecs(500);
+        reachTheEnd();
+      }
+      QTRY_COMPARE(rig.practice().lastTakeLineId(), std::optional<qint64>(rig.lineId(1)));
+      QTRY_COMPARE(rig.practice().phase(), ShadowingPhase::review);
+      QVERIFY(!rig.practice().recorder().isRecording());
+      QCOMPARE(rig.value().volume, 0.6);
+    } else if (what == QLatin1String("original")) {
+      phases.clear();
+      rig.practice()._buildShadowingOverlay().onReplayOriginal();
+      QTRY_VERIFY(phases.contains(ShadowingPhase::replayingOriginal));
+      if (!beforePlayAnswers) {
+        rig.moveTo(ms(59600));
+        reachTheEnd();
+      }
+      QTRY_COMPARE(rig.practice().phase(), ShadowingPhase::review);
+    } else {
+      rig.practice()._buildShadowingOverlay().onPlayMyVoice();
+      QTRY_VERIFY(rig.practice().isPlayingVoice());
+      if (!beforePlayAnswers) {
+        QCOMPARE(rig.value().volume, 0.2);
+        reachTheEnd();
+      }
+      QTRY_COMPARE(rig.value().volume, 0.6);
+      QVERIFY(rig.practice().isPlayingVoice());
+    }
+    rig.backend.onPlay = nullptr;
   }
 
   // Moving on: take names count across lines (try1, try2); "Prev" and

@@ -1,8 +1,9 @@
 // The source clip of a word card against the development service with the
 // fake playback back end: reading the card's video, the opening roads and
 // their failures (one standard-output line each), the lines and their
-// failures, the three passes with seeks in flight, a single load, the card
-// going away while the player starts, the strip's line changes and its chips.
+// failures, the three passes with seeks in flight and at the media's end, a
+// single load, the card going away while the player starts, the strip's line
+// changes and its chips.
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/platform/secret_store.h"
@@ -390,6 +391,44 @@ class TestReviewClipModel : public QObject {
     QTRY_COMPARE(rig.count("pause"), pauses + 1);
     rig.push(13.0);
     QCOMPARE(rig.model->playCount(), 0);
+  }
+
+  // A line that runs past the media's end in whole seconds: no position
+  // reaches its end, and playback stops at the media's end instead, which
+  // ends each pass. Three passes, then paused; the round play button gives
+  // three more.
+  void clipsPastTheMediaEnd_data() { player_fixtures::clipsPastTheMediaEnd(); }
+  void clipsPastTheMediaEnd() {
+    QFETCH(QString, cues);
+    QFETCH(double, start);
+    QFETCH(qlonglong, seek);
+    Rig rig;
+    rig.backend.initializeOnCreate = std::make_pair(kShortMedia, QSizeF(640, 360));
+    rig.data().addLocalVideo("vid-e1");
+    if (!cues.isEmpty()) rig.data().addSrt("vid-e1", cuesFrom(cues));
+    rig.open(rig.record("vid-e1"), start);
+    rig.load();
+    QVERIFY(rig.settled());
+    QTRY_VERIFY(rig.model->isClipActive());
+    for (int round = 1; round <= 2; ++round) {
+      for (int pass = 1; pass <= 3; ++pass) {
+        QTRY_COMPARE(rig.seeks().size(), 3 * (round - 1) + pass);
+        QVERIFY(rig.model->player()->value().isPlaying);
+        rig.push(59.0);
+        rig.push(59.69);
+        QCOMPARE(rig.model->playCount(), pass - 1);
+        rig.backend.pushEvent(rig.id(), VideoEvent::completed());
+        QCoreApplication::processEvents();
+      }
+      QCOMPARE(rig.seeks(), QList<qlonglong>(3 * round, seek));
+      QCOMPARE(rig.count("play"), 3 * round);
+      QTRY_COMPARE(rig.count("pause"), round);
+      QVERIFY(!rig.model->isClipActive());
+      QCOMPARE(rig.model->playCount(), 0);
+      // The round play button shows while the player is paused.
+      QVERIFY(!rig.model->player()->value().isPlaying);
+      if (round == 1) rig.model->playClip();
+    }
   }
 
   // Pressing "Load Video" or turning the card while it loads starts nothing.
