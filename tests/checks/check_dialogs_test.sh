@@ -43,6 +43,21 @@ QCoro::Task<void> Screen::_look() {
   auto reload = m_tasks.guarded(_load());
   co_await reload;
 }
+DialogTask<bool> confirmEither(DialogTask<bool> first, QWidget* context) {
+  if (co_await first) co_return true;
+  co_return co_await confirmThing(context, QStringLiteral("then?"));
+}
+Screen::Screen() {
+  m_seams.confirmRemove = [](Item item) -> DialogTask<bool> {
+    co_return co_await confirmThing(nullptr, item.name);
+  };
+  m_delete->setAction([](QPointer<Screen> self) -> QCoro::Task<void> {
+    auto deleting = TaskScope::afterDialog<bool>(
+        self->m_tasks.alive(), confirmThing(self, QStringLiteral("delete?")),
+        [self](bool) { return self->_delete(); }, [](bool) { return removeAlone(); });
+    co_await deleting;
+  });
+}
 CPP
 "$root/scripts/check-dialogs" "$tree"
 
@@ -67,6 +82,22 @@ QCoro::Task<void> Screen::_latest(Load load) {
   auto shown = TaskScope::latest(load, showForm(this));
   co_await shown;
 }
+Screen::Screen() {
+  m_refresh->setAction([this]() -> QCoro::Task<void> {
+    auto asked = m_tasks.guarded(confirmThing(this, QStringLiteral("reload?")));
+    if (co_await asked) co_await _reload();
+  });
+  m_delete->setAction([](QPointer<Screen> self) mutable -> QCoro::Task<void> {
+    if (co_await confirmThing(self, QStringLiteral("delete?"))) co_await self->_delete();
+  });
+}
+QCoro::Task<void> Screen::_confirmThen(DialogTask<bool> asking, Item item) {
+  if (co_await asking) co_await _remove(item);
+}
+DialogTask<bool> confirmAndLog(QWidget* context) {
+  auto logged = [](DialogTask<bool> inner) -> QCoro::Task<bool> { co_return co_await inner; };
+  co_return co_await confirmThing(context, QStringLiteral("log?"));
+}
 CPP
 if out="$("$root/scripts/check-dialogs" "$tree")"; then
   echo "check-dialogs passed a tree with dialogs awaited through a view's scope" >&2
@@ -78,7 +109,11 @@ for expected in "src/ui/x/bad.cpp:2: dialog showForm awaited through the scope's
   "src/ui/x/bad.cpp:11: dialog confirmDelete awaited directly" \
   "src/ui/x/bad.cpp:15: dialog held in held awaited directly" \
   "src/ui/x/bad.cpp:18: dialog showForm awaited through the scope's latest" \
-  "5 dialog answers awaited unsafely"; do
+  "src/ui/x/bad.cpp:23: dialog confirmThing awaited through the scope's guarded" \
+  "src/ui/x/bad.cpp:27: dialog confirmThing awaited directly" \
+  "src/ui/x/bad.cpp:31: dialog given as asking awaited directly" \
+  "src/ui/x/bad.cpp:34: dialog given as inner awaited directly" \
+  "9 dialog answers awaited unsafely"; do
   grep -qF "$expected" <<<"$out" || { echo "missing: $expected" >&2; exit 1; }
 done
 
