@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# scripts/check-dialogs passes the real tree, passes the safe ways to await a
-# dialog in a small planted tree, and names each unsafe one.
+# A dialog's answer awaited so that a confirmed change can be dropped is
+# refused: scripts/check-dialogs passes the real tree, passes the safe ways in
+# a small planted tree and names each unsafe one; and the compiler refuses
+# the shapes the check leaves to DialogTask's type.
+#   tests/checks/check_dialogs_test.sh [BUILD]   (default: build/)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
 "$root/scripts/check-dialogs" "$root"
 
 tree="$(mktemp -d)"
@@ -39,6 +43,21 @@ QCoro::Task<void> Screen::_look() {
   auto reload = m_tasks.guarded(_load());
   co_await reload;
 }
+DialogTask<bool> confirmEither(DialogTask<bool> first, QWidget* context) {
+  if (co_await first) co_return true;
+  co_return co_await confirmThing(context, QStringLiteral("then?"));
+}
+Screen::Screen() {
+  m_seams.confirmRemove = [](Item item) -> DialogTask<bool> {
+    co_return co_await confirmThing(nullptr, item.name);
+  };
+  m_delete->setAction([](QPointer<Screen> self) -> QCoro::Task<void> {
+    auto deleting = TaskScope::afterDialog<bool>(
+        self->m_tasks.alive(), confirmThing(self, QStringLiteral("delete?")),
+        [self](bool) { return self->_delete(); }, [](bool) { return removeAlone(); });
+    co_await deleting;
+  });
+}
 CPP
 "$root/scripts/check-dialogs" "$tree"
 
@@ -63,6 +82,22 @@ QCoro::Task<void> Screen::_latest(Load load) {
   auto shown = TaskScope::latest(load, showForm(this));
   co_await shown;
 }
+Screen::Screen() {
+  m_refresh->setAction([this]() -> QCoro::Task<void> {
+    auto asked = m_tasks.guarded(confirmThing(this, QStringLiteral("reload?")));
+    if (co_await asked) co_await _reload();
+  });
+  m_delete->setAction([](QPointer<Screen> self) mutable -> QCoro::Task<void> {
+    if (co_await confirmThing(self, QStringLiteral("delete?"))) co_await self->_delete();
+  });
+}
+QCoro::Task<void> Screen::_confirmThen(DialogTask<bool> asking, Item item) {
+  if (co_await asking) co_await _remove(item);
+}
+DialogTask<bool> confirmAndLog(QWidget* context) {
+  auto logged = [](DialogTask<bool> inner) -> QCoro::Task<bool> { co_return co_await inner; };
+  co_return co_await confirmThing(context, QStringLiteral("log?"));
+}
 CPP
 if out="$("$root/scripts/check-dialogs" "$tree")"; then
   echo "check-dialogs passed a tree with dialogs awaited through a view's scope" >&2
@@ -74,6 +109,129 @@ for expected in "src/ui/x/bad.cpp:2: dialog showForm awaited through the scope's
   "src/ui/x/bad.cpp:11: dialog confirmDelete awaited directly" \
   "src/ui/x/bad.cpp:15: dialog held in held awaited directly" \
   "src/ui/x/bad.cpp:18: dialog showForm awaited through the scope's latest" \
-  "5 dialog answers awaited unsafely"; do
+  "src/ui/x/bad.cpp:23: dialog confirmThing awaited through the scope's guarded" \
+  "src/ui/x/bad.cpp:27: dialog confirmThing awaited directly" \
+  "src/ui/x/bad.cpp:31: dialog given as asking awaited directly" \
+  "src/ui/x/bad.cpp:34: dialog given as inner awaited directly" \
+  "9 dialog answers awaited unsafely"; do
   grep -qF "$expected" <<<"$out" || { echo "missing: $expected" >&2; exit 1; }
 done
+
+# The compiler's part, with the core library's own compile command from the
+# build: the safe ways compile, and each unsafe shape fails for its reason.
+mapfile -d '' -t command < <(python3 - "$build/compile_commands.json" <<'PY'
+import json, shlex, sys
+for entry in json.load(open(sys.argv[1])):
+    words = shlex.split(entry["command"])
+    if not any(w.startswith("CMakeFiles/quorvane_core.dir/") for w in words):
+        continue
+    kept, skip = [], False
+    for w in words:
+        if skip:
+            skip = False
+        elif w in ("-o", "-c"):
+            skip = True
+        else:
+            kept.append(w)
+    sys.stdout.write("".join(w + "\0" for w in kept))
+    break
+PY
+)
+[ "${#command[@]}" -gt 0 ] || { echo "no compile command of quorvane_core in $build/compile_commands.json" >&2; exit 1; }
+
+cat >"$tree/prelude.h" <<'CPP'
+#include "core/base/async.h"
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+DialogTask<bool> confirm(QString what);
+DialogTask<void> showInfo(QString what);
+QCoro::Task<void> write();
+
+class Screen {
+ public:
+  Screen();
+  QCoro::Task<void> remove();
+  QCoro::Task<void> look();
+  QCoro::Task<void> confirmThen(QCoro::Task<bool> asking);
+  QCoro::Task<void> confirmThenDialog(DialogTask<bool> asking);
+  void removeClicked();
+  void setAction(std::function<QCoro::Task<void>()> action);
+  TaskScope m_tasks{QStringLiteral("screen")};
+};
+CPP
+compile() {
+  LC_ALL=C "${command[@]}" -fsyntax-only -I"$tree" -x c++ "$1" 2>&1
+}
+
+cat >"$tree/safe.cpp" <<'CPP'
+#include "prelude.h"
+DialogTask<bool> confirmTwice() {
+  auto first = confirm(QStringLiteral("one"));
+  if (!co_await first) co_return false;
+  co_return co_await confirm(QStringLiteral("two"));
+}
+struct Seams {
+  std::function<DialogTask<bool>()> ask = []() -> QCoro::Task<bool> { co_return true; };
+};
+QCoro::Task<void> Screen::remove() {
+  auto removing = TaskScope::afterDialog<bool>(
+      m_tasks.alive(), confirmTwice(), [](bool) { return write(); }, [](bool) { return write(); });
+  co_await removing;
+}
+QCoro::Task<void> Screen::look() {
+  Seams seams;
+  auto shown = m_tasks.viewOnly(seams.ask());
+  if (!co_await shown) co_return;
+  auto reload = m_tasks.guarded(write());
+  co_await reload;
+}
+void Screen::removeClicked() { m_tasks.launch(showInfo(QStringLiteral("removed"))); }
+CPP
+if ! out="$(compile "$tree/safe.cpp")"; then
+  echo "the safe ways to await a dialog do not compile:" >&2
+  echo "$out" >&2
+  exit 1
+fi
+
+# shape | code | what the compiler says
+refused() {
+  printf '#include "prelude.h"\n%s\n' "$2" >"$tree/shape.cpp"
+  if out="$(compile "$tree/shape.cpp")"; then
+    echo "the compiler accepted a dialog's answer awaited unsafely: $1" >&2
+    exit 1
+  fi
+  grep -qE "$3" <<<"$out" || { echo "$1: refused for another reason:" >&2; echo "$out" >&2; exit 1; }
+}
+refused "a coroutine lambda of a constructor, through guarded" '
+Screen::Screen() {
+  setAction([this]() -> QCoro::Task<void> {
+    auto asked = m_tasks.guarded(confirm(QStringLiteral("reload?")));
+    if (co_await asked) co_await write();
+  });
+}' "use of deleted function .*guarded"
+refused "a forwarder declared QCoro::Task<bool>" '
+QCoro::Task<bool> askFirst() { return confirm(QStringLiteral("sure?")); }' \
+  "could not convert .* from .DialogTask<bool>. to .QCoro::Task<bool>."
+refused "a dialog handed to a function taking a QCoro::Task<bool>" '
+void Screen::removeClicked() { m_tasks.launch(confirmThen(confirm(QStringLiteral("remove?")))); }' \
+  "cannot convert .DialogTask<bool>. to .QCoro::Task<bool>."
+refused "a function awaiting its DialogTask argument through guarded" '
+QCoro::Task<void> Screen::confirmThenDialog(DialogTask<bool> asking) {
+  auto asked = m_tasks.guarded(std::move(asking));
+  if (co_await asked) co_await write();
+}' "use of deleted function .*guarded"
+refused "a dialog through latest" '
+QCoro::Task<void> Screen::look() {
+  auto shown = TaskScope::latest(m_tasks.startLoad(), confirm(QStringLiteral("which?")));
+  if (co_await shown) co_await write();
+}' "use of deleted function .*latest"
+refused "a dialog through finishUnlessGone" '
+QCoro::Task<void> Screen::look() {
+  auto shown = m_tasks.finishUnlessGone(showInfo(QStringLiteral("done")));
+  co_await shown;
+  co_await write();
+}' "use of deleted function .*finishUnlessGone"

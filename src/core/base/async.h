@@ -325,6 +325,10 @@ class TaskScope final {
 
   // Runs `task` to its end without an awaiter; `what` names it in the log.
   void launch(QCoro::Task<void> task, QString what = QString());
+  // Shows a dialog whose answer nobody awaits: nothing follows it here.
+  void launch(DialogTask<void> dialog, QString what = QString()) {
+    launch(std::move(dialog.m_task), std::move(what));
+  }
 
   Alive alive() const { return Alive(m_state); }
 
@@ -333,6 +337,10 @@ class TaskScope final {
   QCoro::Task<T> guarded(QCoro::Task<T> step) const {
     return awaitWhile(m_state, 0, std::move(step));
   }
+  // A dialog's answer comes after its fade, when the owner may be gone:
+  // guarded would drop a confirmed change. afterDialog or viewOnly instead.
+  template <typename T>
+  QCoro::Task<T> guarded(DialogTask<T> dialog) const = delete;
 
   // Awaits a dialog that answers only once it has faded out, then hands on
   // an answer that asks for a change (neither none nor false): to
@@ -362,7 +370,7 @@ class TaskScope final {
   // When the owner is gone by then, throws TaskCancelled as guarded() does.
   template <typename T>
   QCoro::Task<T> viewOnly(DialogTask<T> dialog) const {
-    return guarded(std::move(dialog));
+    return awaitWhile(m_state, 0, std::move(dialog.m_task));
   }
 
   // Starts a load that replaces every earlier one.
@@ -374,12 +382,17 @@ class TaskScope final {
   static QCoro::Task<T> latest(Load load, QCoro::Task<T> step) {
     return awaitWhile(load.m_state, load.m_generation, std::move(step));
   }
+  // Refused for the reason guarded refuses a dialog.
+  template <typename T>
+  static QCoro::Task<T> latest(Load load, DialogTask<T> dialog) = delete;
 
   // Awaits a load of this owner that a newer load may replace. A replaced
   // load ends quietly, so that whoever awaits it goes on (a busy flag still
   // clears, a refresh still completes); once the owner is gone the
   // cancellation goes on and stops the awaiting coroutine too.
   QCoro::Task<void> finishUnlessGone(QCoro::Task<void> load) const;
+  // Refused for the reason guarded refuses a dialog.
+  QCoro::Task<void> finishUnlessGone(DialogTask<void> dialog) const = delete;
 
  private:
   // generation 0: only the owner's life counts. A step that failed after

@@ -122,7 +122,7 @@ DialogTask<QVariant> showAppDialogRaw(QWidget* context, QWidget* child,
 template <typename T = QVariant>
 DialogTask<std::optional<T>> showAppDialog(QWidget* context, QWidget* child,
                                            std::optional<bool> dismissible = std::nullopt) {
-  QCoro::Task<QVariant> shown = showAppDialogRaw(context, child, dismissible);
+  DialogTask<QVariant> shown = showAppDialogRaw(context, child, dismissible);
   const QVariant result = co_await shown;
   if (!result.isValid()) co_return std::nullopt;
   if constexpr (std::is_same_v<T, QVariant>) {

@@ -76,6 +76,7 @@ class SuggestedCardsViewModel final : public QObject {
 
   // Runs an operation of the view for as long as the model lives.
   void launch(QCoro::Task<void> task, const QString& what) { m_tasks.launch(std::move(task), what); }
+  void launch(DialogTask<void> dialog, const QString& what) { m_tasks.launch(std::move(dialog), what); }
 
  Q_SIGNALS:
   void changed();

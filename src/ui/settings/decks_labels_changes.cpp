@@ -72,7 +72,7 @@ QCoro::Task<void> LabelSettingsViewModel::_runMutation(std::function<QCoro::Task
 
 template <typename Answer>
 QCoro::Task<void> LabelSettingsViewModel::afterDialog(
-    LabelSettingsViewModel* self, TaskScope::Alive alive, QCoro::Task<std::optional<Answer>> dialog,
+    LabelSettingsViewModel* self, TaskScope::Alive alive, DialogTask<std::optional<Answer>> dialog,
     std::function<std::optional<ChangeAction>(Answer)> change, QString errorPrefix, QString successMessage) {
   auto next = TaskScope::afterDialog<std::optional<Answer>>(
       std::move(alive), std::move(dialog),

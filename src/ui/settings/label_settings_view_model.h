@@ -226,7 +226,7 @@ class LabelSettingsViewModel final : public QObject {
   // out, and nothing follows them. `self` is used only while `alive`.
   template <typename Answer>
   static QCoro::Task<void> afterDialog(LabelSettingsViewModel* self, TaskScope::Alive alive,
-                                       QCoro::Task<std::optional<Answer>> dialog,
+                                       DialogTask<std::optional<Answer>> dialog,
                                        std::function<std::optional<ChangeAction>(Answer)> change,
                                        QString errorPrefix, QString successMessage);
   // The change an answer asks for (none: no change), with the screen there

@@ -304,7 +304,7 @@ DialogTask<void> openUserMenuDrawer(QPointer<MainNavigationShell> shell) {
     closeAppDialog(drawer);
     runMenuSelection(QPointer<QWidget>(shell.data()), value);
   });
-  QCoro::Task<QVariant> shown = showEndDrawer(shell, drawer);
+  DialogTask<QVariant> shown = showEndDrawer(shell, drawer);
   co_await shown;
 }
 

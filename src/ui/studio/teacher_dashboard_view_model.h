@@ -119,6 +119,7 @@ class TeacherDashboardViewModel final : public QObject {
   // Fire-and-forget forms of the loads and actions, for the views.
   void start();
   void launch(QCoro::Task<void> task, const QString& what) { m_tasks.launch(std::move(task), what); }
+  void launch(DialogTask<void> dialog, const QString& what) { m_tasks.launch(std::move(dialog), what); }
   // Runs a step once the view has painted its next frame; without one (no
   // view) the count requests go out at once.
   void setAfterFrame(std::function<void(std::function<void()> step)> afterFrame) {

@@ -3,6 +3,7 @@
 // Awaits a coroutine from a test and gives back its value or its exception.
 // QCoro::waitFor hangs for ever when the task throws, so tests use this.
 
+#include "core/base/dialog_task.h"
 #include "core/base/exceptions.h"
 #include "support/core/wait_scale.h"
 
@@ -52,8 +53,8 @@ struct Outcome {
 };
 
 namespace test_detail {
-template <typename T>
-QCoro::Task<void> capture(std::shared_ptr<Outcome<T>> out, QCoro::Task<T> task) {
+template <typename T, typename Awaited>
+QCoro::Task<void> capture(std::shared_ptr<Outcome<T>> out, Awaited task) {
   try {
     if constexpr (std::is_void_v<T>) {
       co_await task;
@@ -66,12 +67,9 @@ QCoro::Task<void> capture(std::shared_ptr<Outcome<T>> out, QCoro::Task<T> task) 
   }
   out->finished = true;
 }
-}  // namespace test_detail
 
-// Runs the event loop until the task finishes or `timeout` (stretched, see
-// wait_scale.h) passes (then finished is false).
-template <typename T>
-Outcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+template <typename T, typename Awaited>
+Outcome<T> awaitAwaitable(Awaited task, std::chrono::milliseconds timeout) {
   auto out = std::make_shared<Outcome<T>>();
   test_detail::capture<T>(out, std::move(task));
   QElapsedTimer elapsed;
@@ -83,6 +81,21 @@ Outcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = st
     loop.exec();
   }
   return *out;
+}
+}  // namespace test_detail
+
+// Runs the event loop until the task finishes or `timeout` (stretched, see
+// wait_scale.h) passes (then finished is false).
+template <typename T>
+Outcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  return test_detail::awaitAwaitable<T>(std::move(task), timeout);
+}
+
+// A test awaits a dialog it shows as any other task: no view's scope is in
+// the way.
+template <typename T>
+Outcome<T> awaitTask(DialogTask<T> dialog, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  return test_detail::awaitAwaitable<T>(std::move(dialog), timeout);
 }
 
 // Spins the event loop until `done()` holds or the time-out (stretched, see

@@ -36,7 +36,7 @@ struct AskAiCall {
 class RecordingViews final : public StandInPracticeViews {
  public:
   explicit RecordingViews(QList<AskAiCall>* calls) : m_calls(calls) {}
-  QCoro::Task<void> showAskAi(QWidget*, std::optional<QString> labelHeader, QString text) override {
+  DialogTask<void> showAskAi(QWidget*, std::optional<QString> labelHeader, QString text) override {
     m_calls->append({std::move(labelHeader), std::move(text)});
     co_return;
   }

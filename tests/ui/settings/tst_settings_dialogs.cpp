@@ -27,7 +27,7 @@ namespace {
 
 template <typename T>
 struct Running {
-  explicit Running(QCoro::Task<T> task)
+  explicit Running(DialogTask<T> task)
       : out(std::make_shared<Outcome<T>>()), driver(test_detail::capture(out, std::move(task))) {}
   bool done() const {
     return spinUntil([this] { return out->finished; });

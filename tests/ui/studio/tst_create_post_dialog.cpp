@@ -48,7 +48,7 @@ struct ShownDialog {
     env->signIn(dev::DevService::teacherEmail());
     window->showAndWait();
     dialog = new CreatePostDialog({}, QStringLiteral("teacher-c01"), std::move(seams));
-    shown = std::make_unique<QCoro::Task<std::optional<bool>>>(
+    shown = std::make_unique<DialogTask<std::optional<bool>>>(
         showAppDialog<bool>(window->page(), dialog, false));
     waitForOverlaysIdle(window->host());
   }
@@ -60,7 +60,7 @@ struct ShownDialog {
   std::unique_ptr<TestEnv> env;
   std::unique_ptr<KitWindow> window;
   CreatePostDialog* dialog = nullptr;
-  std::unique_ptr<QCoro::Task<std::optional<bool>>> shown;
+  std::unique_ptr<DialogTask<std::optional<bool>>> shown;
 };
 
 QString shownNotice() {

@@ -67,7 +67,7 @@ class RecordingDialogs final : public StudioDialogs {
  public:
   explicit RecordingDialogs(std::shared_ptr<DialogLog> log) : m_log(std::move(log)) {}
 
-  QCoro::Task<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
+  DialogTask<std::optional<TeacherFolder>> collectionDialog(QList<TeacherFolder> folders,
                                                              std::optional<TeacherFolder> folder,
                                                              std::optional<QString> parentId) override {
     m_log->calls << QStringLiteral("collection %1 edit=%2 parent=%3")
@@ -89,19 +89,19 @@ class RecordingDialogs final : public StudioDialogs {
     reported.parentFolderId = parentId;
     co_return reported;
   }
-  QCoro::Task<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) override {
+  DialogTask<bool> postDialog(QList<TeacherFolder> folders, std::optional<QString> collectionId) override {
     m_log->calls << QStringLiteral("post %1 into=%2").arg(folders.size()).arg(collectionId.value_or("-"));
     co_return m_log->next();
   }
-  QCoro::Task<bool> confirmDelete(TeacherFolder folder) override {
+  DialogTask<bool> confirmDelete(TeacherFolder folder) override {
     m_log->calls << QStringLiteral("delete ") + folder.id;
     return m_log->answer();
   }
-  QCoro::Task<bool> editVideoDialog(Video video) override {
+  DialogTask<bool> editVideoDialog(Video video) override {
     m_log->calls << QStringLiteral("edit lesson ") + video.id;
     co_return m_log->next();
   }
-  QCoro::Task<bool> confirmDeleteVideo(Video video) override {
+  DialogTask<bool> confirmDeleteVideo(Video video) override {
     m_log->calls << QStringLiteral("delete lesson ") + video.id;
     return m_log->answer();
   }

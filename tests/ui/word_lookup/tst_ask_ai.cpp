@@ -94,7 +94,7 @@ bool TestAskAi::faceShown(const QString& name) const {
 
 AskAiDialog* TestAskAi::openDialog(const QString& text) {
   auto* dialog = new AskAiDialog(text, QStringLiteral("vocabulary"), 600);
-  QCoro::Task<std::optional<QVariant>> shown = showAppDialog(m_window->page(), dialog);
+  DialogTask<std::optional<QVariant>> shown = showAppDialog(m_window->page(), dialog);
   Q_UNUSED(shown);
   return dialog;
 }
@@ -116,7 +116,7 @@ void TestAskAi::providerRoads() {
   m_env->service().clearRequests();
 
   const QString text = QStringLiteral("  give \"up\"\nnow ");
-  QCoro::Task<void> asking = showAskAi(m_window->page(), QStringLiteral("Vocabulary"), text);
+  DialogTask<void> asking = showAskAi(m_window->page(), QStringLiteral("Vocabulary"), text);
 
   if (provider == AiChatProvider::quorvane) {
     QVERIFY(spinUntil([&] { return faceShown(QStringLiteral("ask-ai-loading")); }, kWait));

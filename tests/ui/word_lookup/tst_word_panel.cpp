@@ -69,7 +69,7 @@ class TestWordPanel : public QObject {
 
   std::unique_ptr<TestEnv> m_env;
   std::unique_ptr<KitWindow> m_window;
-  QCoro::Task<QVariant> m_sheet;
+  std::optional<DialogTask<QVariant>> m_sheet;
   QStringList m_saved;
   MemoryClipboard* m_clipboard = nullptr;
   FakeAppLifecycle* m_lifecycle = nullptr;
@@ -110,7 +110,7 @@ void TestWordPanel::cleanup() {
 WordPanel* TestWordPanel::openSheet(WordPanelArguments args) {
   args.onSaved = [this](const QString& word) { m_saved << word; };
   auto* panel = new WordPanel(std::move(args));
-  m_sheet = showAppBottomSheet(m_window->page(), panel, BottomSheetOptions{.scrollControlled = true});
+  m_sheet.emplace(showAppBottomSheet(m_window->page(), panel, BottomSheetOptions{.scrollControlled = true}));
   waitForOverlaysIdle(m_window->host());
   return panel;
 }

@@ -49,7 +49,7 @@ class WordPanelGallery : public QObject {
 
   std::unique_ptr<TestEnv> m_env;
   std::unique_ptr<KitWindow> m_window;
-  QCoro::Task<QVariant> m_sheet;
+  std::optional<DialogTask<QVariant>> m_sheet;
   MemoryClipboard* m_clipboard = nullptr;
 };
 
@@ -77,7 +77,7 @@ void WordPanelGallery::cleanup() {
 
 WordPanel* WordPanelGallery::show(WordPanelArguments args) {
   auto* panel = new WordPanel(std::move(args));
-  m_sheet = showAppBottomSheet(m_window->page(), panel, BottomSheetOptions{.scrollControlled = true});
+  m_sheet.emplace(showAppBottomSheet(m_window->page(), panel, BottomSheetOptions{.scrollControlled = true}));
   return panel;
 }
 
