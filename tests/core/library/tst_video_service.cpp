@@ -188,7 +188,9 @@ class TestVideoService : public QObject {
     const QString tempBefore = QDir::tempPath();
     const QStringList thumbsBefore = QDir(tempBefore).entryList({"thumbnail_*.jpg"});
 
-    auto registered = awaitTask(videos.registerLocalVideo(folder, source));
+    // The real tools start two processes: on a busy machine that alone can
+    // take longer than the usual wait, which only ends a run that hangs.
+    auto registered = awaitTask(videos.registerLocalVideo(folder, source), std::chrono::minutes(2));
     QVERIFY2(registered.ok(), qPrintable(registered.errorText()));
     const Video video = registered.get();
     QStringList expected;

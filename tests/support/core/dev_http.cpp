@@ -16,7 +16,10 @@ httplib::Headers headersFor(const std::string& token) {
 // request that timed out reads as a service that refused.
 void prepare(httplib::Client& client) {
   client.set_keep_alive(false);
-  const long long seconds = quorvane_tests::scaledWait(5000) / 1000;
+  // The limit only ends a run whose service hangs: a busy machine can take
+  // seconds over a large answer, and a request cut short by the limit would
+  // read as the service's own failure.
+  const long long seconds = quorvane_tests::scaledWait(60000) / 1000;
   client.set_read_timeout(seconds, 0);
   client.set_write_timeout(seconds, 0);
 }
