@@ -93,6 +93,18 @@ struct Stage {
     return qobject_cast<EmbeddedVideoPlayer*>(clipPlayer());
   }
 
+  // My Library shown with its vocabulary panel open, and its first saved
+  // entry picked: the player it made, or none.
+  EmbeddedVideoPlayer* libraryClip() {
+    auto* screen = new MyLibraryScreen;
+    window.setPage(screen);
+    if (!window.showAndWait()) return nullptr;
+    if (!spinUntil([&] { return screen->bodyState() == QLatin1String("content"); }, kWait)) return nullptr;
+    screen->vocabularyToggle()->click();
+    if (!spinUntil([&] { return screen->content()->panelExtent() == 1.0; }, kWait)) return nullptr;
+    return pick(screen->vocabularyPanel(), [screen] { return screen->clipPlayer(); });
+  }
+
   // Follows the clip from its creation to its stop (three passes, then
   // paused with the flag off): the counters seen, and whether its line was
   // shown with a picture under it meanwhile.
@@ -155,14 +167,7 @@ class TestClipPlayerGl : public QObject {
   void libraryClipPlaysThreeTimes() {
     Stage s;
     s.addClipVideo("vid-clip");
-    auto* screen = new MyLibraryScreen;
-    s.window.setPage(screen);
-    QVERIFY(s.window.showAndWait());
-    QVERIFY(spinUntil([&] { return screen->bodyState() == QLatin1String("content"); }, kWait));
-    screen->vocabularyToggle()->click();
-    QVERIFY(spinUntil([&] { return screen->content()->panelExtent() == 1.0; }, kWait));
-    QPointer<EmbeddedVideoPlayer> player =
-        s.pick(screen->vocabularyPanel(), [screen] { return screen->clipPlayer(); });
+    QPointer<EmbeddedVideoPlayer> player = s.libraryClip();
     QVERIFY(player);
     QCOMPARE(player->property("clipKey").toString(), QStringLiteral("video_vid-clip_1"));
     const Stage::Run run = Stage::playedThrough(player);
@@ -186,14 +191,7 @@ class TestClipPlayerGl : public QObject {
   void aLinePastTheEndPlaysThreeTimes() {
     Stage s;
     s.addClipVideo("vid-clip", nullptr, 1.2, 2.4);
-    auto* screen = new MyLibraryScreen;
-    s.window.setPage(screen);
-    QVERIFY(s.window.showAndWait());
-    QVERIFY(spinUntil([&] { return screen->bodyState() == QLatin1String("content"); }, kWait));
-    screen->vocabularyToggle()->click();
-    QVERIFY(spinUntil([&] { return screen->content()->panelExtent() == 1.0; }, kWait));
-    QPointer<EmbeddedVideoPlayer> player =
-        s.pick(screen->vocabularyPanel(), [screen] { return screen->clipPlayer(); });
+    QPointer<EmbeddedVideoPlayer> player = s.libraryClip();
     QVERIFY(player);
     const Stage::Run run = Stage::playedThrough(player);
     QCOMPARE(run.counters, (QList<int>{0, 1, 2, 0}));
