@@ -18,6 +18,14 @@ QCoro::Task<std::optional<QString>> LibraryWorkspace::resolveWorkspacePath(QStri
   co_return std::nullopt;
 }
 
+// Without a workspace to search, the stored reference is all there is.
+QCoro::Task<std::optional<QString>> LibraryWorkspace::locateVideoFile(QString /*videoId*/,
+                                                                      std::optional<QString> /*folderId*/,
+                                                                      QString storageRef) {
+  auto resolve = resolveWorkspacePath(std::move(storageRef));
+  co_return co_await resolve;
+}
+
 QCoro::Task<void> LibraryWorkspace::createFolderInWorkspace(TeacherFolder /*folder*/) { co_return; }
 
 QCoro::Task<std::optional<WorkspaceFolderRemoval>> LibraryWorkspace::resolveFolderDirectory(

@@ -28,14 +28,17 @@ struct WorkspaceFolderRemoval {
   QStringList folderIds;
 };
 
-// A video's file moved in the workspace: where it lay, where it lies now and
-// the storage reference of its new place. The move is only half done until
-// that reference is stored; should storing fail, the file goes back.
+// A video's file moved in the workspace: where it lay, where it lies now,
+// the storage reference of its new place and the workspace folder it was
+// moved in. The move is only half done until that reference is stored;
+// should the service not hold it, the file goes back, in that same folder
+// (the account may have been signed out by the very request that failed).
 struct WorkspaceVideoMove {
   QString videoId;
   QString from;
   QString to;
   QString reference;
+  QString root;
 };
 
 class LibraryWorkspace {
@@ -48,6 +51,12 @@ class LibraryWorkspace {
 
   // A local video's storage reference as a path to open, or none.
   virtual QCoro::Task<std::optional<QString>> resolveWorkspacePath(QString storageRef);
+  // The file of a local video: where its storage reference leads, or, when
+  // nothing lies there, the file that carries its id in the workspace (a
+  // move cut short leaves the file and the stored place apart), whose place
+  // is then stored. None when the reference cannot be resolved.
+  virtual QCoro::Task<std::optional<QString>> locateVideoFile(QString videoId, std::optional<QString> folderId,
+                                                              QString storageRef);
   // Makes the directory of a new library folder.
   virtual QCoro::Task<void> createFolderInWorkspace(TeacherFolder folder);
   // The directory of a library folder that is about to be deleted, read

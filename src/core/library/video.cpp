@@ -70,9 +70,8 @@ QString Video::playbackUrl() const {
 
 QCoro::Task<std::optional<QString>> Video::getResolvedFilePath() const {
   if (!isLocal()) co_return storageRef;
-  const QString ref = storageRef;
   try {
-    auto resolve = LibraryWorkspace::instance().resolveWorkspacePath(ref);
+    auto resolve = LibraryWorkspace::instance().locateVideoFile(id, folderId, storageRef);
     co_return co_await resolve;
   } catch (const std::exception& e) {
     AppLogger::warning(QStringLiteral("Video: Failed to resolve file path"),

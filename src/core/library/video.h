@@ -34,7 +34,8 @@ struct Video {
   bool playbackRequiresAuthentication() const;
   QString playbackUrl() const;
   // The file or address a player opens; never fails (no value when a local
-  // video's file cannot be resolved).
+  // video's file cannot be resolved). A local video whose stored place holds
+  // no file is looked for by its id in the workspace.
   QCoro::Task<std::optional<QString>> getResolvedFilePath() const;
   std::optional<QString> fullThumbnailUrl() const;
 };

@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -156,20 +157,13 @@ FormFile filePart(const QString& field, const QString& path) {
   return part;
 }
 
-// Stores where a moved file went. When that fails (a dropped connection, a
-// session that just ended), the file goes back to where the stored
-// reference still leads: a file the service cannot find does not open. True
-// when the new place is stored.
+// Stores where a moved file went. When the service does not hold it (a
+// dropped connection, a session that just ended), the file goes back to
+// where the stored reference still leads: a file the service cannot find
+// does not open. True when the new place is stored.
 QCoro::Task<bool> storeMovedFile(VideoService videos, WorkspaceVideoMove move) {
-  std::exception_ptr failure;
-  try {
-    auto store = videos.updateVideoStorageRef(move.videoId, move.reference);
-    co_await store;
-    co_return true;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  warn(QStringLiteral("Failed to update storage_ref after move"), failure);
+  auto store = videos.storeMovedPlace(move);
+  if (co_await store) co_return true;
   auto back = LibraryWorkspace::instance().moveVideoBack(move);
   co_await back;
   co_return false;
@@ -362,6 +356,31 @@ QCoro::Task<Video> VideoService::updateVideoStorageRef(QString videoId, QString 
   failVideoCall(error, QStringLiteral("Failed to update video storage_ref"),
                 QStringLiteral("Failed to update video storage_ref: "),
                 Json{{"video_id", text(videoId)}, {"storage_ref", text(storageRef)}});
+}
+
+QCoro::Task<bool> VideoService::storeMovedPlace(WorkspaceVideoMove move) const {
+  std::exception_ptr failure;
+  try {
+    auto store = updateVideoStorageRef(move.videoId, move.reference);
+    co_await store;
+    co_return true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  warn(QStringLiteral("Failed to update storage_ref after move"), failure);
+  try {
+    auto read = getVideo(move.videoId);
+    const Video held = co_await read;
+    if (QDir::cleanPath(QDir::fromNativeSeparators(held.storageRef)) ==
+        QDir::cleanPath(QDir::fromNativeSeparators(move.reference))) {
+      AppLogger::info(kLog + QStringLiteral("The moved file's place was stored after all"),
+                      Json{{"video_id", text(move.videoId)}, {"storage_ref", text(move.reference)}});
+      co_return true;
+    }
+  } catch (...) {
+    warn(QStringLiteral("Could not read back where the service keeps the moved file"), std::current_exception());
+  }
+  co_return false;
 }
 
 QCoro::Task<void> VideoService::deleteVideo(QString videoId) const {

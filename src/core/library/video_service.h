@@ -20,6 +20,8 @@
 #include <exception>
 #include <optional>
 
+struct WorkspaceVideoMove;
+
 // A refusal that is not a service failure; its text form is
 // "Exception: <message>".
 class PlainError final : public std::exception {
@@ -86,6 +88,12 @@ class VideoService final {
   // No folder moves the video to the top level.
   QCoro::Task<VideoFolderMove> updateVideoFolder(std::optional<QString> folderId, QString videoId) const;
   QCoro::Task<Video> updateVideoStorageRef(QString videoId, QString storageRef) const;
+  // Stores where a moved file went; true when the service holds that place
+  // afterwards. A failed request may still have landed with its answer lost
+  // on the way back, so a failure is followed by a read of what the service
+  // holds; when that read fails too, the place counts as not stored. Never
+  // raises.
+  QCoro::Task<bool> storeMovedPlace(WorkspaceVideoMove move) const;
   QCoro::Task<void> deleteVideo(QString videoId) const;
   QCoro::Task<Json> createSubtitle(NewSubtitle subtitle) const;
   QCoro::Task<Video> uploadTeacherVideo(TeacherVideoUpload upload) const;

@@ -13,6 +13,14 @@ QCoro::Task<std::optional<QString>> WorkspaceLibraryBridge::resolveWorkspacePath
   co_return co_await resolve;
 }
 
+QCoro::Task<std::optional<QString>> WorkspaceLibraryBridge::locateVideoFile(QString videoId,
+                                                                            std::optional<QString> folderId,
+                                                                            QString storageRef) {
+  const WorkspaceService workspace = accountWorkspace();
+  auto locate = workspace.locateVideoFile(videoId, folderId, storageRef);
+  co_return co_await locate;
+}
+
 QCoro::Task<void> WorkspaceLibraryBridge::createFolderInWorkspace(TeacherFolder folder) {
   const WorkspaceService workspace = accountWorkspace();
   auto create = workspace.createFolderInWorkspace(folder.id);
@@ -47,6 +55,8 @@ QCoro::Task<std::optional<WorkspaceVideoMove>> WorkspaceLibraryBridge::moveVideo
   co_return co_await move;
 }
 
+// The move names the folder it was made in; the account signed in now may
+// be none, or another.
 QCoro::Task<bool> WorkspaceLibraryBridge::moveVideoBack(WorkspaceVideoMove move) {
   const WorkspaceService workspace = accountWorkspace();
   auto back = workspace.moveVideoBack(move);

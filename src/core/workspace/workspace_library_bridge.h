@@ -20,6 +20,8 @@ class WorkspaceLibraryBridge final : public LibraryWorkspace {
       : m_signedInAccount(std::move(signedInAccount)) {}
 
   QCoro::Task<std::optional<QString>> resolveWorkspacePath(QString storageRef) override;
+  QCoro::Task<std::optional<QString>> locateVideoFile(QString videoId, std::optional<QString> folderId,
+                                                      QString storageRef) override;
   QCoro::Task<void> createFolderInWorkspace(TeacherFolder folder) override;
   QCoro::Task<std::optional<WorkspaceFolderRemoval>> resolveFolderDirectory(QString folderId) override;
   QCoro::Task<void> removeFolderDirectory(WorkspaceFolderRemoval removal) override;

@@ -5,19 +5,85 @@
 #include "core/base/logger.h"
 #include "core/platform/key_value_store.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <stdexcept>
 
 namespace {
 
-// The location keeps the key it always had, so an installation that chose
-// a folder before owners were recorded still finds it.
-const QString kPathKey = QStringLiteral("workspace_folder_path");
-const QString kOwnerKey = QStringLiteral("workspace_folder_owner");
+const QString kFoldersKey = QStringLiteral("workspace_folders");
+// The one folder of earlier versions and the account that chose it.
+const QString kLegacyPathKey = QStringLiteral("workspace_folder_path");
+const QString kLegacyOwnerKey = QStringLiteral("workspace_folder_owner");
 
-std::optional<QString> storedPath(const KeyValueStore& store) {
-  const auto path = store.getString(kPathKey);
+std::optional<QString> legacyPath(const KeyValueStore& store) {
+  const auto path = store.getString(kLegacyPathKey);
   if (!path || path->isEmpty()) return std::nullopt;
   return path;
+}
+
+// Account id to folder; what cannot be read counts as no entry.
+Json storedFolders(const KeyValueStore& store) {
+  const auto bytes = store.getUtf8(kFoldersKey);
+  if (!bytes) return Json::object();
+  Json folders = Json::parse(bytes->toStdString(), nullptr, /*allow_exceptions=*/false);
+  if (!folders.is_object()) {
+    AppLogger::warning(QStringLiteral("WorkspaceService: Stored workspace folders unreadable - ignored"));
+    return Json::object();
+  }
+  return folders;
+}
+
+std::optional<QString> entryOf(const Json& folders, const QString& accountId) {
+  const auto it = folders.find(json::toStd(accountId));
+  if (it == folders.end() || !it->is_string()) return std::nullopt;
+  QString path = QString::fromStdString(it->get<std::string>());
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+std::optional<QString> folderIn(const KeyValueStore& store, const Json& folders, const QString& accountId) {
+  if (accountId.isEmpty()) return std::nullopt;
+  if (auto own = entryOf(folders, accountId)) return own;
+  const auto path = legacyPath(store);
+  if (!path || store.getString(kLegacyOwnerKey) != accountId) return std::nullopt;
+  return path;
+}
+
+QString comparable(const QString& path) {
+  QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#ifdef Q_OS_WIN
+  clean = clean.toLower();
+#endif
+  return clean;
+}
+
+// The same folder, or one inside the other.
+bool overlaps(const QString& a, const QString& b) {
+  const QString left = comparable(a);
+  const QString right = comparable(b);
+  const auto within = [](const QString& inner, const QString& outer) {
+    return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+  };
+  return within(left, right) || within(right, left);
+}
+
+// The folders of every other account on this computer: the stored entries
+// and the folder of earlier versions while its owner (or nobody yet) holds
+// it without an entry of its own.
+QStringList othersFolders(const KeyValueStore& store, const Json& folders, const QString& accountId) {
+  QStringList paths;
+  for (auto it = folders.begin(); it != folders.end(); ++it) {
+    if (QString::fromStdString(it.key()) == accountId || !it->is_string()) continue;
+    const QString path = QString::fromStdString(it->get<std::string>());
+    if (!path.isEmpty()) paths << path;
+  }
+  if (const auto path = legacyPath(store)) {
+    const QString owner = store.getString(kLegacyOwnerKey).value_or(QString());
+    if (owner != accountId && !entryOf(folders, owner)) paths << *path;
+  }
+  return paths;
 }
 
 }  // namespace
@@ -25,35 +91,32 @@ std::optional<QString> storedPath(const KeyValueStore& store) {
 namespace workspace_location {
 
 std::optional<QString> folderOf(const QString& accountId) {
-  if (accountId.isEmpty()) return std::nullopt;
   const auto& store = KeyValueStore::instance();
-  const auto path = storedPath(store);
-  if (!path || store.getString(kOwnerKey) != accountId) return std::nullopt;
-  return path;
+  if (accountId.isEmpty()) return std::nullopt;
+  return folderIn(store, storedFolders(store), accountId);
 }
 
-// The location is written before its owner: should the owner's write be
-// refused and the old location not come back either, the previous owner
-// sees the folder just chosen, and no other account ever sees the previous
-// owner's files.
 void choose(const QString& accountId, const QString& path) {
   if (accountId.isEmpty()) throw std::runtime_error("No account is signed in");
   auto& store = KeyValueStore::instance();
-  const std::optional<QString> previous = store.getString(kPathKey);
-  if (!store.trySetString(kPathKey, path))
+  Json folders = storedFolders(store);
+  for (const QString& other : othersFolders(store, folders, accountId)) {
+    if (overlaps(path, other)) {
+      throw std::runtime_error(
+          "This folder is, contains or lies inside the workspace folder of another account on this "
+          "computer. Choose a folder of your own.");
+    }
+  }
+  folders[json::toStd(accountId)] = json::toStd(path);
+  if (!store.trySetUtf8(kFoldersKey, QByteArray::fromStdString(folders.dump())))
     throw std::runtime_error("The preference store refused to save it");
-  if (store.trySetString(kOwnerKey, accountId)) return;
-  const bool restored = previous ? store.trySetString(kPathKey, *previous) : store.tryRemove(kPathKey);
-  if (!restored)
-    AppLogger::warning(QStringLiteral("WorkspaceService: Could not put the previous folder back"));
-  throw std::runtime_error("The preference store refused to save it");
 }
 
 void adoptUnowned(const QString& accountId) {
   try {
     auto& store = KeyValueStore::instance();
-    if (accountId.isEmpty() || !storedPath(store) || store.contains(kOwnerKey)) return;
-    if (!store.trySetString(kOwnerKey, accountId)) {
+    if (accountId.isEmpty() || !legacyPath(store) || store.contains(kLegacyOwnerKey)) return;
+    if (!store.trySetString(kLegacyOwnerKey, accountId)) {
       AppLogger::warning(
           QStringLiteral("WorkspaceService: Could not record the owner of the workspace folder"));
       return;

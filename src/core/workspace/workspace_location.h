@@ -1,12 +1,16 @@
 #pragma once
 
-// Where the workspace folder is, and which account chose it. The location
-// is one preference of the computer, while the files in the folder belong
-// to one account's library: an account that did not choose the folder has
-// no workspace, or its sync would send the other account's files to the
-// recycle bin and its registrations would copy files into the other
-// account's folder. The owner is kept beside the location, as the label
-// cache keeps its own.
+// Where each account's workspace folder is. The files in a workspace folder
+// belong to one account's library: another account working in it would send
+// those files to the recycle bin at its sync and copy its own registrations
+// in. So every account keeps its own folder, and no account may choose a
+// folder that is, contains or lies inside another account's folder on this
+// computer.
+//
+// The folders live in one preference, a JSON object from account id to
+// path. The single "workspace_folder_path" of earlier versions, with the
+// owner recorded beside it, is still read: it is the folder of the account
+// that owns it until that account chooses again.
 
 #include <QString>
 
@@ -14,12 +18,14 @@
 
 namespace workspace_location {
 
-// The folder `accountId` chose, or none: for another account, for no
-// account (an empty id), and for a folder nobody owns yet.
+// The folder `accountId` chose, or none: for an account that chose none,
+// for no account (an empty id), and for a folder nobody owns yet.
 std::optional<QString> folderOf(const QString& accountId);
 
-// Makes `path` the folder of `accountId`. Throws std::runtime_error when
-// there is no account or the store refuses; the previous choice then stays.
+// Makes `path` the folder of `accountId`; the other accounts' folders stay
+// as they are. Throws std::runtime_error when there is no account, when the
+// folder is, contains or lies inside another account's folder, or when the
+// store refuses; the previous choice then stays.
 void choose(const QString& accountId, const QString& path);
 
 // At sign-in: a folder chosen before owners were recorded becomes the

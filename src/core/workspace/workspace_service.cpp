@@ -6,6 +6,7 @@
 #include "core/base/strict_json.h"
 #include "core/base/worker_thread.h"
 #include "core/library/teacher_folder.h"
+#include "core/library/video_service.h"
 #include "core/platform/fs_path.h"
 #include "core/platform/recycle_bin.h"
 #include "core/workspace/workspace_location.h"
@@ -268,6 +269,38 @@ QCoro::Task<std::optional<QString>> WorkspaceService::resolveWorkspacePath(QStri
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> WorkspaceService::locateVideoFile(QString videoId,
+                                                                      std::optional<QString> folderId,
+                                                                      QString storageRef) const {
+  auto resolve = resolveWorkspacePath(storageRef);
+  const std::optional<QString> stored = co_await resolve;
+  if (stored && QFileInfo::exists(*stored)) co_return stored;
+  try {
+    auto read = getWorkspaceFolderPath();
+    const auto root = co_await read;
+    if (!root || videoId.isEmpty()) co_return stored;
+    auto find = findVideoFile(*root, folderId, videoId);
+    const auto found = co_await find;
+    if (!found) co_return stored;
+    const QString reference = relativeReference(*root, *found);
+    AppLogger::info(kLog + QStringLiteral("Video file found away from its stored place"),
+                    Json{{"video_id", text(videoId)},
+                         {"storage_ref", text(storageRef)},
+                         {"relative_path", text(reference)}});
+    try {
+      const VideoService videos;
+      auto store = videos.updateVideoStorageRef(videoId, reference);
+      co_await store;
+    } catch (...) {
+      logFailure(QStringLiteral("Failed to store the found place of a video file"), std::current_exception());
+    }
+    co_return found;
+  } catch (...) {
+    logFailure(QStringLiteral("Failed to look for a video file in the workspace"), std::current_exception());
+  }
+  co_return stored;
+}
+
 QCoro::Task<std::optional<QString>> WorkspaceService::_getFolderPathInWorkspace(QString folderId,
                                                                                 QString root,
                                                                                 bool create) const {
@@ -481,14 +514,20 @@ QCoro::Task<std::optional<WorkspaceVideoMove>> WorkspaceService::moveVideoWithin
                          {"old_location", text(*found)},
                          {"new_location", text(target)},
                          {"relative_path", text(reference)}});
-    co_return WorkspaceVideoMove{videoId, *found, target, reference};
+    co_return WorkspaceVideoMove{videoId, *found, target, reference, root};
   } catch (...) {
     logFailure(QStringLiteral("Failed to move video in workspace"), std::current_exception());
   }
   co_return std::nullopt;
 }
 
+// The move's own folder first: the account that made it may be signed out
+// by now, by the very request whose failure brings the file back.
 QCoro::Task<bool> WorkspaceService::moveVideoBack(WorkspaceVideoMove move) const {
+  if (!move.root.isEmpty()) {
+    auto back = moveVideoBackWithin(move.root, move);
+    co_return co_await back;
+  }
   auto read = getWorkspaceFolderPath();
   const auto root = co_await read;
   if (!root) {

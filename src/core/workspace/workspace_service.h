@@ -45,6 +45,13 @@ class WorkspaceService final {
   // An absolute reference comes back unchanged; a relative one is joined to
   // the root, or gives none without a root or when it leads outside it.
   QCoro::Task<std::optional<QString>> resolveWorkspacePath(QString storageRef) const;
+  // A local video's file: where its reference leads when a file lies there,
+  // else the file carrying its id in the workspace, whose place is then
+  // stored (best effort), else where the reference leads. A move cut short
+  // (the application ended, the store's answer lost) leaves the file and
+  // the stored place apart; this is where they meet again.
+  QCoro::Task<std::optional<QString>> locateVideoFile(QString videoId, std::optional<QString> folderId,
+                                                      QString storageRef) const;
   QCoro::Task<bool> createFolderInWorkspace(QString folderId) const;
   // The new storage reference (relative to the root), or none.
   QCoro::Task<std::optional<QString>> copyVideoToWorkspace(std::optional<QString> folderId,

@@ -174,9 +174,9 @@ QCoro::Task<int> WorkspaceService::syncCopies(QList<WorkspaceSyncItem> items, QS
   co_return copied;
 }
 
-// A move counts only once its new place is stored. When storing fails the
-// file goes back: the reference the service keeps must still lead to it,
-// or the video would not open until the next sync.
+// A move counts only once its new place is stored. When the service does
+// not hold it, the file goes back: the reference the service keeps must
+// still lead to it, or the video would not open until the next sync.
 QCoro::Task<int> WorkspaceService::syncMoves(QList<WorkspaceSyncItem> items, QString root) const {
   const VideoService videos;
   int moved = 0;
@@ -186,15 +186,8 @@ QCoro::Task<int> WorkspaceService::syncMoves(QList<WorkspaceSyncItem> items, QSt
       auto move = moveVideoWithin(root, item.folderId, std::nullopt, item.videoId, item.title);
       const auto done = co_await move;
       if (!done) continue;
-      std::exception_ptr storeFailure;
-      try {
-        auto store = videos.updateVideoStorageRef(item.videoId, done->reference);
-        co_await store;
-      } catch (...) {
-        storeFailure = std::current_exception();
-      }
-      if (storeFailure) {
-        warnItem(QStringLiteral("Failed to update storage_ref after move"), item.videoId, storeFailure);
+      auto store = videos.storeMovedPlace(*done);
+      if (!co_await store) {
         auto back = moveVideoBackWithin(root, *done);
         co_await back;
         continue;

@@ -1,5 +1,7 @@
 #include "core/base/exceptions.h"
+#include "core/base/json.h"
 #include "core/base/logger.h"
+#include "core/auth/auth_provider.h"
 #include "core/library/library_workspace.h"
 #include "core/library/video_service.h"
 #include "core/media_tools/tool_runner.h"
@@ -422,6 +424,75 @@ class TestVideoService : public QObject {
     QVERIFY(moved.get().fileStayed);
     QCOMPARE(moved.get().video.folderId, std::optional<QString>("demo-f05"));
     QCOMPARE(filesBelow(root), QStringList({"Everyday English/[demo0001]_At the station.mp4"}));
+  }
+
+  // However the last step of a library move goes (refused, the session
+  // ending with it, stored with its answer lost, never sent because the
+  // application ended), the video opens onto its file afterwards, and the
+  // caller hears that the file stayed only when it did.
+  void aMovedVideoOpensWhereverItsFileLies_data() {
+    QTest::addColumn<QString>("door");
+    QTest::addColumn<bool>("staysBack");
+    QTest::newRow("the store is refused (502)") << "502" << true;
+    QTest::newRow("the session ends with the store (401)") << "401" << true;
+    QTest::newRow("stored, its answer lost (504)") << "lost" << false;
+    QTest::newRow("ended between the move and the store") << "ended" << false;
+  }
+  void aMovedVideoOpensWhereverItsFileLies() {
+    QFETCH(QString, door);
+    QFETCH(bool, staysBack);
+    // The bridge works for whoever is signed in, as start-up installs it.
+    LibraryWorkspace::setInstance(std::make_unique<WorkspaceLibraryBridge>([] {
+      const std::optional<User>& user = AuthProvider::instance().user();
+      return user ? user->id : QString();
+    }));
+    AuthProvider::resetForTesting();
+    awaitTask(AuthProvider::instance().loadUser());
+    QVERIFY(AuthProvider::instance().user());
+    useWorkspace();
+    const QString oldRef = "Everyday English/[demo0001]_At the station.mp4";
+    const QString newRef = "Listening practice/[demo0001]_At the station.mp4";
+    writeFile(root + "/" + oldRef);
+    QVERIFY(awaitTask(videos.updateVideoStorageRef("demo0001-video", oldRef)).ok());
+    dev::Fault fault{.method = "PUT", .pathRegex = "/api/v1/videos/demo0001-video/storage-ref", .times = 1};
+    if (door == "502") fault.status = 502;
+    if (door == "401") fault.status = 401;
+    if (door == "lost") {
+      fault.status = 504;
+      fault.afterHandling = true;
+    }
+    fault.body = R"({"detail":"no answer"})";
+    if (door != "ended") env->service().addFault(fault);
+
+    bool fileStayed = false;
+    if (door == "ended") {
+      // The service moved the video and the file went to its new directory;
+      // the application ended before the new place was stored.
+      auto put = awaitTask(ApiClient::instance().put(QStringLiteral("/videos/demo0001-video/folder"),
+                                                     Json{{"folder_id", "demo-f05"}}));
+      QVERIFY(put.ok());
+      QVERIFY(QDir().mkpath(root + "/Listening practice"));
+      QVERIFY(QFile::rename(root + "/" + oldRef, root + "/" + newRef));
+    } else {
+      auto moved = awaitTask(videos.updateVideoFolder(QString("demo-f05"), "demo0001-video"));
+      QVERIFY2(moved.ok(), qPrintable(moved.errorText()));
+      fileStayed = moved.get().fileStayed;
+    }
+    const QStringList files = filesBelow(root);
+    QCOMPARE(files, QStringList{staysBack ? oldRef : newRef});
+    QCOMPARE(fileStayed, staysBack);
+
+    if (door == "401") {
+      QVERIFY(!AuthProvider::instance().user());
+      env->signIn();
+      awaitTask(AuthProvider::instance().loadUser());
+    }
+    const Video video = awaitTask(videos.getVideo("demo0001-video")).get();
+    const auto path = awaitTask(video.getResolvedFilePath()).get();
+    QCOMPARE(path, std::optional(root + "/" + files[0]));
+    // The service holds the file's place again.
+    QCOMPARE(awaitTask(videos.getVideo("demo0001-video")).get().storageRef, files[0]);
+    AuthProvider::resetForTesting();
   }
 
   // A lesson moves only between its teacher's own collections; a library

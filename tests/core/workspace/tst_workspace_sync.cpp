@@ -114,8 +114,10 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
     return countsText(executed.get());
   }
 
+  // The sync's own lines and those of the video service it calls.
   bool wasLogged(const QString& message) const {
-    return !logged.filter(QStringLiteral("WorkspaceService: ") + message).isEmpty();
+    return !logged.filter(QStringLiteral("WorkspaceService: ") + message).isEmpty() ||
+           !logged.filter(QStringLiteral("VideoService: ") + message).isEmpty();
   }
 
  private Q_SLOTS:
@@ -284,11 +286,36 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
       r.counts = kNothing;
       r.disk = {"Other/", "Other/[abcdef12]_A.mp4", "Unit 1/"};
       r.requests = {"GET /api/v1/folders/f1",
-                    "PUT /api/v1/videos/abcdef1234/storage-ref Unit 1/[abcdef12]_A.mp4"};
+                    "PUT /api/v1/videos/abcdef1234/storage-ref Unit 1/[abcdef12]_A.mp4",
+                    "GET /api/v1/videos/abcdef1234"};
       r.logged = {"Failed to update storage_ref after move", "Video moved back in workspace"};
       r.nextPlan = {"move abcdef1234 from Other to Unit 1"};
       r.nextDisk = {"Other/", "Unit 1/", "Unit 1/[abcdef12]_A.mp4"};
       QTest::newRow("file whose new place is not stored") << r;
+    }
+    {
+      // The service stored the new place but its answer was lost: the read
+      // back tells, and the file stays where the service now says it is.
+      SyncRow r;
+      r.folders = {unit1};
+      r.videos = {{"abcdef1234", "A", "f1", "Other/[abcdef12]_A.mp4"}};
+      r.files = {"Other/[abcdef12]_A.mp4"};
+      r.plan = {"move abcdef1234 from Other to Unit 1"};
+      r.faults = {dev::Fault{.method = "PUT",
+                             .pathRegex = "/api/v1/videos/abcdef1234/storage-ref",
+                             .status = 504,
+                             .body = R"({"detail":"gateway timeout"})",
+                             .times = 1,
+                             .afterHandling = true}};
+      r.counts = "copied=0 deleted=0 moved=1 folders_deleted=0";
+      r.disk = {"Other/", "Unit 1/", "Unit 1/[abcdef12]_A.mp4"};
+      r.requests = {"GET /api/v1/folders/f1",
+                    "PUT /api/v1/videos/abcdef1234/storage-ref Unit 1/[abcdef12]_A.mp4",
+                    "GET /api/v1/videos/abcdef1234"};
+      r.logged = {"Failed to update storage_ref after move", "The moved file's place was stored after all"};
+      r.nextPlan = {"folder Other (Other)"};
+      r.nextDisk = {"Unit 1/", "Unit 1/[abcdef12]_A.mp4"};
+      QTest::newRow("file whose new place was stored, its answer lost") << r;
     }
     {
       SyncRow r;
@@ -534,6 +561,56 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
     auto video = awaitTask(VideoService().getVideo(QStringLiteral("mine0001")));
     auto file = awaitTask(video.get().getResolvedFilePath());
     QCOMPARE(file.get(), std::optional(root + "/[mine0001]_Mine.mp4"));
+  }
+
+  // Two learners on one computer: each keeps the folder it chose across
+  // sign-outs and sign-ins, and neither can choose a folder that is,
+  // contains or lies inside the other's, whose files would otherwise be
+  // planned for the recycle bin.
+  void eachAccountKeepsItsOwnFolder_data() {
+    QTest::addColumn<QString>("choice");  // relative to the first account's folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a folder of its own") << "../theirs" << true;
+    QTest::newRow("the first account's folder") << "." << false;
+    QTest::newRow("the folder above it") << ".." << false;
+    QTest::newRow("a folder inside it") << "inner" << false;
+  }
+  void eachAccountKeepsItsOwnFolder() {
+    QFETCH(QString, choice);
+    QFETCH(bool, accepted);
+    seedLibrary({}, {{"mine0001", "Mine", "", "[mine0001]_Mine.mp4"}});
+    makeEntry(root, "[mine0001]_Mine.mp4");
+    makeEntry(root, "inner/");
+    const QString first = account;
+    const QString chosen = QDir::cleanPath(root + "/" + choice);
+    QVERIFY(QDir().mkpath(chosen));
+    env->signIn(dev::DevService::teacherEmail());
+    account = QString::fromStdString(env->userId(dev::DevService::teacherEmail()));
+    const WorkspaceService second(account);
+
+    auto update = awaitTask(second.updateWorkspaceFolderPath(chosen));
+    QCOMPARE(update.ok(), accepted);
+    if (!accepted) {
+      QVERIFY(update.errorText().contains("workspace folder of another account"));
+      QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), std::nullopt);
+    } else {
+      QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), std::optional(chosen));
+    }
+    const WorkspaceSyncResult plan = awaitTask(second.analyzeWorkspaceSync()).get();
+    QVERIFY(plan.videosToDelete.isEmpty());
+    awaitTask(second.executeSync(plan));
+    QCOMPARE(entriesBelow(root), QStringList({"[mine0001]_Mine.mp4", "inner/"}));
+    QCOMPARE(entriesBelow(bin), QStringList{});
+
+    account = first;
+    env->signIn();
+    QCOMPARE(awaitTask(workspace.getWorkspaceFolderPath()).get(), std::optional(root));
+    auto video = awaitTask(VideoService().getVideo(QStringLiteral("mine0001")));
+    auto file = awaitTask(video.get().getResolvedFilePath());
+    QCOMPARE(file.get(), std::optional(root + "/[mine0001]_Mine.mp4"));
+    // The second account finds its own choice again too.
+    const std::optional<QString> secondsFolder = accepted ? std::optional(chosen) : std::nullopt;
+    QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), secondsFolder);
   }
 
   void withoutWorkspace() {
