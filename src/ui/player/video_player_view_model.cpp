@@ -233,7 +233,9 @@ QCoro::Task<void> VideoPlayerViewModel::_loadVideo() {
 QCoro::Task<void> VideoPlayerViewModel::_maybePromptForSubtitles(Video video) {
   try {
     auto loading = m_tasks.guarded(_loadSubtitles(m_videoId));
-    if (co_await loading) co_return;
+    // Only an answer of no transcript asks for one; after a failed read the
+    // header still offers it.
+    if (co_await loading != SubtitleLoad::none) co_return;
     if (!m_seams.showSubtitleSelection) co_return;
     // The header's dialog may be open already: the user is adding subtitles.
     auto turn = m_subtitleDialog.tryStart();
@@ -256,19 +258,29 @@ void VideoPlayerViewModel::installSubtitles(QList<SubtitleLine> lines) {
   Q_EMIT changed();
 }
 
-QCoro::Task<bool> VideoPlayerViewModel::_loadSubtitles(QString videoId) {
+QCoro::Task<SubtitleLoad> VideoPlayerViewModel::_loadSubtitles(QString videoId) {
   printProgress(QStringLiteral("📝 Loading subtitles for video ID: ") + videoId);
   // The newest load wins: an older answer that lands after a newer load
   // started (the reload after an upload) installs nothing and reports
   // nothing, so it can neither wipe the new lines nor ask for subtitles.
   const TaskScope::Load load = m_tasks.startLoad();
+  QList<Transcript> transcripts;
   try {
     auto fetching = TaskScope::latest(load, m_subtitleService.getVideoTranscripts(videoId));
-    QList<Transcript> transcripts = co_await fetching;
-    if (transcripts.isEmpty()) {
-      installSubtitles({});
-      co_return false;
-    }
+    transcripts = co_await fetching;
+  } catch (const std::exception& error) {
+    // A failed call says nothing about what the service holds: showing it
+    // as "no subtitles" invited the user to store a new transcript over the
+    // one there, whose fresh context ids cut the saved words off their lines.
+    AppLogger::error(QStringLiteral("Failed to load subtitles"), error, Json{{"videoId", stdText(videoId)}});
+    Q_EMIT noticeRequested(QStringLiteral("Could not load subtitles: ") + exceptionText(error));
+    co_return SubtitleLoad::failed;
+  }
+  if (transcripts.isEmpty()) {
+    installSubtitles({});
+    co_return SubtitleLoad::none;
+  }
+  try {
     Transcript transcript = transcripts.first();
     QHash<QString, QString> indexToContextId;
     const QHash<qint64, Json> contexts = contextsByIndex(transcript, indexToContextId);
@@ -285,12 +297,13 @@ QCoro::Task<bool> VideoPlayerViewModel::_loadSubtitles(QString videoId) {
                      [](const SubtitleLine& a, const SubtitleLine& b) { return a.start < b.start; });
     installSubtitles(std::move(marked));
     printProgress(QStringLiteral("✅ Subtitles set in state (sorted by start time)"));
-    co_return true;
+    co_return SubtitleLoad::installed;
   } catch (const std::exception& error) {
-    AppLogger::error(QStringLiteral("Failed to load subtitles"), error, Json{{"videoId", stdText(videoId)}});
+    AppLogger::error(QStringLiteral("Failed to read the subtitle contexts"), error,
+                     Json{{"videoId", stdText(videoId)}});
   }
   installSubtitles({});
-  co_return false;
+  co_return SubtitleLoad::none;
 }
 
 QCoro::Task<QList<SubtitleLine>> VideoPlayerViewModel::_loadAndMapHighlights(QList<SubtitleLine> lines) {

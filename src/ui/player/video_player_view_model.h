@@ -57,6 +57,13 @@ struct VideoPlayerSeams {
 
 class ShadowingPractice;
 
+// What one load of the lines came to.
+enum class SubtitleLoad {
+  installed,  // lines found and installed
+  none,       // no transcript, or contexts that do not fit: no lines, which invites adding some
+  failed,     // the transcript call failed: the lines shown stay, a notice says why
+};
+
 class VideoPlayerViewModel final : public QObject {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(VideoPlayerViewModel)
@@ -108,7 +115,7 @@ class VideoPlayerViewModel final : public QObject {
   // Loading and playback.
   QCoro::Task<void> _loadVideo();
   QCoro::Task<void> _maybePromptForSubtitles(Video video);
-  QCoro::Task<bool> _loadSubtitles(QString videoId);
+  QCoro::Task<SubtitleLoad> _loadSubtitles(QString videoId);
   // The lines with the user's marks written in; never fails.
   QCoro::Task<QList<SubtitleLine>> _loadAndMapHighlights(QList<SubtitleLine> lines);
   QCoro::Task<void> _refreshHighlightsForSubtitle(std::optional<QString> subtitleContextId, QString word);
@@ -149,7 +156,8 @@ class VideoPlayerViewModel final : public QObject {
 
  Q_SIGNALS:
   void changed();
-  // A notification for the page to show ("Failed to load video: ...").
+  // A notification for the page to show ("Failed to load video: ...",
+  // "Could not load subtitles: ...").
   void noticeRequested(const QString& message);
 
  private:

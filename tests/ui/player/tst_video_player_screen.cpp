@@ -10,6 +10,7 @@
 #include "core/routing/router.h"
 #include "core/subtitles/highlight_service.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/fake_audio_recorder.h"
 #include "support/core/fake_video_backend.h"
 #include "support/core/test_env.h"
@@ -198,6 +199,28 @@ class TestVideoPlayerScreen : public QObject {
     QTRY_VERIFY(surface->isVisible());
     QVERIFY(rig.find(QStringLiteral("subtitle_overlay_0")));
     QVERIFY(rig.find(QStringLiteral("video_controls_overlay")));
+  }
+
+  // A failed transcript read: its notification, no add-subtitles dialog,
+  // and the header's button still there to add them.
+  void aFailedTranscriptRead() {
+    Rig rig(QSize(1280, 800));
+    rig.data().addLocalVideo("vid-fr");
+    rig.data().addSrt("vid-fr", {{1, 2, "Stored line"}});
+    rig.env->service().addFault(
+        {.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-fr", .status = 503, .times = 1});
+    QVERIFY(rig.open(QStringLiteral("vid-fr")));
+    QTRY_VERIFY(GlassNotification::current());
+    QStringList texts;
+    for (auto* text : GlassNotification::current()->findChildren<TextView*>()) texts << text->text();
+    QVERIFY2(texts.filter(QStringLiteral("Could not load subtitles: ")).size() == 1, qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY(clientSettled());
+    QCOMPARE(rig.dialogs, 0);
+    auto* button = rig.find<TitleBarButton>(QStringLiteral("subtitle_button"));
+    QVERIFY(button);
+    QCOMPARE(button->tooltip(), QStringLiteral("Add Subtitles"));
+    button->tap();
+    QTRY_COMPARE(rig.dialogs, 1);
   }
 
   // Badge and tooltip by video kind and lines; the empty texts.

@@ -258,7 +258,10 @@ class TestVideoPlayerViewModel : public QObject {
       QVERIFY(removed.ok());
       rig.open(QStringLiteral("vid-p1"));
       QVERIFY(rig.loaded());
-      QVERIFY2(rig.notices.isEmpty(), qPrintable(rig.notices.join(QLatin1Char('\n'))));
+      // Only the transcript call, which needs the token, fails; its notice
+      // may come before or after the video is ready.
+      QVERIFY2(rig.notices.filter(QStringLiteral("Failed to load video")).isEmpty(),
+               qPrintable(rig.notices.join(QLatin1Char('\n'))));
       // Without headers the back end opens the stream itself, asked for without a token.
       const auto source = rig.backend.sourceOf(rig.vm->controller()->textureId());
       QVERIFY(source);
@@ -395,42 +398,75 @@ class TestVideoPlayerViewModel : public QObject {
     QVERIFY(rig.vm->subtitles().isEmpty());
   }
 
-  // A failed transcript call and malformed contexts look like no
-  // transcript: no lines and the dialog once. The header's button asks
-  // with replace and whether lines exist.
-  void brokenTranscriptsAndReplace() {
-    {
-      Rig rig;
-      rig.addLocalVideo("vid-b1");
-      rig.service().addFault({.method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-b1", .status = 500});
-      rig.open(QStringLiteral("vid-b1"));
-      QVERIFY(rig.settled());
-      QTRY_COMPARE(rig.dialogs.size(), 1);
-      QVERIFY(rig.vm->subtitles().isEmpty());
-    }
-    {
-      Rig rig;
-      rig.addLocalVideo("vid-b2");
-      Json& transcript = rig.addSrt("vid-b2", {{1, 2, "One"}});
-      transcript["contexts"] = Json::array({Json{{"id", "c0"}, {"subtitle_index", "0"}}});
-      rig.open(QStringLiteral("vid-b2"));
-      QVERIFY(rig.settled());
-      QTRY_COMPARE(rig.dialogs.size(), 1);
-      QVERIFY(rig.vm->subtitles().isEmpty());
+  // A failed transcript call is no answer: the video may well have
+  // subtitles, so nothing invites the user to store new ones over them. One
+  // notice, no dialog; the header still asks (replace, no lines shown). A
+  // reload after an upload that fails keeps the lines shown.
+  void aFailedTranscriptRead_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("500") << 500;
+    QTest::newRow("503") << 503;
+  }
+  void aFailedTranscriptRead() {
+    QFETCH(int, status);
+    Rig rig;
+    rig.addLocalVideo("vid-t1");
+    rig.addSrt("vid-t1", {{1, 2, "Stored line"}});
+    const dev::Fault failing{
+        .method = "GET", .pathRegex = "/api/v1/subtitles/video/vid-t1", .status = status, .times = 1};
+    rig.service().addFault(failing);
+    rig.open(QStringLiteral("vid-t1"));
+    QVERIFY(rig.loaded());
+    QTRY_COMPARE(rig.notices.size(), 1);
+    QVERIFY(clientSettled());
+    QVERIFY2(rig.notices.front().startsWith(QStringLiteral("Could not load subtitles: ")),
+             qPrintable(rig.notices.front()));
+    QCOMPARE(rig.notices.size(), 1);
+    QVERIFY(rig.dialogs.isEmpty());
+    QVERIFY(rig.vm->subtitles().isEmpty());
 
-      // Lines arrive with a later upload, which replaces the broken
-      // transcript; the header then offers a replacement.
-      rig.addSrt("vid-b2", {{1, 2, "One"}});
-      rig.answers.push_back(SubtitleSelectionResult{SubtitleSelectionType::uploaded});
-      auto replaced = awaitTask(rig.vm->_replaceSubtitles());
-      QVERIFY(replaced.ok());
-      QCOMPARE(rig.dialogs.back(), std::make_tuple(QStringLiteral("vid-b2"), true, false));
-      QCOMPARE(rig.vm->subtitles().size(), 1);
-      rig.answers.push_back(std::nullopt);
-      replaced = awaitTask(rig.vm->_replaceSubtitles());
-      QCOMPARE(rig.dialogs.back(), std::make_tuple(QStringLiteral("vid-b2"), true, true));
-      QCOMPARE(rig.vm->subtitles().size(), 1);
-    }
+    // The header's button: the upload's reload brings the stored lines.
+    rig.answers.push_back(SubtitleSelectionResult{SubtitleSelectionType::uploaded});
+    QVERIFY(awaitTask(rig.vm->_replaceSubtitles()).ok());
+    QCOMPARE(rig.dialogs.back(), std::make_tuple(QStringLiteral("vid-t1"), true, false));
+    QCOMPARE(rig.vm->subtitles().size(), 1);
+
+    // Another upload whose reload fails: the lines shown stay.
+    rig.service().addFault(failing);
+    rig.answers.push_back(SubtitleSelectionResult{SubtitleSelectionType::uploaded});
+    QVERIFY(awaitTask(rig.vm->_replaceSubtitles()).ok());
+    QCOMPARE(rig.dialogs.back(), std::make_tuple(QStringLiteral("vid-t1"), true, true));
+    QCOMPARE(rig.vm->subtitles().size(), 1);
+    QCOMPARE(rig.vm->subtitles().front().text, QStringLiteral("Stored line"));
+    QCOMPARE(rig.notices.size(), 2);
+    QVERIFY(rig.notices.back().startsWith(QStringLiteral("Could not load subtitles: ")));
+    QCOMPARE(rig.dialogs.size(), 2);
+  }
+
+  // Malformed contexts look like no transcript: no lines and the dialog
+  // once. The header's button asks with replace and whether lines exist.
+  void malformedContextsAndReplace() {
+    Rig rig;
+    rig.addLocalVideo("vid-b2");
+    Json& transcript = rig.addSrt("vid-b2", {{1, 2, "One"}});
+    transcript["contexts"] = Json::array({Json{{"id", "c0"}, {"subtitle_index", "0"}}});
+    rig.open(QStringLiteral("vid-b2"));
+    QVERIFY(rig.settled());
+    QTRY_COMPARE(rig.dialogs.size(), 1);
+    QVERIFY(rig.vm->subtitles().isEmpty());
+
+    // Lines arrive with a later upload, which replaces the broken
+    // transcript; the header then offers a replacement.
+    rig.addSrt("vid-b2", {{1, 2, "One"}});
+    rig.answers.push_back(SubtitleSelectionResult{SubtitleSelectionType::uploaded});
+    auto replaced = awaitTask(rig.vm->_replaceSubtitles());
+    QVERIFY(replaced.ok());
+    QCOMPARE(rig.dialogs.back(), std::make_tuple(QStringLiteral("vid-b2"), true, false));
+    QCOMPARE(rig.vm->subtitles().size(), 1);
+    rig.answers.push_back(std::nullopt);
+    replaced = awaitTask(rig.vm->_replaceSubtitles());
+    QCOMPARE(rig.dialogs.back(), std::make_tuple(QStringLiteral("vid-b2"), true, true));
+    QCOMPARE(rig.vm->subtitles().size(), 1);
   }
 
   // The first transcript answer ("none") is held while the user adds a
