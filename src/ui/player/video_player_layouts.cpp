@@ -30,6 +30,14 @@
 
 namespace {
 
+// A failed read is not an answer of "no subtitles": saying so would invite
+// adding a transcript over the one the service holds.
+QString noSubtitlesText(const VideoPlayerViewModel& vm, bool forThisVideo) {
+  if (vm.subtitlesReadFailed()) return QStringLiteral("Could not load subtitles");
+  return forThisVideo ? QStringLiteral("No subtitles available for this video")
+                      : QStringLiteral("No subtitles available");
+}
+
 // A box filled with one colour, optionally with a hairline along its top.
 class FilledBox final : public QWidget {
  public:
@@ -263,7 +271,7 @@ QWidget* VideoPlayerScreen::buildSidePanelContent() {
   const VideoPlayerViewModel& vm = *m_viewModel;
   if (vm.controller() && !vm.subtitles().isEmpty())
     return vocabularyPanel(false, QStringLiteral("vocab_panel_%1"));
-  return buildEmptyState(QStringLiteral("No subtitles available"), 48);
+  return buildEmptyState(noSubtitlesText(vm, false), 48);
 }
 
 void VideoPlayerScreen::animateSidePanel() {
@@ -302,11 +310,11 @@ QWidget* VideoPlayerScreen::buildCompactLowerArea() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(vm.controller() && hasLines
                           ? vocabularyPanel(true, QStringLiteral("vocab_panel_%1"))
-                          : buildEmptyState(QStringLiteral("No subtitles available"), 48));
+                          : buildEmptyState(noSubtitlesText(vm, false), 48));
     return area;
   }
   if (!hasLines) {
-    QWidget* box = buildEmptyState(QStringLiteral("No subtitles available for this video"), 32);
+    QWidget* box = buildEmptyState(noSubtitlesText(vm, true), 32);
     box->setObjectName(QStringLiteral("player-no-subtitles"));
     box->setFixedHeight(kNoSubtitlesHeight);
     return box;
@@ -439,7 +447,7 @@ QWidget* VideoPlayerScreen::buildFullscreenVocabularyPanel() {
   if (vm.controller() && !vm.subtitles().isEmpty()) {
     layout->addWidget(vocabularyPanel(true, QStringLiteral("fullscreen_vocab_panel_%1")));
   } else {
-    auto* text = new TextView(QStringLiteral("No subtitles available"), TextStyles::body(), panel);
+    auto* text = new TextView(noSubtitlesText(vm, false), TextStyles::body(), panel);
     text->setObjectName(QStringLiteral("player-empty-text"));
     layout->addWidget(text, 0, Qt::AlignCenter);
   }

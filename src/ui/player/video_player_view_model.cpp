@@ -254,6 +254,7 @@ QCoro::Task<void> VideoPlayerViewModel::_maybePromptForSubtitles(Video video) {
 
 void VideoPlayerViewModel::installSubtitles(QList<SubtitleLine> lines) {
   m_subtitles = std::move(lines);
+  m_subtitlesReadFailed = false;
   ++m_subtitlesGeneration;
   Q_EMIT changed();
 }
@@ -273,6 +274,8 @@ QCoro::Task<SubtitleLoad> VideoPlayerViewModel::_loadSubtitles(QString videoId) 
     // as "no subtitles" invited the user to store a new transcript over the
     // one there, whose fresh context ids cut the saved words off their lines.
     AppLogger::error(QStringLiteral("Failed to load subtitles"), error, Json{{"videoId", stdText(videoId)}});
+    m_subtitlesReadFailed = true;
+    Q_EMIT changed();
     Q_EMIT noticeRequested(QStringLiteral("Could not load subtitles: ") + exceptionText(error));
     co_return SubtitleLoad::failed;
   }

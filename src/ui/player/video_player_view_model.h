@@ -91,6 +91,9 @@ class VideoPlayerViewModel final : public QObject {
   VideoPlayerController* controller() const { return m_controller.get(); }
   const VideoViewController* videoViewController() const { return m_videoViewController.get(); }
   const QList<SubtitleLine>& subtitles() const { return m_subtitles; }
+  // The last read of the lines failed: no lines shown means "unknown", not
+  // "this video has none".
+  bool subtitlesReadFailed() const { return m_subtitlesReadFailed; }
   // Raised each time another list of lines is installed.
   quint64 subtitlesGeneration() const { return m_subtitlesGeneration; }
   bool isLoading() const { return m_isLoading; }
@@ -178,6 +181,7 @@ class VideoPlayerViewModel final : public QObject {
   std::unique_ptr<VideoPlayerController> m_controller;
   std::unique_ptr<VideoViewController> m_videoViewController;
   QList<SubtitleLine> m_subtitles;
+  bool m_subtitlesReadFailed = false;
   quint64 m_subtitlesGeneration = 0;
   bool m_isLoading = true;
   bool m_isPaused = false;

@@ -216,6 +216,9 @@ class TestVideoPlayerScreen : public QObject {
     QVERIFY2(texts.filter(QStringLiteral("Could not load subtitles: ")).size() == 1, qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY(clientSettled());
     QCOMPARE(rig.dialogs, 0);
+    // Nothing on the page says the video has none.
+    rig.vm().toggleVocabularyPanel();
+    QTRY_COMPARE(rig.textOf(QStringLiteral("player-empty-text")), QStringLiteral("Could not load subtitles"));
     auto* button = rig.find<TitleBarButton>(QStringLiteral("subtitle_button"));
     QVERIFY(button);
     QCOMPARE(button->tooltip(), QStringLiteral("Add Subtitles"));
