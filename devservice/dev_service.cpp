@@ -122,10 +122,16 @@ void DevService::route(const std::string& method, const std::string& pattern, Ha
                                                               httplib::Response& res) {
     record(req);
     res.set_header("X-Dev-Routed", "1");
-    if (applyFault(method, req.path, res)) return;
+    const std::optional<Fault> fault = takeFault(method, req.path);
+    const auto answerWithFault = [&res, &fault] {
+      res.status = fault->status;
+      res.set_content(fault->body, fault->contentType.c_str());
+    };
+    if (fault && fault->status != 0 && !fault->afterHandling) return answerWithFault();
     // Refused before any handler sees it, signed in or not.
     if (nestsTooDeeply(req)) return sendDetail(res, 422, "Request body is nested too deeply");
     handler(req, res);
+    if (fault && fault->status != 0 && fault->afterHandling) answerWithFault();
   };
   if (method == "GET")
     m_server->Get(full, wrapped);
@@ -205,7 +211,7 @@ void FaultGate::wait(const std::atomic<bool>& stopping) {
   --m_held;
 }
 
-bool DevService::applyFault(const std::string& method, const std::string& path, httplib::Response& res) {
+std::optional<Fault> DevService::takeFault(const std::string& method, const std::string& path) {
   Fault fault;
   {
     std::lock_guard guard(m_mutex);
@@ -213,16 +219,13 @@ bool DevService::applyFault(const std::string& method, const std::string& path, 
       if (!f.method.empty() && f.method != method) return false;
       return std::regex_match(path, std::regex(f.pathRegex));
     });
-    if (it == m_faults.end()) return false;
+    if (it == m_faults.end()) return std::nullopt;
     fault = *it;
     if (it->times > 0 && --it->times == 0) m_faults.erase(it);
   }
   if (fault.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
   if (fault.gate) fault.gate->wait(m_stopping);
-  if (fault.status == 0) return false;
-  res.status = fault.status;
-  res.set_content(fault.body, fault.contentType.c_str());
-  return true;
+  return fault;
 }
 
 std::vector<RecordedRequest> DevService::requests() const {

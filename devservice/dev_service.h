@@ -77,6 +77,10 @@ struct Fault {
   int times = -1;   // how many requests it applies to; -1 for all
   // status 0: only delay, then handle normally.
   std::shared_ptr<FaultGate> gate;  // waited for after the delay
+  // The request is handled as usual and only then answered with `status`
+  // and `body`: a change that landed while its answer was lost on the way
+  // back (a gateway's time-out, a dropped connection).
+  bool afterHandling = false;
 };
 
 struct User {
@@ -191,7 +195,9 @@ class DevService {
   static std::string nowIso();
 
  private:
-  bool applyFault(const std::string& method, const std::string& path, httplib::Response& res);
+  // The first fault that matches, taken (and counted) after its delay and
+  // gate; none when no fault matches.
+  std::optional<Fault> takeFault(const std::string& method, const std::string& path);
   void record(const httplib::Request& req);
 
   std::unique_ptr<httplib::Server> m_server;
