@@ -1,5 +1,6 @@
 #include "core/auth/auth_provider.h"
 
+#include "core/auth/pending_profile.h"
 #include "core/base/async.h"
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
@@ -89,6 +90,8 @@ QCoro::Task<void> AuthProvider::loadUser() {
         workspace_location::adoptUnowned(m_user->id);
         auto labels = _loadLabels();
         co_await labels;
+        auto pending = _sendPendingProfile();
+        co_await pending;
       }
     }
   } catch (const std::exception& error) {
@@ -118,6 +121,36 @@ QCoro::Task<bool> AuthProvider::refreshUser() {
   m_user = std::move(fresh);
   Q_EMIT changed();
   co_return true;
+}
+
+QCoro::Task<void> AuthProvider::_sendPendingProfile() {
+  if (!m_user) co_return;
+  const User account = *m_user;
+  const quint64 session = m_session;
+  std::optional<RegistrationProfile> kept = pending_profile::findFor(account);
+  if (!kept) co_return;
+  if (pending_profile::isStored(account)) {
+    // The request landed and only its answer was lost.
+    AppLogger::info(QStringLiteral("AuthProvider: The registration profile had reached the service"));
+    pending_profile::dropFor(account);
+    co_return;
+  }
+  try {
+    auto send = m_service.completeRegistrationProfile(
+        pending_profile::withoutRepeatedApplication(std::move(*kept), account));
+    User stored = co_await send;
+    pending_profile::dropFor(account);
+    AppLogger::info(QStringLiteral("AuthProvider: Stored the registration profile kept since registration"));
+    if (answerStillApplies(session, account.id, stored)) m_user = std::move(stored);
+  } catch (const ValidationException& error) {
+    // Refused for what it holds: sending it again would be refused again.
+    AppLogger::warning(QStringLiteral("AuthProvider: The service refused the kept registration profile"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+    pending_profile::dropFor(account);
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Could not store the kept registration profile"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
 }
 
 QCoro::Task<void> AuthProvider::_loadLabels() {
@@ -167,8 +200,13 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
       RegistrationProfile values{profile.firstName->trimmed(), profile.lastName->trimmed(),
                                  *profile.studyLanguage,       *profile.translationLanguage,
                                  profile.applyAsTeacher,       profile.contacts};
-      auto complete = m_service.completeRegistrationProfile(std::move(values));
+      // Kept until the service has stored it: a failed request, or an
+      // application closed before "Finish registration", loses nothing.
+      pending_profile::keepFor(*user, values);
+      auto complete = m_service.completeRegistrationProfile(
+          pending_profile::withoutRepeatedApplication(std::move(values), *user));
       user = co_await complete;
+      pending_profile::dropFor(*user);
     }
     if (session != m_session) co_return false;
     m_user = std::move(user);
@@ -177,6 +215,8 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
     workspace_location::adoptUnowned(m_user->id);
     auto labels = _loadLabels();
     co_await labels;
+    auto pending = _sendPendingProfile();
+    co_await pending;
   } catch (const std::exception& error) {
     failure = exceptionText(error);
   }

@@ -72,6 +72,10 @@ class AuthProvider : public QObject {
  private:
   void onSessionStatusChanged();
   QCoro::Task<void> _loadLabels();
+  // Sends the registration profile kept for the signed-in account while the
+  // service holds none, and takes its answer. Never fails: a profile that
+  // could not be sent stays kept for the next sign-in.
+  QCoro::Task<void> _sendPendingProfile();
   // Whether an account answer requested in `session` for `userId` may still
   // replace the user: the same sign-in is in force and the answer is its account.
   bool answerStillApplies(quint64 session, const std::optional<QString>& userId, const User& answer) const;

@@ -201,8 +201,11 @@ QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec
 
   if (statusAttr.isValid()) {
     const int status = statusAttr.toInt();
-    if (status >= 200 && status <= 299 && !timedOut) co_return HttpResult{status, body, contentType};
-    if (!timedOut) {
+    // A success whose connection broke before its body ended is no answer:
+    // what arrived is a part of it at best.
+    const bool complete = error == QNetworkReply::NoError;
+    if (status >= 200 && status <= 299 && !timedOut && complete) co_return HttpResult{status, body, contentType};
+    if (!timedOut && (status < 200 || status > 299)) {
       throw TransportError(TransportError::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), status,
                            body, contentType);
     }

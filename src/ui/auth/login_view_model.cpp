@@ -1,5 +1,6 @@
 #include "ui/auth/login_view_model.h"
 
+#include "core/auth/pending_profile.h"
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
@@ -189,6 +190,7 @@ QCoro::Task<void> LoginViewModel::_completeAuthentication() {
     co_return;
   }
   m_isCompleting = true;
+  keepProfileUntilStored();
   // The completion view swaps its "Try again" for the spinner while this runs.
   notify();
   bool completed = false;
@@ -205,6 +207,21 @@ QCoro::Task<void> LoginViewModel::_completeAuthentication() {
   m_errorText = AuthProvider::instance().authError();
   m_isCompleting = false;
   notify();
+}
+
+// Until the account is known, what the user entered is kept under the
+// e-mail address it registers with: the step that creates the account may
+// land while its answer (and the session token) is lost, and the profile is
+// then sent when that account signs in.
+void LoginViewModel::keepProfileUntilStored() const {
+  const CompletionProfile entered = completionProfile();
+  if (!m_isRegistration || !entered.firstName || !entered.lastName) return;
+  const QString first = entered.firstName->trimmed();
+  const QString last = entered.lastName->trimmed();
+  if (first.isEmpty() || last.isEmpty() || m_studyLanguage == m_translationLanguage) return;
+  pending_profile::keepForEmail(m_texts.identifier->text(),
+                                RegistrationProfile{first, last, m_studyLanguage, m_translationLanguage,
+                                                    m_applyAsTeacher, entered.contacts});
 }
 
 void LoginViewModel::noticeUnusedRegistrationPassword() {
@@ -253,6 +270,7 @@ void LoginViewModel::submitEmail() {
 }
 
 void LoginViewModel::submitProfile() {
+  if (isIdle()) keepProfileUntilStored();
   run(QStringLiteral("set_username"), Json{{"username", m_texts.username->text().trimmed().toStdString()}});
 }
 

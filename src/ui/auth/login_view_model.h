@@ -121,6 +121,7 @@ class LoginViewModel final : public QObject {
   QCoro::Task<void> _completeAuthentication();
   void applyReached(const AuthFlowState& reached);
   void noticeUnusedRegistrationPassword();
+  void keepProfileUntilStored() const;
   CompletionProfile completionProfile() const;
   // Emits changed() and, once per turn of the event loop, looks at what the
   // state then asks for by itself.

@@ -3,6 +3,7 @@
 // calls, the account record and the language table.
 #include "auth_flow_state.h"
 #include "core/auth/auth_provider.h"
+#include "core/auth/pending_profile.h"
 #include "core/auth/user.h"
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
@@ -349,6 +350,53 @@ class TestAuthProvider : public QObject {
     QVERIFY(!auth.isAuthenticated());
     QVERIFY(!auth.user());
     QVERIFY(changes.count() >= 1);
+  }
+
+  // A registration profile kept since registration, at the account's next
+  // session restore: an application the account already has is not sent
+  // again, a profile the service refuses for what it holds is dropped, and
+  // one that could not be sent stays kept without stopping the restore.
+  void aKeptProfileAtTheNextRestore_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("sentApplication");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("keptAfter");
+    QTest::newRow("application already made") << "applied" << false << true << false;
+    QTest::newRow("refused for what it holds") << "sameLanguages" << true << false << false;
+    QTest::newRow("service fails") << "serviceFails" << true << false << true;
+  }
+  void aKeptProfileAtTheNextRestore() {
+    QFETCH(QString, setup);
+    QFETCH(bool, sentApplication);
+    QFETCH(bool, stored);
+    QFETCH(bool, keptAfter);
+    TestEnv env;
+    auto& auth = AuthProvider::instance();
+    registerThroughFlow(auth, "nora@quorvane.test", "nora_k");
+    dev::User& account = *env.service().findUserByEmail("nora@quorvane.test");
+    if (setup == "applied") {
+      account.profile["teacher_application_status"] = "pending";
+      account.profile["teacher_application_submitted_at"] = "2026-01-07T09:00:00.000Z";
+    }
+    if (setup == "serviceFails") env.service().addFault({"PATCH", "/api/v1/auth/me/profile", 500, "{}"});
+    RegistrationProfile profile{QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"),
+                                setup == "sameLanguages" ? QStringLiteral("de") : QStringLiteral("fa"),
+                                true, TeacherContacts{}};
+    profile.contacts.telegram = QStringLiteral("@nora");
+    pending_profile::keepForEmail(QStringLiteral("Nora@Quorvane.test"), profile);
+
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    QVERIFY(auth.isAuthenticated());
+    const auto patches = env.service().requestsTo("PATCH", "/api/v1/auth/me/profile");
+    QCOMPARE(patches.size(), std::size_t(1));
+    QCOMPARE(patches[0].json()["apply_as_teacher"], Json(sentApplication));
+    QCOMPARE(patches[0].json()["teacher_telegram"], sentApplication ? Json("@nora") : Json());
+    QCOMPARE(auth.user()->firstName.has_value(), stored);
+    QCOMPARE(account.profile["first_name"].is_string(), stored);
+    if (setup == "applied") {
+      QCOMPARE(account.profile["teacher_application_submitted_at"], Json("2026-01-07T09:00:00.000Z"));
+    }
+    QCOMPARE(pending_profile::findFor(*auth.user()).has_value(), keptAfter);
   }
 
   void logoutSignsOutEvenWhenEverythingFails_data() {

@@ -33,6 +33,13 @@ void installScriptedRoutes(dev::DevService& service, std::shared_ptr<Scripted> s
       if (!scripted->body.empty()) res.set_content(scripted->body, scripted->contentType.c_str());
     });
   }
+  // Promises a body of 16 bytes, sends 5 and closes the connection.
+  service.route("POST", "/test/cut", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(16, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+      sink.write("[1, 2", 5);
+      return false;
+    });
+  });
   service.route("POST", "/test/upload", [](const httplib::Request& req, httplib::Response& res) {
     dev::DevService::sendJson(res, 201, dev::Json{{"fields", req.files.size()}});
   });
@@ -263,6 +270,12 @@ class TestApiClient : public QObject {
     QCOMPARE(timeout->message(), QStringLiteral("Request timeout - Please check your connection"));
     QVERIFY(!timeout->statusCode());
     AppConfig::setTimeoutScaleForTesting(1.0);
+
+    // A success whose connection breaks before its body has come whole is
+    // no answer, not a shorter success.
+    auto cut = awaitTask(ApiClient::instance().post(QStringLiteral("/test/cut")));
+    QVERIFY2(cut.errorAs<NetworkException>(), qPrintable(cut.ok() ? QStringLiteral("succeeded") : cut.errorText()));
+    QCOMPARE(env->service().requestsTo("POST", "/api/v1/test/cut").size(), std::size_t(1));
 
     // Nothing listens on the port: a refused connection.
     QTcpServer probe;

@@ -5,12 +5,14 @@
 #include "core/auth/auth_provider.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
+#include "core/platform/key_value_store.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 #include "ui/auth/login_view_model.h"
 #include "ui/kit/text_controller.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QEvent>
 #include <QFloat16>  // QCOMPARE on JSON values considers its overload
 #include <QSignalSpy>
@@ -64,6 +66,33 @@ class RepliesDone : public QObject {
     return false;
   }
 };
+
+// Signs `identifier` in through a sign-in screen's view-model, as a user
+// does, up to the feed.
+bool signInOnScreen(const QString& identifier, const QString& password) {
+  LoginViewModel vm(false);
+  QSignalSpy navigations(&vm, &LoginViewModel::navigationRequested);
+  const auto shows = [&vm](const char* key) {
+    return spinUntil([&] { return vm.viewKey() == QLatin1String(key) && vm.isIdle(); },
+                     std::chrono::milliseconds(kWait));
+  };
+  vm.startFlow();
+  if (!shows("identifier")) return false;
+  vm.texts().identifier->setText(identifier);
+  vm.submitIdentifier();
+  if (!shows("password")) return false;
+  vm.texts().password->setText(password);
+  vm.submitPassword();
+  return spinUntil([&] { return navigations.count() == 1; }, std::chrono::milliseconds(kWait));
+}
+
+// The preference file as it lies on disk.
+QString preferencesOnDisk() {
+  auto* store = dynamic_cast<SettingsKeyValueStore*>(&KeyValueStore::instance());
+  if (!store) return {};
+  QFile file(store->fileName());
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 }  // namespace
 
@@ -173,6 +202,113 @@ class TestLoginViewModel : public QObject {
     QCOMPARE(patch.size(), std::size_t(1));
     QCOMPARE(patch[0].json()["study_language"], Json("de"));
     QCOMPARE(patch[0].json()["first_name"], Json("Mina"));
+  }
+
+  // A new user's profile that the service did not store when it was
+  // entered is kept and sent when that account comes back (its session
+  // restored, or a sign-in), never to another account, and its teacher
+  // application once only.
+  void aProfileNotStoredIsSentWhenTheAccountComesBack_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("comesBack");
+    QTest::addColumn<int>("profileRequests");
+    QTest::newRow("next start") << "profile refused" << "start" << 2;
+    QTest::newRow("signed in again") << "profile refused" << "unreachable start, sign-in" << 2;
+    QTest::newRow("last step's answer lost") << "last step's answer lost" << "sign-in" << 1;
+    QTest::newRow("profile's answer lost") << "profile's answer lost" << "start" << 1;
+  }
+  void aProfileNotStoredIsSentWhenTheAccountComesBack() {
+    QFETCH(QString, failure);
+    QFETCH(QString, comesBack);
+    QFETCH(int, profileRequests);
+    Fixture f(true);
+    dev::DevService& service = f.env.service();
+    QVERIFY(f.waitFor("registration-form"));
+    f.texts().identifier->setText(QStringLiteral("Mina@Quorvane.test"));
+    f.texts().username->setText(QStringLiteral("mina"));
+    f.texts().password->setText(QStringLiteral("correct-horse"));
+    f.vm->submitRegistration();
+    QVERIFY(f.waitFor("email_code"));
+    f.texts().code->setText(QStringLiteral("246810"));
+    f.vm->submitCode();
+    QVERIFY(f.waitFor("registration-profile-form"));
+    f.texts().firstName->setText(QStringLiteral(" Mina"));
+    f.texts().lastName->setText(QStringLiteral("Karimi "));
+    f.vm->setStudyLanguage(QStringLiteral("de"));
+    f.vm->setTranslationLanguage(QStringLiteral("tr"));
+    f.vm->setApplyAsTeacher(true);
+    f.texts().telegram->setText(QStringLiteral("@mina"));
+
+    dev::Fault fault{"PATCH", "/api/v1/auth/me/profile", 500, R"({"detail": "Try later"})"};
+    fault.times = 1;
+    if (failure != "profile refused") {
+      // A gateway gives up on the answer of a request that landed.
+      fault.status = 504;
+      fault.body = "";
+      fault.afterHandling = true;
+    }
+    if (failure == "last step's answer lost") {
+      fault.method = "POST";
+      fault.pathRegex = "/api/v1/auth/flows/.*/advance";
+    }
+    service.addFault(fault);
+    f.vm->submitProfile();
+    if (failure == "last step's answer lost") {
+      QTRY_COMPARE_WITH_TIMEOUT(f.vm->errorText(), std::optional(QStringLiteral("Could not reach the backend.")),
+                                kWait);
+      QVERIFY(service.findUserByEmail("mina@quorvane.test"));  // the step landed
+      f.vm->submitProfile();
+      QTRY_COMPARE_WITH_TIMEOUT(
+          f.vm->errorText(),
+          std::optional(QStringLiteral("This sign-in step is out of date. Please start again.")), kWait);
+    } else {
+      QVERIFY(f.waitFor("registration-profile-retry"));
+      QTRY_VERIFY_WITH_TIMEOUT(f.vm->errorText().has_value() && !f.vm->isCompleting(), kWait);
+    }
+    QCOMPARE(f.navigations->count(), 0);
+    QVERIFY(preferencesOnDisk().contains(QLatin1String("Karimi")));
+    const std::string minaId = service.findUserByEmail("mina@quorvane.test")->id;
+
+    // The application is closed and started again.
+    f.vm.reset();
+    AuthProvider::resetForTesting();
+    auto& auth = AuthProvider::instance();
+    if (comesBack.startsWith(QLatin1String("unreachable"))) {
+      const int port = service.port();
+      service.stop();
+      QVERIFY(awaitTask(auth.loadUser()).ok());
+      QVERIFY(!auth.isAuthenticated());
+      QCOMPARE(service.start(port), port);
+    }
+    if (comesBack.endsWith(QLatin1String("sign-in"))) {
+      // Another account on the same computer first: it receives nothing.
+      f.env.signIn();
+      QVERIFY(awaitTask(auth.loadUser()).ok());
+      QCOMPARE(auth.user()->firstName, std::optional(QStringLiteral("Dana")));
+      QVERIFY(awaitTask(auth.logout()).ok());
+      QVERIFY(signInOnScreen(QStringLiteral("mina@quorvane.test"), QStringLiteral("correct-horse")));
+    } else {
+      QVERIFY(awaitTask(auth.loadUser()).ok());
+    }
+
+    QVERIFY(auth.isAuthenticated());
+    QCOMPARE(auth.user()->id, QString::fromStdString(minaId));
+    QCOMPARE(auth.user()->firstName, std::optional(QStringLiteral("Mina")));
+    const Json& held = service.findUserById(minaId)->profile;
+    QCOMPARE(held["first_name"], Json("Mina"));
+    QCOMPARE(held["last_name"], Json("Karimi"));
+    QCOMPARE(held["study_language"], Json("de"));
+    QCOMPARE(held["translation_language"], Json("tr"));
+    QCOMPARE(held["teacher_application_status"], Json("pending"));
+    QCOMPARE(held["teacher_telegram"], Json("@mina"));
+    const auto patches = service.requestsTo("PATCH", "/api/v1/auth/me/profile");
+    QCOMPARE(int(patches.size()), profileRequests);
+    for (const auto& patch : patches) {
+      QCOMPARE(patch.json()["first_name"], Json("Mina"));
+      QCOMPARE(patch.json()["apply_as_teacher"], Json(true));
+    }
+    QCOMPARE(service.findUserByEmail(dev::DevService::demoEmail())->profile["first_name"], Json("Dana"));
+    QVERIFY(!preferencesOnDisk().contains(QLatin1String("Karimi")));
   }
 
   // The step's answer arrives after the view-model is gone: nothing is

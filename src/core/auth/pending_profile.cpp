@@ -1,0 +1,138 @@
+#include "core/auth/pending_profile.h"
+
+#include "core/base/exceptions.h"
+#include "core/base/json.h"
+#include "core/base/logger.h"
+#include "core/platform/key_value_store.h"
+
+#include <QUrl>
+
+namespace pending_profile {
+
+namespace {
+
+// Ids and addresses are percent-encoded, so no character of theirs can
+// reach into another key or the INI file's syntax.
+QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+QString accountKey(const QString& accountId) {
+  return QStringLiteral("pending_profile_v1_account_") + encoded(accountId);
+}
+
+// The service compares addresses without case, and so does this key.
+QString emailKey(const QString& email) {
+  return QStringLiteral("pending_profile_v1_email_") + encoded(email.trimmed().toLower());
+}
+
+Json orNull(const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); }
+
+Json toJson(const RegistrationProfile& profile) {
+  return Json{{"first_name", profile.firstName.toStdString()},
+              {"last_name", profile.lastName.toStdString()},
+              {"study_language", profile.studyLanguage.toStdString()},
+              {"translation_language", profile.translationLanguage.toStdString()},
+              {"apply_as_teacher", profile.applyAsTeacher},
+              {"teacher_instagram", orNull(profile.contacts.instagram)},
+              {"teacher_telegram", orNull(profile.contacts.telegram)},
+              {"teacher_whatsapp", orNull(profile.contacts.whatsapp)},
+              {"teacher_other_contacts", orNull(profile.contacts.otherContacts)}};
+}
+
+std::optional<RegistrationProfile> fromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto first = json::optString(value, "first_name");
+  const auto last = json::optString(value, "last_name");
+  const auto study = json::optString(value, "study_language");
+  const auto translation = json::optString(value, "translation_language");
+  const auto apply = json::optBool(value, "apply_as_teacher");
+  if (!first || !last || !study || !translation || !apply) return std::nullopt;
+  RegistrationProfile profile{*first, *last, *study, *translation, *apply, {}};
+  profile.contacts.instagram = json::optString(value, "teacher_instagram");
+  profile.contacts.telegram = json::optString(value, "teacher_telegram");
+  profile.contacts.whatsapp = json::optString(value, "teacher_whatsapp");
+  profile.contacts.otherContacts = json::optString(value, "teacher_other_contacts");
+  return profile;
+}
+
+void write(const QString& key, const RegistrationProfile& profile) {
+  try {
+    if (!KeyValueStore::instance().trySetString(key, QString::fromUtf8(json::dump(toJson(profile))))) {
+      AppLogger::warning(QStringLiteral("PendingProfile: Could not keep the registration profile"));
+    }
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("PendingProfile: Could not keep the registration profile"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+}
+
+void remove(const QString& key) {
+  try {
+    if (KeyValueStore::instance().contains(key) && !KeyValueStore::instance().tryRemove(key)) {
+      AppLogger::warning(QStringLiteral("PendingProfile: Could not forget the registration profile"));
+    }
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("PendingProfile: Could not forget the registration profile"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+}
+
+std::optional<RegistrationProfile> read(const QString& key) {
+  std::optional<QString> text;
+  try {
+    text = KeyValueStore::instance().getString(key);
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("PendingProfile: Could not read the registration profile"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+    return std::nullopt;
+  }
+  if (!text) return std::nullopt;
+  const auto parsed = json::parse(text->toUtf8());
+  auto profile = parsed ? fromJson(*parsed) : std::nullopt;
+  if (!profile) {
+    // Nothing could ever send it: keeping it would only ask again at every start.
+    AppLogger::warning(QStringLiteral("PendingProfile: Dropping an unreadable registration profile"));
+    remove(key);
+  }
+  return profile;
+}
+
+bool hasText(const std::optional<QString>& value) { return value && !value->trimmed().isEmpty(); }
+
+}  // namespace
+
+void keepForEmail(const QString& email, const RegistrationProfile& profile) {
+  if (email.trimmed().isEmpty()) return;
+  write(emailKey(email), profile);
+}
+
+void keepFor(const User& account, const RegistrationProfile& profile) {
+  if (account.id.isEmpty()) return;
+  write(accountKey(account.id), profile);
+  if (!account.email.trimmed().isEmpty()) remove(emailKey(account.email));
+}
+
+std::optional<RegistrationProfile> findFor(const User& account) {
+  if (!account.id.isEmpty()) {
+    if (auto kept = read(accountKey(account.id))) return kept;
+  }
+  if (account.email.trimmed().isEmpty()) return std::nullopt;
+  return read(emailKey(account.email));
+}
+
+void dropFor(const User& account) {
+  if (!account.id.isEmpty()) remove(accountKey(account.id));
+  if (!account.email.trimmed().isEmpty()) remove(emailKey(account.email));
+}
+
+bool isStored(const User& account) { return hasText(account.firstName) && hasText(account.lastName); }
+
+RegistrationProfile withoutRepeatedApplication(RegistrationProfile profile, const User& account) {
+  const bool applied = hasText(account.teacherApplicationStatus) || account.isTeacher() || account.isAdmin();
+  if (profile.applyAsTeacher && applied) {
+    profile.applyAsTeacher = false;
+    profile.contacts = TeacherContacts{};
+  }
+  return profile;
+}
+
+}  // namespace pending_profile
