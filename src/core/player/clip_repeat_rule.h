@@ -6,9 +6,11 @@
 // after the last pass, stops. A line whose end, rounded up to the whole
 // second, lies past the media's length (a last line, a cue past a trimmed
 // video's end, a five-second window near the end) is never reached by a
-// position: playback stops at the media's end instead. Reports that arrive
-// while a seek is still in flight are from before it (libmpv plays on until
-// the seek lands) and end no pass.
+// position: playback stops at the media's end instead. A line wholly past
+// the media's end (a transcript longer than its trimmed video) plays the
+// video from its start once, and its first pass is its last. Reports that
+// arrive while a seek is still in flight are from before it (libmpv plays on
+// until the seek lands) and end no pass.
 
 #include "core/player/video_player_types.h"
 
@@ -22,9 +24,10 @@ class ClipRepeatRule {
 
   ClipRepeatRule(double startSeconds, double endSeconds);
 
-  // One change report of the controller; `atMediaEnd` while it reports
-  // playback stopped at the media's end.
-  Step onPosition(Duration position, bool seeking, bool atMediaEnd);
+  // One change report of the controller: its position, the media's
+  // `length` (0 while unknown), and `atMediaEnd` while it reports playback
+  // stopped at the media's end.
+  Step onPosition(Duration position, Duration length, bool seeking, bool atMediaEnd);
   // Back to the first pass.
   void restart() { m_counter = 0; }
 
@@ -36,6 +39,9 @@ class ClipRepeatRule {
   // whole millisecond, within the media; none for a start that is no time.
   // The start comes from outside (a card's time stamp, a line).
   std::optional<Duration> startPosition(Duration length) const;
+  // Whether the clip starts at the end of media `length` long (its start at
+  // or past it), where the controller's play starts the video over.
+  bool startsAtMediaEnd(Duration length) const;
 
  private:
   double m_start;

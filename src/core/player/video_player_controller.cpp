@@ -212,6 +212,14 @@ void VideoPlayerController::onEvent(const VideoEvent& event) {
       applyLoopingDetached(m_textureId, m_value.isLooping);
       return;
     case VideoEventType::completed:
+      // An end reported while a seek to an earlier point is in flight and
+      // playback runs is where playback was before the seek (libmpv plays on
+      // until it lands), as its positions are: taken, it would stand once the
+      // seek has landed and play there would start the video over. A paused
+      // player does not play on: its end is the seek's own (libmpv decodes a
+      // short rest of the media to its end while paused, and says so once),
+      // and so is the end of a seek to the end.
+      if (m_seeksInFlight > 0 && m_value.isPlaying && m_value.position < m_value.duration) return;
       m_value.isPlaying = false;
       m_value.isCompleted = true;
       m_value.position = m_value.duration;

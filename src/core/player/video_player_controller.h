@@ -75,9 +75,9 @@ class VideoPlayerController final : public QObject {
   qint64 textureId() const { return m_textureId; }
   bool isDisposed() const { return m_disposed; }
   // From a seekTo until every seek it started has taken effect in the back
-  // end. Positions reported meanwhile are from before the seek and are not
-  // taken (the value shows the target); `changed` is emitted when it turns
-  // false.
+  // end. Positions, and ends while playing (short of a seek to the end),
+  // reported meanwhile are from before the seek and are not taken (the
+  // value shows the target); `changed` is emitted when it turns false.
   bool isSeeking() const { return !m_disposed && m_seeksInFlight > 0; }
 
   // Test seams: the shortest gap between two notifications of position

@@ -227,7 +227,7 @@ void EmbeddedVideoPlayerModel::_onVideoPositionChanged() {
   // that just ended; counting them would cut the clip short. The media's
   // end ends a pass too: a line that runs past it is never reached.
   const VideoPlayerValue& value = m_controller->value();
-  switch (m_rule->onPosition(value.position, m_controller->isSeeking(), value.isCompleted)) {
+  switch (m_rule->onPosition(value.position, value.duration, m_controller->isSeeking(), value.isCompleted)) {
     case ClipRepeatRule::Step::none:
       return;
     case ClipRepeatRule::Step::stop:

@@ -222,6 +222,48 @@ class TestVideoPlayerController : public QObject {
     QVERIFY(controller->value().isPlaying);
   }
 
+  // An end reported while a seek is in flight and playback runs is where
+  // playback was before the seek (libmpv plays on until it lands): the value
+  // keeps the seek's target and goes on playing, also once the seek has
+  // landed, and play plays from there. A seek to the end may report its own
+  // end before it lands, and so may a paused player whose short rest of the
+  // media libmpv decoded to its end: those ends stand.
+  void endDuringASeek_data() {
+    QTest::addColumn<qlonglong>("target");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a seek back while playing") << 500000LL << true << false;
+    QTest::newRow("a seek to the end") << static_cast<qlonglong>(kTwoSeconds.count()) << true << true;
+    QTest::newRow("a seek back while paused") << 1800000LL << false << true;
+  }
+  void endDuringASeek() {
+    QFETCH(qlonglong, target);
+    QFETCH(bool, playing);
+    QFETCH(bool, taken);
+    auto& backend = FakeVideoBackend::install();
+    auto controller = initializedController(backend);
+    const qint64 id = controller->textureId();
+    backend.pushEvent(id, VideoEvent::playingState(playing));
+    backend.pushPosition(id, Duration{1990000});
+    backend.holdSeeks = true;
+    auto seeking = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(seeking, controller->seekTo(Duration{target}));
+    QVERIFY(controller->isSeeking());
+    backend.pushEvent(id, VideoEvent::completed());
+    QCOMPARE(controller->value().isCompleted, taken);
+    QCOMPARE(backend.completeSeeks(id), 1);
+    QTRY_VERIFY(seeking->finished);
+    QVERIFY(!controller->isSeeking());
+    const VideoPlayerValue& value = controller->value();
+    QCOMPARE(value.isCompleted, taken);
+    QCOMPARE(value.isPlaying, playing && !taken);
+    QCOMPARE(value.position, taken ? kTwoSeconds : Duration{target});
+    backend.holdSeeks = false;
+    backend.clearCalls();
+    QVERIFY(awaitTask(controller->play()).ok());
+    QCOMPARE(backend.methodNames(), taken ? QStringList({"seekTo", "play"}) : QStringList({"play"}));
+  }
+
   // The throttle is driven by the interval alone, never by how fast the
   // test runs: a window of an hour holds the whole burst however slowly it
   // arrives.

@@ -117,9 +117,9 @@ class TestReviewClipRules : public QObject {
     QCOMPARE(millisecondsFromSeconds(12.3456), 12346);
   }
 
-  // A script of position reports ("12.9", "~13" for one that arrives while
-  // a seek is in flight, "!59.7" for the media's end) and the steps the rule
-  // answers, r(eplay) s(top) -.
+  // A script of position reports in media 59.7 s long ("12.9", "~13" for
+  // one that arrives while a seek is in flight, "!59.7" for the media's end)
+  // and the steps the rule answers, r(eplay) s(top) -.
   void repeatRule_data() {
     QTest::addColumn<double>("start");
     QTest::addColumn<double>("end");
@@ -142,6 +142,13 @@ class TestReviewClipRules : public QObject {
         << "- - r r s";
     QTest::newRow("the media's end while seeking counts nothing") << 56.5 << 59.3 << "!59.7 ~!59.7 !59.7"
                                                                   << "r - r";
+    // Its pass starts at the end, where play starts the video over: the
+    // whole video is its one pass.
+    QTest::newRow("a line wholly past the media's end: each end stops")
+        << 61.0 << 63.0 << "30 59.69 !59.7 !59.7"
+        << "- - s s";
+    QTest::newRow("a line from the media's end on") << 59.7 << 61.0 << "59 !59.7"
+                                                    << "- s";
   }
   void repeatRule() {
     QFETCH(double, start);
@@ -155,7 +162,7 @@ class TestReviewClipRules : public QObject {
       if (seeking) report.remove(0, 1);
       const bool atMediaEnd = report.startsWith(QLatin1Char('!'));
       if (atMediaEnd) report.remove(0, 1);
-      switch (rule.onPosition(at(report.toDouble()), seeking, atMediaEnd)) {
+      switch (rule.onPosition(at(report.toDouble()), at(59.7), seeking, atMediaEnd)) {
         case ClipRepeatRule::Step::none:
           answered << QStringLiteral("-");
           break;

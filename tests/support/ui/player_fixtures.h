@@ -121,6 +121,38 @@ inline void clipsPastTheMediaEnd() {
   QTest::newRow("the five-second window near the end") << "" << 57.0 << 57'000'000LL;
 }
 
+// Ends of the media that end no pass, in a video kShortMedia long with every
+// seek held: a line wholly past the media's end (its pass starts at the end,
+// where play starts the video over, so it plays the video once and is over),
+// and an end reported while a seek is in flight (from before the seek; it
+// counts neither then nor once the seek has landed). "cues" as cuesFrom
+// reads them ("" for no transcript), the clip's "start", a "script" of steps
+// ("r" lets the held seeks land, "p:S" reports position S seconds, "end" the
+// media's end); then the "seeks" sent (microseconds), the "plays" and
+// "pauses" sent, the "passes" ended and whether the clip still "runs".
+inline void mediaEndsOutsideAPass() {
+  QTest::addColumn<QString>("cues");
+  QTest::addColumn<double>("start");
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<QList<qlonglong>>("seeks");
+  QTest::addColumn<int>("plays");
+  QTest::addColumn<int>("pauses");
+  QTest::addColumn<int>("passes");
+  QTest::addColumn<bool>("runs");
+  const QList<qlonglong> endThenStart{59'700'000, 0};
+  QTest::newRow("a line wholly past the end: the video once")
+      << "40-42 earlier;61-63 past the end" << 61.0 << "r p:0.5 p:30 p:59.69 end end" << endThenStart << 1 << 1 << 0
+      << false;
+  QTest::newRow("the five-second window past the end: the video once")
+      << "" << 62.0 << "r p:30 end end" << endThenStart << 1 << 1 << 0 << false;
+  const QString lastLine = QStringLiteral("40-42 earlier;56.5-59.3 the last line");
+  const QList<qlonglong> threeSeeks(3, 56'500'000);
+  QTest::newRow("an end while a pass's seek is in flight")
+      << lastLine << 56.5 << "r p:59.0 p:59.69 end end r p:59.69 end end r" << threeSeeks << 3 << 0 << 2 << true;
+  QTest::newRow("an end while the first seek is in flight")
+      << lastLine << 56.5 << "end r p:59.69 end r p:59.69 end r" << threeSeeks << 3 << 0 << 2 << true;
+}
+
 inline std::string srtTime(double seconds) {
   const auto ms = static_cast<long>(seconds * 1000 + 0.5);
   char out[32];

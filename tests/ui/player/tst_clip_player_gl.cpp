@@ -1,8 +1,8 @@
 // The embedded clip player with real libmpv and its video surface under the
 // X server: in the library screen a saved entry plays its line three times
-// with the word marked and then pauses, also a line past the media's end;
-// then the gallery of its faces, and the clip beside the panel of the
-// library and of a folder.
+// with the word marked and then pauses, also a line past the media's end,
+// and a line wholly past it plays the video once; then the gallery of its
+// faces, and the clip beside the panel of the library and of a folder.
 #include "core/auth/auth_provider.h"
 #include "core/library/library_workspace.h"
 #include "core/player/video_player_backend.h"
@@ -33,6 +33,8 @@
 
 #include <QPointer>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 using namespace player_fixtures;
@@ -199,6 +201,37 @@ class TestClipPlayerGl : public QObject {
     QTRY_VERIFY(!controller->value().isPlaying);
     QVERIFY(controller->value().isCompleted);
     QVERIFY(s.shot(QStringLiteral("clip-library-last-line.png")));
+  }
+
+  // A line wholly past the media's end (2 s), as a transcript longer than
+  // its trimmed video gives: the clip plays the video from its start once
+  // and is over, paused at the end.
+  void aLineWhollyPastTheEndPlaysTheVideoOnce() {
+    Stage s;
+    s.addClipVideo("vid-clip", nullptr, 2.5, 3.0);
+    QPointer<EmbeddedVideoPlayer> player = s.libraryClip();
+    QVERIFY(player);
+    QVERIFY(spinUntil([&] { return player && player->model().controller(); }, kWait));
+    VideoPlayerController* controller = player->model().controller();
+    // Plays from the start: playing near 0 s after having played past 1.5 s
+    // (or for the first time).
+    int starts = 0;
+    bool fromTheTop = true;
+    QObject::connect(controller, &VideoPlayerController::changed, player, [&] {
+      const VideoPlayerValue& value = controller->value();
+      if (!value.isPlaying || controller->isSeeking()) return;
+      if (value.position < Duration{500'000} && fromTheTop) {
+        ++starts;
+        fromTheTop = false;
+      }
+      if (value.position > Duration{1'500'000}) fromTheTop = true;
+    });
+    QVERIFY(spinUntil([&] { return controller->value().isCompleted && !player->model().isClipPlaying(); }, kWait));
+    QObject::disconnect(controller, &VideoPlayerController::changed, player, nullptr);
+    QCOMPARE(starts, 1);
+    QCOMPARE(player->model().replayCount(), 0);
+    QTRY_VERIFY(!controller->value().isPlaying);
+    QVERIFY(controller->value().isCompleted);
   }
 
   void folderClip() {

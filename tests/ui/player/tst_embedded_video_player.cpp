@@ -1,8 +1,8 @@
 // The embedded clip player against the development service with the fake
 // playback back end: the opening roads and their failures, the clip loop
 // (which line, how many passes, what a held seek changes, a line past the
-// media's end), the rebuilds by the host, removal during every wait, and
-// the three faces.
+// media's end, the media's ends that end no pass), the rebuilds by the host,
+// removal during every wait, and the three faces.
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/library/video_service.h"
@@ -262,6 +262,38 @@ class TestEmbeddedVideoPlayer : public QObject {
     QVERIFY(!rig.model->isClipPlaying());
     QCOMPARE(rig.model->replayCount(), 0);
     QVERIFY(!rig.model->controller()->value().isPlaying);
+  }
+
+  // Ends of the media that end no pass: a line wholly past the end plays
+  // the video once and the clip is over; an end reported while a seek is in
+  // flight counts nothing, also once the seek has landed.
+  void mediaEndsOutsideAPass_data() { player_fixtures::mediaEndsOutsideAPass(); }
+  void mediaEndsOutsideAPass() {
+    QFETCH(QString, cues);
+    QFETCH(double, start);
+    QFETCH(QString, script);
+    QFETCH(QList<qlonglong>, seeks);
+    QFETCH(int, plays);
+    QFETCH(int, pauses);
+    QFETCH(int, passes);
+    QFETCH(bool, runs);
+    Rig rig;
+    rig.backend.initializeOnCreate = std::make_pair(kShortMedia, QSizeF(640, 360));
+    rig.data().addLocalVideo("vid-e2");
+    if (!cues.isEmpty()) rig.data().addSrt("vid-e2", cuesFrom(cues));
+    rig.backend.holdSeeks = true;
+    rig.open(rig.video("vid-e2"), start, QStringLiteral("line"));
+    QVERIFY(rig.loaded());
+    QTRY_VERIFY(rig.model->isClipPlaying());
+    rig.run(script);
+    QCOMPARE(rig.seeks(), seeks);
+    QTRY_COMPARE(rig.count("play"), plays);
+    QTRY_COMPARE(rig.count("pause"), pauses);
+    QCOMPARE(rig.model->replayCount(), passes);
+    QCOMPARE(rig.model->isClipPlaying(), runs);
+    // The value holds no end that came during a seek.
+    QCOMPARE(rig.model->controller()->value().isPlaying, runs);
+    if (runs) QVERIFY(!rig.model->controller()->value().isCompleted);
   }
 
   // A start time from outside the media's range, on a video without a

@@ -1,6 +1,7 @@
 // Real libmpv, headless (no picture, no sound): the media fixtures through
 // the controller and the libmpv back end, the options the player runs with,
-// completion and restart, and players that come and go.
+// completion and restart, a seek to the end then play, and players that come
+// and go.
 #include "core/player/player_positions.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
@@ -15,6 +16,8 @@
 
 #include <QFile>
 #include <QTest>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -160,6 +163,40 @@ class TestMpvPlayback : public QObject {
     QTRY_VERIFY(controller->value().isPlaying);
     QVERIFY2(controller->value().position < Duration{1000000},
              qPrintable(QString::number(controller->value().position.count())));
+    QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  // A clip of a line past the media's end seeks to the end and plays at
+  // once; play at the end starts over. The video plays once from its start,
+  // and the one end reported is the end of that play: none comes from the
+  // seek to the end while the seek to the start is in flight.
+  void aSeekToTheEndThenPlayPlaysTheVideoOnce() {
+    auto controller = VideoPlayerController::file(MediaFixtures::get().colourClip());
+    QVERIFY(awaitTask(controller->initialize()).ok());
+    QVERIFY(awaitTask(controller->setPlaybackSpeed(4.0)).ok());
+    const Duration length = controller->value().duration;
+    int ends = 0;
+    bool wasCompleted = false;
+    std::optional<Duration> firstPlayed;
+    connect(controller.get(), &VideoPlayerController::changed, this, [&] {
+      const VideoPlayerValue& value = controller->value();
+      if (value.isCompleted && !wasCompleted) ++ends;
+      wasCompleted = value.isCompleted;
+      if (!firstPlayed && !controller->isSeeking() && value.isPlaying) firstPlayed = value.position;
+    });
+    auto seeking = std::make_shared<Outcome<void>>();
+    auto playing = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(seeking, controller->seekTo(length));
+    test_detail::capture<void>(playing, controller->play());
+    QTRY_VERIFY_WITH_TIMEOUT(seeking->finished && playing->finished, 5000);
+    QVERIFY(seeking->ok() && playing->ok());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->value().isCompleted, 10000);
+    QVERIFY(firstPlayed);
+    QVERIFY2(*firstPlayed < Duration{1000000}, qPrintable(QString::number(firstPlayed->count())));
+    QCOMPARE(ends, 1);
+    QVERIFY(!controller->value().isPlaying);
+    QCOMPARE(controller->value().position, length);
+    disconnect(controller.get(), nullptr, this, nullptr);
     QVERIFY(awaitTask(controller->dispose()).ok());
   }
 

@@ -3,8 +3,9 @@
 // and the settable clock: entering (no transcript, no permission, which
 // line), a take (recording before the seek, the video at 0.2, its end two
 // seconds after the line, never before 800 ms), hearing the take over the
-// line, replaying the line, what the media's end ends, moving on, leaving,
-// the take files, the failures and the disposal order.
+// line, replaying the line, what the media's end ends (and what an end from
+// before a seek does not), moving on, leaving, the take files, the failures
+// and the disposal order.
 #include "core/library/library_workspace.h"
 #include "core/player/shadowing_takes.h"
 #include "core/player/video_player_backend.h"
@@ -599,6 +600,36 @@ class TestShadowingPractice : public QObject {
       QVERIFY(rig.practice().isPlayingVoice());
     }
     rig.backend.onPlay = nullptr;
+  }
+
+  // The playing video reaches the media's end while a take's seek is in
+  // flight: that end is from before the seek and ends nothing. The take
+  // plays its line from the line's start (not the video from 0) and records
+  // until two seconds after the line.
+  void anEndFromBeforeATakesSeek() {
+    Rig rig;
+    rig.backend.initializeOnCreate = std::make_pair(kShortMedia, QSizeF(640, 360));
+    QVERIFY(rig.open({{50.0, 52.0, "Earlier line"}, {59.2, 60.2, "The last words"}}));
+    rig.backend.holdSeeks = true;
+    rig.setPlaying(rig.video(), true);
+    QTRY_VERIFY(rig.value().isPlaying);
+    rig.moveTo(ms(51000));
+    rig.clearCalls();
+    rig.vm->_toggleShadowing();
+    QTRY_COMPARE(rig.backend.heldSeeks(rig.video()), 1);
+    rig.backend.pushEvent(rig.video(), VideoEvent::completed());
+    rig.backend.holdSeeks = false;
+    rig.backend.completeSeeks(rig.video());
+    QTRY_COMPARE(rig.practice().phase(), ShadowingPhase::recording);
+    QCOMPARE(rig.videoCalls(), (QStringList{QStringLiteral("setVolume 0.2"), QStringLiteral("seekTo 50000000"),
+                                            QStringLiteral("play")}));
+    QVERIFY(rig.practice().recorder().isRecording());
+    rig.clock().advanceMSecs(1000);
+    rig.moveTo(ms(53999));
+    QCOMPARE(rig.practice().phase(), ShadowingPhase::recording);
+    rig.backend.pushPosition(rig.video(), ms(54000));
+    QVERIFY(rig.inReview());
+    QCOMPARE(rig.practice().lastTakeLineId(), std::optional<qint64>(rig.lineId(0)));
   }
 
   // Moving on: take names count across lines (try1, try2); "Prev" and

@@ -1,9 +1,9 @@
 // The source clip of a word card against the development service with the
 // fake playback back end: reading the card's video, the opening roads and
 // their failures (one standard-output line each), the lines and their
-// failures, the three passes with seeks in flight and at the media's end, a
-// single load, the card going away while the player starts, the strip's line
-// changes and its chips.
+// failures, the three passes with seeks in flight and at the media's end,
+// the media's ends that end no pass, a single load, the card going away
+// while the player starts, the strip's line changes and its chips.
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/platform/secret_store.h"
@@ -76,6 +76,21 @@ struct Rig {
     backend.pushPosition(id(), seconds(position));
     QCoreApplication::processEvents();
     QTest::qWait(5);
+  }
+  // Steps: "r" lets the held seeks land, "p:S" reports position S seconds,
+  // "end" reports the media's end.
+  void run(const QString& script) {
+    for (const QString& step : script.split(QLatin1Char(' '))) {
+      if (step == QLatin1String("r")) {
+        QVERIFY(backend.completeSeeks(id()) > 0);
+        QTest::qWait(20);
+      } else if (step == QLatin1String("end")) {
+        backend.pushEvent(id(), VideoEvent::completed());
+        QCoreApplication::processEvents();
+      } else {
+        push(step.mid(2).toDouble());
+      }
+    }
   }
   QList<qlonglong> seeks() const {
     QList<qlonglong> out;
@@ -429,6 +444,50 @@ class TestReviewClipModel : public QObject {
       QVERIFY(!rig.model->player()->value().isPlaying);
       if (round == 1) rig.model->playClip();
     }
+  }
+
+  // Ends of the media that end no pass: a line wholly past the end plays
+  // the video once and the clip is over (the round play button then shows,
+  // and plays it once more); an end reported while a seek is in flight
+  // counts nothing, also once the seek has landed.
+  void mediaEndsOutsideAPass_data() { player_fixtures::mediaEndsOutsideAPass(); }
+  void mediaEndsOutsideAPass() {
+    QFETCH(QString, cues);
+    QFETCH(double, start);
+    QFETCH(QString, script);
+    QFETCH(QList<qlonglong>, seeks);
+    QFETCH(int, plays);
+    QFETCH(int, pauses);
+    QFETCH(int, passes);
+    QFETCH(bool, runs);
+    Rig rig;
+    rig.backend.initializeOnCreate = std::make_pair(kShortMedia, QSizeF(640, 360));
+    rig.data().addLocalVideo("vid-e2");
+    if (!cues.isEmpty()) rig.data().addSrt("vid-e2", cuesFrom(cues));
+    rig.backend.holdSeeks = true;
+    rig.open(rig.record("vid-e2"), start);
+    rig.load();
+    QVERIFY(rig.settled());
+    QTRY_VERIFY(rig.model->isClipActive());
+    rig.run(script);
+    QCOMPARE(rig.seeks(), seeks);
+    QTRY_COMPARE(rig.count("play"), plays);
+    QTRY_COMPARE(rig.count("pause"), pauses);
+    QCOMPARE(rig.model->playCount(), passes);
+    QCOMPARE(rig.model->isClipActive(), runs);
+    // The value holds no end that came during a seek.
+    QCOMPARE(rig.model->player()->value().isPlaying, runs);
+    if (runs) {
+      QVERIFY(!rig.model->player()->value().isCompleted);
+      return;
+    }
+    // The round play button plays the video once more.
+    rig.model->playClip();
+    rig.run(QStringLiteral("r p:30 end"));
+    QCOMPARE(rig.seeks(), seeks + seeks);
+    QTRY_COMPARE(rig.count("play"), 2 * plays);
+    QTRY_COMPARE(rig.count("pause"), 2 * pauses);
+    QVERIFY(!rig.model->isClipActive());
   }
 
   // Pressing "Load Video" or turning the card while it loads starts nothing.
