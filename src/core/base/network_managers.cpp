@@ -1,21 +1,21 @@
 #include "core/base/network_managers.h"
 
-#include "core/base/logger.h"
-
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QThread>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
 namespace {
 
+// Touched on the application's thread only, but for `closing`.
 struct Managers {
   std::vector<QPointer<QNetworkAccessManager>> made;
   // The application whose end is hooked, and whether it is quitting.
   QCoreApplication* hooked = nullptr;
-  bool closing = false;
+  std::atomic<bool> closing = false;
 };
 
 Managers& managers() {
@@ -40,15 +40,18 @@ void onApplicationEnd() {
   managers().closing = false;
 }
 
+bool onApplicationThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
 // Whether a manager may be made or used now, hooking the application's end
-// first.
+// first. A manager made on a thread of its own belongs to that thread, whose
+// end runs its deleteLater; it is not ended from here.
 bool mayMake() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
-  if (QThread::currentThread() != app->thread()) {
-    AppLogger::warning(QStringLiteral("Network: a network manager is made on the application's thread only"));
-    return false;
-  }
+  if (!onApplicationThread()) return !managers().closing;
   Managers& all = managers();
   if (all.hooked != app) {
     all.hooked = app;
@@ -72,6 +75,7 @@ QNetworkAccessManager* NetworkManager::get() {
   if (!m_made) {
     m_made = true;
     m_manager = new QNetworkAccessManager();
+    if (!onApplicationThread()) return m_manager;
     Managers& all = managers();
     std::erase_if(all.made, [](const QPointer<QNetworkAccessManager>& manager) { return manager.isNull(); });
     all.made.emplace_back(m_manager);

@@ -14,9 +14,9 @@
 // one left is deleted. Either way its replies go with it; a coroutine
 // awaiting one of them is never resumed. From aboutToQuit on none is made,
 // and none is made without an application: a caller then gets nullptr and
-// fails its request as cancelled. Managers are made and used on the
-// application's thread. scripts/check-layers refuses a manager made
-// anywhere else in src/.
+// fails its request as cancelled. A manager made on a thread of its own
+// (a test's small-stack thread) belongs to that thread and ends with it.
+// scripts/check-layers refuses a manager made anywhere else in src/.
 
 #include <QList>
 #include <QPointer>
