@@ -22,6 +22,20 @@ class Dialogs {
  public:
   virtual DialogTask<bool> confirmDelete(Folder folder) = 0;
 };
+using Answer = DialogTask<bool>;
+template <typename T>
+using Asked = DialogTask<T>;
+using Work = QCoro::Task<void>;
+using Promise = QCoro::Task<void>::promise_type;
+using ConfirmSeam = std::function<Answer(Item)>;
+Answer confirmAliased(QWidget* context);
+Asked<int> pickNumber(QWidget* context);
+struct MoreSeams {
+  ConfirmSeam confirmMove;
+};
+class Screen {
+  auto trailing() const -> DialogTask<bool>;
+};
 CPP
 cat >"$tree/src/ui/x/safe.cpp" <<'CPP'
 // m_tasks.guarded(confirmThing(this, "in a comment")) is not code.
@@ -57,6 +71,17 @@ Screen::Screen() {
         [self](bool) { return self->_delete(); }, [](bool) { return removeAlone(); });
     co_await deleting;
   });
+}
+Answer confirmThrough(QWidget* context) {
+  if (!co_await (confirmAliased(context))) co_return false;
+  co_return co_await (pickNumber(context)) > 0;
+}
+auto askFirst(QWidget* context) { return confirmThing(context, QStringLiteral("first?")); }
+Work Screen::_lookFirst() {
+  auto shown = m_tasks.viewOnly(askFirst(this));
+  co_await (shown);
+  auto counted = m_tasks.viewOnly(pickNumber(this));
+  co_await (std::move(counted));
 }
 CPP
 "$root/scripts/check-dialogs" "$tree"
@@ -98,6 +123,23 @@ DialogTask<bool> confirmAndLog(QWidget* context) {
   auto logged = [](DialogTask<bool> inner) -> QCoro::Task<bool> { co_return co_await inner; };
   co_return co_await confirmThing(context, QStringLiteral("log?"));
 }
+QCoro::Task<void> Screen::_inParentheses(Item item) {
+  if (co_await (confirmThing(this, QStringLiteral("sure?")))) co_await _remove(item);
+  auto held = showForm(this);
+  const auto form = co_await (std::move(held));
+}
+Work Screen::_throughAliases(Item item) {
+  if (co_await confirmAliased(this)) co_await _remove(item);
+  const int count = co_await pickNumber(this);
+  if (co_await m_more.confirmMove(item)) co_await _move(item);
+}
+auto askAgain(QWidget* context) { return askFirst(context); }
+QCoro::Task<void> Screen::_forwarded(Item item) {
+  if (co_await askAgain(this)) co_await _remove(item);
+  auto ask = [this]() { return confirmThing(this, QStringLiteral("now?")); };
+  if (co_await ask()) co_await _remove(item);
+  if (co_await trailing()) co_await _remove(item);
+}
 CPP
 if out="$("$root/scripts/check-dialogs" "$tree")"; then
   echo "check-dialogs passed a tree with dialogs awaited through a view's scope" >&2
@@ -113,7 +155,15 @@ for expected in "src/ui/x/bad.cpp:2: dialog showForm awaited through the scope's
   "src/ui/x/bad.cpp:27: dialog confirmThing awaited directly" \
   "src/ui/x/bad.cpp:31: dialog given as asking awaited directly" \
   "src/ui/x/bad.cpp:34: dialog given as inner awaited directly" \
-  "9 dialog answers awaited unsafely"; do
+  "src/ui/x/bad.cpp:38: dialog confirmThing awaited directly" \
+  "src/ui/x/bad.cpp:40: dialog held in held awaited directly" \
+  "src/ui/x/bad.cpp:43: dialog confirmAliased awaited directly" \
+  "src/ui/x/bad.cpp:44: dialog pickNumber awaited directly" \
+  "src/ui/x/bad.cpp:45: dialog confirmMove awaited directly" \
+  "src/ui/x/bad.cpp:49: dialog askAgain awaited directly" \
+  "src/ui/x/bad.cpp:51: dialog ask awaited directly" \
+  "src/ui/x/bad.cpp:52: dialog trailing awaited directly" \
+  "17 dialog answers awaited unsafely"; do
   grep -qF "$expected" <<<"$out" || { echo "missing: $expected" >&2; exit 1; }
 done
 

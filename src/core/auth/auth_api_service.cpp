@@ -7,8 +7,6 @@
 #include "core/net/http_transport.h"
 #include "core/net/session_store.h"
 
-#include <QNetworkAccessManager>
-
 namespace {
 
 const QString kEmptyResponse = QStringLiteral("The backend returned an empty authentication response.");
@@ -37,12 +35,7 @@ HttpRequestSpec flowRequest(const QString& path) {
 
 }  // namespace
 
-void AuthApiService::NetworkDeleter::operator()(QNetworkAccessManager* network) const {
-  // A reply may still be finishing on this manager; let the event loop end it.
-  if (network) network->deleteLater();
-}
-
-AuthApiService::AuthApiService() : m_network(new QNetworkAccessManager()) {}
+AuthApiService::AuthApiService() = default;
 
 AuthApiService::~AuthApiService() = default;
 

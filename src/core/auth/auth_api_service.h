@@ -7,14 +7,12 @@
 
 #include "core/auth/auth_flow.h"
 #include "core/base/json_fwd.h"
+#include "core/base/network_managers.h"
 
 #include <QCoroTask>
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 class AuthApiService {
  public:
@@ -36,8 +34,5 @@ class AuthApiService {
   QCoro::Task<AuthFlowState> _request(QString path, Json body);
 
  private:
-  struct NetworkDeleter {
-    void operator()(QNetworkAccessManager* network) const;
-  };
-  std::unique_ptr<QNetworkAccessManager, NetworkDeleter> m_network;
+  NetworkManager m_network;
 };

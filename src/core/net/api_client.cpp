@@ -8,18 +8,17 @@
 #include "core/net/exception_handler.h"
 #include "core/net/session_store.h"
 
-#include <QNetworkAccessManager>
+#include <memory>
 
-ProcessWide<ApiClient> ApiClient::s_instance{
-    [] { return std::unique_ptr<ApiClient>(new ApiClient()); },
-    // The network manager may still be finishing a reply of the old client.
-    [](std::unique_ptr<ApiClient> client) { client->m_network.release()->deleteLater(); }};
+// A dropped client's network manager may still be finishing a reply:
+// NetworkManager hands it to deleteLater.
+ProcessWide<ApiClient> ApiClient::s_instance{[] { return std::unique_ptr<ApiClient>(new ApiClient()); }};
 
 ApiClient& ApiClient::instance() { return s_instance.get(); }
 
 void ApiClient::resetForTesting() { s_instance.reset(); }
 
-ApiClient::ApiClient() : m_network(std::make_unique<QNetworkAccessManager>()) {}
+ApiClient::ApiClient() = default;
 
 QCoro::Task<ApiResponse> ApiClient::get(QString path, QueryParams query) {
   return send("GET", std::move(path), std::move(query), std::nullopt, std::nullopt);
@@ -78,7 +77,7 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryP
     if (body) call.body = json::dump(*body);
     call.multipart = std::move(multipart);
 
-    auto exchange = sendHttp(m_network.get(), std::move(call));
+    auto exchange = sendHttp(network(), std::move(call));
     HttpResult result = co_await exchange;
     co_return ApiResponse{result.statusCode, decodeBody(result.body)};
   } catch (const TransportError& error) {

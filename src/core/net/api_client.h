@@ -6,12 +6,12 @@
 // an ApiException made by ExceptionHandler.
 
 #include "core/base/json.h"
+#include "core/base/network_managers.h"
 #include "core/net/http_transport.h"
 
 #include <QCoroTask>
 #include <QObject>
 
-#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -46,7 +46,8 @@ class ApiClient {
   QCoro::Task<ApiResponse> postWithToken(QString token, QString path,
                                          std::optional<Json> body = std::nullopt);
 
-  QNetworkAccessManager* network() const { return m_network.get(); }
+  // nullptr once the application is quitting.
+  QNetworkAccessManager* network() { return m_network.get(); }
 
  private:
   static ProcessWide<ApiClient> s_instance;
@@ -56,5 +57,5 @@ class ApiClient {
                                 std::optional<QString> requiredToken = std::nullopt);
   QCoro::Task<void> onUnauthorized(std::optional<QString> requestToken);
 
-  std::unique_ptr<QNetworkAccessManager> m_network;
+  NetworkManager m_network;
 };

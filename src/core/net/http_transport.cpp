@@ -119,6 +119,8 @@ QString messageFor(TransportError::Kind kind, const QString& detail) {
 }  // namespace
 
 QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec call) {
+  // No manager once the application is quitting: nothing more goes out.
+  if (!network) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Request cancelled"));
   QNetworkRequest request(QUrl(buildUrl(call.url, QString(), call.query), QUrl::TolerantMode));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   for (const auto& [name, value] : call.headers) request.setRawHeader(name, value);

@@ -59,6 +59,7 @@ struct HttpResult {
 };
 
 QString buildUrl(const QString& base, const QString& path, const QueryParams& query);
+// Without a network (the application is quitting) fails as cancelled.
 QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec call);
 
 // Body of a successful answer: JSON value, text when it is not JSON, null when empty.

@@ -2,6 +2,7 @@
 
 #include "core/base/json.h"
 #include "core/base/logger.h"
+#include "core/base/network_managers.h"
 #include "core/player/video_player_types.h"
 
 #include <QCoroNetworkReply>
@@ -27,6 +28,12 @@ struct Hop {
 // aborting as soon as they arrive.
 QCoro::Task<Hop> askOnce(QNetworkAccessManager* network, QUrl url, QMap<QString, QString> headers,
                          std::chrono::milliseconds timeout) {
+  if (!network) {
+    // The application is quitting.
+    Hop none;
+    none.errorText = QStringLiteral("Request cancelled");
+    co_return none;
+  }
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
@@ -75,8 +82,7 @@ bool isSameOrigin(const QUrl& a, const QUrl& b) {
 QCoro::Task<ResolvedStream> resolveStreamRedirects(QUrl url, QMap<QString, QString> httpHeaders,
                                                    std::chrono::milliseconds timeout) {
   const QUrl origin = url;
-  std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> network(
-      new QNetworkAccessManager(), [](QNetworkAccessManager* n) { n->deleteLater(); });
+  NetworkManager network;
   QSet<QString> seen;
   QUrl current = url;
   for (int hops = 0;; ++hops) {

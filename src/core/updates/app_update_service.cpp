@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -46,8 +45,7 @@ QString failureKind(const std::exception& error) {
 }  // namespace
 
 AppUpdateService::AppUpdateService()
-    : m_network(std::make_unique<QNetworkAccessManager>()),
-      m_version(AppConfig::appVersion()),
+    : m_version(AppConfig::appVersion()),
       m_buildText(QString::number(AppConfig::appBuildNumber())) {}
 
 AppUpdateService::~AppUpdateService() = default;

@@ -4,6 +4,7 @@
 // decides whether a newer release is on offer for this platform, remembers a
 // skipped release, and downloads, verifies and starts the installer.
 
+#include "core/base/network_managers.h"
 #include "core/updates/app_release.h"
 #include "core/updates/installer_signature.h"
 
@@ -12,10 +13,7 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 class AppUpdateService {
  public:
@@ -60,7 +58,7 @@ class AppUpdateService {
   QCoro::Task<std::optional<AppUpdateAvailable>> _check();
   QCoro::Task<void> _download(AppReleaseArtifact artifact, QString path, ProgressCallback onProgress);
 
-  std::unique_ptr<QNetworkAccessManager> m_network;
+  NetworkManager m_network;
   DigestFunction m_digest;
   InstallerSignatureCheck m_signatureCheck;
   QString m_version;

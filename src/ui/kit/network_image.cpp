@@ -1,8 +1,9 @@
 #include "ui/kit/network_image.h"
 
+#include "core/base/network_managers.h"
+
 #include <QBuffer>
 #include <QCache>
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QImageReader>
@@ -27,9 +28,8 @@ bool g_httpsOnly = false;
 // Images are fetched without the API client: they are plain addresses that
 // carry no token.
 QNetworkAccessManager* imageNetwork() {
-  static QPointer<QNetworkAccessManager> network;
-  if (!network) network = new QNetworkAccessManager(QCoreApplication::instance());
-  return network;
+  static NetworkManager network;
+  return network.get();
 }
 
 // Runs on a pool thread: only its arguments are touched.
@@ -83,9 +83,11 @@ QUrl readAddress(const QString& url) { return QUrl(url, QUrl::TolerantMode); }
 
 // The body of a successful answer, or nothing.
 QCoro::Task<std::optional<QByteArray>> fetch(QString url, QPointer<QNetworkReply>* running) {
+  QNetworkAccessManager* network = imageNetwork();
+  if (!network) co_return std::nullopt;  // the application is quitting
   QNetworkRequest request{readAddress(url)};
   request.setTransferTimeout(g_transferTimeoutMs);
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(imageNetwork()->get(request));
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network->get(request));
   *running = reply.get();
   if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

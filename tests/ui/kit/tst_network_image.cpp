@@ -1,6 +1,7 @@
 // Which addresses an image view fetches: web addresses only, and only https
 // when the service is reached over https; anything else shows the
 // placeholder without being opened.
+#include "core/base/network_managers.h"
 #include "support/ui/ui_harness.h"
 #include "ui/kit/network_image.h"
 
@@ -85,8 +86,7 @@ class TestNetworkImage : public QObject {
       first.setUrl(sentinel);
       QTRY_COMPARE(first.state(), NetworkImage::State::failed);
     }
-    const auto networks = QCoreApplication::instance()->findChildren<QNetworkAccessManager*>(
-        QString(), Qt::FindDirectChildrenOnly);
+    const auto networks = network_managers::alive();
     QCOMPARE(networks.size(), 1);
     QStringList opened;
     connect(networks.first(), &QNetworkAccessManager::finished, this,
