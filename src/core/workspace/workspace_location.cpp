@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -23,16 +26,21 @@ std::optional<QString> legacyPath(const KeyValueStore& store) {
   return path;
 }
 
-// Account id to folder; what cannot be read counts as no entry.
-Json storedFolders(const KeyValueStore& store) {
+// Account id to folder; none when the stored value cannot be read. An
+// absent or empty value holds no folder.
+std::optional<Json> readFolders(const KeyValueStore& store) {
   const auto bytes = store.getUtf8(kFoldersKey);
-  if (!bytes) return Json::object();
+  if (!bytes || bytes->isEmpty()) return Json::object();
   Json folders = Json::parse(bytes->toStdString(), nullptr, /*allow_exceptions=*/false);
-  if (!folders.is_object()) {
-    AppLogger::warning(QStringLiteral("WorkspaceService: Stored workspace folders unreadable - ignored"));
-    return Json::object();
-  }
+  if (!folders.is_object()) return std::nullopt;
   return folders;
+}
+
+// For reading one account's folder: what cannot be read counts as no entry.
+Json storedFolders(const KeyValueStore& store) {
+  if (auto folders = readFolders(store)) return std::move(*folders);
+  AppLogger::warning(QStringLiteral("WorkspaceService: Stored workspace folders unreadable - ignored"));
+  return Json::object();
 }
 
 std::optional<QString> entryOf(const Json& folders, const QString& accountId) {
@@ -51,12 +59,30 @@ std::optional<QString> folderIn(const KeyValueStore& store, const Json& folders,
   return path;
 }
 
+// A folder as the file system resolves it: the deepest part of the path
+// that exists is followed through links, junctions and substituted drive
+// letters, and the rest is appended as written. Windows ignores letter
+// case.
 QString comparable(const QString& path) {
-  QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString resolved = clean;
+  QStringList rest;
+  for (QString probe = clean;;) {
+    const QFileInfo info(probe);
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty()) {
+      rest.prepend(canonical);
+      resolved = QDir::cleanPath(rest.join(QLatin1Char('/')));
+      break;
+    }
+    const QString parent = info.path();
+    if (parent == probe || parent.isEmpty() || parent == QLatin1String(".")) break;
+    rest.prepend(info.fileName());
+    probe = parent;
+  }
 #ifdef Q_OS_WIN
-  clean = clean.toLower();
+  resolved = resolved.toLower();
 #endif
-  return clean;
+  return resolved;
 }
 
 // The same folder, or one inside the other.
@@ -99,7 +125,16 @@ std::optional<QString> folderOf(const QString& accountId) {
 void choose(const QString& accountId, const QString& path) {
   if (accountId.isEmpty()) throw std::runtime_error("No account is signed in");
   auto& store = KeyValueStore::instance();
-  Json folders = storedFolders(store);
+  // Written back whole: a map read as empty would drop every other
+  // account's folder.
+  std::optional<Json> read = readFolders(store);
+  if (!read) {
+    AppLogger::warning(QStringLiteral("WorkspaceService: Stored workspace folders unreadable - choice refused"));
+    throw std::runtime_error(
+        "The workspace folders of the accounts on this computer could not be read, so no folder can be "
+        "chosen now.");
+  }
+  Json folders = std::move(*read);
   for (const QString& other : othersFolders(store, folders, accountId)) {
     if (overlaps(path, other)) {
       throw std::runtime_error(

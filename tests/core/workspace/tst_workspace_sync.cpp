@@ -566,32 +566,61 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
   // Two learners on one computer: each keeps the folder it chose across
   // sign-outs and sign-ins, and neither can choose a folder that is,
   // contains or lies inside the other's, whose files would otherwise be
-  // planned for the recycle bin.
+  // planned for the recycle bin; folders are compared as the file system
+  // resolves them, so a link leading there is refused too. A stored map of
+  // folders that cannot be read refuses every choice instead of being
+  // written anew with the chooser's folder alone.
   void eachAccountKeepsItsOwnFolder_data() {
     QTest::addColumn<QString>("choice");  // relative to the first account's folder
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("a folder of its own") << "../theirs" << true;
-    QTest::newRow("the first account's folder") << "." << false;
-    QTest::newRow("the folder above it") << ".." << false;
-    QTest::newRow("a folder inside it") << "inner" << false;
+    QTest::addColumn<bool>("throughALink");  // a link beside the first account's folder leads there
+    QTest::addColumn<bool>("unreadableMap");
+    QTest::addColumn<QString>("refusal");  // part of the error; empty when accepted
+    const QString theirs = QStringLiteral("workspace folder of another account");
+    QTest::newRow("a folder of its own") << "../theirs" << false << false << "";
+    QTest::newRow("the first account's folder") << "." << false << false << theirs;
+    QTest::newRow("the folder above it") << ".." << false << false << theirs;
+    QTest::newRow("a folder inside it") << "inner" << false << false << theirs;
+    QTest::newRow("a link to the other's folder") << "." << true << false << theirs;
+    QTest::newRow("a link to the folder above it") << ".." << true << false << theirs;
+    QTest::newRow("a link to a folder of its own") << "../theirs" << true << false << "";
+    QTest::newRow("an unreadable map") << "../theirs" << false << true << "could not be read";
   }
   void eachAccountKeepsItsOwnFolder() {
     QFETCH(QString, choice);
-    QFETCH(bool, accepted);
+    QFETCH(bool, throughALink);
+    QFETCH(bool, unreadableMap);
+    QFETCH(QString, refusal);
+    const bool accepted = refusal.isEmpty();
     seedLibrary({}, {{"mine0001", "Mine", "", "[mine0001]_Mine.mp4"}});
     makeEntry(root, "[mine0001]_Mine.mp4");
     makeEntry(root, "inner/");
     const QString first = account;
-    const QString chosen = QDir::cleanPath(root + "/" + choice);
+    QString chosen = QDir::cleanPath(root + "/" + choice);
     QVERIFY(QDir().mkpath(chosen));
+    if (throughALink) {
+      const QString link = QDir::cleanPath(root + "/../chosen-link");
+      QVERIFY(QFile::link(chosen, link));
+      chosen = link;
+    }
+    const QString foldersKey = QStringLiteral("workspace_folders");
+    const std::optional<QByteArray> stored = KeyValueStore::instance().getUtf8(foldersKey);
+    QVERIFY(stored);
+    const QByteArray unreadable = *stored + "}";
+    if (unreadableMap) QVERIFY(KeyValueStore::instance().trySetUtf8(foldersKey, unreadable));
     env->signIn(dev::DevService::teacherEmail());
     account = QString::fromStdString(env->userId(dev::DevService::teacherEmail()));
     const WorkspaceService second(account);
 
     auto update = awaitTask(second.updateWorkspaceFolderPath(chosen));
     QCOMPARE(update.ok(), accepted);
+    if (unreadableMap) {
+      // Nothing was written: mended by hand, the map still holds the first
+      // account's folder.
+      QCOMPARE(KeyValueStore::instance().getUtf8(foldersKey), std::optional(unreadable));
+      QVERIFY(KeyValueStore::instance().trySetUtf8(foldersKey, *stored));
+    }
     if (!accepted) {
-      QVERIFY(update.errorText().contains("workspace folder of another account"));
+      QVERIFY2(update.errorText().contains(refusal), qPrintable(update.errorText()));
       QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), std::nullopt);
     } else {
       QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), std::optional(chosen));
