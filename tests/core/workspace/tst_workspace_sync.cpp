@@ -2,6 +2,7 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/library/library_workspace.h"
+#include "core/library/teacher_folder_service.h"
 #include "core/library/video.h"
 #include "core/library/video_service.h"
 #include "core/net/api_client.h"
@@ -130,6 +131,7 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
 
   void cleanup() {
     workspace_scan::setListingHookForTesting({});
+    WorkspaceService::setCopyHookForTesting({});
     tearDown();
   }
 
@@ -640,6 +642,46 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
     // The second account finds its own choice again too.
     const std::optional<QString> secondsFolder = accepted ? std::optional(chosen) : std::nullopt;
     QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), secondsFolder);
+  }
+
+  // A copy cut short (the application killed) leaves its temporary file in
+  // its target directory, as large as the video. The next sync removes it,
+  // at once rather than to the recycle bin, and the folder's directory then
+  // goes with its folder. The temporary file of a copy of this run that is
+  // still being written stays.
+  void aCopyCutShortLeavesNothingAfterTheNextSync() {
+    seedLibrary({{"fu", "Unit", ""}}, {{"vid00001", "Clip", "fu", "Unit/[vid00001]_Clip.mp4"}});
+    makeEntry(root, "Unit/[vid00001]_Clip.mp4");
+    makeEntry(root, "Unit/.copying-0badf00d");
+    makeEntry(sources, "new.mp4");
+    auto held = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    WorkspaceService::setCopyHookForTesting([held, release] {
+      held->release();
+      release->acquire();
+    });
+    auto copying = std::make_shared<Outcome<std::optional<QString>>>();
+    test_detail::capture<std::optional<QString>>(
+        copying, workspace.copyVideoToWorkspace(std::nullopt, sources + "/new.mp4", QStringLiteral("new00001"),
+                                                QStringLiteral("New")));
+    QVERIFY(spinUntil([&] { return held->available() > 0; }));
+    const QStringList writing = QDir(root).entryList({QStringLiteral(".copying-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(writing.size(), 1);
+
+    const WorkspaceSyncResult plan = analyze();
+    QCOMPARE(planLines(plan), QStringList{});
+    QCOMPARE(execute(plan), kNothing);
+    QCOMPARE(entriesBelow(root), QStringList({writing.front(), "Unit/", "Unit/[vid00001]_Clip.mp4"}));
+    QCOMPARE(entriesBelow(bin), QStringList{});
+    QVERIFY(wasLogged("Partial copy of an interrupted copy removed"));
+    release->release();
+    QVERIFY(spinUntil([&] { return copying->finished; }));
+    QCOMPARE(copying->get(), std::optional(QStringLiteral("[new00001]_New.mp4")));
+
+    auto deleted = awaitTask(TeacherFolderService().deleteFolder(QStringLiteral("fu")));
+    QVERIFY(deleted.ok());
+    QCOMPARE(entriesBelow(root), QStringList({"[new00001]_New.mp4"}));
+    QVERIFY(logged.filter(QStringLiteral("kept in workspace")).isEmpty());
   }
 
   void withoutWorkspace() {
