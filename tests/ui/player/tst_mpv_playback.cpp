@@ -16,6 +16,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMetaObject>
 #include <QTest>
 #include <QThread>
 
@@ -206,40 +207,46 @@ class TestMpvPlayback : public QObject {
   // back and play are asked for before the reports of that end (the pause
   // libmpv makes there and the end itself, in whichever order it sends
   // them) are read: they are from before the seek. Once the seek lands the
-  // player is not at its end, and it plays on to an end of its own.
+  // player is not at its end, and it plays on to an end of its own. The
+  // reports are read right after the seek is asked for, as a busy machine
+  // does; when libmpv has taken the seek up first it reports no end at all,
+  // so the round is played several times.
   void anEndFromBeforeASeekBackEndsNothing() {
-    auto controller = VideoPlayerController::file(MediaFixtures::get().colourClip());
+    auto controller = VideoPlayerController::file(MediaFixtures::get().silentClip());
     QVERIFY(awaitTask(controller->initialize()).ok());
     auto* player = nativePlayer(*controller);
     QVERIFY(player);
     const Duration length = controller->value().duration;
-    QVERIFY(awaitTask(controller->seekTo(length - Duration{200000}), 5s).ok());
-    QVERIFY(awaitTask(controller->play()).ok());
-    // Busy until libmpv itself stands at the end; nothing it reports is
-    // read meanwhile.
-    QDeadlineTimer limit(10s);
-    while (player->propertyText(QStringLiteral("eof-reached")) != QLatin1String("yes") && !limit.hasExpired()) {
-      QThread::yieldCurrentThread();
-    }
-    QCOMPARE(player->propertyText(QStringLiteral("eof-reached")), QStringLiteral("yes"));
-    QVERIFY(!controller->value().isCompleted);
-    const Duration back{500000};
+    const Duration back = length - Duration{500000};
     std::optional<VideoPlayerValue> landed;
     connect(controller.get(), &VideoPlayerController::changed, this, [&] {
       if (!landed && !controller->isSeeking()) landed = controller->value();
     });
-    auto seeking = std::make_shared<Outcome<void>>();
-    auto playing = std::make_shared<Outcome<void>>();
-    test_detail::capture<void>(seeking, controller->seekTo(back));
-    test_detail::capture<void>(playing, controller->play());
-    QTRY_VERIFY_WITH_TIMEOUT(seeking->finished && playing->finished, 5000);
-    QVERIFY(seeking->ok() && playing->ok());
-    QVERIFY(landed);
-    QVERIFY(!landed->isCompleted);
-    QCOMPARE(landed->position, back);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->value().position > back, 5000);
-    QVERIFY(controller->value().isPlaying);
-    QVERIFY(!controller->value().isCompleted);
+    for (int round = 0; round < 8; ++round) {
+      QVERIFY(awaitTask(controller->seekTo(length - Duration{150000}), 5s).ok());
+      QVERIFY(awaitTask(controller->play()).ok());
+      // Busy until libmpv itself stands at the end; nothing it reports is
+      // read meanwhile.
+      QDeadlineTimer limit(10s);
+      while (player->propertyText(QStringLiteral("eof-reached")) != QLatin1String("yes") && !limit.hasExpired()) {
+        QThread::yieldCurrentThread();
+      }
+      QCOMPARE(player->propertyText(QStringLiteral("eof-reached")), QStringLiteral("yes"));
+      QVERIFY(!controller->value().isCompleted);
+      landed.reset();
+      auto seeking = std::make_shared<Outcome<void>>();
+      auto playing = std::make_shared<Outcome<void>>();
+      test_detail::capture<void>(seeking, controller->seekTo(back));
+      QVERIFY(QMetaObject::invokeMethod(player, "drainEvents", Qt::DirectConnection));
+      test_detail::capture<void>(playing, controller->play());
+      QTRY_VERIFY_WITH_TIMEOUT(seeking->finished && playing->finished, 5000);
+      QVERIFY(seeking->ok() && playing->ok());
+      QVERIFY(landed);
+      QVERIFY2(!landed->isCompleted, qPrintable(QString::number(round)));
+      QCOMPARE(landed->position, back);
+      QTRY_VERIFY_WITH_TIMEOUT(controller->value().position > back, 5000);
+      QVERIFY(controller->value().isPlaying);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(controller->value().isCompleted, 10000);
     disconnect(controller.get(), nullptr, this, nullptr);
     QVERIFY(awaitTask(controller->dispose()).ok());
