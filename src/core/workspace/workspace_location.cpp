@@ -1,5 +1,12 @@
 #include "core/workspace/workspace_location.h"
 
+#ifdef Q_OS_WIN
+// windows.h first: the other Win32 headers expect its definitions.
+#include <windows.h>
+
+#include <string>
+#endif
+
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
@@ -59,6 +66,44 @@ std::optional<QString> folderIn(const KeyValueStore& store, const Json& folders,
   return path;
 }
 
+#ifdef Q_OS_WIN
+// Where an existing path ends once the system has followed every symbolic
+// link, junction and substituted drive letter on the way: the path of the
+// handle it opens (Qt's canonical path follows symbolic links only). Empty
+// when it cannot be opened.
+QString finalPath(const QString& path) {
+  const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+  HANDLE handle = CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+  if (length >= buffer.size()) {
+    buffer.resize(length);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= buffer.size()) return {};
+  QString resolved = QString::fromStdWString(buffer.substr(0, length));
+  if (resolved.startsWith(QLatin1String("\\\\?\\UNC\\"))) {
+    resolved = QLatin1String("\\\\") + resolved.mid(8);
+  } else if (resolved.startsWith(QLatin1String("\\\\?\\"))) {
+    resolved = resolved.mid(4);
+  }
+  return QDir::cleanPath(QDir::fromNativeSeparators(resolved));
+}
+#endif
+
+QString canonicalOf(const QFileInfo& info) {
+#ifdef Q_OS_WIN
+  if (info.exists()) {
+    if (QString resolved = finalPath(info.absoluteFilePath()); !resolved.isEmpty()) return resolved;
+  }
+#endif
+  return info.canonicalFilePath();
+}
+
 // A folder as the file system resolves it: the deepest part of the path
 // that exists is followed through links, junctions and substituted drive
 // letters, and the rest is appended as written. Windows ignores letter
@@ -69,7 +114,7 @@ QString comparable(const QString& path) {
   QStringList rest;
   for (QString probe = clean;;) {
     const QFileInfo info(probe);
-    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty()) {
+    if (const QString canonical = canonicalOf(info); !canonical.isEmpty()) {
       rest.prepend(canonical);
       resolved = QDir::cleanPath(rest.join(QLatin1Char('/')));
       break;
