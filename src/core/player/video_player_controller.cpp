@@ -212,14 +212,20 @@ void VideoPlayerController::onEvent(const VideoEvent& event) {
       applyLoopingDetached(m_textureId, m_value.isLooping);
       return;
     case VideoEventType::completed:
-      // An end reported while a seek to an earlier point is in flight and
-      // playback runs is where playback was before the seek (libmpv plays on
-      // until it lands), as its positions are: taken, it would stand once the
-      // seek has landed and play there would start the video over. A paused
-      // player does not play on: its end is the seek's own (libmpv decodes a
-      // short rest of the media to its end while paused, and says so once),
-      // and so is the end of a seek to the end.
-      if (m_seeksInFlight > 0 && m_value.isPlaying && m_value.position < m_value.duration) return;
+      // An end reported while a seek to an earlier point is in flight, with
+      // playback running or asked for since the seek began, is where
+      // playback was before the seek (libmpv plays on until it lands), as
+      // its positions are: taken, it would stand once the seek has landed
+      // and play there would start the video over. Whether playback still
+      // runs when the end comes says nothing: libmpv reports the pause it
+      // makes at the end before or after the end itself. A player paused
+      // throughout does not play on: its end is the seek's own (libmpv
+      // decodes a short rest of the media to its end while paused, and says
+      // so once), and so is the end of a seek to the end.
+      if (m_seeksInFlight > 0 && (m_value.isPlaying || m_playedDuringSeek) &&
+          m_value.position < m_value.duration) {
+        return;
+      }
       m_value.isPlaying = false;
       m_value.isCompleted = true;
       m_value.position = m_value.duration;
@@ -234,6 +240,7 @@ void VideoPlayerController::onEvent(const VideoEvent& event) {
       m_value.isBuffering = false;
       break;
     case VideoEventType::isPlayingStateUpdate:
+      if (event.isPlaying && m_seeksInFlight > 0) m_playedDuringSeek = true;
       if (m_value.isPlaying == event.isPlaying) return;
       m_value.isPlaying = event.isPlaying;
       break;
@@ -300,6 +307,7 @@ QCoro::Task<void> VideoPlayerController::play() {
     co_await seeking;
     if (!self || !canDrive()) co_return;
   }
+  if (m_seeksInFlight > 0) m_playedDuringSeek = true;
   if (!m_value.hasError() && !m_value.isPlaying) {
     m_value.isPlaying = true;
     notifyNow();
@@ -325,6 +333,8 @@ QCoro::Task<void> VideoPlayerController::seekTo(Duration position) {
   QPointer<VideoPlayerController> self(this);
   m_value.isCompleted = false;
   m_value.position = position;
+  if (m_seeksInFlight == 0) m_playedDuringSeek = false;
+  if (m_value.isPlaying) m_playedDuringSeek = true;
   ++m_seeksInFlight;
   notifyNow();
   std::exception_ptr failure;

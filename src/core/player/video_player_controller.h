@@ -75,9 +75,10 @@ class VideoPlayerController final : public QObject {
   qint64 textureId() const { return m_textureId; }
   bool isDisposed() const { return m_disposed; }
   // From a seekTo until every seek it started has taken effect in the back
-  // end. Positions, and ends while playing (short of a seek to the end),
-  // reported meanwhile are from before the seek and are not taken (the
-  // value shows the target); `changed` is emitted when it turns false.
+  // end. Positions, and ends while playback runs or was asked for since the
+  // seek began (short of a seek to the end), reported meanwhile are from
+  // before the seek and are not taken (the value shows the target);
+  // `changed` is emitted when it turns false.
   bool isSeeking() const { return !m_disposed && m_seeksInFlight > 0; }
 
   // Test seams: the shortest gap between two notifications of position
@@ -111,6 +112,8 @@ class VideoPlayerController final : public QObject {
   bool m_initializing = false;
   bool m_settled = false;
   int m_seeksInFlight = 0;
+  // Playback ran, or was asked for, while the seeks now in flight were.
+  bool m_playedDuringSeek = false;
   std::optional<QString> m_initFailure;
   std::shared_ptr<VideoEventStream> m_stream;
   QElapsedTimer m_lastNotify;

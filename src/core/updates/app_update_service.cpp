@@ -11,8 +11,11 @@
 #include "core/platform/process_launcher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +43,29 @@ QString failureKind(const std::exception& error) {
   }
 #endif
   return QString::fromLatin1(name);
+}
+
+// Downloads of this run still being written; all on the UI thread.
+int g_downloadsWriting = 0;
+
+// The file a download writes until it is complete: the installer's name
+// and six letters or digits after a dot, in the temporary folder. A
+// download cut short (the application killed, the computer turned off)
+// leaves it there; the next check removes it, unless a download of this run
+// may be writing it.
+void removePartialDownloads() {
+  if (g_downloadsWriting > 0) return;
+  static const QRegularExpression partial(QStringLiteral("^Quorvane-\\d+-setup\\.exe\\.[A-Za-z0-9]{6}$"));
+  const QDir temp(QDir::tempPath());
+  const QStringList names = temp.entryList({QStringLiteral("Quorvane-*-setup.exe.*")}, QDir::Files | QDir::Hidden);
+  for (const QString& name : names) {
+    const QString path = temp.filePath(name);
+    if (!partial.match(name).hasMatch() || QFileInfo(path).isSymLink()) continue;
+    if (QFile::remove(path)) {
+      AppLogger::info(QStringLiteral("Partial update download removed"),
+                      Json{{"file_path", QDir::toNativeSeparators(path).toStdString()}});
+    }
+  }
 }
 
 }  // namespace
@@ -74,6 +100,7 @@ QString AppUpdateService::downloadStatus(double fraction) {
 
 QCoro::Task<std::optional<AppUpdateAvailable>> AppUpdateService::checkForUpdate() {
   try {
+    removePartialDownloads();
     auto check = _check();
     co_return co_await check;
   } catch (const std::exception& e) {
@@ -174,6 +201,8 @@ QCoro::Task<void> AppUpdateService::_download(AppReleaseArtifact artifact, QStri
   if (!file.open(QIODevice::WriteOnly)) {
     throw AppException(QStringLiteral("Could not save the update: ") + file.errorString());
   }
+  ++g_downloadsWriting;
+  const auto writing = qScopeGuard([] { --g_downloadsWriting; });
   qint64 written = 0;
   bool oversized = false;
   bool writeFailed = false;

@@ -26,7 +26,9 @@ class AppUpdateService {
   AppUpdateService& operator=(const AppUpdateService&) = delete;
 
   // The offer for the running application, or nothing. Never fails: every
-  // failure is logged as a warning.
+  // failure is logged as a warning. First removes from the temporary folder
+  // what a download cut short left there, unless a download of this run is
+  // under way.
   QCoro::Task<std::optional<AppUpdateAvailable>> checkForUpdate();
   void skip(const AppUpdateAvailable& update);
   // Completes once the installer has been started; fails with a text meant

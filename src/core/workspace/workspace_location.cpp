@@ -1,5 +1,12 @@
 #include "core/workspace/workspace_location.h"
 
+#ifdef Q_OS_WIN
+// windows.h first: the other Win32 headers expect its definitions.
+#include <windows.h>
+
+#include <string>
+#endif
+
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
@@ -7,8 +14,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -23,16 +33,21 @@ std::optional<QString> legacyPath(const KeyValueStore& store) {
   return path;
 }
 
-// Account id to folder; what cannot be read counts as no entry.
-Json storedFolders(const KeyValueStore& store) {
+// Account id to folder; none when the stored value cannot be read. An
+// absent or empty value holds no folder.
+std::optional<Json> readFolders(const KeyValueStore& store) {
   const auto bytes = store.getUtf8(kFoldersKey);
-  if (!bytes) return Json::object();
+  if (!bytes || bytes->isEmpty()) return Json::object();
   Json folders = Json::parse(bytes->toStdString(), nullptr, /*allow_exceptions=*/false);
-  if (!folders.is_object()) {
-    AppLogger::warning(QStringLiteral("WorkspaceService: Stored workspace folders unreadable - ignored"));
-    return Json::object();
-  }
+  if (!folders.is_object()) return std::nullopt;
   return folders;
+}
+
+// For reading one account's folder: what cannot be read counts as no entry.
+Json storedFolders(const KeyValueStore& store) {
+  if (auto folders = readFolders(store)) return std::move(*folders);
+  AppLogger::warning(QStringLiteral("WorkspaceService: Stored workspace folders unreadable - ignored"));
+  return Json::object();
 }
 
 std::optional<QString> entryOf(const Json& folders, const QString& accountId) {
@@ -51,12 +66,68 @@ std::optional<QString> folderIn(const KeyValueStore& store, const Json& folders,
   return path;
 }
 
-QString comparable(const QString& path) {
-  QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 #ifdef Q_OS_WIN
-  clean = clean.toLower();
+// Where an existing path ends once the system has followed every symbolic
+// link, junction and substituted drive letter on the way: the path of the
+// handle it opens (Qt's canonical path follows symbolic links only). Empty
+// when it cannot be opened.
+QString finalPath(const QString& path) {
+  const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+  HANDLE handle = CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+  if (length >= buffer.size()) {
+    buffer.resize(length);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= buffer.size()) return {};
+  QString resolved = QString::fromStdWString(buffer.substr(0, length));
+  if (resolved.startsWith(QLatin1String("\\\\?\\UNC\\"))) {
+    resolved = QLatin1String("\\\\") + resolved.mid(8);
+  } else if (resolved.startsWith(QLatin1String("\\\\?\\"))) {
+    resolved = resolved.mid(4);
+  }
+  return QDir::cleanPath(QDir::fromNativeSeparators(resolved));
+}
 #endif
-  return clean;
+
+QString canonicalOf(const QFileInfo& info) {
+#ifdef Q_OS_WIN
+  if (info.exists()) {
+    if (QString resolved = finalPath(info.absoluteFilePath()); !resolved.isEmpty()) return resolved;
+  }
+#endif
+  return info.canonicalFilePath();
+}
+
+// A folder as the file system resolves it: the deepest part of the path
+// that exists is followed through links, junctions and substituted drive
+// letters, and the rest is appended as written. Windows ignores letter
+// case.
+QString comparable(const QString& path) {
+  const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString resolved = clean;
+  QStringList rest;
+  for (QString probe = clean;;) {
+    const QFileInfo info(probe);
+    if (const QString canonical = canonicalOf(info); !canonical.isEmpty()) {
+      rest.prepend(canonical);
+      resolved = QDir::cleanPath(rest.join(QLatin1Char('/')));
+      break;
+    }
+    const QString parent = info.path();
+    if (parent == probe || parent.isEmpty() || parent == QLatin1String(".")) break;
+    rest.prepend(info.fileName());
+    probe = parent;
+  }
+#ifdef Q_OS_WIN
+  resolved = resolved.toLower();
+#endif
+  return resolved;
 }
 
 // The same folder, or one inside the other.
@@ -99,7 +170,16 @@ std::optional<QString> folderOf(const QString& accountId) {
 void choose(const QString& accountId, const QString& path) {
   if (accountId.isEmpty()) throw std::runtime_error("No account is signed in");
   auto& store = KeyValueStore::instance();
-  Json folders = storedFolders(store);
+  // Written back whole: a map read as empty would drop every other
+  // account's folder.
+  std::optional<Json> read = readFolders(store);
+  if (!read) {
+    AppLogger::warning(QStringLiteral("WorkspaceService: Stored workspace folders unreadable - choice refused"));
+    throw std::runtime_error(
+        "The workspace folders of the accounts on this computer could not be read, so no folder can be "
+        "chosen now.");
+  }
+  Json folders = std::move(*read);
   for (const QString& other : othersFolders(store, folders, accountId)) {
     if (overlaps(path, other)) {
       throw std::runtime_error(

@@ -23,9 +23,11 @@ namespace workspace_location {
 std::optional<QString> folderOf(const QString& accountId);
 
 // Makes `path` the folder of `accountId`; the other accounts' folders stay
-// as they are. Throws std::runtime_error when there is no account, when the
-// folder is, contains or lies inside another account's folder, or when the
-// store refuses; the previous choice then stays.
+// as they are. Folders are compared as the file system resolves them (a
+// link to another account's folder is that folder). Throws
+// std::runtime_error when there is no account, when the folder is, contains
+// or lies inside another account's folder, when the stored folders cannot
+// be read, or when the store refuses; the previous choice then stays.
 void choose(const QString& accountId, const QString& path);
 
 // At sign-in: a folder chosen before owners were recorded becomes the

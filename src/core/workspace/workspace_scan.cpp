@@ -2,6 +2,7 @@
 
 #include "core/platform/fs_path.h"
 #include "core/workspace/workspace_naming.h"
+#include "core/workspace/workspace_partial_copies.h"
 
 #include <QDir>
 
@@ -89,6 +90,7 @@ class Walker {
       switch (entry.kind) {
         case EntryKind::file:
           if (index >= 0) m_tree.directories[index].files << path;
+          if (workspace_partial_copies::isPartialCopyName(entry.name)) m_tree.partialCopies << path;
           addFile(directory, path, entry.name);
           break;
         case EntryKind::directory: {

@@ -43,6 +43,9 @@ struct WorkspaceTree {
   QString root;                         // cleaned
   QList<ScannedDirectory> directories;  // the root excluded
   QList<ScannedVideoFile> videoFiles;   // one per key
+  // Files named as a copy's temporary file (also in their directory's
+  // files), in the order found.
+  QStringList partialCopies;
   // The walk did not complete (the root could not be listed, or it stopped);
   // the lists hold what was found until then.
   std::optional<QString> failure;

@@ -11,11 +11,11 @@
 #include "core/platform/recycle_bin.h"
 #include "core/workspace/workspace_location.h"
 #include "core/workspace/workspace_naming.h"
+#include "core/workspace/workspace_partial_copies.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
 
@@ -87,23 +87,33 @@ std::function<void()>& copyHook() {
 // Copies under a temporary name in the target directory and renames it over
 // the target, so a failed copy leaves an earlier file as it was. The
 // temporary name is short whatever the target's: a target name that fits
-// must not fail because of it. Runs on a worker thread; throws on failure.
-bool copyReplacing(const QString& source, const QString& target) {
+// must not fail because of it. The temporary files of copies cut short in
+// that directory go first. Runs on a worker thread; throws on failure;
+// gives the leftovers removed.
+QStringList copyReplacing(const QString& source, const QString& target) {
   namespace fs = std::filesystem;
-  if (copyHook()) copyHook()();
   const fs::path targetPath = toFsPath(target);
-  const QString tempName =
-      QStringLiteral(".copying-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-  const fs::path tempPath = targetPath.parent_path() / toFsPath(tempName);
+  const QString directory = QFileInfo(target).absolutePath();
+  const workspace_partial_copies::Writing temp(directory);
+  const QStringList leftovers = workspace_partial_copies::removeLeftoversIn(directory);
+  const fs::path tempPath = toFsPath(temp.path());
   std::error_code error;
   fs::copy_file(toFsPath(source), tempPath, fs::copy_options::overwrite_existing, error);
+  if (!error && copyHook()) copyHook()();
   if (!error) fs::rename(tempPath, targetPath, error);
   if (error) {
     std::error_code ignored;
     fs::remove(tempPath, ignored);
     throw fs::filesystem_error("copy failed", toFsPath(source), targetPath, error);
   }
-  return true;
+  return leftovers;
+}
+
+void logLeftoversRemoved(const QStringList& paths) {
+  for (const QString& path : paths) {
+    AppLogger::info(kLog + QStringLiteral("Partial copy of an interrupted copy removed"),
+                    Json{{"file_path", text(QDir::toNativeSeparators(path))}});
+  }
 }
 
 // A rename, or a copy and removal of the source across volumes. A file
@@ -456,8 +466,9 @@ QCoro::Task<std::optional<QString>> WorkspaceService::copyVideoInto(QString root
         workspace_naming::videoFileName(videoId, title, workspace_naming::extensionOf(sourceFile));
     const QString destination = QDir(directory).filePath(name);
     requireInside(root, destination);
-    auto copy = runOnOwnThread<bool>(std::bind(copyReplacing, sourceFile, destination));
-    co_await copy;
+    auto copy = runOnOwnThread<QStringList>(std::bind(copyReplacing, sourceFile, destination));
+    const QStringList leftovers = co_await copy;
+    logLeftoversRemoved(leftovers);
     const QString reference = relativeReference(root, destination);
     AppLogger::info(kLog + QStringLiteral("Video copied to workspace"),
                     Json{{"video_id", text(videoId)},

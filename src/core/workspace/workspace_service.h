@@ -105,8 +105,9 @@ class WorkspaceService final {
                                          const QHash<QString, QStringList>& chains);
   static QString _normalizePathForComparison(const QString& path);
 
-  // Called on the worker thread before each copy starts (tests hold a copy
-  // there); an empty function removes the hook.
+  // Called on the worker thread once a copy has written its temporary file,
+  // before that file takes the target's name (tests hold a copy there); an
+  // empty function removes the hook.
   static void setCopyHookForTesting(std::function<void()> hook);
 
   // The naming rules live in workspace_naming.h and are tested there.

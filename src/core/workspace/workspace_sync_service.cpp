@@ -10,11 +10,13 @@
 #include "core/library/video_service.h"
 #include "core/net/api_client.h"
 #include "core/platform/recycle_bin.h"
+#include "core/workspace/workspace_partial_copies.h"
 #include "core/workspace/workspace_scan.h"
 #include "core/workspace/workspace_service.h"
 #include "core/workspace/workspace_sync_planner.h"
 #include "core/workspace/workspace_sync_steps.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -46,9 +48,23 @@ bool itemInWorkspace(const QString& root, const WorkspaceSyncItem& item) {
 
 WorkspaceTree scanOnly(const QString& root) { return workspace_scan::scanWorkspaceTree(root); }
 
+// The temporary files of copies cut short go before the comparison: a
+// directory holding one would otherwise be kept, and its folder's removal
+// would keep it too.
 WorkspaceSyncAnalysis scanAndCompare(const QString& root, const WorkspaceSyncData& data) {
-  const WorkspaceTree tree = workspace_scan::scanWorkspaceTree(root);
-  return workspace_sync_planner::analyze(root, data, tree);
+  WorkspaceTree tree = workspace_scan::scanWorkspaceTree(root);
+  const QStringList removed = workspace_partial_copies::removeLeftovers(tree.partialCopies);
+  for (ScannedDirectory& directory : tree.directories) {
+    for (const QString& path : removed) directory.files.removeOne(path);
+  }
+  WorkspaceSyncAnalysis analysis = workspace_sync_planner::analyze(root, data, tree);
+  QList<PendingLogLine> lines;
+  for (const QString& path : removed) {
+    lines << PendingLogLine{LogLevel::info, kSyncLog + QStringLiteral("Partial copy of an interrupted copy removed"),
+                            Json{{"file_path", syncText(QDir::toNativeSeparators(path))}}, std::nullopt};
+  }
+  analysis.log = lines + analysis.log;
+  return analysis;
 }
 
 QMap<QString, int> counts(int copied, int deleted, int moved, int foldersDeleted) {

@@ -225,20 +225,24 @@ class TestVideoPlayerController : public QObject {
   // An end reported while a seek is in flight and playback runs is where
   // playback was before the seek (libmpv plays on until it lands): the value
   // keeps the seek's target and goes on playing, also once the seek has
-  // landed, and play plays from there. A seek to the end may report its own
+  // landed, and play plays from there; also when the back end reports the
+  // pause it makes at the end first. A seek to the end may report its own
   // end before it lands, and so may a paused player whose short rest of the
   // media libmpv decoded to its end: those ends stand.
   void endDuringASeek_data() {
     QTest::addColumn<qlonglong>("target");
     QTest::addColumn<bool>("playing");
+    QTest::addColumn<bool>("pauseFirst");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("a seek back while playing") << 500000LL << true << false;
-    QTest::newRow("a seek to the end") << static_cast<qlonglong>(kTwoSeconds.count()) << true << true;
-    QTest::newRow("a seek back while paused") << 1800000LL << false << true;
+    QTest::newRow("a seek back while playing") << 500000LL << true << false << false;
+    QTest::newRow("a seek back while playing, its pause first") << 500000LL << true << true << false;
+    QTest::newRow("a seek to the end") << static_cast<qlonglong>(kTwoSeconds.count()) << true << false << true;
+    QTest::newRow("a seek back while paused") << 1800000LL << false << false << true;
   }
   void endDuringASeek() {
     QFETCH(qlonglong, target);
     QFETCH(bool, playing);
+    QFETCH(bool, pauseFirst);
     QFETCH(bool, taken);
     auto& backend = FakeVideoBackend::install();
     auto controller = initializedController(backend);
@@ -249,6 +253,7 @@ class TestVideoPlayerController : public QObject {
     auto seeking = std::make_shared<Outcome<void>>();
     test_detail::capture<void>(seeking, controller->seekTo(Duration{target}));
     QVERIFY(controller->isSeeking());
+    if (pauseFirst) backend.pushEvent(id, VideoEvent::playingState(false));
     backend.pushEvent(id, VideoEvent::completed());
     QCOMPARE(controller->value().isCompleted, taken);
     QCOMPARE(backend.completeSeeks(id), 1);
@@ -256,7 +261,7 @@ class TestVideoPlayerController : public QObject {
     QVERIFY(!controller->isSeeking());
     const VideoPlayerValue& value = controller->value();
     QCOMPARE(value.isCompleted, taken);
-    QCOMPARE(value.isPlaying, playing && !taken);
+    QCOMPARE(value.isPlaying, playing && !taken && !pauseFirst);
     QCOMPARE(value.position, taken ? kTwoSeconds : Duration{target});
     backend.holdSeeks = false;
     backend.clearCalls();

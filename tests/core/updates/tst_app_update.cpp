@@ -480,6 +480,46 @@ class TestAppUpdate : public QObject {
     QCOMPARE(served.launcher->launches.size(), 1);
   }
 
+  // A download cut short (the application killed) leaves its partial file
+  // in the temporary folder. The next check removes the partial downloads
+  // of this application and nothing else there; while a download of this
+  // run is under way, it removes nothing.
+  void aCheckRemovesPartialDownloadsOfItsOwn() {
+    UpdateServer served;
+    QVERIFY2(served.ok(), qPrintable(served.error()));
+    const QDir temp(QDir::tempPath());
+    const QString partial = temp.filePath(QStringLiteral("Quorvane-41-setup.exe.aB3dE9"));
+    const QStringList others = {temp.filePath(QStringLiteral("Quorvane-41-setup.exe")),
+                                temp.filePath(QStringLiteral("Other-41-setup.exe.aB3dE9")),
+                                temp.filePath(QStringLiteral("Quorvane-41-setup.exe.notes.txt"))};
+    for (const QString& path : QStringList{partial} + others) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("half an installer");
+    }
+    const std::optional<AppUpdateAvailable> offer = served.check();
+    QVERIFY(offer);
+    QVERIFY(!QFile::exists(partial));
+    for (const QString& path : others) QVERIFY2(QFile::exists(path), qPrintable(path));
+
+    dev::Fault held{"GET", "/downloads/current/Quorvane-setup\\.exe", 0, "", "", 0, 1};
+    held.gate = std::make_shared<dev::FaultGate>();
+    served.server.addFault(held);
+    auto installing = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(installing, served.updates.install(*offer, nullptr));
+    QVERIFY(spinUntil([&] { return held.gate->held() == 1; }));
+    QFile again(partial);
+    QVERIFY(again.open(QIODevice::WriteOnly));
+    again.close();
+    QVERIFY(served.check());
+    QVERIFY(QFile::exists(partial));
+    held.gate->open();
+    QVERIFY(spinUntil([&] { return installing->finished; }));
+    QVERIFY2(installing->ok(), qPrintable(installing->errorText()));
+    QVERIFY(served.check());
+    QVERIFY(!QFile::exists(partial));
+  }
+
   void installFailuresReachTheCaller() {
     UpdateServer served;
     QVERIFY2(served.ok(), qPrintable(served.error()));

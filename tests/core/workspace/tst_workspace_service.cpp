@@ -520,12 +520,19 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     QVERIFY(QFile::exists(source));
     QCOMPARE(requestLines(), QStringList({"GET /api/v1/folders/demo-f03", "GET /api/v1/folders/demo-f01"}));
 
-    // A second copy replaces the first and leaves no temporary file behind.
+    // A second copy replaces the first and leaves no temporary file behind;
+    // it also removes the temporary file of a copy cut short in its
+    // directory (the application killed), and only there, where nothing
+    // else would.
     writeFile(source, "second");
+    writeFile(root + "/Everyday English/Grammar_ Part 1_/.copying-0badf00d", "half a video");
+    writeFile(root + "/Everyday English/.copying-0badf00d", "half a video");
     copied = awaitTask(workspace.copyVideoToWorkspace(QStringLiteral("demo-f03"), source,
                                                       QStringLiteral("abcde"), QStringLiteral("My clip")));
     QVERIFY(copied.ok());
-    QCOMPARE(filesBelow(root), QStringList({"Everyday English/Grammar_ Part 1_/[abcde]_My clip.MKV"}));
+    QCOMPARE(filesBelow(root), QStringList({"Everyday English/.copying-0badf00d",
+                                            "Everyday English/Grammar_ Part 1_/[abcde]_My clip.MKV"}));
+    QCOMPARE(filesBelow(bin), QStringList{});
     QCOMPARE(readFile(root + "/Everyday English/Grammar_ Part 1_/[abcde]_My clip.MKV"), QByteArray("second"));
   }
 

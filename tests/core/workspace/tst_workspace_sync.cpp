@@ -2,6 +2,7 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 #include "core/library/library_workspace.h"
+#include "core/library/teacher_folder_service.h"
 #include "core/library/video.h"
 #include "core/library/video_service.h"
 #include "core/net/api_client.h"
@@ -130,6 +131,7 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
 
   void cleanup() {
     workspace_scan::setListingHookForTesting({});
+    WorkspaceService::setCopyHookForTesting({});
     tearDown();
   }
 
@@ -566,32 +568,61 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
   // Two learners on one computer: each keeps the folder it chose across
   // sign-outs and sign-ins, and neither can choose a folder that is,
   // contains or lies inside the other's, whose files would otherwise be
-  // planned for the recycle bin.
+  // planned for the recycle bin; folders are compared as the file system
+  // resolves them, so a link leading there is refused too. A stored map of
+  // folders that cannot be read refuses every choice instead of being
+  // written anew with the chooser's folder alone.
   void eachAccountKeepsItsOwnFolder_data() {
     QTest::addColumn<QString>("choice");  // relative to the first account's folder
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("a folder of its own") << "../theirs" << true;
-    QTest::newRow("the first account's folder") << "." << false;
-    QTest::newRow("the folder above it") << ".." << false;
-    QTest::newRow("a folder inside it") << "inner" << false;
+    QTest::addColumn<bool>("throughALink");  // a link beside the first account's folder leads there
+    QTest::addColumn<bool>("unreadableMap");
+    QTest::addColumn<QString>("refusal");  // part of the error; empty when accepted
+    const QString theirs = QStringLiteral("workspace folder of another account");
+    QTest::newRow("a folder of its own") << "../theirs" << false << false << "";
+    QTest::newRow("the first account's folder") << "." << false << false << theirs;
+    QTest::newRow("the folder above it") << ".." << false << false << theirs;
+    QTest::newRow("a folder inside it") << "inner" << false << false << theirs;
+    QTest::newRow("a link to the other's folder") << "." << true << false << theirs;
+    QTest::newRow("a link to the folder above it") << ".." << true << false << theirs;
+    QTest::newRow("a link to a folder of its own") << "../theirs" << true << false << "";
+    QTest::newRow("an unreadable map") << "../theirs" << false << true << "could not be read";
   }
   void eachAccountKeepsItsOwnFolder() {
     QFETCH(QString, choice);
-    QFETCH(bool, accepted);
+    QFETCH(bool, throughALink);
+    QFETCH(bool, unreadableMap);
+    QFETCH(QString, refusal);
+    const bool accepted = refusal.isEmpty();
     seedLibrary({}, {{"mine0001", "Mine", "", "[mine0001]_Mine.mp4"}});
     makeEntry(root, "[mine0001]_Mine.mp4");
     makeEntry(root, "inner/");
     const QString first = account;
-    const QString chosen = QDir::cleanPath(root + "/" + choice);
+    QString chosen = QDir::cleanPath(root + "/" + choice);
     QVERIFY(QDir().mkpath(chosen));
+    if (throughALink) {
+      const QString link = QDir::cleanPath(root + "/../chosen-link");
+      QVERIFY(QFile::link(chosen, link));
+      chosen = link;
+    }
+    const QString foldersKey = QStringLiteral("workspace_folders");
+    const std::optional<QByteArray> stored = KeyValueStore::instance().getUtf8(foldersKey);
+    QVERIFY(stored);
+    const QByteArray unreadable = *stored + "}";
+    if (unreadableMap) QVERIFY(KeyValueStore::instance().trySetUtf8(foldersKey, unreadable));
     env->signIn(dev::DevService::teacherEmail());
     account = QString::fromStdString(env->userId(dev::DevService::teacherEmail()));
     const WorkspaceService second(account);
 
     auto update = awaitTask(second.updateWorkspaceFolderPath(chosen));
     QCOMPARE(update.ok(), accepted);
+    if (unreadableMap) {
+      // Nothing was written: mended by hand, the map still holds the first
+      // account's folder.
+      QCOMPARE(KeyValueStore::instance().getUtf8(foldersKey), std::optional(unreadable));
+      QVERIFY(KeyValueStore::instance().trySetUtf8(foldersKey, *stored));
+    }
     if (!accepted) {
-      QVERIFY(update.errorText().contains("workspace folder of another account"));
+      QVERIFY2(update.errorText().contains(refusal), qPrintable(update.errorText()));
       QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), std::nullopt);
     } else {
       QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), std::optional(chosen));
@@ -611,6 +642,46 @@ class TestWorkspaceSync : public QObject, WorkspaceFixture {
     // The second account finds its own choice again too.
     const std::optional<QString> secondsFolder = accepted ? std::optional(chosen) : std::nullopt;
     QCOMPARE(awaitTask(second.getWorkspaceFolderPath()).get(), secondsFolder);
+  }
+
+  // A copy cut short (the application killed) leaves its temporary file in
+  // its target directory, as large as the video. The next sync removes it,
+  // at once rather than to the recycle bin, and the folder's directory then
+  // goes with its folder. The temporary file of a copy of this run that is
+  // still being written stays.
+  void aCopyCutShortLeavesNothingAfterTheNextSync() {
+    seedLibrary({{"fu", "Unit", ""}}, {{"vid00001", "Clip", "fu", "Unit/[vid00001]_Clip.mp4"}});
+    makeEntry(root, "Unit/[vid00001]_Clip.mp4");
+    makeEntry(root, "Unit/.copying-0badf00d");
+    makeEntry(sources, "new.mp4");
+    auto held = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    WorkspaceService::setCopyHookForTesting([held, release] {
+      held->release();
+      release->acquire();
+    });
+    auto copying = std::make_shared<Outcome<std::optional<QString>>>();
+    test_detail::capture<std::optional<QString>>(
+        copying, workspace.copyVideoToWorkspace(std::nullopt, sources + "/new.mp4", QStringLiteral("new00001"),
+                                                QStringLiteral("New")));
+    QVERIFY(spinUntil([&] { return held->available() > 0; }));
+    const QStringList writing = QDir(root).entryList({QStringLiteral(".copying-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(writing.size(), 1);
+
+    const WorkspaceSyncResult plan = analyze();
+    QCOMPARE(planLines(plan), QStringList{});
+    QCOMPARE(execute(plan), kNothing);
+    QCOMPARE(entriesBelow(root), QStringList({writing.front(), "Unit/", "Unit/[vid00001]_Clip.mp4"}));
+    QCOMPARE(entriesBelow(bin), QStringList{});
+    QVERIFY(wasLogged("Partial copy of an interrupted copy removed"));
+    release->release();
+    QVERIFY(spinUntil([&] { return copying->finished; }));
+    QCOMPARE(copying->get(), std::optional(QStringLiteral("[new00001]_New.mp4")));
+
+    auto deleted = awaitTask(TeacherFolderService().deleteFolder(QStringLiteral("fu")));
+    QVERIFY(deleted.ok());
+    QCOMPARE(entriesBelow(root), QStringList({"[new00001]_New.mp4"}));
+    QVERIFY(logged.filter(QStringLiteral("kept in workspace")).isEmpty());
   }
 
   void withoutWorkspace() {

@@ -128,7 +128,8 @@ inline void clipsPastTheMediaEnd() {
 // counts neither then nor once the seek has landed). "cues" as cuesFrom
 // reads them ("" for no transcript), the clip's "start", a "script" of steps
 // ("r" lets the held seeks land, "p:S" reports position S seconds, "end" the
-// media's end); then the "seeks" sent (microseconds), the "plays" and
+// media's end, "pause" the pause the back end makes there, "playing" its
+// report that it plays); then the "seeks" sent (microseconds), the "plays" and
 // "pauses" sent, the "passes" ended and whether the clip still "runs".
 inline void mediaEndsOutsideAPass() {
   QTest::addColumn<QString>("cues");
@@ -149,6 +150,11 @@ inline void mediaEndsOutsideAPass() {
   const QList<qlonglong> threeSeeks(3, 56'500'000);
   QTest::newRow("an end while a pass's seek is in flight")
       << lastLine << 56.5 << "r p:59.0 p:59.69 end end r p:59.69 end end r" << threeSeeks << 3 << 0 << 2 << true;
+  // libmpv reports the pause it makes at the end before or after the end,
+  // and the pass's play once it has taken it.
+  QTest::newRow("its pause first") << lastLine << 56.5
+                                   << "r p:59.0 p:59.69 end pause end playing r p:59.69 end pause end playing r"
+                                   << threeSeeks << 3 << 0 << 2 << true;
   QTest::newRow("an end while the first seek is in flight")
       << lastLine << 56.5 << "end r p:59.69 end r p:59.69 end r" << threeSeeks << 3 << 0 << 2 << true;
 }

@@ -95,6 +95,9 @@ struct Rig {
       } else if (step == QLatin1String("end")) {
         backend.pushEvent(id(), VideoEvent::completed());
         QCoreApplication::processEvents();
+      } else if (step == QLatin1String("pause") || step == QLatin1String("playing")) {
+        backend.pushEvent(id(), VideoEvent::playingState(step == QLatin1String("playing")));
+        QCoreApplication::processEvents();
       } else if (step == QLatin1String("play")) {
         QVERIFY(awaitTask(model->controller()->play()).ok());
       } else {

@@ -1,7 +1,7 @@
 // Real libmpv, headless (no picture, no sound): the media fixtures through
 // the controller and the libmpv back end, the options the player runs with,
-// completion and restart, a seek to the end then play, and players that come
-// and go.
+// completion and restart, a seek to the end then play, an end from before a
+// seek back, and players that come and go.
 #include "core/player/player_positions.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
@@ -14,8 +14,11 @@
 
 #include "dev_service.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QMetaObject>
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
@@ -196,6 +199,55 @@ class TestMpvPlayback : public QObject {
     QCOMPARE(ends, 1);
     QVERIFY(!controller->value().isPlaying);
     QCOMPARE(controller->value().position, length);
+    disconnect(controller.get(), nullptr, this, nullptr);
+    QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  // Playback reaches the media's end while the thread is busy, and a seek
+  // back and play are asked for before the reports of that end (the pause
+  // libmpv makes there and the end itself, in whichever order it sends
+  // them) are read: they are from before the seek. Once the seek lands the
+  // player is not at its end, and it plays on to an end of its own. The
+  // reports are read right after the seek is asked for, as a busy machine
+  // does; when libmpv has taken the seek up first it reports no end at all,
+  // so the round is played several times.
+  void anEndFromBeforeASeekBackEndsNothing() {
+    auto controller = VideoPlayerController::file(MediaFixtures::get().silentClip());
+    QVERIFY(awaitTask(controller->initialize()).ok());
+    auto* player = nativePlayer(*controller);
+    QVERIFY(player);
+    const Duration length = controller->value().duration;
+    const Duration back = length - Duration{500000};
+    std::optional<VideoPlayerValue> landed;
+    connect(controller.get(), &VideoPlayerController::changed, this, [&] {
+      if (!landed && !controller->isSeeking()) landed = controller->value();
+    });
+    for (int round = 0; round < 8; ++round) {
+      QVERIFY(awaitTask(controller->seekTo(length - Duration{150000}), 5s).ok());
+      QVERIFY(awaitTask(controller->play()).ok());
+      // Busy until libmpv itself stands at the end; nothing it reports is
+      // read meanwhile.
+      QDeadlineTimer limit(10s);
+      while (player->propertyText(QStringLiteral("eof-reached")) != QLatin1String("yes") && !limit.hasExpired()) {
+        QThread::yieldCurrentThread();
+      }
+      QCOMPARE(player->propertyText(QStringLiteral("eof-reached")), QStringLiteral("yes"));
+      QVERIFY(!controller->value().isCompleted);
+      landed.reset();
+      auto seeking = std::make_shared<Outcome<void>>();
+      auto playing = std::make_shared<Outcome<void>>();
+      test_detail::capture<void>(seeking, controller->seekTo(back));
+      QVERIFY(QMetaObject::invokeMethod(player, "drainEvents", Qt::DirectConnection));
+      test_detail::capture<void>(playing, controller->play());
+      QTRY_VERIFY_WITH_TIMEOUT(seeking->finished && playing->finished, 5000);
+      QVERIFY(seeking->ok() && playing->ok());
+      QVERIFY(landed);
+      QVERIFY2(!landed->isCompleted, qPrintable(QString::number(round)));
+      QCOMPARE(landed->position, back);
+      QTRY_VERIFY_WITH_TIMEOUT(controller->value().position > back, 5000);
+      QVERIFY(controller->value().isPlaying);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(controller->value().isCompleted, 10000);
     disconnect(controller.get(), nullptr, this, nullptr);
     QVERIFY(awaitTask(controller->dispose()).ok());
   }

@@ -87,6 +87,9 @@ struct Rig {
       } else if (step == QLatin1String("end")) {
         backend.pushEvent(id(), VideoEvent::completed());
         QCoreApplication::processEvents();
+      } else if (step == QLatin1String("pause") || step == QLatin1String("playing")) {
+        backend.pushEvent(id(), VideoEvent::playingState(step == QLatin1String("playing")));
+        QCoreApplication::processEvents();
       } else {
         push(step.mid(2).toDouble());
       }
