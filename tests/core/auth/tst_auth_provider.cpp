@@ -48,6 +48,19 @@ class RefusingRemoveStore : public KeyValueStore {
   SettingsKeyValueStore m_inner;
 };
 
+// Holds the next POST /auth/logout at the service until the test opens the gate.
+std::shared_ptr<dev::FaultGate> holdNextSignOut(dev::DevService& service) {
+  auto gate = std::make_shared<dev::FaultGate>();
+  dev::Fault hold;
+  hold.method = "POST";
+  hold.pathRegex = "/api/v1/auth/logout";
+  hold.status = 0;
+  hold.times = 1;
+  hold.gate = gate;
+  service.addFault(hold);
+  return gate;
+}
+
 // Runs a registration through the provider up to the step "success".
 void registerThroughFlow(AuthProvider& auth, const char* email, const char* username) {
   auto step = [&](AuthFlowState state, const char* op, Json data) {
@@ -585,14 +598,7 @@ class TestAuthProvider : public QObject {
     const QString learnerToken = env.signIn();
     auto& auth = AuthProvider::instance();
     QVERIFY(awaitTask(auth.loadUser()).ok());
-    auto gate = std::make_shared<dev::FaultGate>();
-    dev::Fault hold;
-    hold.method = "POST";
-    hold.pathRegex = "/api/v1/auth/logout";
-    hold.status = 0;
-    hold.times = 1;
-    hold.gate = gate;
-    env.service().addFault(hold);
+    auto gate = holdNextSignOut(env.service());
     auto first = std::make_shared<Outcome<void>>();
     test_detail::capture<void>(first, auth.logout());
     QVERIFY(spinUntil([&] { return gate->held() == 1; }));
@@ -634,14 +640,7 @@ class TestAuthProvider : public QObject {
     auto& auth = AuthProvider::instance();
     QVERIFY(awaitTask(auth.loadUser()).ok());
     QVERIFY(env.prefs().contains(QStringLiteral("labels_cache_owner")));
-    auto gate = std::make_shared<dev::FaultGate>();
-    dev::Fault hold;
-    hold.method = "POST";
-    hold.pathRegex = "/api/v1/auth/logout";
-    hold.status = 0;
-    hold.times = 1;
-    hold.gate = gate;
-    env.service().addFault(hold);
+    auto gate = holdNextSignOut(env.service());
     QSignalSpy changes(&auth, &AuthProvider::changed);
     auto leaving = std::make_shared<Outcome<void>>();
     test_detail::capture<void>(leaving, auth.logout());

@@ -73,29 +73,23 @@ class TestSingleInstance : public QObject {
   void aSecondStartHandsOverAndACrashedRunDoesNotBlock() {
     QTemporaryDir config;
     QVERIFY(config.isValid());
-
-    Start first(config.path());
-    QVERIFY(first.started());
-    QVERIFY2(first.says(kListeningLine), first.output().constData());
-    Start second(config.path());
-    QVERIFY(second.started());
-    QVERIFY2(second.endedWithStatusZero(), second.output().constData());
-    QVERIFY2(first.says(kToldLine), first.output().constData());
-    QVERIFY(first.running());
-
-    first.kill();
-    QVERIFY(!first.running());
-    // What the killed run left: its lock names a process that is gone.
-    QVERIFY(QDir(config.path()).exists(QStringLiteral("Quorvane/Quorvane/instance.lock")));
-
-    Start third(config.path());
-    QVERIFY(third.started());
-    QVERIFY2(third.says(kListeningLine), third.output().constData());
-    Start fourth(config.path());
-    QVERIFY(fourth.started());
-    QVERIFY2(fourth.endedWithStatusZero(), fourth.output().constData());
-    QVERIFY2(third.says(kToldLine), third.output().constData());
-    QVERIFY(third.running());
+    // The first round ends with the running application killed outright;
+    // the second shows that what it left blocks nothing.
+    for (const bool afterAKill : {false, true}) {
+      Start running(config.path());
+      QVERIFY(running.started());
+      QVERIFY2(running.says(kListeningLine), running.output().constData());
+      Start again(config.path());
+      QVERIFY(again.started());
+      QVERIFY2(again.endedWithStatusZero(), again.output().constData());
+      QVERIFY2(running.says(kToldLine), running.output().constData());
+      QVERIFY(running.running());
+      if (afterAKill) break;
+      running.kill();
+      QVERIFY(!running.running());
+      // What the killed run left: its lock names a process that is gone.
+      QVERIFY(QDir(config.path()).exists(QStringLiteral("Quorvane/Quorvane/instance.lock")));
+    }
   }
 };
 
