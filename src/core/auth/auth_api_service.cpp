@@ -87,26 +87,23 @@ QCoro::Task<void> AuthApiService::signOut() {
 }
 
 QCoro::Task<void> AuthApiService::signOut(std::optional<QString> token) {
+  // The token goes first: a request that never ends (the application closed
+  // while it waits) must not leave the session behind. Only the carried
+  // token goes, so another account signed in meanwhile keeps its own.
+  if (token) {
+    auto clear = SessionStore().clearAccessTokenIf(*token);
+    co_await clear;
+  }
   HttpRequestSpec call = flowRequest(QStringLiteral("/auth/logout"));
   // No body, but a length of zero: servers may refuse a POST without one.
   call.body = QByteArray();
   if (token)
     call.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token->toUtf8()));
 
-  std::exception_ptr failure;
   try {
     auto send = sendHttp(m_network.get(), std::move(call));
     co_await send;
   } catch (const TransportError& error) {
-    failure = std::make_exception_ptr(flowFailure(error));
-  } catch (...) {
-    failure = std::current_exception();
+    throw flowFailure(error);
   }
-  // The request may take its whole time-out; another account may have
-  // signed in meanwhile, and its token is not this sign-out's to remove.
-  if (token) {
-    auto clear = SessionStore().clearAccessTokenIf(*token);
-    co_await clear;
-  }
-  if (failure) std::rethrow_exception(failure);
 }

@@ -24,11 +24,11 @@ class AuthApiService {
   QCoro::Task<AuthFlowState> startFlow(bool isRegistration);
   // Fails without a request when `state` does not offer `operation`.
   QCoro::Task<AuthFlowState> advance(AuthFlowState state, QString operation, Json data);
-  // Signs the stored token out. Deletes that token also when the request
-  // fails (then raises after).
+  // Signs the stored token out: deletes it, then tells the service (a
+  // failed request is raised; the token is gone by then).
   QCoro::Task<void> signOut();
-  // Signs `token` out (no header without one); afterwards deletes the stored
-  // token only while it is still `token`, also when the request failed.
+  // Deletes the stored token while it is still `token`, then signs `token`
+  // out with the service (no header without one).
   QCoro::Task<void> signOut(std::optional<QString> token);
 
   QCoro::Task<AuthFlowState> _request(QString path, Json body);

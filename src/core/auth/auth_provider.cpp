@@ -230,27 +230,14 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
 }
 
 QCoro::Task<void> AuthProvider::logout() {
-  // The sign-in this sign-out ends, and the token it carries. The request
-  // may wait for its whole time-out; a sign-out or sign-in that ends
-  // meanwhile has decided, and this late answer must not end the next
-  // account's session, its token or its labels.
-  const quint64 session = m_session;
+  // Leaving is done here before the service is told: the request may wait
+  // for its whole time-out, and a window closed meanwhile must leave no
+  // token for the next start to sign in with. An answer begun before this
+  // sign-out (an account load) no longer applies; a sign-in that ends
+  // during the waits below counts again and keeps its user, token and labels.
+  const quint64 ended = ++m_session;
   auto read = m_service.getToken();
   const std::optional<QString> token = co_await read;
-  try {
-    auto signOut = m_service.signOut(token);
-    co_await signOut;
-  } catch (const std::exception& error) {
-    AppLogger::warning(QStringLiteral("AuthProvider: Sign-out request failed"),
-                       Json{{"error", exceptionText(error).toStdString()}});
-  }
-  if (session != m_session) {
-    AppLogger::debug(QStringLiteral("AuthProvider: Sign-out answered after the session it ended"));
-    co_return;
-  }
-  // From here the session is over; a sign-in that starts during the waits
-  // below counts again and keeps its user.
-  const quint64 ended = ++m_session;
   // Signing out never fails for the user: a store that refuses to forget the
   // token or the labels is logged, and the user is dropped regardless.
   try {
@@ -262,20 +249,31 @@ QCoro::Task<void> AuthProvider::logout() {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not remove the session token"),
                        Json{{"error", exceptionText(error).toStdString()}});
   }
+  if (ended == m_session) {
+    try {
+      LabelService labels;
+      auto clear = labels.clearCachedLabels();
+      co_await clear;
+    } catch (const std::exception& error) {
+      AppLogger::warning(QStringLiteral("AuthProvider: Could not clear the label cache"),
+                         Json{{"error", exceptionText(error).toStdString()}});
+    }
+  }
+  if (ended == m_session) {
+    m_user.reset();
+    m_isAuthenticated = false;
+    m_sessionMessage.reset();
+    forgetAccountNavigation();
+    Q_EMIT changed();
+  }
+  // Only the token this sign-out carried is named; nothing is removed after.
   try {
-    LabelService labels;
-    auto clear = labels.clearCachedLabels();
-    co_await clear;
+    auto signOut = m_service.signOut(token);
+    co_await signOut;
   } catch (const std::exception& error) {
-    AppLogger::warning(QStringLiteral("AuthProvider: Could not clear the label cache"),
+    AppLogger::warning(QStringLiteral("AuthProvider: Sign-out request failed"),
                        Json{{"error", exceptionText(error).toStdString()}});
   }
-  if (ended != m_session) co_return;
-  m_user.reset();
-  m_isAuthenticated = false;
-  m_sessionMessage.reset();
-  forgetAccountNavigation();
-  Q_EMIT changed();
 }
 
 QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,

@@ -46,7 +46,8 @@ class AuthService {
   QCoro::Task<User> updateLanguagePreferences(QString studyLanguage, QString translationLanguage) const;
   QCoro::Task<User> submitTeacherApplication(TeacherContacts contacts) const;
   QCoro::Task<void> signOut();
-  // Signs out the given token; the stored token goes only while it is that one.
+  // Removes the stored token while it is the given one, then signs that
+  // token out with the service.
   QCoro::Task<void> signOut(std::optional<QString> token);
 
  private:

@@ -56,6 +56,17 @@ QString AppConfig::updateManifestUrl() {
   return serverBaseUrl() + QStringLiteral("/downloads/current/update-manifest.json");
 }
 
+QString AppConfig::serviceOrigin() { return originOf(serverBaseUrl()); }
+
+QString AppConfig::originOf(const QString& text) {
+  const QUrl url(text);
+  const QString scheme = url.scheme().toLower();
+  const int port = url.port(scheme == QLatin1String("https")  ? 443
+                            : scheme == QLatin1String("http") ? 80
+                                                              : -1);
+  return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
 std::chrono::milliseconds AppConfig::apiTimeout() { return scaled(std::chrono::seconds(120)); }
 std::chrono::milliseconds AppConfig::authFlowTimeout() { return scaled(std::chrono::seconds(15)); }
 std::chrono::milliseconds AppConfig::manifestSendTimeout() { return scaled(std::chrono::seconds(5)); }

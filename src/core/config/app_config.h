@@ -12,6 +12,10 @@ class AppConfig {
   static QString serverBaseUrl();
   static QString apiBaseUrl();
   static QString updateManifestUrl();
+  // "scheme://host:port" of the server base URL, the port always written:
+  // what a session token is tied to.
+  static QString serviceOrigin();
+  static QString originOf(const QString& url);
 
   static std::chrono::milliseconds apiTimeout();              // 120 s
   static std::chrono::milliseconds authFlowTimeout();         // 15 s

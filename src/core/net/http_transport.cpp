@@ -122,8 +122,17 @@ QCoro::Task<HttpResult> sendHttp(QNetworkAccessManager* network, HttpRequestSpec
   // No manager once the application is quitting: nothing more goes out.
   if (!network) throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("Request cancelled"));
   QNetworkRequest request(QUrl(buildUrl(call.url, QString(), call.query), QUrl::TolerantMode));
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  for (const auto& [name, value] : call.headers) request.setRawHeader(name, value);
+  bool carriesCredentials = false;
+  for (const auto& [name, value] : call.headers) {
+    request.setRawHeader(name, value);
+    if (name.compare("Authorization", Qt::CaseInsensitive) == 0) carriesCredentials = true;
+  }
+  // Qt hands the raw headers on to every redirect it follows: across origins
+  // that would give the bearer token to whoever the answer names.
+  const bool anyOrigin = call.redirectsAcrossOrigins && !carriesCredentials;
+  request.setAttribute(
+      QNetworkRequest::RedirectPolicyAttribute,
+      anyOrigin ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::SameOriginRedirectPolicy);
 
   QNetworkReply* reply = nullptr;
   if (call.multipart) {

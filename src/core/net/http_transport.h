@@ -50,6 +50,10 @@ struct HttpRequestSpec {
   // as it arrives instead of being kept in HttpResult::body (downloads to
   // disk); answering false stops the transfer, which then fails.
   std::function<bool(const QByteArray&)> onBodyChunk;
+  // Redirects stay within the request's own origin (scheme, host and port)
+  // unless this is set; a request that carries "Authorization" never leaves
+  // it, so that a session token reaches no other host.
+  bool redirectsAcrossOrigins = false;
 };
 
 struct HttpResult {

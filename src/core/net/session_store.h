@@ -6,16 +6,21 @@
 
 #include <optional>
 
-// The session token in the per-user secret store, under "session_token".
-// Holds no state: every call reads or writes the store afresh.
+// The session token in the per-user secret store, under "session_token",
+// kept with the origin of the service that issued it: a token is handed out
+// only while the application talks to that service. Holds no state: every
+// call reads or writes the store afresh.
 class SessionStore {
  public:
   static constexpr const char* kTokenKey = "session_token";
 
-  // The stored token, or none. A broken secret store is logged and reads as none.
+  // The stored token of the current service, or none. A token of another
+  // service reads as none, and so does a broken secret store (logged).
   QCoro::Task<std::optional<QString>> getAccessToken() const;
-  // Writes the token, then clears the expired flag without telling listeners.
+  // Writes the token for the current service, then clears the expired flag
+  // without telling listeners.
   QCoro::Task<void> saveAccessToken(QString token) const;
+  // Deletes the entry unless it holds another service's token.
   QCoro::Task<void> clearAccessToken() const;
   // Deletes the entry only while it still holds `token`: a sign-out that
   // answers after another sign-in stored its token must not remove that

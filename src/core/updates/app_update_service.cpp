@@ -123,6 +123,8 @@ QCoro::Task<std::optional<AppUpdateAvailable>> AppUpdateService::_check() {
   HttpRequestSpec request;
   request.url = AppConfig::updateManifestUrl();
   request.headers = {{"Accept", "application/json"}};
+  // Carries no session: a mirror or a CDN may serve it.
+  request.redirectsAcrossOrigins = true;
   // One inactivity limit covers the whole exchange: a GET has no body for
   // the 5-second send limit to measure, so the 10-second one applies.
   request.timeout = std::max(AppConfig::manifestSendTimeout(), AppConfig::manifestReceiveTimeout());
@@ -209,6 +211,7 @@ QCoro::Task<void> AppUpdateService::_download(AppReleaseArtifact artifact, QStri
 
   HttpRequestSpec request;
   request.url = artifact.url;
+  request.redirectsAcrossOrigins = true;
   request.timeout = AppConfig::installerInactivityTimeout();
   request.onProgress = [onProgress, expected = artifact.size](qint64 received, qint64 total) {
     if (!onProgress) return;

@@ -313,6 +313,8 @@ class TestAuthFlow : public QObject {
     auto signedOut = std::make_shared<Outcome<void>>();
     test_detail::capture<void>(signedOut, api.signOut());
     QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    // Gone before the service was told: a run that ends now leaves no session.
+    QVERIFY(!storedToken());
     const QString next = env.signIn(dev::DevService::teacherEmail());
     gate->open();
     QVERIFY(spinUntil([&] { return signedOut->finished; }));

@@ -48,6 +48,19 @@ class RefusingRemoveStore : public KeyValueStore {
   SettingsKeyValueStore m_inner;
 };
 
+// Holds the next POST /auth/logout at the service until the test opens the gate.
+std::shared_ptr<dev::FaultGate> holdNextSignOut(dev::DevService& service) {
+  auto gate = std::make_shared<dev::FaultGate>();
+  dev::Fault hold;
+  hold.method = "POST";
+  hold.pathRegex = "/api/v1/auth/logout";
+  hold.status = 0;
+  hold.times = 1;
+  hold.gate = gate;
+  service.addFault(hold);
+  return gate;
+}
+
 // Runs a registration through the provider up to the step "success".
 void registerThroughFlow(AuthProvider& auth, const char* email, const char* username) {
   auto step = [&](AuthFlowState state, const char* op, Json data) {
@@ -96,7 +109,8 @@ class TestAuthProvider : public QObject {
     TestEnv env;
     if (setup != "none") env.signIn();
     if (setup == "refused") awaitTask(SessionStore().saveAccessToken(QStringLiteral("tok_deleted_long_ago")));
-    if (setup == "unreachable") AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
+    // Stopped rather than moved: the stored token belongs to this service.
+    if (setup == "unreachable") env.service().stop();
     if (setup == "forbidden")
       env.service().addFault({"GET", "/api/v1/auth/me", 403, R"({"detail": "Account locked"})"});
 
@@ -412,7 +426,8 @@ class TestAuthProvider : public QObject {
     auto& auth = AuthProvider::instance();
     awaitTask(auth.loadUser());
     QVERIFY(auth.isAuthenticated());
-    if (setup == "unreachable") AppConfig::setServerBaseUrlForTesting(QStringLiteral("http://127.0.0.1:1"));
+    // Stopped rather than moved: the stored token belongs to this service.
+    if (setup == "unreachable") env.service().stop();
     if (setup == "storeRefuses") {
       KeyValueStore::setInstance(
           std::make_unique<RefusingRemoveStore>(env.tempPath() + QStringLiteral("/ro.ini")));
@@ -583,14 +598,7 @@ class TestAuthProvider : public QObject {
     const QString learnerToken = env.signIn();
     auto& auth = AuthProvider::instance();
     QVERIFY(awaitTask(auth.loadUser()).ok());
-    auto gate = std::make_shared<dev::FaultGate>();
-    dev::Fault hold;
-    hold.method = "POST";
-    hold.pathRegex = "/api/v1/auth/logout";
-    hold.status = 0;
-    hold.times = 1;
-    hold.gate = gate;
-    env.service().addFault(hold);
+    auto gate = holdNextSignOut(env.service());
     auto first = std::make_shared<Outcome<void>>();
     test_detail::capture<void>(first, auth.logout());
     QVERIFY(spinUntil([&] { return gate->held() == 1; }));
@@ -615,10 +623,44 @@ class TestAuthProvider : public QObject {
     QVERIFY(clipboard.item());
     QCOMPARE(changes.count(), 0);
     // Both requests signed out the token they carried, the learner's.
+    // The first signed out the learner's token; the second found it gone.
     const auto calls = env.service().requestsTo("POST", "/api/v1/auth/logout");
     QCOMPARE(calls.size(), std::size_t(2));
-    for (const auto& call : calls) QCOMPARE(call.authorization, "Bearer " + learnerToken.toStdString());
+    QCOMPARE(calls[0].authorization, "Bearer " + learnerToken.toStdString());
+    QCOMPARE(calls[1].authorization, std::string());
     MoveClipboardController::resetForTesting();
+  }
+
+  // The window closed while "Logout" waits for the service: what that run
+  // leaves behind (the secret store, the preferences) signs nobody in at
+  // the next start, and shows nobody's labels.
+  void aSignOutWaitingForTheServiceHasAlreadyLeft() {
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    QVERIFY(env.prefs().contains(QStringLiteral("labels_cache_owner")));
+    auto gate = holdNextSignOut(env.service());
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    auto leaving = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(leaving, auth.logout());
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+
+    QVERIFY(!storedToken());
+    QVERIFY(!env.prefs().contains(QStringLiteral("labels_cache_owner")));
+    QVERIFY(!auth.isAuthenticated());
+    QCOMPARE(changes.count(), 1);
+    const std::size_t accountReads = env.service().requestsTo("GET", "/api/v1/auth/me").size();
+    AuthProvider nextStart;
+    QVERIFY(awaitTask(nextStart.loadUser()).ok());
+    QVERIFY(!nextStart.isAuthenticated());
+    QVERIFY(!nextStart.user());
+    QCOMPARE(env.service().requestsTo("GET", "/api/v1/auth/me").size(), accountReads);
+
+    gate->open();
+    QVERIFY(spinUntil([&] { return leaving->finished; }));
+    QVERIFY(leaving->ok());
+    QCOMPARE(changes.count(), 1);
   }
 
   void accountChanges() {

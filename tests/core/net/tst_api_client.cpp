@@ -1,3 +1,4 @@
+#include "core/auth/auth_api_service.h"
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
@@ -6,6 +7,7 @@
 #include "core/decks/deck_service.h"
 #include "core/net/api_client.h"
 #include "core/net/session_store.h"
+#include "core/platform/secret_store.h"
 #include "support/core/await.h"
 #include "support/core/test_env.h"
 
@@ -16,6 +18,7 @@
 #include <QTest>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -48,6 +51,37 @@ void installScriptedRoutes(dev::DevService& service, std::shared_ptr<Scripted> s
 QString statusText(const std::optional<int>& status) {
   return status ? QString::number(*status) : QStringLiteral("none");
 }
+
+// A loopback server that answers every request with a 307 to the same path
+// on `target`: a gateway that hands the client on to another origin.
+class RedirectingServer {
+ public:
+  explicit RedirectingServer(std::string target) {
+    m_server.set_pre_routing_handler(
+        [target = std::move(target)](const httplib::Request& req, httplib::Response& res) {
+          res.status = 307;
+          res.set_header("Location", target + req.path);
+          return httplib::Server::HandlerResponse::Handled;
+        });
+    // One answer per connection: stopping never waits for an idle client.
+    m_server.set_keep_alive_max_count(1);
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    // Bound and listening already: a request that comes early waits in the queue.
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+  }
+  ~RedirectingServer() {
+    m_server.stop();
+    m_thread.join();
+  }
+  RedirectingServer(const RedirectingServer&) = delete;
+  RedirectingServer& operator=(const RedirectingServer&) = delete;
+  QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+ private:
+  httplib::Server m_server;
+  int m_port = 0;
+  std::thread m_thread;
+};
 
 }  // namespace
 
@@ -257,6 +291,91 @@ class TestApiClient : public QObject {
              QStringLiteral("Forbidden - You do not have permission"));
     QVERIFY(env->secrets().contains(QStringLiteral("session_token")));
     QVERIFY(!SessionStatus::instance().isExpired());
+  }
+
+  // An answer that sends the client on to another origin gets no token
+  // there, whether the call came from the API client or the sign-in client;
+  // a redirect within the service still carries it.
+  void theTokenStaysWithItsOrigin_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("acrossOrigins");
+    QTest::newRow("API request sent to another origin") << "api" << true;
+    QTest::newRow("sign-out sent to another origin") << "signOut" << true;
+    QTest::newRow("API request within the origin") << "api" << false;
+  }
+  void theTokenStaysWithItsOrigin() {
+    QFETCH(QString, call);
+    QFETCH(bool, acrossOrigins);
+    // The client talks to the gateway; the development service is the other origin.
+    RedirectingServer gateway(env->service().baseUrl());
+    if (acrossOrigins) {
+      AppConfig::setServerBaseUrlForTesting(gateway.baseUrl());
+    } else {
+      env->service().route("GET", "/test/hop", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", "/api/v1/auth/me");
+      });
+    }
+    const QString token = env->signIn();
+    const std::string bearer = "Bearer " + token.toStdString();
+    if (call == QLatin1String("api")) {
+      auto outcome = awaitTask(ApiClient::instance().get(acrossOrigins ? QStringLiteral("/auth/me")
+                                                                       : QStringLiteral("/test/hop")));
+      QCOMPARE(outcome.ok(), !acrossOrigins);
+    } else {
+      auto outcome = awaitTask(AuthApiService().signOut(token));
+      QVERIFY(outcome.failed());
+    }
+    const auto me = env->service().requestsTo("GET", "/api/v1/auth/me");
+    const auto logout = env->service().requestsTo("POST", "/api/v1/auth/logout");
+    if (acrossOrigins) {
+      for (const auto& request : me) QVERIFY(request.authorization != bearer);
+      for (const auto& request : logout) QVERIFY(request.authorization != bearer);
+    } else {
+      QCOMPARE(me.size(), std::size_t(1));
+      QCOMPARE(me[0].authorization, bearer);
+    }
+  }
+
+  // The stored token belongs to the service that issued it; one written
+  // before tokens were tied to a service belongs to the built-in service.
+  void aStoredTokenGoesOnlyToItsService_data() {
+    QTest::addColumn<QString>("storedFor");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("this service") << "this" << true;
+    QTest::newRow("another service") << "another" << false;
+    QTest::newRow("an earlier version, before services were told apart") << "earlier" << false;
+  }
+  void aStoredTokenGoesOnlyToItsService() {
+    QFETCH(QString, storedFor);
+    QFETCH(bool, sent);
+    const QString service = QString::fromStdString(env->service().baseUrl());
+    QString token;
+    if (storedFor == QLatin1String("another")) {
+      AppConfig::setServerBaseUrlForTesting(QStringLiteral("https://elsewhere.example"));
+      token = env->signIn();
+      AppConfig::setServerBaseUrlForTesting(service);
+    } else if (storedFor == QLatin1String("earlier")) {
+      token = QString::fromStdString(
+          env->service().issueToken(env->service().findUserByEmail(dev::DevService::demoEmail())->id));
+      QVERIFY(
+          awaitTask(SecretStore::instance().write(QString::fromLatin1(SessionStore::kTokenKey), token)).ok());
+    } else {
+      token = env->signIn();
+    }
+    const std::optional<QString> stored = awaitTask(SessionStore().getAccessToken()).get();
+    QCOMPARE(stored.has_value(), sent);
+    auto outcome = awaitTask(ApiClient::instance().get(QStringLiteral("/auth/me")));
+    const auto me = env->service().requestsTo("GET", "/api/v1/auth/me");
+    QCOMPARE(me.size(), std::size_t(1));
+    QCOMPARE(me[0].authorization, sent ? "Bearer " + token.toStdString() : std::string());
+    QCOMPARE(outcome.ok(), sent);
+
+    if (storedFor == QLatin1String("earlier")) {
+      AppConfig::setServerBaseUrlForTesting(QString());
+      QCOMPARE(awaitTask(SessionStore().getAccessToken()).get(), std::optional(token));
+      AppConfig::setServerBaseUrlForTesting(service);
+    }
   }
 
   void transportFailuresMap() {

@@ -52,7 +52,8 @@ QString TestEnv::signIn(const std::string& email) {
   dev::User* user = m_service->findUserByEmail(email);
   if (!user) return {};
   const QString token = QString::fromStdString(m_service->issueToken(user->id));
-  auto outcome = awaitTask(SecretStore::instance().write(QStringLiteral("session_token"), token));
+  // Stored as a sign-in stores it: for the service this test talks to.
+  auto outcome = awaitTask(SessionStore().saveAccessToken(token));
   Q_UNUSED(outcome);
   return token;
 }

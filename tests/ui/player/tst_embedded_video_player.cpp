@@ -6,6 +6,7 @@
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
 #include "core/library/video_service.h"
+#include "core/net/session_store.h"
 #include "core/platform/secret_store.h"
 #include "core/player/video_player_backend.h"
 #include "support/core/await.h"
@@ -432,7 +433,7 @@ class TestEmbeddedVideoPlayer : public QObject {
     } else if (kind == QLatin1String("stream")) {
       const auto streamed = rig.service().requestsTo("GET", "/api/v1/videos/vid-o1/stream");
       QVERIFY(!streamed.empty());
-      const auto token = awaitTask(SecretStore::instance().read(QStringLiteral("session_token")));
+      const auto token = awaitTask(SessionStore().getAccessToken());
       QVERIFY(token.ok() && token.get());
       QCOMPARE(QString::fromStdString(streamed.front().authorization),
                QStringLiteral("Bearer ") + *token.get());

@@ -7,6 +7,7 @@
 #include "core/base/async.h"
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
+#include "core/net/session_store.h"
 #include "core/player/video_player_backend.h"
 #include "core/subtitles/highlight_service.h"
 #include "support/core/await.h"
@@ -209,7 +210,7 @@ class TestVideoPlayerViewModel : public QObject {
     QVERIFY2(highlights > subtitles, "highlights are asked for after the transcript answer");
     QVERIFY(rig.service().requestsTo("GET", "/api/v1/highlights").front().query.empty());
     const auto streamed = rig.service().requestsTo("GET", "/api/v1/videos/vid-s1/stream");
-    const auto token = awaitTask(SecretStore::instance().read(QStringLiteral("session_token")));
+    const auto token = awaitTask(SessionStore().getAccessToken());
     QVERIFY(token.ok() && token.get());
     QCOMPARE(QString::fromStdString(streamed.front().authorization),
              QStringLiteral("Bearer ") + *token.get());

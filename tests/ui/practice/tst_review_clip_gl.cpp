@@ -6,7 +6,7 @@
 // (build/gallery, or $QUORVANE_GALLERY_DIR).
 #include "core/auth/auth_provider.h"
 #include "core/base/json.h"
-#include "core/platform/secret_store.h"
+#include "core/net/session_store.h"
 #include "core/player/video_player_backend.h"
 #include "media/libmpv_player.h"
 #include "media/mpv_video_output.h"
@@ -216,7 +216,7 @@ class TestReviewClipGl : public QObject {
     QVERIFY(!s.route->testAttribute(Qt::WA_OpaquePaintEvent));
     const auto stream = s.env->service().requestsTo("GET", "/api/v1/videos/vid-e2e/stream");
     QVERIFY(!stream.empty());
-    const auto token = awaitTask(SecretStore::instance().read(QStringLiteral("session_token")));
+    const auto token = awaitTask(SessionStore().getAccessToken());
     QVERIFY(token.ok() && token.get());
     for (const auto& request : stream)
       QCOMPARE(QString::fromStdString(request.authorization), QStringLiteral("Bearer ") + *token.get());

@@ -6,6 +6,7 @@
 // while the player starts, the strip's line changes and its chips.
 #include "core/base/json.h"
 #include "core/library/library_workspace.h"
+#include "core/net/session_store.h"
 #include "core/platform/secret_store.h"
 #include "core/player/video_player_backend.h"
 #include "support/core/await.h"
@@ -265,7 +266,7 @@ class TestReviewClipModel : public QObject {
       QCOMPARE(QUrl(*source->uri).toLocalFile(), rig.env->tempPath() + QStringLiteral("/local.mp4"));
       QVERIFY(source->httpHeaders.isEmpty());
     } else if (kind == QLatin1String("stream")) {
-      const auto token = awaitTask(SecretStore::instance().read(QStringLiteral("session_token")));
+      const auto token = awaitTask(SessionStore().getAccessToken());
       QVERIFY(token.ok() && token.get());
       QCOMPARE(source->httpHeaders.value(QStringLiteral("Authorization")),
                QStringLiteral("Bearer ") + *token.get());
