@@ -24,8 +24,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
+
+std::string textOf(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
 
 QString writeFixture(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -40,9 +43,8 @@ struct CreateCase {
   std::string method;
   std::string path;
   std::function<Outcome<QString>()> create;
-  std::function<int()> count;
-  // The id of the one record the service holds.
-  std::function<std::string()> heldId;
+  // The ids of the records of it that the service holds, oldest first.
+  std::function<std::vector<std::string>()> records;
 };
 
 }  // namespace
@@ -54,30 +56,31 @@ class TestCreateOnce : public QObject {
 
   dev::DevService& service() { return env->service(); }
 
-  int foldersTitled(const std::string& title, const std::string& parent, const std::string& scope,
-                    std::string* id = nullptr) {
+  std::vector<std::string> foldersTitled(const std::string& title, const std::string& parent,
+                                         const std::string& scope) {
     auto lock = service().lock();
-    int n = 0;
+    std::vector<std::string> ids;
     for (const auto& folder : service().module<dev::LibraryState>().folders) {
-      if (folder.title == title && folder.parentId == parent && folder.scope == scope) {
-        ++n;
-        if (id) *id = folder.id;
-      }
+      if (folder.title == title && folder.parentId == parent && folder.scope == scope) ids.push_back(folder.id);
     }
-    return n;
+    return ids;
   }
 
-  int videosWith(const char* key, const std::string& value, std::string* id = nullptr) {
-    auto lock = service().lock();
-    int n = 0;
-    for (const auto& video : service().module<dev::LibraryState>().videos) {
-      const auto it = video.find(key);
-      if (it != video.end() && it->is_string() && it->get<std::string>() == value) {
-        ++n;
-        if (id) *id = video.value("id", std::string());
-      }
+  // The "id" of every object of `list` whose `key` holds the text `value`.
+  static std::vector<std::string> idsWhere(const std::vector<Json>& list, const char* key, const std::string& value,
+                                           const char* idKey = "id") {
+    std::vector<std::string> ids;
+    for (const auto& item : list) {
+      const auto it = item.find(key);
+      if (it != item.end() && it->is_string() && it->get<std::string>() == value)
+        ids.push_back(textOf(item.value(idKey, Json(""))));
     }
-    return n;
+    return ids;
+  }
+
+  std::vector<std::string> videosWith(const char* key, const std::string& value) {
+    auto lock = service().lock();
+    return idsWhere(service().module<dev::LibraryState>().videos, key, value);
   }
 
   CreateCase folderCase(const QString& title, std::optional<QString> parent, const QString& scope) {
@@ -96,12 +99,7 @@ class TestCreateOnce : public QObject {
     const std::string t = title.toStdString();
     const std::string p = parent.value_or(QString()).toStdString();
     const std::string s = scope.toStdString();
-    c.count = [this, t, p, s] { return foldersTitled(t, p, s); };
-    c.heldId = [this, t, p, s] {
-      std::string id;
-      foldersTitled(t, p, s, &id);
-      return id;
-    };
+    c.records = [this, t, p, s] { return foldersTitled(t, p, s); };
     return c;
   }
 
@@ -117,7 +115,7 @@ class TestCreateOnce : public QObject {
   }
 
   CreateCase lessonCase() {
-    CreateCase c{dev::DevService::teacherEmail(), "POST", "/api/v1/videos/teacher/upload", {}, {}, {}};
+    CreateCase c{dev::DevService::teacherEmail(), "POST", "/api/v1/videos/teacher/upload", {}, {}};
     const TeacherVideoUpload lesson = lessonUpload();
     c.create = [lesson] {
       auto made = awaitTask(VideoService().uploadTeacherVideo(lesson, {}));
@@ -125,17 +123,12 @@ class TestCreateOnce : public QObject {
       if (made.ok()) out.value = made.get().id;
       return out;
     };
-    c.count = [this] { return videosWith("title", "Lost on the way"); };
-    c.heldId = [this] {
-      std::string id;
-      videosWith("title", "Lost on the way", &id);
-      return id;
-    };
+    c.records = [this] { return videosWith("title", "Lost on the way"); };
     return c;
   }
 
   CreateCase postCase() {
-    CreateCase c{dev::DevService::teacherEmail(), "POST", "/api/v1/posts", {}, {}, {}};
+    CreateCase c{dev::DevService::teacherEmail(), "POST", "/api/v1/posts", {}, {}};
     env->signIn(c.account);
     auto lesson = awaitTask(VideoService().uploadTeacherVideo(lessonUpload(), {}));
     const QString videoId = lesson.ok() ? lesson.get().id : QString();
@@ -145,28 +138,19 @@ class TestCreateOnce : public QObject {
       if (made.ok()) out.value = made.get().id;
       return out;
     };
-    auto postsOf = [this, v = videoId.toStdString()](std::string* id) {
+    c.records = [this, v = videoId.toStdString()] {
       auto lock = service().lock();
-      int n = 0;
+      std::vector<std::string> ids;
       for (const auto& post : service().module<dev::CommunityState>().posts) {
-        if (post.videoId == v) {
-          ++n;
-          if (id) *id = post.id;
-        }
+        if (post.videoId == v) ids.push_back(post.id);
       }
-      return n;
-    };
-    c.count = [postsOf] { return postsOf(nullptr); };
-    c.heldId = [postsOf] {
-      std::string id;
-      postsOf(&id);
-      return id;
+      return ids;
     };
     return c;
   }
 
   CreateCase cardCase() {
-    CreateCase c{dev::DevService::demoEmail(), "POST", "/api/v1/reviews/manual", {}, {}, {}};
+    CreateCase c{dev::DevService::demoEmail(), "POST", "/api/v1/reviews/manual", {}, {}};
     c.create = [] {
       auto made = awaitTask(ReviewService().createManualCard(QStringLiteral("lost answer"),
                                                              QStringLiteral("a reply that never came"),
@@ -175,56 +159,34 @@ class TestCreateOnce : public QObject {
       if (made.ok()) out.value = made.get().id;
       return out;
     };
-    auto cards = [this](std::string* id) {
+    c.records = [this] {
       auto lock = service().lock();
-      int n = 0;
-      for (const auto& card : service().module<dev::ReviewState>().cards(env->userId())) {
-        if (card.value("front_text", std::string()) == "lost answer") {
-          ++n;
-          if (id) *id = card.value("id", std::string());
-        }
-      }
-      return n;
-    };
-    c.count = [cards] { return cards(nullptr); };
-    c.heldId = [cards] {
-      std::string id;
-      cards(&id);
-      return id;
+      return idsWhere(service().module<dev::ReviewState>().cards(env->userId()), "front_text", "lost answer");
     };
     return c;
   }
 
   CreateCase linkCase() {
-    CreateCase c{dev::DevService::demoEmail(), "POST", "/api/v1/mcp/tokens", {}, {}, {}};
+    CreateCase c{dev::DevService::demoEmail(), "POST", "/api/v1/mcp/tokens", {}, {}};
     c.create = [] {
       auto made = awaitTask(AICardService().createToken(QStringLiteral("Lost laptop"), {}));
       Outcome<QString> out{made.finished, std::nullopt, made.error};
       if (made.ok()) out.value = made.get().id;
       return out;
     };
-    auto links = [this](std::string* id) {
+    c.records = [this] {
       auto lock = service().lock();
-      int n = 0;
+      std::vector<std::string> ids;
       for (const auto& link : service().module<dev::AiCardState>().links) {
-        if (link.label == "Lost laptop" && !link.revokedAt) {
-          ++n;
-          if (id) *id = link.id;
-        }
+        if (link.label == "Lost laptop" && !link.revokedAt) ids.push_back(link.id);
       }
-      return n;
-    };
-    c.count = [links] { return links(nullptr); };
-    c.heldId = [links] {
-      std::string id;
-      links(&id);
-      return id;
+      return ids;
     };
     return c;
   }
 
   CreateCase subtitleCase() {
-    CreateCase c{dev::DevService::demoEmail(), "POST", "/api/v1/subtitles/upload", {}, {}, {}};
+    CreateCase c{dev::DevService::demoEmail(), "POST", "/api/v1/subtitles/upload", {}, {}};
     c.create = [] {
       NewSubtitle subtitle{QStringLiteral("lost.srt"), QStringLiteral("SRT"), QStringLiteral("fr"),
                            QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nBonjour\ntout le monde\n\n"
@@ -232,31 +194,18 @@ class TestCreateOnce : public QObject {
                            QStringLiteral("demo0001-video")};
       auto made = awaitTask(VideoService().createSubtitle(subtitle));
       Outcome<QString> out{made.finished, std::nullopt, made.error};
-      if (made.ok()) out.value = QString::fromStdString(made.get().value("id", Json("")).dump());
+      if (made.ok()) out.value = QString::fromStdString(textOf(made.get().value("id", Json(""))));
       return out;
     };
-    auto transcripts = [this](std::string* id) {
+    c.records = [this] {
       auto lock = service().lock();
-      int n = 0;
-      for (const auto& transcript : service().module<dev::TranscriptState>().byVideo["demo0001-video"]) {
-        if (transcript.value("language", std::string()) == "fr") {
-          ++n;
-          if (id) *id = transcript.value("id", Json("")).dump();
-        }
-      }
-      return n;
-    };
-    c.count = [transcripts] { return transcripts(nullptr); };
-    c.heldId = [transcripts] {
-      std::string id;
-      transcripts(&id);
-      return id;
+      return idsWhere(service().module<dev::TranscriptState>().byVideo["demo0001-video"], "language", "fr");
     };
     return c;
   }
 
   CreateCase registrationCase() {
-    CreateCase c{dev::DevService::demoEmail(), "POST", "/api/v1/videos/local/register", {}, {}, {}};
+    CreateCase c{dev::DevService::demoEmail(), "POST", "/api/v1/videos/local/register", {}, {}};
     const QString file = writeFixture(env->tempPath() + "/registered once.mp4", "not a video");
     c.create = [file] {
       auto made = awaitTask(VideoService().registerLocalVideo(QString(), file), std::chrono::seconds(60));
@@ -264,12 +213,7 @@ class TestCreateOnce : public QObject {
       if (made.ok()) out.value = made.get().id;
       return out;
     };
-    c.count = [this, file] { return videosWith("storage_ref", file.toStdString()); };
-    c.heldId = [this, file] {
-      std::string id;
-      videosWith("storage_ref", file.toStdString(), &id);
-      return id;
-    };
+    c.records = [this, file] { return videosWith("storage_ref", file.toStdString()); };
     return c;
   }
 
@@ -305,7 +249,7 @@ class TestCreateOnce : public QObject {
     QFETCH(bool, lost);
     CreateCase c = caseNamed(create);
     env->signIn(c.account);
-    const int before = c.count();
+    const std::size_t before = c.records().size();
     service().clearRequests();
     dev::Fault fault{.method = c.method, .pathRegex = c.path, .times = 1};
     fault.status = lost ? 504 : 500;
@@ -318,17 +262,17 @@ class TestCreateOnce : public QObject {
     if (lost) {
       // Made, and reported as made: nothing is left to try again.
       QVERIFY2(first.ok(), qPrintable(first.errorText()));
-      QCOMPARE(c.count(), before + 1);
-      QCOMPARE(first.get().toStdString(), c.heldId());
+      QCOMPARE(c.records().size(), before + 1);
+      QCOMPARE(first.get().toStdString(), c.records().back());
       QCOMPARE(service().requestsTo(c.method, c.path).size(), std::size_t(1));
       return;
     }
     QVERIFY(first.failed());
-    QCOMPARE(c.count(), before);
+    QCOMPARE(c.records().size(), before);
     Outcome<QString> retry = c.create();
     QVERIFY2(retry.ok(), qPrintable(retry.errorText()));
-    QCOMPARE(c.count(), before + 1);
-    QCOMPARE(retry.get().toStdString(), c.heldId());
+    QCOMPARE(c.records().size(), before + 1);
+    QCOMPARE(retry.get().toStdString(), c.records().back());
   }
 
   // A record the caller held before is never taken for the one just made:
@@ -341,7 +285,7 @@ class TestCreateOnce : public QObject {
     auto second = awaitTask(TeacherFolderService().createFolder({.title = QStringLiteral("Twice")},
                                                                 HeldIds{first.get().id}));
     QVERIFY(second.failed());
-    QCOMPARE(foldersTitled("Twice", "", "local"), 1);
+    QCOMPARE(foldersTitled("Twice", "", "local").size(), std::size_t(1));
   }
 
   // An answer the service gave itself, refusing the create, is no lost one:

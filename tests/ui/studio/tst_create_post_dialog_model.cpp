@@ -111,6 +111,20 @@ class TestCreatePostDialogModel : public QObject {
     QVERIFY(pick(model, &Model::pickSubtitle, m_vtt));
     model.titleController()->setText(QStringLiteral("Lesson"));
   }
+  // A first submit whose post fails once: the lesson is uploaded, the
+  // dialog stays open with the failure.
+  void submitWithAFailedPost(TestEnv& env, Model& model) {
+    env.service().addFault({.method = "POST",
+                            .pathRegex = kPosts,
+                            .status = 500,
+                            .body = R"({"detail":"try later"})",
+                            .times = 1});
+    fill(model, MediaFixtures::get().patternClip());
+    QSignalSpy closed(&model, &Model::closeRequested);
+    QVERIFY(submitAndWait(model, closed));
+    QVERIFY(closed.isEmpty());
+    QCOMPARE(model.errorText(), std::optional<QString>("try later"));
+  }
   static Model::Seams noFrames() {
     Model::Seams seams;
     seams.extractFrame = [](QString) -> QCoro::Task<std::optional<QString>> {
@@ -304,17 +318,9 @@ class TestCreatePostDialogModel : public QObject {
     QFETCH(QString, change);
     QFETCH(int, uploads);
     auto env = teacherSignedIn();
-    env->service().addFault({.method = "POST",
-                             .pathRegex = kPosts,
-                             .status = 500,
-                             .body = R"({"detail":"try later"})",
-                             .times = 1});
     Model model(collections(), std::nullopt, noFrames());
-    fill(model, MediaFixtures::get().patternClip());
+    submitWithAFailedPost(*env, model);
     QSignalSpy closed(&model, &Model::closeRequested);
-    QVERIFY(submitAndWait(model, closed));
-    QVERIFY(closed.isEmpty());
-    QCOMPARE(model.errorText(), std::optional<QString>("try later"));
     QVERIFY(!model.isUploading());
     QCOMPARE(model.titleController()->text(), QStringLiteral("Lesson"));
     QVERIFY(model.keptUploadId());
@@ -649,18 +655,9 @@ class TestCreatePostDialogModel : public QObject {
     QFETCH(QString, meanwhile);
     QFETCH(int, uploads);
     auto env = teacherLoaded();
-    env->service().addFault({.method = "POST",
-                             .pathRegex = kPosts,
-                             .status = 500,
-                             .body = R"({"detail":"try later"})",
-                             .times = 1});
     {
       Model model(collections(), std::nullopt, noFrames());
-      fill(model, MediaFixtures::get().patternClip());
-      QSignalSpy closed(&model, &Model::closeRequested);
-      QVERIFY(submitAndWait(model, closed));
-      QVERIFY(closed.isEmpty());
-      QCOMPARE(model.errorText(), std::optional<QString>("try later"));
+      submitWithAFailedPost(*env, model);
     }
     const QStringList first = lessonsTitled(*env, "Lesson");
     QCOMPARE(first.size(), 1);
