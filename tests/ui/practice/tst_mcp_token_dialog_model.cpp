@@ -198,6 +198,7 @@ class TestMcpTokenDialogModel : public QObject {
   void aLinkWhoseAnswerWasLostIsNotMadeAgain() {
     Fixture f;
     auto model = f.open();
+    const qsizetype before = model->links().size();
     dev::Fault lost{"POST", kTokens, 504, R"({"detail":"Gateway Time-out"})", "application/json", 0, 1};
     lost.afterHandling = true;
     f.env->service().addFault(lost);
@@ -207,8 +208,10 @@ class TestMcpTokenDialogModel : public QObject {
     QCOMPARE(model->name(), QString());
     QVERIFY(!model->hasCreatedLink());
     QCOMPARE(model->errorText(), std::optional<QString>(McpTokenDialogModel::kUrlLost));
-    QCOMPARE(model->links().size(), 1);
-    QCOMPARE(model->links().at(0).label, QStringLiteral("Laptop"));
+    QCOMPARE(model->links().size(), before + 1);
+    QCOMPARE(std::count_if(model->links().cbegin(), model->links().cend(),
+                           [](const MCPLinkToken& link) { return link.label == QStringLiteral("Laptop"); }),
+             1);
     QVERIFY(!model->isCreating());
   }
 
