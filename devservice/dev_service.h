@@ -83,6 +83,16 @@ struct Fault {
   bool afterHandling = false;
 };
 
+// A fault written as text, for the service started as a program (its
+// --fault and --fault-file options): "METHOD PATH STATUS [OPTION...]", with
+// METHOD a method or "*" for any, PATH a regular expression over the whole
+// path (with "/api/v1"), STATUS the answer's status (0: only a delay), and
+// the options "once", "times=N", "after-handling" (the request is carried
+// out and only its answer is replaced: a lost answer) and "delay=MS". The
+// body is {"detail": the status's reason phrase}. Gives none, with `error`
+// set, for text that is not one.
+std::optional<Fault> parseFault(const std::string& text, std::string& error);
+
 struct User {
   std::string id;
   std::string email;

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -28,6 +29,16 @@ int main(int argc, char** argv) {
   std::string tokenFile;
   std::string tokenAccount = dev::DevService::demoEmail();
   std::string scenario;
+  std::vector<dev::Fault> faults;
+  const auto addFault = [&faults](const std::string& text) {
+    std::string error;
+    std::optional<dev::Fault> fault = dev::parseFault(text, error);
+    if (!fault) {
+      std::cerr << "fault \"" << text << "\": " << error << "\n";
+      std::exit(2);
+    }
+    faults.push_back(std::move(*fault));
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -51,9 +62,25 @@ int main(int argc, char** argv) {
       tokenAccount = next();
     else if (arg == "--scenario")
       scenario = next();
-    else {
+    else if (arg == "--fault")
+      addFault(next());
+    else if (arg == "--fault-file") {
+      const std::string path = next();
+      std::ifstream file(path);
+      if (!file) {
+        std::cerr << "cannot read " << path << "\n";
+        return 2;
+      }
+      // One fault a line; blank lines and lines that begin with "#" are skipped.
+      for (std::string line; std::getline(file, line);) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#')
+          continue;
+        addFault(line);
+      }
+    } else {
       std::cerr << "usage: quorvane-devservice [--port N] [--demo] [--port-file PATH] [--demo-password TEXT]"
                    " [--token-file PATH [--token-account EMAIL]]"
+                   " [--fault 'METHOD PATH STATUS [once|times=N] [after-handling] [delay=MS]']... [--fault-file PATH]"
                    " [--scenario library-empty|library-many|folder-many|vocabulary-many|settings-quota-full"
                    "|settings-quota-high"
                    "|practice-empty|practice-many|practice-review-card|admin-empty|admin-many"
@@ -70,6 +97,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (demo || !scenario.empty()) service.seedDemo();
+  for (dev::Fault& fault : faults) {
+    std::cout << "Fault: " << (fault.method.empty() ? "*" : fault.method) << " " << fault.pathRegex << " "
+              << fault.status << (fault.afterHandling ? " after handling" : "")
+              << (fault.times > 0 ? " " + std::to_string(fault.times) + " time(s)" : "") << std::endl;
+    service.addFault(std::move(fault));
+  }
   if (dev::isLibraryScenario(scenario)) dev::applyLibraryScenario(service, scenario);
   if (dev::isPracticeScenario(scenario)) dev::applyPracticeScenario(service, scenario);
   if (dev::isAdminScenario(scenario)) dev::applyAdminScenario(service, scenario);

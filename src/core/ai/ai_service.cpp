@@ -6,6 +6,7 @@
 #include "core/base/strict_json.h"
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
+#include "core/net/create_once.h"
 #include "core/net/service_failure.h"
 
 #include <exception>
@@ -71,15 +72,41 @@ QCoro::Task<Json> AiService::saveExternalWordDetails(QString text, QString video
   try {
     Json body = termBody(text, videoId, context, subtitleId);
     body["provider"] = json::toStd(provider);
-    body["details"] = std::move(details);
-    auto request = ApiClient::instance().post(QStringLiteral("/ai/word-details/import"), std::move(body));
-    const ApiResponse response = co_await request;
-    co_return json::expectObject(response.data, "the saved AI word details");
+    body["details"] = details;
+    auto creating = createOnce<Json>(QStringLiteral("imported word details"), sendImport(std::move(body)),
+                                     [service = *this, text, context, provider, details]() {
+                                       return findImport(service, text, context, provider, details);
+                                     });
+    co_return co_await creating;
   } catch (...) {
     failure = std::current_exception();
   }
   raiseServiceFailure(failure, QStringLiteral("AiService: Failed to save external word details"),
                       QStringLiteral("Failed to save AI word details: "), textData(text));
+}
+
+QCoro::Task<Json> AiService::sendImport(Json body) {
+  auto request = ApiClient::instance().post(QStringLiteral("/ai/word-details/import"), std::move(body));
+  const ApiResponse response = co_await request;
+  co_return json::expectObject(response.data, "the saved AI word details");
+}
+
+QCoro::Task<std::optional<Json>> AiService::findImport(AiService service, QString text,
+                                                       std::optional<QString> context, QString provider,
+                                                       Json details) {
+  auto reading = service.getStoredWordDetails(text, context);
+  std::optional<Json> stored = co_await reading;
+  if (!stored) co_return std::nullopt;
+  // The stored answer is the sent details with the service's id, feedback
+  // and the provider's name.
+  Json held = *stored;
+  for (const char* key : {"id", "feedback", "provider"}) {
+    held.erase(key);
+    details.erase(key);
+  }
+  const Json* storedProvider = json::find(*stored, "provider");
+  if (!storedProvider || *storedProvider != json::toStd(provider) || held != details) co_return std::nullopt;
+  co_return stored;
 }
 
 QCoro::Task<QString> AiService::setFeedback(QString resultId, QString rating) const {

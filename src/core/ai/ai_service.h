@@ -29,7 +29,8 @@ class AiService {
                                                         std::optional<QString> context = std::nullopt) const;
   // POST "/ai/word-details/import" of validated details; `provider` is the
   // display name ("ChatGPT", "Gemini", "Claude"). The answer object, whose
-  // "id" and "feedback" callers read.
+  // "id" and "feedback" callers read. After a failed request, stored details
+  // of the term that are these from this provider are the ones it made.
   QCoro::Task<Json> saveExternalWordDetails(QString text, QString videoId, QString provider, Json details,
                                             std::optional<QString> context = std::nullopt,
                                             std::optional<QString> subtitleId = std::nullopt) const;
@@ -40,4 +41,9 @@ class AiService {
   // POST "/ai/ask" with the category "vocabulary", "grammar" or "general":
   // the whole answer, whose "answer_markdown" is a text that is not blank.
   QCoro::Task<Json> ask(QString text, QString category) const;
+
+ private:
+  static QCoro::Task<Json> sendImport(Json body);
+  static QCoro::Task<std::optional<Json>> findImport(AiService service, QString text,
+                                                     std::optional<QString> context, QString provider, Json details);
 };

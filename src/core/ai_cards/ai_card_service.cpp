@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
+#include "core/net/create_once.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,11 +79,27 @@ QCoro::Task<QList<MCPLinkToken>> AICardService::listTokens() {
   co_return json::readObjectList<MCPLinkToken>(response.data, "connection links");
 }
 
-QCoro::Task<MCPLinkToken> AICardService::createToken(QString label) {
+QCoro::Task<MCPLinkToken> AICardService::createToken(QString label, HeldIds held) {
+  auto creating = createOnce<MCPLinkToken>(QStringLiteral("connection link"), sendToken(label),
+                                           [label, held]() { return findToken(label, held); });
+  co_return co_await creating;
+}
+
+QCoro::Task<MCPLinkToken> AICardService::sendToken(QString label) {
   auto request =
       ApiClient::instance().post(QStringLiteral("/mcp/tokens"), Json{{"label", label.toStdString()}});
   const ApiResponse response = co_await request;
   co_return MCPLinkToken::fromJson(json::expectObject(response.data, "a new connection link"));
+}
+
+QCoro::Task<std::optional<MCPLinkToken>> AICardService::findToken(QString label, HeldIds held) {
+  auto listing = AICardService().listTokens();
+  const QList<MCPLinkToken> links = co_await listing;
+  std::optional<MCPLinkToken> found;
+  for (const MCPLinkToken& link : links) {
+    if (!held.contains(link.id) && !link.revokedAt && link.label == label) found = link;
+  }
+  co_return found;
 }
 
 QCoro::Task<void> AICardService::revokeToken(QString id) {

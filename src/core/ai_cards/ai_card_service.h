@@ -5,6 +5,7 @@
 // ApiException, or a FormatError when an answer is not of the expected kind.
 
 #include "core/ai_cards/ai_suggested_card.h"
+#include "core/net/create_once.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -25,7 +26,13 @@ class AICardService {
 
   QCoro::Task<QList<MCPLinkToken>> listTokens();
   // The answer carries the connection URL, a credential: hand it to the
-  // caller only, never to the log.
-  QCoro::Task<MCPLinkToken> createToken(QString label);
+  // caller only, never to the log. A failed request is looked up among the
+  // links: an active one of that label not among `held` is the one it made,
+  // given without its URL unless the list carries it.
+  QCoro::Task<MCPLinkToken> createToken(QString label, HeldIds held);
   QCoro::Task<void> revokeToken(QString id);
+
+ private:
+  static QCoro::Task<MCPLinkToken> sendToken(QString label);
+  static QCoro::Task<std::optional<MCPLinkToken>> findToken(QString label, HeldIds held);
 };

@@ -4,6 +4,7 @@
 #include "core/base/strict_json.h"
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
+#include "core/net/create_once.h"
 
 QCoro::Task<QList<Post>> PostService::getPosts() {
   auto request = ApiClient::instance().get(
@@ -32,6 +33,12 @@ QCoro::Task<void> PostService::setSaved(QString postId, bool saved) {
 }
 
 QCoro::Task<Post> PostService::createPost(QString videoId, QString title, std::optional<QString> body) {
+  auto creating = createOnce<Post>(QStringLiteral("lesson post"), sendPost(videoId, title, body),
+                                   [videoId]() { return findPostOf(videoId); });
+  co_return co_await creating;
+}
+
+QCoro::Task<Post> PostService::sendPost(QString videoId, QString title, std::optional<QString> body) {
   Json request = Json::object();
   request["video_id"] = json::toStd(videoId);
   request["title"] = json::toStd(title);
@@ -41,4 +48,13 @@ QCoro::Task<Post> PostService::createPost(QString videoId, QString title, std::o
   auto sent = ApiClient::instance().post(QStringLiteral("/posts"), std::move(request));
   const ApiResponse response = co_await sent;
   co_return Post::fromJson(json::expectObject(response.data, "the new post"));
+}
+
+QCoro::Task<std::optional<Post>> PostService::findPostOf(QString videoId) {
+  auto reading = PostService().getPosts();
+  const QList<Post> posts = co_await reading;
+  for (const Post& post : posts) {
+    if (post.videoId == videoId) co_return post;
+  }
+  co_return std::nullopt;
 }

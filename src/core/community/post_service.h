@@ -20,6 +20,12 @@ class PostService {
   QCoro::Task<QList<Post>> getPosts();
   QCoro::Task<void> setLiked(QString postId, bool liked);
   QCoro::Task<void> setSaved(QString postId, bool saved);
-  // "body" is sent only when given and not empty.
+  // "body" is sent only when given and not empty. A lesson is posted once:
+  // after a failed request, a post of that video in the user's feed is the
+  // one it made.
   QCoro::Task<Post> createPost(QString videoId, QString title, std::optional<QString> body = std::nullopt);
+
+ private:
+  static QCoro::Task<Post> sendPost(QString videoId, QString title, std::optional<QString> body);
+  static QCoro::Task<std::optional<Post>> findPostOf(QString videoId);
 };

@@ -1,7 +1,8 @@
 #include "core/library/library_writes.h"
 
-QCoro::Task<TeacherFolder> createFolderKeepingCut(TeacherFolderService folders, NewFolder folder) {
-  auto create = folders.createFolder(folder);
+QCoro::Task<TeacherFolder> createFolderKeepingCut(TeacherFolderService folders, NewFolder folder,
+                                                  HeldIds held) {
+  auto create = folders.createFolder(folder, std::move(held));
   TeacherFolder created = co_await create;
   // The service's answer names where the folder went; the request's parent
   // stands in for an answer that leaves it out.

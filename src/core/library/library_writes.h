@@ -18,8 +18,10 @@
 
 #include <optional>
 
-// Creates the folder; one made below a cut folder may not take it either.
-QCoro::Task<TeacherFolder> createFolderKeepingCut(TeacherFolderService folders, NewFolder folder);
+// Creates the folder (looked up among those not `held` when its answer is
+// lost); one made below a cut folder may not take it either.
+QCoro::Task<TeacherFolder> createFolderKeepingCut(TeacherFolderService folders, NewFolder folder,
+                                                  HeldIds held);
 // Deletes the folder; a cut item it held (itself or anything below it among
 // `knownFolders`) is no longer held.
 QCoro::Task<void> deleteFolderKeepingCut(TeacherFolderService folders, QString folderId,

@@ -5,6 +5,7 @@
 #include "core/base/logger.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_workspace.h"
+#include "core/library/move_clipboard.h"
 #include "core/library/video_service.h"
 #include "core/net/api_client.h"
 
@@ -186,6 +187,33 @@ QCoro::Task<QStringList> videosGoneWith(WorkspaceFolderRemoval removal) {
   co_return gone;
 }
 
+QCoro::Task<TeacherFolder> sendNewFolder(NewFolder folder) {
+  std::exception_ptr error;
+  try {
+    auto request = ApiClient::instance().post(QStringLiteral("/folders"), newFolderBody(folder));
+    const ApiResponse response = co_await request;
+    co_return readFolder(response.data);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  failFolderCall(error, QStringLiteral("create folder"));
+}
+
+// The newest folder of the new one's scope, title and parent that was not
+// held before it was sent.
+QCoro::Task<std::optional<TeacherFolder>> findNewFolder(NewFolder folder, HeldIds held) {
+  auto listing = TeacherFolderService().getMyFolders(folder.scope);
+  const QList<TeacherFolder> listed = co_await listing;
+  const std::optional<QString> parent = normalizedFolderId(folder.parentFolderId);
+  std::optional<TeacherFolder> found;
+  for (const TeacherFolder& candidate : listed) {
+    if (held.contains(candidate.id) || candidate.title.trimmed() != folder.title.trimmed()) continue;
+    if (normalizedFolderId(candidate.parentFolderId) != parent) continue;
+    found = candidate;
+  }
+  co_return found;
+}
+
 }  // namespace
 
 QCoro::Task<QList<TeacherFolder>> TeacherFolderService::getMyFolders(QString scope) const {
@@ -235,27 +263,22 @@ QCoro::Task<CollectionSearchResult> TeacherFolderService::discoverCollections(
   co_return CollectionSearchResult::fromJson(json::expectObject(response.data, "a collection search result"));
 }
 
-QCoro::Task<TeacherFolder> TeacherFolderService::createFolder(NewFolder folder) const {
-  std::exception_ptr error;
-  std::optional<TeacherFolder> created;
-  try {
-    auto request = ApiClient::instance().post(QStringLiteral("/folders"), newFolderBody(folder));
-    const ApiResponse response = co_await request;
-    created = readFolder(response.data);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) failFolderCall(error, QStringLiteral("create folder"));
+QCoro::Task<TeacherFolder> TeacherFolderService::createFolder(NewFolder folder, HeldIds held) const {
+  auto creating = createOnce<TeacherFolder>(
+      QStringLiteral("folder"), sendNewFolder(folder),
+      [folder, held]() { return findNewFolder(folder, held); });
+  const TeacherFolder created = co_await creating;
   if (folder.scope == QLatin1String("local")) {
+    std::exception_ptr error;
     try {
-      auto step = LibraryWorkspace::instance().createFolderInWorkspace(*created);
+      auto step = LibraryWorkspace::instance().createFolderInWorkspace(created);
       co_await step;
     } catch (...) {
       error = std::current_exception();
     }
     if (error) warnWorkspace("Failed to create folder in workspace", error);
   }
-  co_return *created;
+  co_return created;
 }
 
 QCoro::Task<TeacherFolder> TeacherFolderService::updateFolder(QString folderId, FolderUpdate update) const {

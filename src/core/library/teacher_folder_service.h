@@ -10,6 +10,7 @@
 // discoverCollections lets every failure pass unchanged.
 
 #include "core/library/teacher_folder.h"
+#include "core/net/create_once.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -44,8 +45,10 @@ class TeacherFolderService final {
   QCoro::Task<TeacherFolder> getFolder(QString folderId) const;
   QCoro::Task<QList<TeacherFolder>> getTeacherFolders(QString teacherId) const;
   QCoro::Task<CollectionSearchResult> discoverCollections(std::optional<QString> query = std::nullopt) const;
-  // A folder of scope "local" also gets its workspace directory.
-  QCoro::Task<TeacherFolder> createFolder(NewFolder folder) const;
+  // A folder of scope "local" also gets its workspace directory. A failed
+  // request is looked up among the folders of that scope: a folder of the
+  // same title and parent that is not among `held` is the one it made.
+  QCoro::Task<TeacherFolder> createFolder(NewFolder folder, HeldIds held) const;
   QCoro::Task<TeacherFolder> updateFolder(QString folderId, FolderUpdate update) const;
   // No parent, or an empty one, moves the folder to the top level.
   QCoro::Task<TeacherFolder> moveFolder(QString folderId, std::optional<QString> parentFolderId) const;

@@ -6,9 +6,11 @@
 #include "core/config/api_endpoints.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_workspace.h"
+#include "core/library/video_create_lookups.h"
 #include "core/media_tools/media_tools.h"
 #include "core/media_tools/tool_runner.h"
 #include "core/net/api_client.h"
+#include "core/net/create_once.h"
 #include "core/platform/fs_path.h"
 
 #include <QCryptographicHash>
@@ -169,6 +171,50 @@ QCoro::Task<bool> storeMovedFile(VideoService videos, WorkspaceVideoMove move) {
   co_return false;
 }
 
+QCoro::Task<Json> sendSubtitle(NewSubtitle subtitle) {
+  QueryParams query{{QStringLiteral("video_id"), subtitle.videoId}, {QStringLiteral("language"), subtitle.language}};
+  if (subtitle.format != QLatin1String("unknown")) query << std::pair{QStringLiteral("format"), subtitle.format};
+  const QString fileName = subtitleFileName(subtitle);
+  FormFile part;
+  part.field = QStringLiteral("file");
+  part.fileName = fileName;
+  part.bytes = subtitle.content.toUtf8();
+  part.contentType.clear();
+  FormData form;
+  form.files << part;
+  AppLogger::debug(kLog + QStringLiteral("Uploading subtitle"),
+                   Json{{"video_id", text(subtitle.videoId)},
+                        {"language", text(subtitle.language)},
+                        {"format", text(subtitle.format)},
+                        {"content_length", subtitle.content.size()},
+                        {"filename", text(fileName)}});
+  auto request = ApiClient::instance().postMultipart(QStringLiteral("/subtitles/upload"), form, query);
+  const ApiResponse response = co_await request;
+  co_return json::expectObject(response.data, "a subtitle");
+}
+
+QCoro::Task<Video> sendLesson(TeacherVideoUpload upload) {
+  FormData form;
+  form.files << filePart(QStringLiteral("file"), upload.videoFile)
+             << filePart(QStringLiteral("subtitle_file"), upload.subtitleFile);
+  if (upload.thumbnailFile) form.files << filePart(QStringLiteral("thumbnail_file"), *upload.thumbnailFile);
+  QueryParams query{{QStringLiteral("folder_id"), upload.folderId},
+                    {QStringLiteral("title"), upload.title},
+                    {QStringLiteral("language"), upload.language}};
+  if (upload.description && !upload.description->isEmpty())
+    query << std::pair{QStringLiteral("description"), *upload.description};
+  if (upload.tags && !upload.tags->trimmed().isEmpty()) query << std::pair{QStringLiteral("tags"), *upload.tags};
+  auto request = ApiClient::instance().postMultipart(QStringLiteral("/videos/teacher/upload"), form, query);
+  const ApiResponse response = co_await request;
+  co_return readVideo(response.data);
+}
+
+QCoro::Task<Video> sendRegistration(Json body) {
+  auto request = ApiClient::instance().post(QStringLiteral("/videos/local/register"), std::move(body));
+  const ApiResponse response = co_await request;
+  co_return readVideo(response.data);
+}
+
 }  // namespace video_service_detail
 
 using namespace video_service_detail;
@@ -247,11 +293,11 @@ QCoro::Task<Video> VideoService::registerLocalVideo(QString folderId, QString fi
     const double duration = co_await probe;
     auto thumbnailStep = registrationThumbnail(file, duration);
     const auto thumbnail = co_await thumbnailStep;
-    auto request = ApiClient::instance().post(
-        QStringLiteral("/videos/local/register"),
-        registrationBody(title, hash, duration, file, fileName, folderId, thumbnail));
-    const ApiResponse response = co_await request;
-    registered = readVideo(response.data);
+    auto creating = createOnce<Video>(
+        QStringLiteral("video registration"),
+        sendRegistration(registrationBody(title, hash, duration, file, fileName, folderId, thumbnail)),
+        [hash, folderId]() { return video_lookups::findRegistered(hash, folderId); });
+    registered = co_await creating;
   } catch (...) {
     error = std::current_exception();
   }
@@ -421,27 +467,9 @@ QCoro::Task<Json> VideoService::createSubtitle(NewSubtitle subtitle) const {
       throw std::invalid_argument(
           "videoId cannot be empty. Video must be created first using registerLocalVideo()");
     }
-    QueryParams query{{QStringLiteral("video_id"), subtitle.videoId},
-                      {QStringLiteral("language"), subtitle.language}};
-    if (subtitle.format != QLatin1String("unknown"))
-      query << std::pair{QStringLiteral("format"), subtitle.format};
-    const QString fileName = subtitleFileName(subtitle);
-    FormFile part;
-    part.field = QStringLiteral("file");
-    part.fileName = fileName;
-    part.bytes = subtitle.content.toUtf8();
-    part.contentType.clear();
-    FormData form;
-    form.files << part;
-    AppLogger::debug(kLog + QStringLiteral("Uploading subtitle"),
-                     Json{{"video_id", text(subtitle.videoId)},
-                          {"language", text(subtitle.language)},
-                          {"format", text(subtitle.format)},
-                          {"content_length", subtitle.content.size()},
-                          {"filename", text(fileName)}});
-    auto request = ApiClient::instance().postMultipart(QStringLiteral("/subtitles/upload"), form, query);
-    const ApiResponse response = co_await request;
-    const Json answer = json::expectObject(response.data, "a subtitle");
+    auto creating = createOnce<Json>(QStringLiteral("subtitle"), sendSubtitle(subtitle),
+                                     [subtitle]() { return video_lookups::findSubtitle(subtitle); });
+    const Json answer = co_await creating;
     const Json id = answer.value("id", Json(nullptr));
     AppLogger::info(kLog + QStringLiteral("Subtitle created successfully"),
                     Json{{"video_id", text(subtitle.videoId)},
@@ -458,27 +486,16 @@ QCoro::Task<Json> VideoService::createSubtitle(NewSubtitle subtitle) const {
                      {"format", text(subtitle.format)}});
 }
 
-QCoro::Task<Video> VideoService::uploadTeacherVideo(TeacherVideoUpload upload) const {
+QCoro::Task<Video> VideoService::uploadTeacherVideo(TeacherVideoUpload upload, HeldIds held) const {
   if (QFileInfo(upload.videoFile).size() > kMaxTeacherVideoBytes) {
     throw PlainError(QStringLiteral("Video size must not exceed 50 MB."));
   }
   if (!upload.subtitleFile.toLower().endsWith(QLatin1String(".vtt"))) {
     throw PlainError(QStringLiteral("Subtitles must be a WebVTT (.vtt) file."));
   }
-  FormData form;
-  form.files << filePart(QStringLiteral("file"), upload.videoFile)
-             << filePart(QStringLiteral("subtitle_file"), upload.subtitleFile);
-  if (upload.thumbnailFile) form.files << filePart(QStringLiteral("thumbnail_file"), *upload.thumbnailFile);
-  QueryParams query{{QStringLiteral("folder_id"), upload.folderId},
-                    {QStringLiteral("title"), upload.title},
-                    {QStringLiteral("language"), upload.language}};
-  if (upload.description && !upload.description->isEmpty())
-    query << std::pair{QStringLiteral("description"), *upload.description};
-  if (upload.tags && !upload.tags->trimmed().isEmpty())
-    query << std::pair{QStringLiteral("tags"), *upload.tags};
-  auto request = ApiClient::instance().postMultipart(QStringLiteral("/videos/teacher/upload"), form, query);
-  const ApiResponse response = co_await request;
-  co_return readVideo(response.data);
+  auto creating = createOnce<Video>(QStringLiteral("lesson upload"), sendLesson(upload),
+                                    [upload, held]() { return video_lookups::findLesson(upload, held); });
+  co_return co_await creating;
 }
 
 QCoro::Task<double> VideoService::getVideoDuration(QString file) const {

@@ -11,6 +11,7 @@
 
 #include "core/base/json_fwd.h"
 #include "core/library/video.h"
+#include "core/net/create_once.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -81,7 +82,8 @@ class VideoService final {
   // is read again for its current storage reference.
   QCoro::Task<Video> resolvePlaybackVideo(Video video) const;
   // Registers a local file (identity hash, duration, thumbnail), copies it
-  // into the workspace and stores its reference there. Gives the video of
+  // into the workspace and stores its reference there. A failed request is
+  // looked up among the library's videos by the hash and the folder. Gives the video of
   // the storage-reference update when that succeeded, else the registered one.
   QCoro::Task<Video> registerLocalVideo(QString folderId, QString file) const;
   QCoro::Task<Video> updateVideo(VideoUpdate update) const;
@@ -95,8 +97,13 @@ class VideoService final {
   // raises.
   QCoro::Task<bool> storeMovedPlace(WorkspaceVideoMove move) const;
   QCoro::Task<void> deleteVideo(QString videoId) const;
+  // A failed upload is looked up among the video's transcripts: one of its
+  // language and format that holds the sent text is the one it made.
   QCoro::Task<Json> createSubtitle(NewSubtitle subtitle) const;
-  QCoro::Task<Video> uploadTeacherVideo(TeacherVideoUpload upload) const;
+  // A failed upload is looked up in its collection: a lesson not among
+  // `held` with its title, texts, tags and the file's size is the one it
+  // made.
+  QCoro::Task<Video> uploadTeacherVideo(TeacherVideoUpload upload, HeldIds held) const;
 
   // The identity text "path|size|modification time" of a file; throws a
   // filesystem error when the file cannot be read. Its SHA-256 is the hash.

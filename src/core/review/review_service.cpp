@@ -5,7 +5,9 @@
 #include "core/base/logger.h"
 #include "core/config/api_endpoints.h"
 #include "core/net/api_client.h"
+#include "core/net/create_once.h"
 #include "core/platform/clock.h"
+#include "core/review/review_repository.h"
 
 namespace {
 
@@ -111,8 +113,18 @@ QCoro::Task<ReviewHistoryPage> ReviewService::getReviewHistory(int page) const {
 }
 
 QCoro::Task<ReviewCard> ReviewService::createManualCard(QString frontText, QString backText,
-                                                        std::optional<QString> labelId,
-                                                        QStringList deckIds) const {
+                                                        std::optional<QString> labelId, QStringList deckIds,
+                                                        HeldIds held) const {
+  auto creating = createOnce<ReviewCard>(
+      QStringLiteral("manual flashcard"), sendManualCard(frontText, backText, labelId, deckIds),
+      [service = *this, frontText, backText, labelId, held]() {
+        return findManualCard(service, frontText, backText, labelId, held);
+      });
+  co_return co_await creating;
+}
+
+QCoro::Task<ReviewCard> ReviewService::sendManualCard(QString frontText, QString backText,
+                                                      std::optional<QString> labelId, QStringList deckIds) {
   std::exception_ptr error;
   try {
     Json body{{"front_text", json::toStd(frontText)}, {"back_text", json::toStd(backText)}};
@@ -129,6 +141,22 @@ QCoro::Task<ReviewCard> ReviewService::createManualCard(QString frontText, QStri
     error = std::current_exception();
   }
   fail(error, "create manual card");
+}
+
+QCoro::Task<std::optional<ReviewCard>> ReviewService::findManualCard(ReviewService service, QString frontText,
+                                                                     QString backText,
+                                                                     std::optional<QString> labelId,
+                                                                     HeldIds held) {
+  auto reading = service.getAllReviews();
+  const Json all = co_await reading;
+  std::optional<ReviewCard> found;
+  for (ReviewCard& card : ReviewRepository::_cardsFromResponse(all)) {
+    if (!card.isManual() || held.contains(card.id)) continue;
+    if (card.frontText != frontText || card.backText.value_or(QString()) != backText || card.labelId != labelId)
+      continue;
+    found = std::move(card);
+  }
+  co_return found;
 }
 
 QCoro::Task<ReviewCard> ReviewService::updateManualCard(QString reviewId, QString frontText, QString backText,

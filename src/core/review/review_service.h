@@ -7,6 +7,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/json_fwd.h"
+#include "core/net/create_once.h"
 #include "core/review/review.h"
 
 #include <QCoroTask>
@@ -40,8 +41,11 @@ class ReviewService {
   QCoro::Task<Json> getReviewStats() const;
   QCoro::Task<ReviewStats> getTypedReviewStats() const;
   QCoro::Task<ReviewHistoryPage> getReviewHistory(int page) const;
+  // A failed request is looked up among the cards: a manual card of the same
+  // prompt, answer and label that is not among `held` is the one it made.
   QCoro::Task<ReviewCard> createManualCard(QString frontText, QString backText,
-                                           std::optional<QString> labelId, QStringList deckIds) const;
+                                           std::optional<QString> labelId, QStringList deckIds,
+                                           HeldIds held) const;
   QCoro::Task<ReviewCard> updateManualCard(QString reviewId, QString frontText, QString backText,
                                            std::optional<QString> labelId) const;
   QCoro::Task<void> deleteManualCard(QString reviewId) const;
@@ -50,6 +54,12 @@ class ReviewService {
   static int timezoneOffsetMinutes(const QTimeZone& zone, const QDateTime& at);
 
  private:
+  static QCoro::Task<ReviewCard> sendManualCard(QString frontText, QString backText,
+                                                std::optional<QString> labelId, QStringList deckIds);
+  static QCoro::Task<std::optional<ReviewCard>> findManualCard(ReviewService service, QString frontText,
+                                                               QString backText, std::optional<QString> labelId,
+                                                               HeldIds held);
+
   const Clock* m_clock;
   QTimeZone m_zone;
 };

@@ -210,7 +210,9 @@ QCoro::Task<void> CollectionDialogViewModel::_create() {
                        .thumbnailPath = shownImage(),
                        .scope = kScope,
                        .tags = tagsToSend()};
-      auto saving = m_tasks.guarded(m_folderService.createFolder(folder));
+      // The owner's collections as the dialog opened with them: none of
+      // them is the one a lost answer made.
+      auto saving = m_tasks.guarded(m_folderService.createFolder(folder, heldIdsOf(m_folders)));
       m_savedFolder = co_await saving;
     }
   } catch (const std::exception& e) {

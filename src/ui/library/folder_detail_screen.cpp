@@ -249,8 +249,8 @@ QCoro::Task<void> FolderDetailScreen::_createSubfolder(QString parentFolderId) {
       [vm = m_vm, parentFolderId](FolderForm form) {
         return vm->_createSubfolder(std::move(form), parentFolderId);
       },
-      [folders = m_vm->folderService(), parent](const FolderForm& form) {
-        return createFolderKeepingCut(folders, newFolderFrom(form, parent));
+      [folders = m_vm->folderService(), parent, held = m_vm->heldFolderIds()](const FolderForm& form) {
+        return createFolderKeepingCut(folders, newFolderFrom(form, parent), held);
       });
   co_await creating;
 }

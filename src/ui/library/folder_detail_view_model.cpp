@@ -256,7 +256,8 @@ QCoro::Task<void> FolderDetailViewModel::_dropOnFolder(QString payload, QString 
 
 QCoro::Task<bool> FolderDetailViewModel::_createSubfolder(FolderForm form, QString parentFolderId) {
   try {
-    auto step = m_tasks.guarded(createFolderKeepingCut(m_folderService, newFolderFrom(form, parentFolderId)));
+    auto step = m_tasks.guarded(
+        createFolderKeepingCut(m_folderService, newFolderFrom(form, parentFolderId), heldFolderIds()));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to create subfolder: ") + exceptionText(e), LibraryNoticeKind::error);

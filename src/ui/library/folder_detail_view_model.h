@@ -61,6 +61,8 @@ class FolderDetailViewModel final : public QObject, public LibraryPanelModel {
   const QList<Video>& videos() const override { return m_videos; }
   const QList<TeacherFolder>& subfolders() const { return m_subfolders; }
   const QList<TeacherFolder>& allFolders() const { return m_allFolders; }
+  // The folders shown or known now: none of them is a folder created next.
+  HeldIds heldFolderIds() const { return heldIdsOf(m_allFolders) + heldIdsOf(m_subfolders); }
   bool isLoading() const { return m_loading; }
   int videoCount(const QString& folderId) const { return m_videoCounts.value(folderId); }
   int subfolderCount(const QString& folderId) const { return m_subfolderCounts.value(folderId); }

@@ -175,8 +175,8 @@ QCoro::Task<void> MyLibraryScreen::_createFolder(std::optional<QString> parentFo
       [vm = m_vm, parentFolderId](FolderForm form) {
         return vm->_createFolder(std::move(form), parentFolderId);
       },
-      [folders = m_vm->folderService(), parentFolderId](const FolderForm& form) {
-        return createFolderKeepingCut(folders, newFolderFrom(form, parentFolderId));
+      [folders = m_vm->folderService(), parentFolderId, held = heldIdsOf(m_vm->allFolders())](const FolderForm& form) {
+        return createFolderKeepingCut(folders, newFolderFrom(form, parentFolderId), held);
       });
   co_await creating;
 }

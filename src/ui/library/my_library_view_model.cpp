@@ -184,7 +184,8 @@ QCoro::Task<Video> sendVideoForm(const VideoService& videos, const Video& video,
 QCoro::Task<bool> MyLibraryViewModel::_createFolder(FolderForm form, std::optional<QString> parentFolderId) {
   printCreateLines(form);
   try {
-    auto step = m_tasks.guarded(createFolderKeepingCut(m_folderService, newFolderFrom(form, parentFolderId)));
+    auto step = m_tasks.guarded(
+        createFolderKeepingCut(m_folderService, newFolderFrom(form, parentFolderId), heldIdsOf(m_allFolders)));
     co_await step;
   } catch (const std::exception& e) {
     notify(QStringLiteral("Failed to create folder: ") + exceptionText(e), LibraryNoticeKind::error);

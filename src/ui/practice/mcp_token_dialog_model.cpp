@@ -53,14 +53,22 @@ QCoro::Task<void> McpTokenDialogModel::_createToken() {
   m_creating = true;
   Q_EMIT changed();
   try {
-    auto creating = m_tasks.guarded(m_service.createToken(name));
+    // The links listed now: none of them is the one a lost answer made.
+    auto creating = m_tasks.guarded(m_service.createToken(name, heldIdsOf(m_links)));
     MCPLinkToken created = co_await creating;
     m_name.clear();
     Q_EMIT nameCleared();
-    m_created = std::move(created);
+    // Made, but its answer was lost on the way and the list carries no URL:
+    // the link cannot be used, which the footer says instead of an empty box.
+    const bool urlLost = !created.mcpUrl || created.mcpUrl->isEmpty();
+    if (urlLost)
+      m_created.reset();
+    else
+      m_created = std::move(created);
     Q_EMIT changed();
     auto reload = _loadTokens();
     co_await reload;
+    if (urlLost) m_error = kUrlLost;
   } catch (const std::exception& e) {
     m_error = QStringLiteral("Could not create token: ") + exceptionText(e);
   }

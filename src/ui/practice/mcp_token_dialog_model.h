@@ -27,6 +27,9 @@ class McpTokenDialogModel final : public QObject {
   Q_DISABLE_COPY_MOVE(McpTokenDialogModel)
 
  public:
+  static inline const QString kUrlLost = QStringLiteral(
+      "The link was created, but its URL did not arrive. Disconnect it and create another.");
+
   explicit McpTokenDialogModel(QObject* parent = nullptr);
   ~McpTokenDialogModel() override;
 

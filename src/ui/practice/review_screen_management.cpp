@@ -88,18 +88,19 @@ QCoro::Task<void> ReviewScreenViewModel::_showManualCardEditor(std::optional<Rev
   auto saving = TaskScope::afterDialog<std::optional<Draft>>(
       m_tasks.alive(), m_management.showManualFlashcardDialog(card, m_decks, std::move(labels), deckToTick),
       [this, card](Draft draft) { return saveManualCard(card, std::move(draft)); },
-      [service = m_service, repository = m_repository, card](Draft draft) {
-        return sendManualCardAlone(service, repository, card, std::move(draft));
+      [service = m_service, repository = m_repository, card, held = heldIdsOf(m_cards._allCards())](Draft draft) {
+        return sendManualCardAlone(service, repository, card, std::move(draft), held);
       });
   co_await saving;
 }
 
 QCoro::Task<ReviewScreenViewModel::SavedCard> ReviewScreenViewModel::sendManualCard(
     ReviewService service, ReviewRepository repository, QString userId, std::optional<ReviewCard> opened,
-    practice::ManualFlashcardDraft draft) {
+    practice::ManualFlashcardDraft draft, HeldIds held) {
   std::optional<ReviewCard> card;
   if (!opened) {
-    auto creating = service.createManualCard(draft.frontText, draft.backText, draft.labelId, draft.deckIds);
+    auto creating =
+        service.createManualCard(draft.frontText, draft.backText, draft.labelId, draft.deckIds, std::move(held));
     card = co_await creating;
   } else {
     // The request replaces the prompt, the answer and the label together:
@@ -137,11 +138,12 @@ QCoro::Task<ReviewScreenViewModel::SavedCard> ReviewScreenViewModel::sendManualC
 QCoro::Task<void> ReviewScreenViewModel::sendManualCardAlone(ReviewService service,
                                                              ReviewRepository repository,
                                                              std::optional<ReviewCard> opened,
-                                                             practice::ManualFlashcardDraft draft) {
+                                                             practice::ManualFlashcardDraft draft,
+                                                             HeldIds held) {
   const std::optional<QString> userId = signedInUserId();
   if (!userId) co_return;
-  auto sending =
-      sendManualCard(std::move(service), std::move(repository), *userId, std::move(opened), std::move(draft));
+  auto sending = sendManualCard(std::move(service), std::move(repository), *userId, std::move(opened),
+                                std::move(draft), std::move(held));
   co_await sending;
 }
 
@@ -156,7 +158,8 @@ QCoro::Task<void> ReviewScreenViewModel::saveManualCard(std::optional<ReviewCard
   setSaving(true);
   std::optional<SavedCard> saved;
   try {
-    auto sending = m_tasks.guarded(sendManualCard(m_service, m_repository, *userId, opened, draft));
+    auto sending = m_tasks.guarded(
+        sendManualCard(m_service, m_repository, *userId, opened, draft, heldIdsOf(m_cards._allCards())));
     saved = co_await sending;
   } catch (const std::exception& e) {
     _showDashboardError((isNew ? QStringLiteral("Could not create flashcard: ")

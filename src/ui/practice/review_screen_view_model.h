@@ -227,12 +227,13 @@ class ReviewScreenViewModel final : public QObject {
   // The service first, then the offline state; throws only when the service
   // refuses.
   // `opened`: the card as the edit dialog opened on it; none for a new card.
+  // `held`: the cards the page held before, none of them a card made now.
   static QCoro::Task<SavedCard> sendManualCard(ReviewService service, ReviewRepository repository,
                                                QString userId, std::optional<ReviewCard> opened,
-                                               practice::ManualFlashcardDraft draft);
+                                               practice::ManualFlashcardDraft draft, HeldIds held);
   static QCoro::Task<void> sendManualCardAlone(ReviewService service, ReviewRepository repository,
                                                std::optional<ReviewCard> opened,
-                                               practice::ManualFlashcardDraft draft);
+                                               practice::ManualFlashcardDraft draft, HeldIds held);
   static QCoro::Task<void> sendDeleteManualCard(ReviewService service, ReviewRepository repository,
                                                 QString userId, QString cardId);
   static QCoro::Task<void> sendDeleteManualCardAlone(ReviewService service, ReviewRepository repository,

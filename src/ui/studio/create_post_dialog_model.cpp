@@ -1,6 +1,8 @@
 #include "ui/studio/create_post_dialog_model.h"
 
+#include "core/auth/auth_provider.h"
 #include "core/base/exceptions.h"
+#include "core/library/kept_lesson_uploads.h"
 #include "ui/kit/text_controller.h"
 #include "ui/pickers/file_picker.h"
 
@@ -231,6 +233,36 @@ void CreatePostDialogModel::setError(std::optional<QString> text) {
   Q_EMIT changed();
 }
 
+TeacherVideoUpload CreatePostDialogModel::uploadOf(const UploadSource& source) {
+  return TeacherVideoUpload{.description = source.description,
+                            .folderId = source.collectionId,
+                            .language = source.language,
+                            .subtitleFile = source.subtitleFile,
+                            .tags = source.tags,
+                            .thumbnailFile = source.thumbnailFile,
+                            .title = source.title,
+                            .videoFile = source.videoFile};
+}
+
+// The upload, kept for the account before anything else can happen: a post
+// that fails, a dialog closed or a process ended before it then posts this
+// upload next time instead of sending the video again.
+QCoro::Task<QString> CreatePostDialogModel::uploadAndKeep(VideoService videos, KeptLessonUploads::Source source,
+                                                          std::optional<QString> userId) {
+  auto uploading = videos.uploadTeacherVideo(source.upload, {});
+  const Video video = co_await uploading;
+  if (userId) KeptLessonUploads(*userId).keep(video.id, source);
+  co_return video.id;
+}
+
+QCoro::Task<void> CreatePostDialogModel::postAndForget(PostService posts, QString videoId, QString title,
+                                                       std::optional<QString> description,
+                                                       std::optional<QString> userId) {
+  auto posting = posts.createPost(videoId, title, description);
+  co_await posting;
+  if (userId) KeptLessonUploads(*userId).drop(videoId);
+}
+
 QCoro::Task<void> CreatePostDialogModel::_submit() {
   if (std::optional<QString> failed = firstFailedCheck()) {
     setError(std::move(failed));
@@ -239,29 +271,28 @@ QCoro::Task<void> CreatePostDialogModel::_submit() {
   m_uploading = true;
   setError(std::nullopt);
   const UploadSource source = currentSource();
+  const KeptLessonUploads::Source kept{
+      uploadOf(source), source.thumbnailFile.has_value() && m_madeFrames.contains(*source.thumbnailFile)};
   // Copies: the calls below may outlive the dialog.
   const VideoService videos = m_videoService;
   PostService posts = m_postService;
+  const std::optional<User>& user = AuthProvider::instance().user();
+  const std::optional<QString> userId = user ? std::optional<QString>(user->id) : std::nullopt;
   // An entry changed while the video was sent makes that upload stale for
   // the next submit.
   const quint64 sourceGeneration = m_sourceGeneration;
   std::optional<QString> videoId = m_keptUploadId;
   try {
-    if (!videoId) {
-      TeacherVideoUpload upload{.description = source.description,
-                                .folderId = source.collectionId,
-                                .language = source.language,
-                                .subtitleFile = source.subtitleFile,
-                                .tags = source.tags,
-                                .thumbnailFile = source.thumbnailFile,
-                                .title = source.title,
-                                .videoFile = source.videoFile};
-      auto uploading = m_tasks.guarded(videos.uploadTeacherVideo(std::move(upload)));
-      const Video video = co_await uploading;
-      videoId = video.id;
-      if (sourceGeneration == m_sourceGeneration) m_keptUploadId = video.id;
+    if (!videoId && userId) {
+      auto looking = m_tasks.guarded(KeptLessonUploads::stillKept(*userId, kept));
+      videoId = co_await looking;
     }
-    auto posting = m_tasks.guarded(posts.createPost(*videoId, source.title, source.description));
+    if (!videoId) {
+      auto uploading = m_tasks.guarded(uploadAndKeep(videos, kept, userId));
+      videoId = co_await uploading;
+    }
+    if (sourceGeneration == m_sourceGeneration) m_keptUploadId = videoId;
+    auto posting = m_tasks.guarded(postAndForget(posts, *videoId, source.title, source.description, userId));
     co_await posting;
   } catch (const std::exception& e) {
     m_uploading = false;

@@ -9,8 +9,10 @@
 // One upload per lesson: after an upload whose post failed, the uploaded
 // video is kept while nothing it was made from changes (files, texts, tags,
 // language; the collection is fixed), so that submitting again only posts
-// it. Any change forgets it and the next submit uploads anew. Uploads are
-// never deleted by the client.
+// it. Any change forgets it here and the next submit uploads anew, unless
+// the account's kept uploads (KeptLessonUploads) hold one of that source:
+// an upload made from another dialog or before a restart whose post never
+// came is posted instead. Uploads are never deleted by the client.
 //
 // The frames it had made are deleted when it is destroyed (the dialog is
 // gone, after the submit's upload has read them or on Cancel); a frame that
@@ -19,6 +21,7 @@
 
 #include "core/base/async.h"
 #include "core/community/post_service.h"
+#include "core/library/kept_lesson_uploads.h"
 #include "core/library/teacher_folder.h"
 #include "core/library/video_service.h"
 #include "ui/pickers/file_dialog_text.h"
@@ -117,6 +120,11 @@ class CreatePostDialogModel final : public QObject {
                                                    QString errorPrefix);
   std::optional<QString> firstFailedCheck() const;
   UploadSource currentSource() const;
+  static TeacherVideoUpload uploadOf(const UploadSource& source);
+  static QCoro::Task<QString> uploadAndKeep(VideoService videos, KeptLessonUploads::Source source,
+                                            std::optional<QString> userId);
+  static QCoro::Task<void> postAndForget(PostService posts, QString videoId, QString title,
+                                         std::optional<QString> description, std::optional<QString> userId);
   void forgetUpload();
   void setError(std::optional<QString> text);
 

@@ -137,7 +137,7 @@ class TestAiCardService : public QObject {
            return discard(s.acceptAll({"c1", "c2"}));
          }},
         {"tokens", [](AICardService& s) { return discard(s.listTokens()); }},
-        {"createToken", [](AICardService& s) { return discard(s.createToken("  My laptop ")); }},
+        {"createToken", [](AICardService& s) { return discard(s.createToken("  My laptop ", {})); }},
         {"revokeToken", [](AICardService& s) { return s.revokeToken("l1"); }},
         {"acceptOddId", [](AICardService& s) { return discard(s.acceptCard("c 1?x#y")); }},
     };
@@ -256,7 +256,7 @@ class TestAiCardService : public QObject {
         {"reject", [](AICardService& s) { return discard(s.rejectCard("c1")); }},
         {"acceptAll", [](AICardService& s) { return discard(s.acceptAll({"c1"})); }},
         {"tokens", [](AICardService& s) { return discard(s.listTokens()); }},
-        {"createToken", [](AICardService& s) { return discard(s.createToken("x")); }},
+        {"createToken", [](AICardService& s) { return discard(s.createToken("x", {})); }},
     };
     answerOnce(env->service(), pathRegex.toStdString(), answer.toStdString());
     AICardService service;
@@ -332,7 +332,7 @@ class TestAiCardService : public QObject {
     QVERIFY(before[0].lastUsedAt);
     QVERIFY(before[1].revokedAt);
 
-    const auto created = awaitTask(service.createToken("Work laptop")).get();
+    const auto created = awaitTask(service.createToken("Work laptop", {})).get();
     QCOMPARE(created.label, QStringLiteral("Work laptop"));
     QVERIFY(created.mcpUrl);
     QVERIFY(created.mcpUrl->startsWith(QString::fromStdString(env->service().baseUrl()) + "/mcp/"));

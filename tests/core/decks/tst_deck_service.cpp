@@ -337,9 +337,9 @@ class TestDeckService : public QObject {
     QVERIFY(created.labels[0].deckIds.contains(created.id));
 
     const ReviewCard idiom =
-        awaitTask(ReviewService().createManualCard("spill the beans", "tell a secret", idiomId, {})).get();
+        awaitTask(ReviewService().createManualCard("spill the beans", "tell a secret", idiomId, {}, {})).get();
     const ReviewCard direct =
-        awaitTask(ReviewService().createManualCard("hit the road", "leave", std::nullopt, {created.id}))
+        awaitTask(ReviewService().createManualCard("hit the road", "leave", std::nullopt, {created.id}, {}))
             .get();
     DeckDetail detail = awaitTask(service.getDeck(created.id)).get();
     QStringList ids;

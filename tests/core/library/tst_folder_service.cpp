@@ -338,7 +338,7 @@ class TestFolderService : public QObject {
         "teacher_id: t9");
     row(
         "created folder that is a list",
-        [](const auto& s) { return discard(s.createFolder({.title = QStringLiteral("A")})); },
+        [](const auto& s) { return discard(s.createFolder({.title = QStringLiteral("A")}, {})); },
         "/api/v1/folders", "[]", "Failed to create folder: Expected a JSON object for a folder, got array",
         "TeacherFolderService: Failed to create folder");
     row(
@@ -471,7 +471,7 @@ class TestFolderService : public QObject {
     if (thumbnail == QLatin1String("empty")) folder.thumbnailPath = writeFile(QStringLiteral("e.png"), {});
     if (thumbnail == QLatin1String("png")) folder.thumbnailPath = writeFile(QStringLiteral("t.png"), kPng);
 
-    const auto created = awaitTask(folders.createFolder(folder));
+    const auto created = awaitTask(folders.createFolder(folder, {}));
     QVERIFY2(created.ok(), qPrintable(created.errorText()));
     const auto request = lastRequest();
     QString sent = bodyText(request);
@@ -492,7 +492,7 @@ class TestFolderService : public QObject {
   void thumbnailIsServedUnderItsRelativeAddress() {
     const QString path = writeFile(QStringLiteral("t.png"), kPng);
     const auto folder =
-        awaitTask(folders.createFolder({.title = QStringLiteral("Pics"), .thumbnailPath = path})).get();
+        awaitTask(folders.createFolder({.title = QStringLiteral("Pics"), .thumbnailPath = path}, {})).get();
     QNetworkAccessManager network;
     const auto video = Video::fromJson(Json{{"thumbnail_url", json::toStd(*folder.thumbnailUrl)}});
     const QString url = *video.fullThumbnailUrl();
@@ -527,19 +527,19 @@ class TestFolderService : public QObject {
 
   void createRunsTheWorkspaceStepForLibraryFoldersOnly() {
     RecordingWorkspace* workspace = installWorkspace();
-    const auto local = awaitTask(folders.createFolder({.title = QStringLiteral("Mine")})).get();
+    const auto local = awaitTask(folders.createFolder({.title = QStringLiteral("Mine")}, {})).get();
     QCOMPARE(workspace->steps, QStringList{"create " + local.id + " after 0 DELETE"});
 
     workspace->steps.clear();
     env->signIn(dev::DevService::teacherEmail());
     const auto collection = awaitTask(
-        folders.createFolder({.title = QStringLiteral("Course"), .scope = QStringLiteral("creator")}));
+        folders.createFolder({.title = QStringLiteral("Course"), .scope = QStringLiteral("creator")}, {}));
     QVERIFY2(collection.ok(), qPrintable(collection.errorText()));
     QVERIFY(workspace->steps.isEmpty());
 
     env->signIn();
     workspace->failing.insert(QStringLiteral("create"));
-    const auto survived = awaitTask(folders.createFolder({.title = QStringLiteral("Still")}));
+    const auto survived = awaitTask(folders.createFolder({.title = QStringLiteral("Still")}, {}));
     QVERIFY2(survived.ok(), "a workspace failure never fails the operation");
     QCOMPARE(survived.get().title, QStringLiteral("Still"));
     const QStringList warnings = logsWith(QStringLiteral("Failed to create folder in workspace"));
@@ -605,32 +605,32 @@ class TestFolderService : public QObject {
       QTest::newRow(name) << call << status << QString(detail);
     };
     row(
-        "blank title", [](const auto& s) { return discard(s.createFolder({.title = QStringLiteral("  ")})); },
+        "blank title", [](const auto& s) { return discard(s.createFolder({.title = QStringLiteral("  ")}, {})); },
         422, "Title is required");
     row(
         "unknown scope",
         [](const auto& s) {
-          return discard(s.createFolder({.title = QStringLiteral("A"), .scope = QStringLiteral("global")}));
+          return discard(s.createFolder({.title = QStringLiteral("A"), .scope = QStringLiteral("global")}, {}));
         },
         422, "Scope must be local or creator");
     row(
         "unknown visibility",
         [](const auto& s) {
           return discard(
-              s.createFolder({.title = QStringLiteral("A"), .visibility = QStringLiteral("friends")}));
+              s.createFolder({.title = QStringLiteral("A"), .visibility = QStringLiteral("friends")}, {}));
         },
         422, "Visibility must be one of public, subscribers, private");
     row(
         "learner creating a collection",
         [](const auto& s) {
-          return discard(s.createFolder({.title = QStringLiteral("A"), .scope = QStringLiteral("creator")}));
+          return discard(s.createFolder({.title = QStringLiteral("A"), .scope = QStringLiteral("creator")}, {}));
         },
         403, "Only teachers can create collections");
     row(
         "parent of another user",
         [](const auto& s) {
           return discard(s.createFolder(
-              {.title = QStringLiteral("A"), .parentFolderId = QStringLiteral("teacher-c01")}));
+              {.title = QStringLiteral("A"), .parentFolderId = QStringLiteral("teacher-c01")}, {}));
         },
         422, "Parent folder must be one of your folders of the same scope");
     row(
@@ -672,7 +672,7 @@ class TestFolderService : public QObject {
   void serviceRefusesAThumbnailThatIsNoImage() {
     const QString path = writeFile(QStringLiteral("t.gif"), QByteArray("GIF89a....."));
     const auto outcome =
-        awaitTask(folders.createFolder({.title = QStringLiteral("A"), .thumbnailPath = path}));
+        awaitTask(folders.createFolder({.title = QStringLiteral("A"), .thumbnailPath = path}, {}));
     QCOMPARE(outcome.errorAs<ValidationException>()->message(),
              QStringLiteral("Thumbnail must be a JPEG or PNG image"));
   }

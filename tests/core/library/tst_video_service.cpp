@@ -314,7 +314,7 @@ class TestVideoService : public QObject {
       lesson.videoFile = big;
       lesson.tags = "  ";
       lesson.description = "";
-      return awaitTask(videos.uploadTeacherVideo(lesson), std::chrono::seconds(60));
+      return awaitTask(videos.uploadTeacherVideo(lesson, {}), std::chrono::seconds(60));
     };
     auto tooBig = upload(52'428'801, srt);
     QVERIFY(tooBig.errorAs<PlainError>());
@@ -349,7 +349,7 @@ class TestVideoService : public QObject {
                                            "00:02.500 align:start\nGuten Tag\n\n01:00:00.000 --> 01:00:01.000\nTsch\xC3\xBCss\n");
     lesson.title = "Greetings";
     lesson.videoFile = video;
-    auto uploaded = awaitTask(videos.uploadTeacherVideo(lesson));
+    auto uploaded = awaitTask(videos.uploadTeacherVideo(lesson, {}));
     QVERIFY2(uploaded.ok(), qPrintable(uploaded.errorText()));
     const std::string id = uploaded.get().id.toStdString();
     QVERIFY(!uploaded.get().isPublished);

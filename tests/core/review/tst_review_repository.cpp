@@ -559,7 +559,7 @@ class TestReviewRepository : public QObject {
       QVERIFY(w.idle());
       QVERIFY(readState(w.user).pendingEvents.isEmpty());
     } else if (meanwhile == QLatin1String("store")) {
-      auto created = awaitTask(ReviewService().createManualCard("front", "back", std::nullopt, {}));
+      auto created = awaitTask(ReviewService().createManualCard("front", "back", std::nullopt, {}, {}));
       QVERIFY2(created.ok(), qPrintable(created.errorText()));
       QVERIFY(awaitTask(w.repo.upsertCard(w.user, created.get())).ok());
       changedId = created.get().id;

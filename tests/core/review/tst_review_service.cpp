@@ -74,12 +74,12 @@ class TestReviewService : public QObject {
     QCOMPARE(queryValue(historyRequests[0], "page"), std::string("3"));
     QCOMPARE(queryValue(historyRequests[0], "page_size"), std::string("20"));
 
-    auto created = awaitTask(service.createManualCard("front", "back", std::nullopt, {}));
+    auto created = awaitTask(service.createManualCard("front", "back", std::nullopt, {}, {}));
     QVERIFY2(created.ok(), qPrintable(created.errorText()));
     QVERIFY(created.get().isManual());
     QCOMPARE(env.service().requestsTo("POST", "/api/v1/reviews/manual")[0].body,
              std::string(R"({"front_text":"front","back_text":"back"})"));
-    auto withDecks = awaitTask(service.createManualCard("f2", "b2", QString("7"), {"d1", "d2"}));
+    auto withDecks = awaitTask(service.createManualCard("f2", "b2", QString("7"), {"d1", "d2"}, {}));
     QVERIFY(withDecks.ok());
     QCOMPARE(env.service().requestsTo("POST", "/api/v1/reviews/manual")[1].body,
              std::string(R"({"front_text":"f2","back_text":"b2","label_id":"7","deck_ids":["d1","d2"]})"));

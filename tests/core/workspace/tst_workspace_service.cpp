@@ -115,7 +115,7 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
     NewFolder folder;
     folder.title = title;
     folder.parentFolderId = parent;
-    auto created = awaitTask(TeacherFolderService().createFolder(folder));
+    auto created = awaitTask(TeacherFolderService().createFolder(folder, {}));
     return created.ok() ? created.get().id : QString();
   }
   // A video the service keeps in `folderId`, as a registration leaves it.
@@ -398,7 +398,7 @@ class TestWorkspaceService : public QObject, WorkspaceFixture {
         NewFolder folder;
         folder.title = row.title;
         folder.parentFolderId = target;
-        QVERIFY(awaitTask(TeacherFolderService().createFolder(folder)).ok());
+        QVERIFY(awaitTask(TeacherFolderService().createFolder(folder, {})).ok());
         break;
       }
       case Step::sync: {

@@ -322,6 +322,7 @@ class LibraryGallery : public QObject {
     env->service().clearFaults();
     env->service().addFault({.method = "POST",
                              .pathRegex = "/api/v1/folders",
+                             .status = 409,
                              .body = R"({"detail":"A collection with this title already exists"})"});
     QVERIFY(renderCollectionDialog(
         QStringLiteral("collection-dialog-error.png"), {}, std::nullopt, [](CreateCollectionDialog* dialog) {

@@ -346,7 +346,9 @@ class TestLibraryViewModel : public QObject {
                           .body = R"({"detail":"Video stuck"})"});
     QVERIFY(!f.run(f.vm->_moveVideo(QStringLiteral("demo0006-video"), QStringLiteral("demo-f02"))).get());
     QCOMPARE(f.lastNotice(), QStringLiteral("Failed to move video: Video stuck"));
-    QCOMPARE(f.folderReads(), reads);
+    // Nothing reloaded: the one read is the failed create's look-up of what
+    // the service holds, which failed too.
+    QCOMPARE(f.folderReads(), reads + 1);
     QCOMPARE(f.topLevelIds(), before);
   }
 

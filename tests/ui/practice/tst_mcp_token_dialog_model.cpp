@@ -192,6 +192,29 @@ class TestMcpTokenDialogModel : public QObject {
     QVERIFY(!model->errorText());
   }
 
+  // A link made while the answer with its URL was lost: it is not made a
+  // second time; the name empties, the list shows the one link, and the
+  // footer says its URL did not arrive instead of an empty URL box.
+  void aLinkWhoseAnswerWasLostIsNotMadeAgain() {
+    Fixture f;
+    auto model = f.open();
+    const qsizetype before = model->links().size();
+    dev::Fault lost{"POST", kTokens, 504, R"({"detail":"Gateway Time-out"})", "application/json", 0, 1};
+    lost.afterHandling = true;
+    f.env->service().addFault(lost);
+    model->setName(QStringLiteral("Laptop"));
+    QVERIFY(awaitTask(model->_createToken()).ok());
+    QCOMPARE(f.env->service().requestsTo("POST", kTokens).size(), std::size_t(1));
+    QCOMPARE(model->name(), QString());
+    QVERIFY(!model->hasCreatedLink());
+    QCOMPARE(model->errorText(), std::optional<QString>(McpTokenDialogModel::kUrlLost));
+    QCOMPARE(model->links().size(), before + 1);
+    QCOMPARE(std::count_if(model->links().cbegin(), model->links().cend(),
+                           [](const MCPLinkToken& link) { return link.label == QStringLiteral("Laptop"); }),
+             1);
+    QVERIFY(!model->isCreating());
+  }
+
   void disconnectingAsksThenRevokesAndReloads_data() {
     QTest::addColumn<bool>("confirmed");
     QTest::addColumn<bool>("deleteFails");

@@ -427,6 +427,26 @@ class TestPracticeManagement : public QObject {
     QCOMPARE(f.serviceCardsWithFront("What does 'linger' mean?"), 1);
   }
 
+  // The service stored the card and its answer was lost on the way back:
+  // the card is looked up, reported as created and shown in its list and
+  // the offline state, and not stored a second time.
+  void aCardWhoseAnswerWasLostIsShownOnce() {
+    Fixture f;
+    f.draft = newDraft();
+    dev::Fault lost{.method = "POST", .pathRegex = "/api/v1/reviews/manual", .status = 504,
+                    .body = R"({"detail":"Gateway Time-out"})", .times = 1};
+    lost.afterHandling = true;
+    f.env->service().addFault(lost);
+    QVERIFY(awaitTask(f.vm->_showManualCardEditor()).ok());
+    QCOMPARE(f.notices, QStringList{"Flashcard created."});
+    const QString id = f.card(QStringLiteral("What does 'linger' mean?")).id;
+    QVERIFY(f.cardShown(id));
+    const QList<ReviewCard> cached = f.cached();
+    QVERIFY(std::any_of(cached.begin(), cached.end(), [&](const ReviewCard& c) { return c.id == id; }));
+    QCOMPARE(f.serviceCardsWithFront("What does 'linger' mean?"), 1);
+    QCOMPARE(f.count("POST", "/reviews/manual"), 1);
+  }
+
   // The barrier stands while a slow save runs, and falls after it.
   void theSavingFlagDuringASlowSave() {
     Fixture f;

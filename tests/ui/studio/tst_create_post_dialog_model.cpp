@@ -4,7 +4,11 @@
 // request counter during a slow frame search, picker outcomes, and which
 // JPEG frames it deletes. The real media tools run on lavfi clips.
 
+#include "core/auth/auth_provider.h"
+#include "core/library/kept_lesson_uploads.h"
 #include "core/library/teacher_folder_service.h"
+#include "core/platform/key_value_store.h"
+#include "library_state.h"
 #include "support/core/await.h"
 #include "support/core/media_fixtures.h"
 #include "support/core/test_env.h"
@@ -35,6 +39,28 @@ std::unique_ptr<TestEnv> teacherSignedIn() {
   auto env = TestEnv::signedIn();
   env->signIn(dev::DevService::teacherEmail());
   return env;
+}
+
+// The teacher signed in as the application does: the account known, so that
+// its kept uploads are its own.
+std::unique_ptr<TestEnv> teacherLoaded() {
+  auto env = teacherSignedIn();
+  AuthProvider::resetForTesting();
+  awaitTask(AuthProvider::instance().loadUser());
+  return env;
+}
+
+// The teacher's lessons titled `title`, as the service holds them.
+QStringList lessonsTitled(TestEnv& env, const std::string& title) {
+  auto lock = env.service().lock();
+  QStringList ids;
+  for (const auto& video : env.service().module<dev::LibraryState>().videos) {
+    const auto it = video.find("title");
+    if (it != video.end() && it->is_string() && it->get<std::string>() == title &&
+        video.value("type", std::string()) == "uploaded")
+      ids << QString::fromStdString(video.value("id", std::string()));
+  }
+  return ids;
 }
 
 QList<TeacherFolder> collections() {
@@ -84,6 +110,20 @@ class TestCreatePostDialogModel : public QObject {
     QVERIFY(spinUntil([&] { return !model.isPreparingThumbnail(); }));
     QVERIFY(pick(model, &Model::pickSubtitle, m_vtt));
     model.titleController()->setText(QStringLiteral("Lesson"));
+  }
+  // A first submit whose post fails once: the lesson is uploaded, the
+  // dialog stays open with the failure.
+  void submitWithAFailedPost(TestEnv& env, Model& model) {
+    env.service().addFault({.method = "POST",
+                            .pathRegex = kPosts,
+                            .status = 500,
+                            .body = R"({"detail":"try later"})",
+                            .times = 1});
+    fill(model, MediaFixtures::get().patternClip());
+    QSignalSpy closed(&model, &Model::closeRequested);
+    QVERIFY(submitAndWait(model, closed));
+    QVERIFY(closed.isEmpty());
+    QCOMPARE(model.errorText(), std::optional<QString>("try later"));
   }
   static Model::Seams noFrames() {
     Model::Seams seams;
@@ -278,17 +318,9 @@ class TestCreatePostDialogModel : public QObject {
     QFETCH(QString, change);
     QFETCH(int, uploads);
     auto env = teacherSignedIn();
-    env->service().addFault({.method = "POST",
-                             .pathRegex = kPosts,
-                             .status = 500,
-                             .body = R"({"detail":"try later"})",
-                             .times = 1});
     Model model(collections(), std::nullopt, noFrames());
-    fill(model, MediaFixtures::get().patternClip());
+    submitWithAFailedPost(*env, model);
     QSignalSpy closed(&model, &Model::closeRequested);
-    QVERIFY(submitAndWait(model, closed));
-    QVERIFY(closed.isEmpty());
-    QCOMPARE(model.errorText(), std::optional<QString>("try later"));
     QVERIFY(!model.isUploading());
     QCOMPARE(model.titleController()->text(), QStringLiteral("Lesson"));
     QVERIFY(model.keptUploadId());
@@ -573,6 +605,78 @@ class TestCreatePostDialogModel : public QObject {
     QCOMPARE(env->service().requestsTo("POST", kUpload).size(), std::size_t(1));
     QCOMPARE(env->service().requestsTo("POST", kPosts).size(), std::size_t(1));
     QVERIFY(model.isUploading());
+  }
+  // Whatever becomes of an answer, the lesson is uploaded once and posted
+  // once, and the dialog closes as posted: nothing is left to submit again.
+  void aLostAnswerIsPostedOnce_data() {
+    QTest::addColumn<QString>("lost");
+    QTest::newRow("the upload's answer") << kUpload;
+    QTest::newRow("the post's answer") << kPosts;
+  }
+  void aLostAnswerIsPostedOnce() {
+    QFETCH(QString, lost);
+    auto env = teacherLoaded();
+    env->service().addFault({.method = "POST",
+                             .pathRegex = lost.toStdString(),
+                             .status = 504,
+                             .body = R"({"detail":"Gateway Time-out"})",
+                             .times = 1,
+                             .afterHandling = true});
+    Model model(collections(), std::nullopt, noFrames());
+    fill(model, MediaFixtures::get().patternClip());
+    QSignalSpy closed(&model, &Model::closeRequested);
+    QVERIFY(submitAndWait(model, closed));
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().first().toBool(), true);
+    const QStringList lessons = lessonsTitled(*env, "Lesson");
+    QCOMPARE(lessons.size(), 1);
+    QCOMPARE(env->service().requestsTo("POST", kUpload).size(), std::size_t(1));
+    const auto posts = env->service().requestsTo("POST", kPosts);
+    QCOMPARE(posts.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(posts.front().json()["video_id"].get<std::string>()), lessons.first());
+    // Posted: nothing is kept for a next submit.
+    QVERIFY(!KeyValueStore::instance().contains(
+        KeptLessonUploads::keyFor(QString::fromStdString(env->userId(dev::DevService::teacherEmail())))));
+  }
+
+  // A post that failed, then the dialog gone: the same lesson submitted from
+  // a new dialog, also once the preferences are read anew as after a
+  // restart, posts the upload kept for the account. One whose lesson left
+  // its collection meanwhile is forgotten, and the lesson is sent anew.
+  void aKeptUploadIsPostedFromANewDialog_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("uploads");
+    QTest::newRow("nothing") << "" << 1;
+    QTest::newRow("a restart") << "restart" << 1;
+    QTest::newRow("the lesson deleted") << "deleted" << 2;
+    QTest::newRow("another picture picked") << "picture" << 2;
+  }
+  void aKeptUploadIsPostedFromANewDialog() {
+    QFETCH(QString, meanwhile);
+    QFETCH(int, uploads);
+    auto env = teacherLoaded();
+    {
+      Model model(collections(), std::nullopt, noFrames());
+      submitWithAFailedPost(*env, model);
+    }
+    const QStringList first = lessonsTitled(*env, "Lesson");
+    QCOMPARE(first.size(), 1);
+    if (meanwhile == "restart")
+      KeyValueStore::setInstance(std::make_unique<SettingsKeyValueStore>(env->tempPath() + "/prefs.ini"));
+    if (meanwhile == "deleted") QVERIFY(awaitTask(VideoService().deleteVideo(first.first())).ok());
+
+    Model model(collections(), std::nullopt, noFrames());
+    fill(model, MediaFixtures::get().patternClip());
+    if (meanwhile == "picture") QVERIFY(pick(model, &Model::pickThumbnail, m_png));
+    QSignalSpy closed(&model, &Model::closeRequested);
+    QVERIFY(submitAndWait(model, closed));
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(env->service().requestsTo("POST", kUpload).size(), std::size_t(uploads));
+    const auto posts = env->service().requestsTo("POST", kPosts);
+    QCOMPARE(posts.size(), std::size_t(2));
+    const QString posted = QString::fromStdString(posts.back().json()["video_id"].get<std::string>());
+    QCOMPARE(posted == first.first(), uploads == 1);
+    QCOMPARE(lessonsTitled(*env, "Lesson").size(), meanwhile == "picture" ? 2 : 1);
   }
 };
 

@@ -81,7 +81,7 @@ class RecordingDialogs final : public StudioDialogs {
       NewFolder created{.title = QStringLiteral("New %1").arg(++m_created),
                         .parentFolderId = m_log->saveUnder->isEmpty() ? std::nullopt : m_log->saveUnder,
                         .scope = QStringLiteral("creator")};
-      auto save = service.createFolder(created);
+      auto save = service.createFolder(created, {});
       co_return co_await save;
     }
     TeacherFolder reported;

@@ -541,7 +541,8 @@ void TestWordPanelAi::lateAnswersAreDropped() {
   QVERIFY(!state->translationData());
   QVERIFY(!state->isLoadingDefinition());
   QCOMPARE(state->aiActionMode(), AiActionMode::askAi);
-  QCOMPARE(noticeTexts(), notices);
+  // A failed import is looked up on the service before it is told.
+  QVERIFY(spinUntil([&] { return noticeTexts() == notices; }, 10s));
 }
 
 void TestWordPanelAi::closedDuringEachWait_data() {

@@ -1,0 +1,31 @@
+#include "core/net/create_once.h"
+
+#include "core/base/json.h"
+#include "core/base/logger.h"
+
+namespace create_once_detail {
+
+bool mayHaveLanded(const std::exception& failure) {
+  const auto* api = dynamic_cast<const ApiException*>(&failure);
+  if (!api || !api->statusCode()) return true;
+  const int status = *api->statusCode();
+  if (status < 400 || status >= 500) return true;
+  // A time-out or a rate limit may stand in front of a service that acted.
+  return status == 408 || status == 429;
+}
+
+void logFound(const QString& what) {
+  AppLogger::info(QStringLiteral("A failed create was carried out after all: ") + what);
+}
+
+void logNotFound(const QString& what, const std::exception& failure) {
+  AppLogger::info(QStringLiteral("A failed create made nothing: ") + what,
+                  Json{{"error", json::toStd(exceptionText(failure))}});
+}
+
+void logLookupFailed(const QString& what, const std::exception& failure) {
+  AppLogger::warning(QStringLiteral("Could not look up what a failed create made: ") + what,
+                     Json{{"error", json::toStd(exceptionText(failure))}});
+}
+
+}  // namespace create_once_detail
