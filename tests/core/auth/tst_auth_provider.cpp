@@ -67,6 +67,15 @@ void registerThroughFlow(AuthProvider& auth, const char* email, const char* user
   QCOMPARE(state.step, QStringLiteral("success"));
 }
 
+// A registration whose profile (Nora Kaveh, German from Persian, no
+// application) the service has not stored yet: kept for the next start.
+void registerKeepingTheProfile(AuthProvider& auth) {
+  registerThroughFlow(auth, "nora@quorvane.test", "nora_k");
+  const RegistrationProfile profile{QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"),
+                                    QStringLiteral("fa"), false, TeacherContacts{}};
+  pending_profile::keepForEmail(QStringLiteral("nora@quorvane.test"), profile);
+}
+
 }  // namespace
 
 class TestAuthProvider : public QObject {
@@ -413,10 +422,7 @@ class TestAuthProvider : public QObject {
     QFETCH(bool, whileSending);
     TestEnv env;
     auto& auth = AuthProvider::instance();
-    registerThroughFlow(auth, "nora@quorvane.test", "nora_k");
-    RegistrationProfile profile{QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"),
-                                QStringLiteral("fa"), false, TeacherContacts{}};
-    pending_profile::keepForEmail(QStringLiteral("nora@quorvane.test"), profile);
+    registerKeepingTheProfile(auth);
     auto gate = std::make_shared<dev::FaultGate>();
     if (whileSending) {
       env.service().addFault({.method = "PATCH", .pathRegex = "/api/v1/auth/me/profile", .status = 0, .times = 1,
@@ -463,10 +469,7 @@ class TestAuthProvider : public QObject {
     QFETCH(bool, signIn);
     TestEnv env;
     auto& auth = AuthProvider::instance();
-    registerThroughFlow(auth, "nora@quorvane.test", "nora_k");
-    RegistrationProfile profile{QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"),
-                                QStringLiteral("fa"), false, TeacherContacts{}};
-    pending_profile::keepForEmail(QStringLiteral("nora@quorvane.test"), profile);
+    registerKeepingTheProfile(auth);
     AppConfig::setTimeoutScaleForTesting(0.02);  // labels waited for 100 ms, requests 2.4 s
     const auto restore = qScopeGuard([] { AppConfig::setTimeoutScaleForTesting(1); });
     auto gate = std::make_shared<dev::FaultGate>();
