@@ -187,7 +187,8 @@ QCoro::Task<void> AuthProvider::_restoreLaterChoices(quint64 profileCall, User s
         (stored.studyLanguage != m_languageChoice->study ||
          stored.translationLanguage != m_languageChoice->translation)) {
       const LanguageChoice choice = *m_languageChoice;
-      AppLogger::info(QStringLiteral("AuthProvider: Sending the languages chosen after the registration profile again"));
+      AppLogger::info(
+          QStringLiteral("AuthProvider: Sending the languages chosen after the registration profile again"));
       auto resend = updateLanguagePreferences(choice.study, choice.translation);
       co_await resend;
       if (!self) co_return;
@@ -195,7 +196,8 @@ QCoro::Task<void> AuthProvider::_restoreLaterChoices(quint64 profileCall, User s
     if (m_applicationChoice && m_applicationChoice->call > profileCall &&
         !holdsContacts(stored, m_applicationChoice->contacts)) {
       const ApplicationChoice choice = *m_applicationChoice;
-      AppLogger::info(QStringLiteral("AuthProvider: Sending the application made after the registration profile again"));
+      AppLogger::info(
+          QStringLiteral("AuthProvider: Sending the application made after the registration profile again"));
       auto resend = submitTeacherApplication(choice.contacts);
       co_await resend;
     }
@@ -215,7 +217,8 @@ QCoro::Task<void> AuthProvider::_settleAccount() {
   co_await labels;
   auto waiting = awaitWithin(pending, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
   if (!co_await waiting) {
-    AppLogger::warning(QStringLiteral("AuthProvider: Registration profile still on its way; continuing without it"));
+    AppLogger::warning(
+        QStringLiteral("AuthProvider: Registration profile still on its way; continuing without it"));
   }
 }
 
@@ -350,7 +353,7 @@ QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,
   const quint64 call = beginAccountCall();
   auto request = m_service.updateLanguagePreferences(studyLanguage, translationLanguage);
   User user = co_await request;
-  if (session != m_session || !userId || !m_user || m_user->id != *userId || user.id != *userId) co_return;
+  if (!sameSignIn(session, userId, user)) co_return;
   // Accepted: a registration profile still kept for this account must not
   // put the languages it holds back over this choice.
   pending_profile::forgetLanguages(user);
@@ -367,7 +370,7 @@ QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contact
   const quint64 call = beginAccountCall();
   auto request = m_service.submitTeacherApplication(contacts);
   User user = co_await request;
-  if (session != m_session || !userId || !m_user || m_user->id != *userId || user.id != *userId) co_return;
+  if (!sameSignIn(session, userId, user)) co_return;
   pending_profile::forgetApplication(user);
   if (!m_applicationChoice || m_applicationChoice->call < call)
     m_applicationChoice = ApplicationChoice{call, std::move(contacts)};
@@ -382,12 +385,15 @@ QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contact
 // before a change of the account that was taken already is older than the
 // user it would replace: a slow read must not put back the languages saved
 // since, nor a slow save the application submitted after it.
+bool AuthProvider::sameSignIn(quint64 session, const std::optional<QString>& userId, const User& answer) const {
+  return session == m_session && userId && m_isAuthenticated && m_user && m_user->id == *userId &&
+         answer.id == *userId;
+}
+
 bool AuthProvider::answerStillApplies(quint64 session, quint64 call, AccountCall kind,
                                       const std::optional<QString>& userId, const User& answer) const {
-  if (session != m_session || !userId || !m_isAuthenticated || !m_user || m_user->id != *userId ||
-      answer.id != *userId)
-    return false;
-  return call > (kind == AccountCall::write ? m_newestWriteTaken : m_newestTaken);
+  return sameSignIn(session, userId, answer) &&
+         call > (kind == AccountCall::write ? m_newestWriteTaken : m_newestTaken);
 }
 
 void AuthProvider::takeAccountAnswer(quint64 call, AccountCall kind, User answer) {

@@ -89,6 +89,9 @@ class AuthProvider : public QObject {
   // Every read and write of the account takes a number as it starts.
   enum class AccountCall { read, write };
   quint64 beginAccountCall() { return ++m_accountCalls; }
+  // Whether the sign-in of `session` for `userId` is still in force and the
+  // answer is its account.
+  bool sameSignIn(quint64 session, const std::optional<QString>& userId, const User& answer) const;
   // Whether the answer of `call`, begun in `session` for `userId`, may still
   // replace the user: the same sign-in is in force, the answer is its
   // account, and nothing begun after it has been taken (for a write: no
