@@ -101,6 +101,11 @@ DEVSERVICE_ROUTES(highlights) {
         };
         const auto context = service.module<TranscriptState>().findContext(*contextId.value, readable);
         if (!context) return DevService::sendDetail(res, 404, "Subtitle context not found");
+        // A word goes under one of the caller's own labels: one deleted
+        // meanwhile is refused, not stored as a dangling id.
+        if (labelId.value && !service.module<dev::LabelState>().find(user.id, *labelId.value)) {
+          return DevService::sendDetail(res, 404, "Label not found");
+        }
         const Json label = labelId.value ? Json(*labelId.value) : Json(nullptr);
 
         // Saving a word that is already marked in this line relabels it.

@@ -13,6 +13,9 @@
 #include "core/routing/navigation_helper.h"
 #include "core/workspace/workspace_location.h"
 
+#include <QDeadlineTimer>
+#include <QPointer>
+
 namespace {
 ProcessWide<AuthProvider> authProviderInstance{
     [] { return std::make_unique<AuthProvider>(); },
@@ -31,6 +34,16 @@ QCoro::Task<void> fetchLabelsFor(QString userId) {
 void forgetAccountNavigation() {
   NavigationHelper::clearHistory();
   MoveClipboardController::instance().clear();
+}
+
+// Whether the account holds these contacts (an empty text and none alike).
+bool holdsContacts(const User& account, const TeacherContacts& contacts) {
+  const auto same = [](const std::optional<QString>& held, const std::optional<QString>& sent) {
+    return held.value_or(QString()).trimmed() == sent.value_or(QString()).trimmed();
+  };
+  return same(account.teacherInstagram, contacts.instagram) && same(account.teacherTelegram, contacts.telegram) &&
+         same(account.teacherWhatsapp, contacts.whatsapp) &&
+         same(account.teacherOtherContacts, contacts.otherContacts);
 }
 
 }  // namespace
@@ -62,6 +75,7 @@ QCoro::Task<void> AuthProvider::loadUser() {
   // longer gives ends a session that a failed later load found signed in.
   const bool wasSignedIn = m_isAuthenticated && m_user;
   const quint64 session = m_session;
+  const quint64 call = beginAccountCall();
   m_isLoading = true;
   Q_EMIT changed();
   try {
@@ -82,16 +96,14 @@ QCoro::Task<void> AuthProvider::loadUser() {
         co_await remove;
       } else {
         ++m_session;
-        m_user = std::move(user);
+        takeAccountAnswer(call, AccountCall::read, std::move(*user));
         m_isAuthenticated = true;
         m_sessionMessage.reset();
         // A workspace folder chosen before its owner was recorded belongs to
         // the first account signed in after the update.
         workspace_location::adoptUnowned(m_user->id);
-        auto labels = _loadLabels();
-        co_await labels;
-        auto pending = _sendPendingProfile();
-        co_await pending;
+        auto settle = _settleAccount();
+        co_await settle;
       }
     }
   } catch (const std::exception& error) {
@@ -108,6 +120,7 @@ QCoro::Task<bool> AuthProvider::refreshUser() {
   if (!m_isAuthenticated || !m_user) co_return false;
   const QString userId = m_user->id;
   const quint64 session = m_session;
+  const quint64 call = beginAccountCall();
   std::optional<User> fresh;
   try {
     auto fetchUser = m_service.getCurrentUser();
@@ -116,15 +129,18 @@ QCoro::Task<bool> AuthProvider::refreshUser() {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not refresh the account"),
                        Json{{"error", exceptionText(error).toStdString()}});
   }
-  // A sign-out or a switch of account while the answer was on its way wins.
-  if (!fresh || !answerStillApplies(session, userId, *fresh)) co_return false;
-  m_user = std::move(fresh);
+  // A sign-out, a switch of account, or a change of the account saved while
+  // the answer was on its way wins.
+  if (!fresh || !answerStillApplies(session, call, AccountCall::read, userId, *fresh)) co_return false;
+  takeAccountAnswer(call, AccountCall::read, std::move(*fresh));
   Q_EMIT changed();
   co_return true;
 }
 
 QCoro::Task<void> AuthProvider::_sendPendingProfile() {
   if (!m_user) co_return;
+  // The request may outlive the wait at start, and the provider with it.
+  const QPointer<AuthProvider> self(this);
   const User account = *m_user;
   const quint64 session = m_session;
   std::optional<RegistrationProfile> kept = pending_profile::findFor(account);
@@ -135,13 +151,23 @@ QCoro::Task<void> AuthProvider::_sendPendingProfile() {
     pending_profile::dropFor(account);
     co_return;
   }
+  const quint64 call = beginAccountCall();
   try {
-    auto send = m_service.completeRegistrationProfile(
-        pending_profile::withoutRepeatedApplication(std::move(*kept), account));
+    const AuthService service;
+    auto send =
+        service.completeRegistrationProfile(pending_profile::withoutRepeatedApplication(std::move(*kept), account));
     User stored = co_await send;
     pending_profile::dropFor(account);
     AppLogger::info(QStringLiteral("AuthProvider: Stored the registration profile kept since registration"));
-    if (answerStillApplies(session, account.id, stored)) m_user = std::move(stored);
+    if (!self) co_return;
+    if (self->answerStillApplies(session, call, AccountCall::write, account.id, stored)) {
+      self->takeAccountAnswer(call, AccountCall::write, stored);
+      Q_EMIT self->changed();
+    }
+    if (session == self->m_session) {
+      auto restore = self->_restoreLaterChoices(call, std::move(stored));
+      co_await restore;
+    }
   } catch (const ValidationException& error) {
     // Refused for what it holds: sending it again would be refused again.
     AppLogger::warning(QStringLiteral("AuthProvider: The service refused the kept registration profile"),
@@ -150,6 +176,49 @@ QCoro::Task<void> AuthProvider::_sendPendingProfile() {
   } catch (const std::exception& error) {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not store the kept registration profile"),
                        Json{{"error", exceptionText(error).toStdString()}});
+  }
+}
+
+QCoro::Task<void> AuthProvider::_restoreLaterChoices(quint64 profileCall, User stored) {
+  const QPointer<AuthProvider> self(this);
+  // The same request again: harmless when the choice had landed last.
+  try {
+    if (m_languageChoice && m_languageChoice->call > profileCall &&
+        (stored.studyLanguage != m_languageChoice->study ||
+         stored.translationLanguage != m_languageChoice->translation)) {
+      const LanguageChoice choice = *m_languageChoice;
+      AppLogger::info(
+          QStringLiteral("AuthProvider: Sending the languages chosen after the registration profile again"));
+      auto resend = updateLanguagePreferences(choice.study, choice.translation);
+      co_await resend;
+      if (!self) co_return;
+    }
+    if (m_applicationChoice && m_applicationChoice->call > profileCall &&
+        !holdsContacts(stored, m_applicationChoice->contacts)) {
+      const ApplicationChoice choice = *m_applicationChoice;
+      AppLogger::info(
+          QStringLiteral("AuthProvider: Sending the application made after the registration profile again"));
+      auto resend = submitTeacherApplication(choice.contacts);
+      co_await resend;
+    }
+  } catch (const std::exception& error) {
+    AppLogger::warning(QStringLiteral("AuthProvider: Could not send a later choice again"),
+                       Json{{"error", exceptionText(error).toStdString()}});
+  }
+}
+
+QCoro::Task<void> AuthProvider::_settleAccount() {
+  // The kept profile's request goes out beside the labels and is waited for
+  // as long as they are: a stalled connection must not hold "Loading..." or
+  // the sign-in for the client's whole inactivity limit.
+  const QDeadlineTimer deadline(AppConfig::labelStartupWait());
+  const SharedTask<void> pending(_sendPendingProfile());
+  auto labels = _loadLabels();
+  co_await labels;
+  auto waiting = awaitWithin(pending, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+  if (!co_await waiting) {
+    AppLogger::warning(
+        QStringLiteral("AuthProvider: Registration profile still on its way; continuing without it"));
   }
 }
 
@@ -191,6 +260,7 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
   m_authError.reset();
   // A sign-out, or another completion, that starts while this one waits wins.
   const quint64 session = ++m_session;
+  const quint64 call = beginAccountCall();
   std::optional<QString> failure;
   try {
     auto fetchUser = m_service.getCurrentUser();
@@ -209,14 +279,12 @@ QCoro::Task<bool> AuthProvider::completeAuthentication(CompletionProfile profile
       pending_profile::dropFor(*user);
     }
     if (session != m_session) co_return false;
-    m_user = std::move(user);
+    takeAccountAnswer(call, AccountCall::read, std::move(*user));
     m_isAuthenticated = true;
     m_sessionMessage.reset();
     workspace_location::adoptUnowned(m_user->id);
-    auto labels = _loadLabels();
-    co_await labels;
-    auto pending = _sendPendingProfile();
-    co_await pending;
+    auto settle = _settleAccount();
+    co_await settle;
   } catch (const std::exception& error) {
     failure = exceptionText(error);
   }
@@ -280,29 +348,54 @@ QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,
                                                           QString translationLanguage) {
   const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
   const quint64 session = m_session;
-  auto request =
-      m_service.updateLanguagePreferences(std::move(studyLanguage), std::move(translationLanguage));
+  const quint64 call = beginAccountCall();
+  auto request = m_service.updateLanguagePreferences(studyLanguage, translationLanguage);
   User user = co_await request;
-  if (!answerStillApplies(session, userId, user)) co_return;
-  m_user = std::move(user);
+  if (!sameSignIn(session, userId, user)) co_return;
+  // Accepted: a registration profile still kept for this account must not
+  // put the languages it holds back over this choice.
+  pending_profile::forgetLanguages(user);
+  if (!m_languageChoice || m_languageChoice->call < call)
+    m_languageChoice = LanguageChoice{call, std::move(studyLanguage), std::move(translationLanguage)};
+  if (!answerStillApplies(session, call, AccountCall::write, userId, user)) co_return;
+  takeAccountAnswer(call, AccountCall::write, std::move(user));
   Q_EMIT changed();
 }
 
 QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contacts) {
   const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
   const quint64 session = m_session;
-  auto request = m_service.submitTeacherApplication(std::move(contacts));
+  const quint64 call = beginAccountCall();
+  auto request = m_service.submitTeacherApplication(contacts);
   User user = co_await request;
-  if (!answerStillApplies(session, userId, user)) co_return;
-  m_user = std::move(user);
+  if (!sameSignIn(session, userId, user)) co_return;
+  pending_profile::forgetApplication(user);
+  if (!m_applicationChoice || m_applicationChoice->call < call)
+    m_applicationChoice = ApplicationChoice{call, std::move(contacts)};
+  if (!answerStillApplies(session, call, AccountCall::write, userId, user)) co_return;
+  takeAccountAnswer(call, AccountCall::write, std::move(user));
   Q_EMIT changed();
 }
 
 // A sign-out or a switch of account while the answer was on its way wins:
 // the answer must not bring the old user back, nor hand one account's
-// profile to another account's token.
-bool AuthProvider::answerStillApplies(quint64 session, const std::optional<QString>& userId,
-                                      const User& answer) const {
+// profile to another account's token. Within the sign-in, an answer begun
+// before a change of the account that was taken already is older than the
+// user it would replace: a slow read must not put back the languages saved
+// since, nor a slow save the application submitted after it.
+bool AuthProvider::sameSignIn(quint64 session, const std::optional<QString>& userId, const User& answer) const {
   return session == m_session && userId && m_isAuthenticated && m_user && m_user->id == *userId &&
          answer.id == *userId;
+}
+
+bool AuthProvider::answerStillApplies(quint64 session, quint64 call, AccountCall kind,
+                                      const std::optional<QString>& userId, const User& answer) const {
+  return sameSignIn(session, userId, answer) &&
+         call > (kind == AccountCall::write ? m_newestWriteTaken : m_newestTaken);
+}
+
+void AuthProvider::takeAccountAnswer(quint64 call, AccountCall kind, User answer) {
+  m_user = std::move(answer);
+  m_newestTaken = std::max(m_newestTaken, call);
+  if (kind == AccountCall::write) m_newestWriteTaken = std::max(m_newestWriteTaken, call);
 }

@@ -62,7 +62,8 @@ class AuthProvider : public QObject {
   QCoro::Task<AuthFlowState> advanceAuthFlow(AuthFlowState state, QString operation, Json data);
   QCoro::Task<bool> completeAuthentication(CompletionProfile profile = {});
   QCoro::Task<void> logout();
-  // Either answer replaces the user only while the same sign-in is in force.
+  // Either answer replaces the user only while the same sign-in is in force
+  // and no account write begun after it has been taken already.
   QCoro::Task<void> updateLanguagePreferences(QString studyLanguage, QString translationLanguage);
   QCoro::Task<void> submitTeacherApplication(TeacherContacts contacts);
 
@@ -74,11 +75,31 @@ class AuthProvider : public QObject {
   QCoro::Task<void> _loadLabels();
   // Sends the registration profile kept for the signed-in account while the
   // service holds none, and takes its answer. Never fails: a profile that
-  // could not be sent stays kept for the next sign-in.
+  // could not be sent stays kept for the next sign-in. It may run on after
+  // the provider is gone.
   QCoro::Task<void> _sendPendingProfile();
-  // Whether an account answer requested in `session` for `userId` may still
-  // replace the user: the same sign-in is in force and the answer is its account.
-  bool answerStillApplies(quint64 session, const std::optional<QString>& userId, const User& answer) const;
+  // Starts the kept profile's request beside the labels and waits for it no
+  // longer than the labels are waited for; it finishes in the background.
+  QCoro::Task<void> _settleAccount();
+  // After the kept profile's answer: a choice of languages or an application
+  // taken after the profile went out was meant to win; the profile may have
+  // reached the service after it and put the registration's values back.
+  QCoro::Task<void> _restoreLaterChoices(quint64 profileCall, User stored);
+
+  // Every read and write of the account takes a number as it starts.
+  enum class AccountCall { read, write };
+  quint64 beginAccountCall() { return ++m_accountCalls; }
+  // Whether the sign-in of `session` for `userId` is still in force and the
+  // answer is its account.
+  bool sameSignIn(quint64 session, const std::optional<QString>& userId, const User& answer) const;
+  // Whether the answer of `call`, begun in `session` for `userId`, may still
+  // replace the user: the same sign-in is in force, the answer is its
+  // account, and nothing begun after it has been taken (for a write: no
+  // write begun after it; for a read: no read or write).
+  bool answerStillApplies(quint64 session, quint64 call, AccountCall kind, const std::optional<QString>& userId,
+                          const User& answer) const;
+  // Replaces the user with the answer of `call` and notes its number.
+  void takeAccountAnswer(quint64 call, AccountCall kind, User answer);
 
   AuthService m_service;
   std::optional<User> m_user;
@@ -90,4 +111,19 @@ class AuthProvider : public QObject {
   // Counts sign-ins and sign-outs: an answer that left before the latest one
   // belongs to a session that is over.
   quint64 m_session = 0;
+  quint64 m_accountCalls = 0;
+  quint64 m_newestTaken = 0;       // the newest call whose answer became the user
+  quint64 m_newestWriteTaken = 0;  // the newest such write
+  // The user's latest accepted choices, with the call that made each.
+  struct LanguageChoice {
+    quint64 call = 0;
+    QString study;
+    QString translation;
+  };
+  struct ApplicationChoice {
+    quint64 call = 0;
+    TeacherContacts contacts;
+  };
+  std::optional<LanguageChoice> m_languageChoice;
+  std::optional<ApplicationChoice> m_applicationChoice;
 };

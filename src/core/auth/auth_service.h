@@ -20,6 +20,8 @@ struct TeacherContacts {
   std::optional<QString> telegram;
   std::optional<QString> whatsapp;
   std::optional<QString> otherContacts;
+
+  bool operator==(const TeacherContacts&) const = default;
 };
 
 struct RegistrationProfile {

@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 namespace pending_profile {
 
 namespace {
@@ -26,11 +28,14 @@ QString emailKey(const QString& email) {
 
 Json orNull(const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); }
 
+// An empty language stands for "as the account holds it" and is kept as null.
+Json languageOrNull(const QString& code) { return code.isEmpty() ? Json() : Json(code.toStdString()); }
+
 Json toJson(const RegistrationProfile& profile) {
   return Json{{"first_name", profile.firstName.toStdString()},
               {"last_name", profile.lastName.toStdString()},
-              {"study_language", profile.studyLanguage.toStdString()},
-              {"translation_language", profile.translationLanguage.toStdString()},
+              {"study_language", languageOrNull(profile.studyLanguage)},
+              {"translation_language", languageOrNull(profile.translationLanguage)},
               {"apply_as_teacher", profile.applyAsTeacher},
               {"teacher_instagram", orNull(profile.contacts.instagram)},
               {"teacher_telegram", orNull(profile.contacts.telegram)},
@@ -45,8 +50,8 @@ std::optional<RegistrationProfile> fromJson(const Json& value) {
   const auto study = json::optString(value, "study_language");
   const auto translation = json::optString(value, "translation_language");
   const auto apply = json::optBool(value, "apply_as_teacher");
-  if (!first || !last || !study || !translation || !apply) return std::nullopt;
-  RegistrationProfile profile{*first, *last, *study, *translation, *apply, {}};
+  if (!first || !last || !apply || study.has_value() != translation.has_value()) return std::nullopt;
+  RegistrationProfile profile{*first, *last, study.value_or(QString()), translation.value_or(QString()), *apply, {}};
   profile.contacts.instagram = json::optString(value, "teacher_instagram");
   profile.contacts.telegram = json::optString(value, "teacher_telegram");
   profile.contacts.whatsapp = json::optString(value, "teacher_whatsapp");
@@ -111,12 +116,45 @@ void keepFor(const User& account, const RegistrationProfile& profile) {
   if (!account.email.trimmed().isEmpty()) remove(emailKey(account.email));
 }
 
-std::optional<RegistrationProfile> findFor(const User& account) {
+namespace {
+
+// The key the profile of `account` is kept under, with the profile as kept.
+std::optional<std::pair<QString, RegistrationProfile>> keptFor(const User& account) {
   if (!account.id.isEmpty()) {
-    if (auto kept = read(accountKey(account.id))) return kept;
+    if (auto kept = read(accountKey(account.id))) return std::pair(accountKey(account.id), *kept);
   }
   if (account.email.trimmed().isEmpty()) return std::nullopt;
-  return read(emailKey(account.email));
+  if (auto kept = read(emailKey(account.email))) return std::pair(emailKey(account.email), *kept);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RegistrationProfile> findFor(const User& account) {
+  auto kept = keptFor(account);
+  if (!kept) return std::nullopt;
+  RegistrationProfile profile = std::move(kept->second);
+  if (profile.studyLanguage.isEmpty()) {
+    profile.studyLanguage = account.studyLanguage;
+    profile.translationLanguage = account.translationLanguage;
+  }
+  return profile;
+}
+
+void forgetLanguages(const User& account) {
+  auto kept = keptFor(account);
+  if (!kept || kept->second.studyLanguage.isEmpty()) return;
+  kept->second.studyLanguage.clear();
+  kept->second.translationLanguage.clear();
+  write(kept->first, kept->second);
+}
+
+void forgetApplication(const User& account) {
+  auto kept = keptFor(account);
+  if (!kept || !kept->second.applyAsTeacher) return;
+  kept->second.applyAsTeacher = false;
+  kept->second.contacts = TeacherContacts{};
+  write(kept->first, kept->second);
 }
 
 void dropFor(const User& account) {

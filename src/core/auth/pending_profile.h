@@ -24,11 +24,19 @@ void keepForEmail(const QString& email, const RegistrationProfile& profile);
 // Keeps `profile` for `account`; one kept under its e-mail goes.
 void keepFor(const User& account, const RegistrationProfile& profile);
 
-// The profile kept for `account`: under its id, else under its e-mail.
+// The profile kept for `account`: under its id, else under its e-mail; its
+// languages are the account's when they were forgotten.
 std::optional<RegistrationProfile> findFor(const User& account);
 
 // Forgets what is kept for `account`, under its id and under its e-mail.
 void dropFor(const User& account);
+
+// A later choice wins over the registration's: once the account's languages,
+// or its application, were changed after registration, the kept profile
+// sends the languages the account holds when it goes out, or no
+// application. Nothing happens when nothing is kept.
+void forgetLanguages(const User& account);
+void forgetApplication(const User& account);
 
 // Whether the service holds a profile for `account`: it stores the names,
 // the languages and the application together, so names it gives mean the

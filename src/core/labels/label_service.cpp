@@ -16,15 +16,38 @@ QString ownerKey() { return QString::fromLatin1(LabelService::kOwnerKey); }
 
 QString labelPath(const QString& id) { return QStringLiteral("/labels/") + ApiEndpoints::segment(id); }
 
+// Fetches of the label list overlap (the sign-in's may run on past its wait
+// while a change in Settings fetches again) and answer in any order. Each
+// takes a number as it starts; the cache takes an answer only when no fetch
+// begun after it has stored already, so an older list never replaces a
+// newer one. One process, one cache: the numbers are process-wide.
+struct LabelFetchOrder {
+  quint64 lastStarted = 0;
+  quint64 newestStored = 0;
+};
+LabelFetchOrder& fetchOrder() {
+  static LabelFetchOrder order;
+  return order;
+}
+
 Json labelBody(const QString& header, const QString& color) {
   return Json{{"header", header.trimmed().toStdString()}, {"color", color.toStdString()}};
 }
 
 }  // namespace
 
-void LabelColors::set(const QString& header, quint32 argb) {
-  if (!m_colors.contains(header)) m_headers << header;
+void LabelColors::set(const QString& header, quint32 argb, const QString& id) {
+  if (!m_colors.contains(header)) {
+    m_headers << header;
+    if (!id.isEmpty()) m_ids.insert(header, id);
+  }
   m_colors.insert(header, argb);
+}
+
+std::optional<QString> LabelColors::idOf(const QString& header) const {
+  auto it = m_ids.constFind(header);
+  if (it == m_ids.constEnd()) return std::nullopt;
+  return *it;
 }
 
 std::optional<quint32> LabelColors::colorOf(const QString& header) const {
@@ -93,6 +116,7 @@ QCoro::Task<void> LabelService::fetchAndStoreLabels(std::optional<QString> owner
   // The cache belongs to whoever owned it when the request left: a sign-out
   // or another sign-in while it ran must not receive these labels.
   const std::optional<QString> ownerAtStart = KeyValueStore::instance().getString(ownerKey());
+  const quint64 fetch = ++fetchOrder().lastStarted;
   Json list;
   try {
     auto request = ApiClient::instance().get(QStringLiteral("/labels"));
@@ -107,10 +131,14 @@ QCoro::Task<void> LabelService::fetchAndStoreLabels(std::optional<QString> owner
     AppLogger::warning(QStringLiteral("LabelService: Dropped labels fetched for a previous session"));
     co_return;
   }
-  self.storeLabels(list, ownerId);
+  if (fetch < fetchOrder().newestStored) {
+    AppLogger::warning(QStringLiteral("LabelService: Dropped a label list older than the one stored"));
+    co_return;
+  }
+  if (self.storeLabels(list, ownerId)) fetchOrder().newestStored = fetch;
 }
 
-void LabelService::storeLabels(const Json& list, const std::optional<QString>& ownerId) const {
+bool LabelService::storeLabels(const Json& list, const std::optional<QString>& ownerId) const {
   try {
     Json byId = Json::object();
     if (list.is_array()) {
@@ -127,9 +155,11 @@ void LabelService::storeLabels(const Json& list, const std::optional<QString>& o
       throw LabelCacheError(QStringLiteral("Could not write the label cache"));
     }
     AppLogger::info(QStringLiteral("LabelService: Stored %1 labels").arg(byId.size()));
+    return true;
   } catch (const std::exception& error) {
     AppLogger::error(QStringLiteral("LabelService: Failed to store labels"), error);
   }
+  return false;
 }
 
 QCoro::Task<void> LabelService::prepareForUser(QString userId) const {
@@ -160,7 +190,7 @@ QCoro::Task<LabelColors> LabelService::getLabelsByHeader() const {
     // A cache reader never fails: a label without a text header colours nothing.
     const std::optional<QString> header = json::optString(label, "header");
     if (!header) continue;
-    colors.set(*header, _hexToColor(json::optString(label, "color").value_or(QString())));
+    colors.set(*header, _hexToColor(json::optString(label, "color").value_or(QString())), json::toQ(id));
   }
   co_return colors;
 }

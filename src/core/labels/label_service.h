@@ -16,12 +16,16 @@
 
 #include <optional>
 
-// Label header -> colour as 0xAARRGGBB, in cache order.
+// Label header -> colour as 0xAARRGGBB, in cache order, with the id of the
+// label each header stands for.
 class LabelColors {
  public:
-  // A header keeps its first place; a later label with it sets its colour.
-  void set(const QString& header, quint32 argb);
+  // A header keeps its first place and the first label's id; a later label
+  // with it sets its colour.
+  void set(const QString& header, quint32 argb, const QString& id = QString());
   std::optional<quint32> colorOf(const QString& header) const;
+  // The id of the first label with `header`, as getLabelIdByHeader finds it.
+  std::optional<QString> idOf(const QString& header) const;
   const QStringList& headers() const { return m_headers; }
   bool isEmpty() const { return m_headers.isEmpty(); }
   qsizetype size() const { return m_headers.size(); }
@@ -29,6 +33,7 @@ class LabelColors {
  private:
   QStringList m_headers;
   QHash<QString, quint32> m_colors;
+  QHash<QString, QString> m_ids;
 };
 
 // The preference store did not take a change of the label cache.
@@ -47,8 +52,9 @@ class LabelService {
   QCoro::Task<Json> getLabels(bool forceRefresh = false) const;
   // Never fails; a failure leaves the previous cache in place.
   QCoro::Task<void> fetchAndStoreLabels(std::optional<QString> ownerId = std::nullopt) const;
-  // Never fails; a write the store refuses is logged as a failure.
-  void storeLabels(const Json& list, const std::optional<QString>& ownerId) const;
+  // Never fails; a write the store refuses is logged as a failure and
+  // gives false.
+  bool storeLabels(const Json& list, const std::optional<QString>& ownerId) const;
   // Both throw LabelCacheError when the store refuses a change.
   QCoro::Task<void> prepareForUser(QString userId) const;
   QCoro::Task<void> clearCachedLabels() const;

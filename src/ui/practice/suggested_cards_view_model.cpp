@@ -105,18 +105,15 @@ QCoro::Task<void> SuggestedCardsViewModel::_reject(AISuggestedCard card) {
 
 QCoro::Task<void> SuggestedCardsViewModel::_acceptAll() {
   if (m_cards.isEmpty() || !m_seams.confirmAcceptAll) co_return;
-  QStringList shown;
-  for (const AISuggestedCard& card : std::as_const(m_cards)) shown << card.id;
-  // The suggestions as they stand when the dialog closed (as they stood when
-  // it opened, once the view is gone).
+  // The suggestions the dialog counted: a refresh that lands while it is
+  // open may bring one the user has never seen, which "Accept all" must not
+  // make a card of (it could no longer be rejected).
+  QStringList counted;
+  for (const AISuggestedCard& card : std::as_const(m_cards)) counted << card.id;
   auto run = TaskScope::afterDialog<bool>(
-      m_tasks.alive(), m_seams.confirmAcceptAll(static_cast<int>(m_cards.size())),
-      [this](bool) {
-        QStringList ids;
-        for (const AISuggestedCard& card : std::as_const(m_cards)) ids << card.id;
-        return _runBusy([service = m_service, ids] { return acceptIds(service, ids); });
-      },
-      [service = m_service, shown](bool) { return acceptIds(service, shown); });
+      m_tasks.alive(), m_seams.confirmAcceptAll(static_cast<int>(counted.size())),
+      [this, counted](bool) { return _runBusy([service = m_service, counted] { return acceptIds(service, counted); }); },
+      [service = m_service, counted](bool) { return acceptIds(service, counted); });
   co_await run;
 }
 

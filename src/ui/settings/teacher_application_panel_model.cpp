@@ -1,6 +1,8 @@
 #include "ui/settings/teacher_application_panel_model.h"
 
 #include "core/auth/auth_provider.h"
+#include "core/auth/auth_service.h"
+#include "core/base/edit_merge.h"
 #include "core/base/exceptions.h"
 
 #include <algorithm>
@@ -27,6 +29,7 @@ bool TeacherApplicationPanelModel::fill() {
   m_filledUserId = current->id;
   m_fields = {current->teacherInstagram.value_or(QString()), current->teacherTelegram.value_or(QString()),
               current->teacherWhatsapp.value_or(QString()), current->teacherOtherContacts.value_or(QString())};
+  m_opened = m_fields;
   return true;
 }
 
@@ -61,16 +64,12 @@ QCoro::Task<void> TeacherApplicationPanelModel::_submit() {
   const QString userId = user()->id;
   m_submitting = true;
   Q_EMIT changed();
-  TeacherContacts contacts;
-  // Every text goes out trimmed; an empty one as "" rather than null.
-  contacts.instagram = field(Field::instagram).trimmed();
-  contacts.telegram = field(Field::telegram).trimmed();
-  contacts.whatsapp = field(Field::whatsapp).trimmed();
-  contacts.otherContacts = field(Field::other).trimmed();
+  const Contacts edited = m_fields;
+  std::optional<Contacts> sent;
   std::optional<QString> failure;
   try {
-    auto request = m_tasks.guarded(AuthProvider::instance().submitTeacherApplication(std::move(contacts)));
-    co_await request;
+    auto request = m_tasks.guarded(sendApplication(m_opened, edited));
+    sent = co_await request;
   } catch (const std::exception& e) {
     failure = exceptionText(e);
   }
@@ -80,11 +79,43 @@ QCoro::Task<void> TeacherApplicationPanelModel::_submit() {
     if (failure) {
       Q_EMIT noticeRequested(QStringLiteral("Could not submit your application: ") + *failure, false);
     } else {
+      // The fields show what the service holds now; a field typed in while
+      // the application was on its way keeps what was typed.
+      for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i) == edited.at(i)) m_fields.at(i) = sent->at(i);
+      }
+      m_opened = *sent;
+      Q_EMIT fieldsFilled();
       Q_EMIT noticeRequested(QStringLiteral("Your teacher application was submitted for review."), true);
     }
   }
   m_submitting = false;
   Q_EMIT changed();
+}
+
+QCoro::Task<TeacherApplicationPanelModel::Contacts> TeacherApplicationPanelModel::sendApplication(Contacts opened,
+                                                                                               Contacts edited) {
+  const AuthService auth;
+  auto read = auth.getCurrentUser();
+  const std::optional<User> current = co_await read;
+  // Every text goes out trimmed; an empty one as "" rather than null.
+  Contacts sent;
+  for (std::size_t i = 0; i < sent.size(); ++i) sent.at(i) = edited.at(i).trimmed();
+  if (current) {
+    const Contacts held{current->teacherInstagram.value_or(QString()), current->teacherTelegram.value_or(QString()),
+                        current->teacherWhatsapp.value_or(QString()),
+                        current->teacherOtherContacts.value_or(QString())};
+    for (std::size_t i = 0; i < sent.size(); ++i)
+      sent.at(i) = editedOr(opened.at(i).trimmed(), sent.at(i), held.at(i).trimmed());
+  }
+  TeacherContacts contacts;
+  contacts.instagram = sent.at(std::size_t(Field::instagram));
+  contacts.telegram = sent.at(std::size_t(Field::telegram));
+  contacts.whatsapp = sent.at(std::size_t(Field::whatsapp));
+  contacts.otherContacts = sent.at(std::size_t(Field::other));
+  auto submit = AuthProvider::instance().submitTeacherApplication(std::move(contacts));
+  co_await submit;
+  co_return sent;
 }
 
 bool TeacherApplicationPanelModel::isTeacher() const {

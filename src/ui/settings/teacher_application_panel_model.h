@@ -4,7 +4,8 @@
 // widgets. It works on the signed-in user of the AuthProvider: the four
 // contact texts are filled from the user once per user id (what was typed
 // survives later changes of the same user), the user is read again once in
-// the panel's life, and submitting replaces the user with the service's
+// the panel's life, and submitting sends what the user edited over what the
+// service holds at that moment and replaces the user with the service's
 // answer. Notices go out with their kind, navigation as a location.
 
 #include "core/auth/user.h"
@@ -59,6 +60,12 @@ class TeacherApplicationPanelModel final : public QObject {
   std::optional<QString> contactError() const;
   void submit();
   QCoro::Task<void> _submit();
+  using Contacts = std::array<QString, 4>;
+  // The request replaces all four contacts, and the fields were filled when
+  // the account loaded, possibly long ago: a field the user left as it was
+  // filled is sent as the account holds it now, so that a contact changed
+  // on another device since stays. Gives what was sent.
+  static QCoro::Task<Contacts> sendApplication(Contacts opened, Contacts edited);
 
   // The role "teacher" or "admin": the Studio button and no form.
   bool isTeacher() const;
@@ -74,7 +81,8 @@ class TeacherApplicationPanelModel final : public QObject {
   void navigationRequested(const QString& location);
 
  private:
-  std::array<QString, 4> m_fields;
+  Contacts m_fields;
+  Contacts m_opened;  // what the fields were filled with
   std::optional<QString> m_filledUserId;
   bool m_refreshed = false;
   bool m_submitting = false;

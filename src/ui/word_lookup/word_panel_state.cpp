@@ -557,27 +557,37 @@ void WordPanelState::requestSave() { m_tasks.launch(_showSaveDialog(), QStringLi
 
 QCoro::Task<void> WordPanelState::_showSaveDialog() {
   if (!m_seams.showSaveDialog) co_return;
+  // The chips the dialog shows are these labels; the word is saved under
+  // the id of the chip chosen, whatever the label cache holds by the time
+  // the dialog closes (a refresh may bring a label renamed elsewhere).
+  const LabelColors shown = m_labelColors;
+  // A label of an earlier save that no chip shows any more is not chosen:
+  // "Save" would store the word under a label the dialog never showed.
+  const std::optional<QString> start =
+      m_selectedLabel && shown.colorOf(*m_selectedLabel) ? m_selectedLabel : std::nullopt;
   // The dialog answers once its exit fade has ended, and the second click
   // of a double click on "Save" may close the panel before then: the save
   // is prepared now, so that a label chosen still saves the word.
   auto saving = TaskScope::afterDialog<std::optional<QString>>(
-      m_tasks.alive(), m_seams.showSaveDialog(m_selectedLabel),
-      [this](QString chosen) { return _saveWord(std::move(chosen)); },
-      [prepared = _wordSave()](QString chosen) { return storePreparedWord(prepared, std::move(chosen)); });
+      m_tasks.alive(), m_seams.showSaveDialog(start),
+      [this, shown](QString chosen) {
+        std::optional<QString> labelId = shown.idOf(chosen);
+        return _saveWord(std::move(chosen), std::move(labelId));
+      },
+      [prepared = _wordSave(), shown](QString chosen) { return storePreparedWord(prepared, shown.idOf(chosen)); });
   co_await saving;
 }
 
-QCoro::Task<void> WordPanelState::storePreparedWord(std::optional<WordSave> save, QString header) {
+QCoro::Task<void> WordPanelState::storePreparedWord(std::optional<WordSave> save, std::optional<QString> labelId) {
   if (!save) co_return;
-  auto storing = storeSavedWord(std::move(*save), std::move(header));
+  auto storing = storeSavedWord(std::move(*save), std::move(labelId));
   co_await storing;
 }
 
 std::optional<WordPanelState::WordSave> WordPanelState::_wordSave() const {
   if (!m_args.subtitleContextId || !m_args.wordIndex) return std::nullopt;
   const std::optional<User>& user = AuthProvider::instance().user();
-  return WordSave{m_labelService,
-                  m_highlightService,
+  return WordSave{m_highlightService,
                   m_reviewRepository,
                   user ? std::optional<QString>(user->id) : std::nullopt,
                   *m_args.subtitleContextId,
@@ -585,7 +595,7 @@ std::optional<WordPanelState::WordSave> WordPanelState::_wordSave() const {
                   _getDisplayWord()};
 }
 
-QCoro::Task<void> WordPanelState::_saveWord(QString header) {
+QCoro::Task<void> WordPanelState::_saveWord(QString header, std::optional<QString> labelId) {
   // The word as the user saw it when the dialog closed: the panel may be
   // gone before the label's id is known.
   const std::optional<WordSave> save = _wordSave();
@@ -597,7 +607,7 @@ QCoro::Task<void> WordPanelState::_saveWord(QString header) {
   // The saved word's line is the one to draw again, also after a new word.
   const std::function<void(const QString&)> onSaved = m_args.onSaved;
   try {
-    auto saving = m_tasks.guarded(storeSavedWord(*save, header));
+    auto saving = m_tasks.guarded(storeSavedWord(*save, labelId));
     co_await saving;
     m_selectedLabel = header;
     // A new word given to the panel meanwhile is not the one saved.
@@ -612,9 +622,7 @@ QCoro::Task<void> WordPanelState::_saveWord(QString header) {
   }
 }
 
-QCoro::Task<void> WordPanelState::storeSavedWord(WordSave save, QString header) {
-  auto lookup = save.labels.getLabelIdByHeader(header);
-  const std::optional<QString> labelId = co_await lookup;
+QCoro::Task<void> WordPanelState::storeSavedWord(WordSave save, std::optional<QString> labelId) {
   auto posting = save.highlights.saveHighlight(save.contextId, save.displayWord, save.wordIndex, labelId);
   const Json answer = co_await posting;
   if (!save.userId) co_return;

@@ -153,8 +153,9 @@ class WordPanelState final : public QObject {
   // Once the dialog has closed with a label, the save runs to its end on the
   // service and in the offline review state whatever becomes of the panel
   // (also when the panel closed while the dialog faded out); only what the
-  // panel shows of it needs the panel.
-  QCoro::Task<void> _saveWord(QString header);
+  // panel shows of it needs the panel. `labelId` is the id of the chip the
+  // dialog showed for `header` (none when it showed none).
+  QCoro::Task<void> _saveWord(QString header, std::optional<QString> labelId);
 
   QCoro::Task<void> _loadLabelColors();
   QCoro::Task<void> _loadDictionary();
@@ -178,7 +179,6 @@ class WordPanelState final : public QObject {
 
   // What a save needs of the panel, taken while the panel is there.
   struct WordSave {
-    LabelService labels;
     HighlightService highlights;
     ReviewRepository repository;
     std::optional<QString> userId;
@@ -188,11 +188,11 @@ class WordPanelState final : public QObject {
   };
   // None when the line has no context id or the word no index.
   std::optional<WordSave> _wordSave() const;
-  // The label's id, the highlight and its card in the offline state, on
+  // The highlight under `labelId` and its card in the offline state, on
   // copies of the services: it touches nothing of the panel.
-  static QCoro::Task<void> storeSavedWord(WordSave save, QString header);
+  static QCoro::Task<void> storeSavedWord(WordSave save, std::optional<QString> labelId);
   // The same once the panel is gone: nothing when the line gave no context.
-  static QCoro::Task<void> storePreparedWord(std::optional<WordSave> save, QString header);
+  static QCoro::Task<void> storePreparedWord(std::optional<WordSave> save, std::optional<QString> labelId);
   const Json* _expression() const;
   void _clearExplanation();
   void _clearExternalWait();

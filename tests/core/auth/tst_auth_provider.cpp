@@ -18,6 +18,7 @@
 #include "core/routing/router.h"
 #include "core/workspace/workspace_service.h"
 #include "support/core/await.h"
+#include "support/core/client_answers.h"
 #include "support/core/test_env.h"
 
 #include <QSignalSpy>
@@ -77,6 +78,15 @@ void registerThroughFlow(AuthProvider& auth, const char* email, const char* user
   state = step(state, "submit_code", {{"code", "246810"}});
   state = step(state, "set_username", {{"username", username}});
   QCOMPARE(state.step, QStringLiteral("success"));
+}
+
+// A registration whose profile (Nora Kaveh, German from Persian, no
+// application) the service has not stored yet: kept for the next start.
+void registerKeepingTheProfile(AuthProvider& auth) {
+  registerThroughFlow(auth, "nora@quorvane.test", "nora_k");
+  const RegistrationProfile profile{QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"),
+                                    QStringLiteral("fa"), false, TeacherContacts{}};
+  pending_profile::keepForEmail(QStringLiteral("nora@quorvane.test"), profile);
 }
 
 }  // namespace
@@ -411,6 +421,143 @@ class TestAuthProvider : public QObject {
       QCOMPARE(account.profile["teacher_application_submitted_at"], Json("2026-01-07T09:00:00.000Z"));
     }
     QCOMPARE(pending_profile::findFor(*auth.user()).has_value(), keptAfter);
+  }
+
+  // A kept profile that could not be sent at registration nor at the next
+  // start, and languages the user chose in Settings after that (between two
+  // starts, or while the profile is on its way): the later choice stays;
+  // the names arrive.
+  void aKeptProfileLosesToLanguagesChosenLater_data() {
+    QTest::addColumn<bool>("whileSending");
+    QTest::newRow("languages changed in Settings meanwhile") << false;
+    QTest::newRow("languages changed while the profile is on its way") << true;
+  }
+  void aKeptProfileLosesToLanguagesChosenLater() {
+    QFETCH(bool, whileSending);
+    TestEnv env;
+    auto& auth = AuthProvider::instance();
+    registerKeepingTheProfile(auth);
+    auto gate = std::make_shared<dev::FaultGate>();
+    if (whileSending) {
+      env.service().addFault({.method = "PATCH", .pathRegex = "/api/v1/auth/me/profile", .status = 0, .times = 1,
+                              .gate = gate});
+    } else {
+      env.service().addFault({"PATCH", "/api/v1/auth/me/profile", 500, "{}", "application/json", 0, 1});
+    }
+    auto start = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(start, auth.loadUser());
+    if (whileSending) QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    QVERIFY(spinUntil([&] { return auth.isAuthenticated(); }));
+    QVERIFY(awaitTask(auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar"))).ok());
+    if (whileSending) {
+      gate->open();
+      QVERIFY(spinUntil([&] { return start->finished; }));
+    } else {
+      QVERIFY(spinUntil([&] { return start->finished; }));
+      QVERIFY(pending_profile::findFor(*auth.user()).has_value());
+      QVERIFY(awaitTask(auth.loadUser()).ok());  // the next start
+    }
+    const auto held = [&env](const char* key) {
+      auto guard = env.service().lock();
+      return env.service().findUserByEmail("nora@quorvane.test")->profile[key];
+    };
+    QVERIFY(spinUntil([&] { return held("first_name") == Json("Nora"); }));
+    QVERIFY(spinUntil([&] { return !pending_profile::findFor(*auth.user()).has_value(); }));
+    QVERIFY(spinUntil([&] { return auth.user()->studyLanguage == QStringLiteral("ja"); }));
+    QVERIFY(clientSettled());
+    QCOMPARE(held("study_language"), Json("ja"));
+    QCOMPARE(held("translation_language"), Json("ar"));
+    QCOMPARE(auth.user()->translationLanguage, QStringLiteral("ar"));
+    QCOMPARE(auth.user()->firstName, std::optional(QStringLiteral("Nora")));
+  }
+
+  // The kept profile's request stalls: the restore at start and the
+  // sign-in end within the labels' wait, the profile arrives later and is
+  // forgotten only then.
+  void aStalledKeptProfileHoldsNeitherStartNorSignIn_data() {
+    QTest::addColumn<bool>("signIn");
+    QTest::newRow("a stalled request at start") << false;
+    QTest::newRow("a stalled request at sign-in") << true;
+  }
+  void aStalledKeptProfileHoldsNeitherStartNorSignIn() {
+    QFETCH(bool, signIn);
+    TestEnv env;
+    auto& auth = AuthProvider::instance();
+    registerKeepingTheProfile(auth);
+    AppConfig::setTimeoutScaleForTesting(0.02);  // labels waited for 100 ms, requests 2.4 s
+    const auto restore = qScopeGuard([] { AppConfig::setTimeoutScaleForTesting(1); });
+    auto gate = std::make_shared<dev::FaultGate>();
+    env.service().addFault(
+        {.method = "PATCH", .pathRegex = "/api/v1/auth/me/profile", .status = 0, .times = 1, .gate = gate});
+    if (signIn) {
+      QVERIFY(awaitTask(auth.completeAuthentication()).get());
+    } else {
+      QVERIFY(awaitTask(auth.loadUser()).ok());
+      QVERIFY(!auth.isLoading());
+    }
+    // Done while the profile's request is still held, and still kept.
+    QCOMPARE(gate->held(), 1);
+    QVERIFY(auth.isAuthenticated());
+    QVERIFY(!auth.user()->firstName);
+    QVERIFY(pending_profile::findFor(*auth.user()).has_value());
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    gate->open();
+    QVERIFY(spinUntil([&] { return auth.user()->firstName == std::optional(QStringLiteral("Nora")); }));
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(!pending_profile::findFor(*auth.user()).has_value());
+    QCOMPARE(auth.user()->studyLanguage, QStringLiteral("de"));
+  }
+
+  // A read of the account, or a save, begun before a later accepted change
+  // of the account answers last: the later change stays.
+  void anOlderAccountAnswerDoesNotPutTheAccountBack_data() {
+    QTest::addColumn<QString>("older");  // the call held
+    QTest::addColumn<QString>("later");  // the change accepted meanwhile
+    QTest::newRow("languages saved") << "read" << "languages";
+    QTest::newRow("application submitted") << "read" << "application";
+    QTest::newRow("an earlier language save answering last") << "languages" << "languages";
+  }
+  void anOlderAccountAnswerDoesNotPutTheAccountBack() {
+    QFETCH(QString, older);
+    QFETCH(QString, later);
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    Json stale = env.service().findUserByEmail(dev::DevService::demoEmail())->profile;
+    stale["study_language"] = "es";
+    auto gate = std::make_shared<dev::FaultGate>();
+    env.service().addFault({.method = older == "read" ? "GET" : "PATCH",
+                            .pathRegex = older == "read" ? "/api/v1/auth/me" : "/api/v1/auth/me/languages",
+                            .status = 200,
+                            .body = stale.dump(),
+                            .times = 1,
+                            .gate = gate});
+    auto read = std::make_shared<Outcome<bool>>();
+    auto save = std::make_shared<Outcome<void>>();
+    if (older == "read") {
+      test_detail::capture<bool>(read, auth.refreshUser());
+    } else {
+      test_detail::capture<void>(save, auth.updateLanguagePreferences(QStringLiteral("es"), QStringLiteral("fa")));
+    }
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    if (later == "languages") {
+      QVERIFY(awaitTask(auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar"))).ok());
+      QCOMPARE(auth.user()->studyLanguage, QStringLiteral("ja"));
+    } else {
+      TeacherContacts contacts;
+      contacts.instagram = QStringLiteral("@dana");
+      QVERIFY(awaitTask(auth.submitTeacherApplication(contacts)).ok());
+    }
+    const User newer = *auth.user();
+    QSignalSpy changes(&auth, &AuthProvider::changed);
+    gate->open();
+    QVERIFY(spinUntil([&] { return read->finished || save->finished; }));
+    QVERIFY(older == "read" ? read->ok() && !read->get() : save->ok());
+    QCOMPARE(*auth.user(), newer);
+    QCOMPARE(changes.count(), 0);
+    if (later == "application")
+      QCOMPARE(auth.user()->teacherApplicationStatus, std::optional(QStringLiteral("pending")));
   }
 
   void logoutSignsOutEvenWhenEverythingFails_data() {

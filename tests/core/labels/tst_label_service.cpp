@@ -227,6 +227,47 @@ class TestLabelService : public QObject {
     QVERIFY(env.service().requestsTo("GET", "/api/v1/labels").empty());
   }
 
+  // The sign-in's fetch held on a slow connection while the learner changes
+  // a label in Settings, whose own fetch stores the new list: the older
+  // answer, landing last, leaves the newer list in the cache.
+  void anOlderListLandingLastIsDropped_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("label created") << "create";
+    QTest::newRow("label deleted") << "delete";
+  }
+  void anOlderListLandingLastIsDropped() {
+    QFETCH(QString, change);
+    TestEnv env;
+    env.signIn();
+    LabelService labels;
+    QVERIFY(awaitTask(labels.prepareForUser(QStringLiteral("user_demo"))).ok());
+    const QList<LabelHint> before = awaitTask(labels.readLabels()).get();
+    QVERIFY(!before.isEmpty());
+    Json older = Json::array();
+    for (const LabelHint& label : before) older.push_back(label.toJson());
+    auto gate = std::make_shared<dev::FaultGate>();
+    env.service().addFault(
+        {.method = "GET", .pathRegex = "/api/v1/labels", .status = 200, .body = older.dump(), .times = 1, .gate = gate});
+    auto signIn = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(signIn, labels.fetchAndStoreLabels(QStringLiteral("user_demo")));
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+
+    QString changed;
+    if (change == "create") {
+      changed = awaitTask(labels.createLabel(QStringLiteral("Idioms"), QStringLiteral("#123456"))).get().id;
+      QVERIFY(cachedLabels(env).contains(changed.toStdString()));
+    } else {
+      changed = before.last().id;
+      QVERIFY(awaitTask(labels.deleteLabel(changed)).ok());
+      QVERIFY(!cachedLabels(env).contains(changed.toStdString()));
+    }
+    gate->open();
+    QVERIFY(spinUntil([&] { return signIn->finished; }));
+    QCOMPARE(cachedLabels(env).contains(changed.toStdString()), change == "create");
+    const auto id = awaitTask(labels.getLabelIdByHeader(QStringLiteral("Idioms"))).get();
+    QCOMPARE(id.has_value(), change == "create");
+  }
+
   // Labels of a fetch that lands after the user changed are dropped.
   void lateFetchAfterUserSwitchIsDropped_data() {
     QTest::addColumn<QString>("change");

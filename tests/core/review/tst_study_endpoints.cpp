@@ -149,10 +149,11 @@ class TestStudyEndpoints : public QObject {
   void savingAWordMakesAFlashcard() {
     const Json transcript = get("/subtitles/video/demo0002-video")[0];
     const std::string contextId = transcript["contexts"][1]["id"];
+    const std::string labelId = get("/labels")[0]["id"];  // a word goes under one of the user's labels
     auto saved = post("/highlights", Json{{"subtitle_context_id", contextId},
                                           {"highlight_word", "Coffee"},
                                           {"word_idx", 4},
-                                          {"label_id", "label_x"}});
+                                          {"label_id", labelId}});
     QVERIFY2(saved.ok(), qPrintable(saved.errorText()));
     QCOMPARE(saved.get().statusCode, 201);
     const Json answer = saved.get().data;
@@ -162,7 +163,7 @@ class TestStudyEndpoints : public QObject {
     QVERIFY(!card.id.isEmpty());
     QCOMPARE(card.highlightId.value_or(QString()), QString::fromStdString(answer["id"]));
     QCOMPARE(card.frontText, QStringLiteral("Coffee"));
-    QCOMPARE(card.labelId.value_or(QString()), QStringLiteral("label_x"));
+    QCOMPARE(card.labelId.value_or(QString()), QString::fromStdString(labelId));
     QCOMPARE(card.subtitleContext->id.value_or(QString()), QString::fromStdString(contextId));
     QCOMPARE(card.subtitleContext->text, QStringLiteral("We ran out of coffee on the first morning."));
     QCOMPARE(card.timestamp.value_or(-1), 4.5);
@@ -205,6 +206,8 @@ class TestStudyEndpoints : public QObject {
         << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"x","word_idx":"0"})" << 422;
     QTest::newRow("label as number")
         << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"x","label_id":5})" << 422;
+    QTest::newRow("a label the user does not have")
+        << R"({"subtitle_context_id":"ctx_demo_1","highlight_word":"x","label_id":"label_x"})" << 404;
   }
 
   void highlightRefusals() {

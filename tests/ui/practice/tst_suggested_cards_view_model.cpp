@@ -315,6 +315,39 @@ class TestSuggestedCardsViewModel : public QObject {
     QVERIFY(f.notices.isEmpty());
   }
 
+  // A refresh lands while "Accept all 4 cards?" is open and brings a fifth
+  // suggestion the connected chat proposed meanwhile: the yes accepts the
+  // four counted, and the fifth stays pending, to be read and rejected.
+  void acceptAllAcceptsWhatItCounted() {
+    Fixture f;
+    auto model = f.open();
+    const QList<AISuggestedCard> counted = model->cards();
+    QCOMPARE(counted.size(), 4);
+    f.holdAnswers = true;
+    model->launch(model->_acceptAll(), QStringLiteral("accept all"));
+    QTRY_COMPARE(f.held.waiting, 1);
+    QCOMPARE(f.asked, QStringList{"accept all 4"});
+    {
+      auto guard = f.env->service().lock();
+      auto& cards = f.env->service().module<dev::AiCardState>().cards;
+      dev::Json proposed = cards.front().json;
+      proposed["id"] = "ai-card-late";
+      proposed["front_text"] = "a late proposal";
+      cards.push_back({cards.front().userId, proposed});
+    }
+    QVERIFY(awaitTask(model->_loadCards()).ok());
+    QCOMPARE(model->cards().size(), 5);
+    f.env->service().clearRequests();
+    f.held.release();
+    QTRY_VERIFY(!model->isBusy() && f.calls().size() == 2);
+
+    QString ids;
+    for (const AISuggestedCard& card : counted) ids += (ids.isEmpty() ? "\"" : ",\"") + card.id + '"';
+    QCOMPARE(f.calls(), (QStringList{R"(POST /ai-cards/accept-all {"ids":[)" + ids + "]}", kList}));
+    QCOMPARE(model->cards().size(), 1);
+    QCOMPARE(model->cards()[0].id, QStringLiteral("ai-card-late"));
+  }
+
   // After the view is gone an answer neither reloads nor reports a count.
   void resultsAfterTheViewIsGoneChangeNothing() {
     Fixture f;

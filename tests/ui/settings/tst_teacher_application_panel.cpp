@@ -20,6 +20,7 @@
 #include "ui/settings/teacher_application_panel_model.h"
 
 #include <QSignalSpy>
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
 #include <QTest>
 #include <QTimer>
 
@@ -256,11 +257,67 @@ class TestTeacherApplicationPanel : public QObject {
     QCOMPARE(s.panel->heading()->text(), QStringLiteral("Update your contact details"));
     QCOMPARE(s.panel->submitButton()->text(), QStringLiteral("Update application"));
     QVERIFY(!s.panel->submitButton()->isLoading());
-    // The answer is the user: no second read, which would go out while the
-    // answer is handled or after the frame that shows it.
+    // The panel's refresh and the read just before the PUT; the answer is
+    // the user: no read after it, which would go out while the answer is
+    // handled or after the frame that shows it.
     QVERIFY(frameHandled(s.panel));
     QVERIFY(clientSettled());
-    QCOMPARE(w.reads(), size_t(1));
+    QCOMPARE(w.reads(), size_t(2));
+    QCOMPARE(w.env->service().requests().back().method, "PUT");
+  }
+
+  // A contact changed on another device after the account loaded, another
+  // edited in the panel, "Update application": the service holds both, and
+  // the fields show what it holds.
+  void aContactChangedElsewhereSurvivesTheUpdate_data() {
+    QTest::addColumn<bool>("beforeOpening");
+    QTest::addColumn<int>("elsewhere");  // the field changed on the other device
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("edited");  // the field edited in the panel
+    QTest::newRow("telegram changed before the panel opened")
+        << true << int(Field::telegram) << "amir_new" << int(Field::instagram);
+    QTest::newRow("whatsapp added while the panel is open")
+        << false << int(Field::whatsapp) << "+1 555 0100" << int(Field::other);
+  }
+  void aContactChangedElsewhereSurvivesTheUpdate() {
+    QFETCH(bool, beforeOpening);
+    QFETCH(int, elsewhere);
+    QFETCH(QString, value);
+    QFETCH(int, edited);
+    static const char* const kKeys[] = {"teacher_instagram", "teacher_telegram", "teacher_whatsapp",
+                                        "teacher_other_contacts"};
+    World w(kApplicant);
+    const auto changeElsewhere = [&] {
+      auto guard = w.env->service().lock();
+      w.profile(kApplicant)[kKeys[elsewhere]] = value.toStdString();
+    };
+    if (beforeOpening) changeElsewhere();
+    ShownPanel s;
+    QVERIFY(s.show());
+    QTRY_VERIFY_WITH_TIMEOUT(s.panel->model()->isRefreshed(), kWait);
+    QVERIFY(clientSettled());
+    QCOMPARE(s.panel->submitButton()->text(), QStringLiteral("Update application"));
+    if (!beforeOpening) changeElsewhere();
+    QVERIFY(s.panel->field(elsewhere)->text() != value);
+    s.type(Field(edited), QStringLiteral("typed here"));
+    QTest::mouseClick(s.panel->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.panel->model()->isSubmitting(), kWait);
+    QCOMPARE(s.toastText(), QStringLiteral("Your teacher application was submitted for review."));
+
+    const auto sent = w.env->service().requestsTo("PUT", "/api/v1/auth/me/teacher-application");
+    QCOMPARE(sent.size(), size_t(1));
+    QCOMPARE(sent.front().json()[kKeys[elsewhere]], dev::Json(value.toStdString()));
+    QCOMPARE(sent.front().json()[kKeys[edited]], dev::Json("typed here"));
+    {
+      auto guard = w.env->service().lock();
+      QCOMPARE(w.profile(kApplicant)[kKeys[elsewhere]], dev::Json(value.toStdString()));
+      QCOMPARE(w.profile(kApplicant)[kKeys[edited]], dev::Json("typed here"));
+      // A contact changed nowhere goes back as it was, trimmed.
+      QCOMPARE(w.profile(kApplicant)["teacher_instagram"],
+               dev::Json(edited == int(Field::instagram) ? "typed here" : "@amir.teaches"));
+    }
+    QCOMPARE(s.panel->field(elsewhere)->text(), value);
+    QCOMPARE(s.panel->field(edited)->text(), QStringLiteral("typed here"));
   }
 
   // Blanks only: the message under Instagram and nothing sent.

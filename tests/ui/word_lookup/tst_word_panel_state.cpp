@@ -14,6 +14,7 @@
 #include "support/ui/word_panel_fixtures.h"
 #include "ui/word_lookup/word_panel_state.h"
 
+#include <QFloat16>  // QCOMPARE on JSON values considers its overload
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
@@ -120,6 +121,8 @@ class TestWordPanelState : public QObject {
   void saving_data();
   void saving();
   void secondLabelAndNewWord();
+  void theChipShownIsTheLabelSaved_data();
+  void theChipShownIsTheLabelSaved();
   void labelsInTheServicesOrder();
 
  private:
@@ -555,7 +558,6 @@ void TestWordPanelState::aSaveOutlivesThePanel_data() {
   QTest::addColumn<QString>("held");
   QTest::addColumn<bool>("closed");
   QTest::newRow("closed while the dialog fades out") << "dialog" << true;
-  QTest::newRow("closed while the label is looked up") << "GET .*/labels" << true;
   QTest::newRow("closed while the word is posted") << "POST .*/highlights" << true;
   QTest::newRow("a new word while the word is posted") << "POST .*/highlights" << false;
 }
@@ -579,9 +581,6 @@ void TestWordPanelState::aSaveOutlivesThePanel() {
   QCOMPARE(countSaved(), 0);
   auto state = open(clickOn(QStringLiteral("look"), 1, expressionAt({1, 2}, kLookUp)));
   QVERIFY(spinUntil([&] { return state->selectedLabel().has_value(); }, 10s));
-  // Without a cached label the label's id is fetched.
-  if (held.startsWith(QLatin1String("GET")))
-    KeyValueStore::instance().remove(QString::fromLatin1(LabelService::kLabelsKey));
   auto gate = std::make_shared<dev::FaultGate>();
   m_dialogFades = held == QLatin1String("dialog");
   if (!m_dialogFades) {
@@ -761,6 +760,80 @@ void TestWordPanelState::secondLabelAndNewWord() {
   m_dialogAnswer.reset();
   QVERIFY(awaitTask(state->_showSaveDialog(), 10s).ok());
   QCOMPARE(m_dialogStarts.last(), QStringLiteral("Grammar"));
+}
+
+// "Vocabulary" is renamed on another device while the "Save Word" dialog is
+// open, and the label cache refreshed meanwhile: the word goes out under
+// the id of the chip the dialog showed, as the notice says; a label deleted
+// meanwhile fails the save instead of storing the word without it.
+void TestWordPanelState::theChipShownIsTheLabelSaved_data() {
+  QTest::addColumn<bool>("savedBefore");
+  QTest::addColumn<bool>("deleted");
+  QTest::newRow("a new word") << false << false;
+  QTest::newRow("a word saved before under that label") << true << false;
+  QTest::newRow("the label deleted meanwhile") << false << true;
+}
+
+void TestWordPanelState::theChipShownIsTheLabelSaved() {
+  QFETCH(bool, savedBefore);
+  QFETCH(bool, deleted);
+  const auto labelOfTheWord = [this]() -> Json {
+    auto highlights = awaitTask(HighlightService().getUserHighlights(QStringLiteral("ctx_demo_3")), 10s);
+    for (const Json& h : highlights.get())
+      if (h.value("highlight_word", std::string()) == "look up") return h["label_id"];
+    return Json("none");
+  };
+  std::string vocabulary;
+  {
+    auto guard = m_env->service().lock();
+    for (const Json& label : m_env->service().module<dev::LabelState>().labelsOf("user_demo"))
+      if (label["header"] == "Vocabulary") vocabulary = label["id"].get<std::string>();
+  }
+  QVERIFY(!vocabulary.empty());
+  m_dialogAnswer = QStringLiteral("Vocabulary");
+  if (savedBefore) {
+    auto earlier = open(clickOn(QStringLiteral("look"), 1, expressionAt({1, 2}, kLookUp)));
+    QVERIFY(spinUntil([&] { return earlier->selectedLabel().has_value(); }, 10s));
+    QVERIFY(awaitTask(earlier->_showSaveDialog(), 10s).ok());
+    QCOMPARE(labelOfTheWord(), Json(vocabulary));
+    m_notices.clear();
+  }
+  auto state = open(clickOn(QStringLiteral("look"), 1, expressionAt({1, 2}, kLookUp)));
+  QVERIFY(spinUntil([&] { return state->selectedLabel().has_value(); }, 10s));
+  m_env->service().clearRequests();
+  m_dialogFades = true;
+  auto saving = std::make_shared<Outcome<void>>();
+  test_detail::capture<void>(saving, state->_showSaveDialog());
+  QCOMPARE(m_dialogStarts.last(), QStringLiteral("Vocabulary"));
+  {
+    auto guard = m_env->service().lock();
+    auto& labels = m_env->service().module<dev::LabelState>().labelsOf("user_demo");
+    for (auto it = labels.begin(); it != labels.end(); ++it) {
+      if ((*it)["id"] != vocabulary) continue;
+      if (deleted)
+        labels.erase(it);
+      else
+        (*it)["header"] = "Words";
+      break;
+    }
+  }
+  QVERIFY(awaitTask(LabelService().getLabels(true)).ok());
+  Q_EMIT dialogFaded();
+  QVERIFY(spinUntil([&] { return saving->finished; }, 10s));
+
+  const auto posts = requestsTo("POST", "/highlights");
+  QCOMPARE(posts.size(), size_t(1));
+  QCOMPARE(posts.front().json()["label_id"], Json(vocabulary));
+  QCOMPARE(m_notices.size(), 1);
+  if (deleted) {
+    QCOMPARE(m_notices.front().first, QStringLiteral("Failed to save word: Label not found"));
+    QVERIFY(!state->isSaved());
+    QCOMPARE(labelOfTheWord(), Json("none"));
+  } else {
+    QCOMPARE(m_notices.front().first, QStringLiteral("Word saved with Vocabulary label"));
+    QVERIFY(state->isSaved());
+    QCOMPARE(labelOfTheWord(), Json(vocabulary));
+  }
 }
 
 void TestWordPanelState::labelsInTheServicesOrder() {
