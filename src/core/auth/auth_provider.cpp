@@ -140,7 +140,8 @@ QCoro::Task<bool> AuthProvider::_readAccount(bool notifyUnchanged) {
   }
   // A sign-out, a switch of account, or a change of the account saved while
   // the answer was on its way wins.
-  if (!self || !fresh || !answerStillApplies(session, call, AccountCall::read, userId, *fresh)) co_return false;
+  if (!self || !fresh || !answerStillApplies(session, call, AccountCall::read, userId, *fresh))
+    co_return false;
   const bool unchanged = m_user == fresh;
   takeAccountAnswer(call, AccountCall::read, std::move(*fresh));
   if (notifyUnchanged || !unchanged) Q_EMIT changed();
@@ -210,7 +211,8 @@ QCoro::Task<void> AuthProvider::_restoreLaterChoices(quint64 profileCall) {
       if (!self) co_return;
     }
     if (m_user && m_applicationChoice && m_applicationChoice->call > profileCall &&
-        m_applicationChoice->call == m_newestApplicationCall && !holdsContacts(*m_user, m_applicationChoice->contacts)) {
+        m_applicationChoice->call == m_newestApplicationCall &&
+        !holdsContacts(*m_user, m_applicationChoice->contacts)) {
       const ApplicationChoice choice = *m_applicationChoice;
       AppLogger::info(
           QStringLiteral("AuthProvider: Sending the application made after the registration profile again"));
@@ -393,8 +395,9 @@ QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,
     auto request = m_service.updateLanguagePreferences(studyLanguage, translationLanguage);
     User user = co_await request;
     if (self) {
-      self->takeLanguagesAnswer(session, call, userId, std::move(user),
-                                LanguageChoice{call, std::move(studyLanguage), std::move(translationLanguage)});
+      self->takeLanguagesAnswer(
+          session, call, userId, std::move(user),
+          LanguageChoice{call, std::move(studyLanguage), std::move(translationLanguage)});
     }
   } catch (...) {
     failure = std::current_exception();
@@ -428,7 +431,8 @@ QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contact
   try {
     auto request = m_service.submitTeacherApplication(contacts);
     User user = co_await request;
-    if (self) self->takeApplicationAnswer(session, call, userId, std::move(user), ApplicationChoice{call, contacts});
+    if (self)
+      self->takeApplicationAnswer(session, call, userId, std::move(user), ApplicationChoice{call, contacts});
   } catch (...) {
     failure = std::current_exception();
   }

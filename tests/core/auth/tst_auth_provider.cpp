@@ -85,8 +85,9 @@ void registerThroughFlow(AuthProvider& auth, const char* email, const char* user
 // kept for the next start.
 void registerKeepingTheProfile(AuthProvider& auth, bool applying = false) {
   registerThroughFlow(auth, "nora@quorvane.test", "nora_k");
-  RegistrationProfile profile{QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"),
-                              QStringLiteral("fa"), applying, TeacherContacts{}};
+  RegistrationProfile profile{
+      QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"), QStringLiteral("fa"), applying,
+      TeacherContacts{}};
   if (applying) profile.contacts.telegram = QStringLiteral("@nora");
   pending_profile::keepForEmail(QStringLiteral("nora@quorvane.test"), profile);
 }
@@ -99,7 +100,9 @@ std::shared_ptr<dev::FaultGate> holdNext(dev::DevService& service, const char* m
   return gate;
 }
 
-QString textOr(const Json& value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); }
+QString textOr(const Json& value) {
+  return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
 
 // The kept profile's request held at the service until a choice made
 // meanwhile was taken: languages saved ("whileSending"), a newer save on its
@@ -125,7 +128,8 @@ bool whileTheProfileIsOnItsWay(TestEnv& env, AuthProvider& auth, const QString& 
   // the profile answers meanwhile.
   const auto newer = holdNext(env.service(), "PATCH", "/api/v1/auth/me/languages");
   auto save = std::make_shared<Outcome<void>>();
-  test_detail::capture<void>(save, auth.updateLanguagePreferences(QStringLiteral("ko"), QStringLiteral("ar")));
+  test_detail::capture<void>(save,
+                             auth.updateLanguagePreferences(QStringLiteral("ko"), QStringLiteral("ar")));
   if (!spinUntil([&] { return newer->held() == 1; })) return false;
   const auto after = holdNext(env.service(), "PATCH", "/api/v1/auth/me/languages");
   profile->open();
@@ -480,14 +484,31 @@ class TestAuthProvider : public QObject {
     QTest::addColumn<QString>("translation");
     QTest::addColumn<QString>("instagram");
     QTest::addColumn<QString>("telegram");
-    QTest::newRow("languages changed in Settings meanwhile") << "settings" << "ja" << "ar" << "" << "";
-    QTest::newRow("languages changed while the profile is on its way") << "whileSending" << "ja" << "ar" << ""
-                                                                        << "";
-    QTest::newRow("a late profile answer keeps the last language choice") << "newerSave" << "ko" << "ar" << ""
-                                                                           << "";
-    QTest::newRow("languages changed on another device meanwhile") << "otherDevice" << "ja" << "ar" << "" << "";
-    QTest::newRow("an application submitted while the profile is on its way")
-        << "application" << "de" << "fa" << "@nora.k" << "";
+    QTest::newRow("languages changed in Settings meanwhile") << "settings"
+                                                             << "ja"
+                                                             << "ar"
+                                                             << ""
+                                                             << "";
+    QTest::newRow("languages changed while the profile is on its way") << "whileSending"
+                                                                       << "ja"
+                                                                       << "ar"
+                                                                       << ""
+                                                                       << "";
+    QTest::newRow("a late profile answer keeps the last language choice") << "newerSave"
+                                                                          << "ko"
+                                                                          << "ar"
+                                                                          << ""
+                                                                          << "";
+    QTest::newRow("languages changed on another device meanwhile") << "otherDevice"
+                                                                   << "ja"
+                                                                   << "ar"
+                                                                   << ""
+                                                                   << "";
+    QTest::newRow("an application submitted while the profile is on its way") << "application"
+                                                                              << "de"
+                                                                              << "fa"
+                                                                              << "@nora.k"
+                                                                              << "";
   }
   void aKeptProfileYieldsToLaterChoices() {
     QFETCH(QString, later);
@@ -552,7 +573,8 @@ class TestAuthProvider : public QObject {
     contacts.instagram = QStringLiteral("@dana");
     auto first = std::make_shared<Outcome<void>>();
     if (languagesFirst) {
-      test_detail::capture<void>(first, auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar")));
+      test_detail::capture<void>(first,
+                                 auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar")));
     } else {
       test_detail::capture<void>(first, auth.submitTeacherApplication(contacts));
     }
