@@ -16,6 +16,9 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 
+#include <exception>
+#include <utility>
+
 namespace {
 ProcessWide<AuthProvider> authProviderInstance{
     [] { return std::make_unique<AuthProvider>(); },
@@ -117,7 +120,13 @@ QCoro::Task<void> AuthProvider::loadUser() {
 }
 
 QCoro::Task<bool> AuthProvider::refreshUser() {
+  auto read = _readAccount(true);
+  co_return co_await read;
+}
+
+QCoro::Task<bool> AuthProvider::_readAccount(bool notifyUnchanged) {
   if (!m_isAuthenticated || !m_user) co_return false;
+  const QPointer<AuthProvider> self(this);
   const QString userId = m_user->id;
   const quint64 session = m_session;
   const quint64 call = beginAccountCall();
@@ -131,9 +140,11 @@ QCoro::Task<bool> AuthProvider::refreshUser() {
   }
   // A sign-out, a switch of account, or a change of the account saved while
   // the answer was on its way wins.
-  if (!fresh || !answerStillApplies(session, call, AccountCall::read, userId, *fresh)) co_return false;
+  if (!self || !fresh || !answerStillApplies(session, call, AccountCall::read, userId, *fresh))
+    co_return false;
+  const bool unchanged = m_user == fresh;
   takeAccountAnswer(call, AccountCall::read, std::move(*fresh));
-  Q_EMIT changed();
+  if (notifyUnchanged || !unchanged) Q_EMIT changed();
   co_return true;
 }
 
@@ -151,7 +162,7 @@ QCoro::Task<void> AuthProvider::_sendPendingProfile() {
     pending_profile::dropFor(account);
     co_return;
   }
-  const quint64 call = beginAccountCall();
+  const quint64 call = beginAccountWrite();
   try {
     const AuthService service;
     auto send =
@@ -159,15 +170,7 @@ QCoro::Task<void> AuthProvider::_sendPendingProfile() {
     User stored = co_await send;
     pending_profile::dropFor(account);
     AppLogger::info(QStringLiteral("AuthProvider: Stored the registration profile kept since registration"));
-    if (!self) co_return;
-    if (self->answerStillApplies(session, call, AccountCall::write, account.id, stored)) {
-      self->takeAccountAnswer(call, AccountCall::write, stored);
-      Q_EMIT self->changed();
-    }
-    if (session == self->m_session) {
-      auto restore = self->_restoreLaterChoices(call, std::move(stored));
-      co_await restore;
-    }
+    if (self) self->takeProfileAnswer(session, call, account.id, std::move(stored));
   } catch (const ValidationException& error) {
     // Refused for what it holds: sending it again would be refused again.
     AppLogger::warning(QStringLiteral("AuthProvider: The service refused the kept registration profile"),
@@ -177,15 +180,29 @@ QCoro::Task<void> AuthProvider::_sendPendingProfile() {
     AppLogger::warning(QStringLiteral("AuthProvider: Could not store the kept registration profile"),
                        Json{{"error", exceptionText(error).toStdString()}});
   }
+  if (!self) co_return;
+  auto settle = self->_settleWrite();
+  co_await settle;
 }
 
-QCoro::Task<void> AuthProvider::_restoreLaterChoices(quint64 profileCall, User stored) {
+void AuthProvider::takeProfileAnswer(quint64 session, quint64 call, const QString& userId, User stored) {
+  if (answerStillApplies(session, call, AccountCall::write, userId, stored)) {
+    takeAccountAnswer(call, AccountCall::write, std::move(stored));
+    Q_EMIT changed();
+  }
+  if (session == m_session) m_restoreAfterWrites = PendingRestore{session, call};
+}
+
+QCoro::Task<void> AuthProvider::_restoreLaterChoices(quint64 profileCall) {
   const QPointer<AuthProvider> self(this);
-  // The same request again: harmless when the choice had landed last.
+  // The same request again: harmless when the choice had landed last. A
+  // choice that a newer one (accepted or failed) followed is not the user's
+  // last word and is never sent again.
   try {
-    if (m_languageChoice && m_languageChoice->call > profileCall &&
-        (stored.studyLanguage != m_languageChoice->study ||
-         stored.translationLanguage != m_languageChoice->translation)) {
+    if (m_user && m_languageChoice && m_languageChoice->call > profileCall &&
+        m_languageChoice->call == m_newestLanguageCall &&
+        (m_user->studyLanguage != m_languageChoice->study ||
+         m_user->translationLanguage != m_languageChoice->translation)) {
       const LanguageChoice choice = *m_languageChoice;
       AppLogger::info(
           QStringLiteral("AuthProvider: Sending the languages chosen after the registration profile again"));
@@ -193,8 +210,9 @@ QCoro::Task<void> AuthProvider::_restoreLaterChoices(quint64 profileCall, User s
       co_await resend;
       if (!self) co_return;
     }
-    if (m_applicationChoice && m_applicationChoice->call > profileCall &&
-        !holdsContacts(stored, m_applicationChoice->contacts)) {
+    if (m_user && m_applicationChoice && m_applicationChoice->call > profileCall &&
+        m_applicationChoice->call == m_newestApplicationCall &&
+        !holdsContacts(*m_user, m_applicationChoice->contacts)) {
       const ApplicationChoice choice = *m_applicationChoice;
       AppLogger::info(
           QStringLiteral("AuthProvider: Sending the application made after the registration profile again"));
@@ -205,6 +223,27 @@ QCoro::Task<void> AuthProvider::_restoreLaterChoices(quint64 profileCall, User s
     AppLogger::warning(QStringLiteral("AuthProvider: Could not send a later choice again"),
                        Json{{"error", exceptionText(error).toStdString()}});
   }
+}
+
+quint64 AuthProvider::beginAccountWrite() {
+  if (m_writesOnTheirWay++ > 0) m_writesOverlapped = true;
+  return beginAccountCall();
+}
+
+QCoro::Task<void> AuthProvider::_settleWrite() {
+  if (--m_writesOnTheirWay > 0) co_return;
+  const QPointer<AuthProvider> self(this);
+  if (std::exchange(m_writesOverlapped, false)) {
+    auto read = _readAccount(false);
+    co_await read;
+    if (!self) co_return;
+  }
+  // A write begun during that read settles later and restores then.
+  if (m_writesOnTheirWay > 0 || !m_restoreAfterWrites) co_return;
+  const PendingRestore restore = *std::exchange(m_restoreAfterWrites, std::nullopt);
+  if (restore.session != m_session) co_return;
+  auto resend = _restoreLaterChoices(restore.profileCall);
+  co_await resend;
 }
 
 QCoro::Task<void> AuthProvider::_settleAccount() {
@@ -346,33 +385,70 @@ QCoro::Task<void> AuthProvider::logout() {
 
 QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,
                                                           QString translationLanguage) {
+  const QPointer<AuthProvider> self(this);
   const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
   const quint64 session = m_session;
-  const quint64 call = beginAccountCall();
-  auto request = m_service.updateLanguagePreferences(studyLanguage, translationLanguage);
-  User user = co_await request;
-  if (!sameSignIn(session, userId, user)) co_return;
+  const quint64 call = beginAccountWrite();
+  m_newestLanguageCall = call;
+  std::exception_ptr failure;
+  try {
+    auto request = m_service.updateLanguagePreferences(studyLanguage, translationLanguage);
+    User user = co_await request;
+    if (self) {
+      self->takeLanguagesAnswer(
+          session, call, userId, std::move(user),
+          LanguageChoice{call, std::move(studyLanguage), std::move(translationLanguage)});
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self) {
+    auto settle = self->_settleWrite();
+    co_await settle;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void AuthProvider::takeLanguagesAnswer(quint64 session, quint64 call, const std::optional<QString>& userId,
+                                       User user, LanguageChoice choice) {
+  if (!sameSignIn(session, userId, user)) return;
   // Accepted: a registration profile still kept for this account must not
   // put the languages it holds back over this choice.
   pending_profile::forgetLanguages(user);
-  if (!m_languageChoice || m_languageChoice->call < call)
-    m_languageChoice = LanguageChoice{call, std::move(studyLanguage), std::move(translationLanguage)};
-  if (!answerStillApplies(session, call, AccountCall::write, userId, user)) co_return;
+  if (!m_languageChoice || m_languageChoice->call < call) m_languageChoice = std::move(choice);
+  if (!answerStillApplies(session, call, AccountCall::write, userId, user)) return;
   takeAccountAnswer(call, AccountCall::write, std::move(user));
   Q_EMIT changed();
 }
 
 QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contacts) {
+  const QPointer<AuthProvider> self(this);
   const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
   const quint64 session = m_session;
-  const quint64 call = beginAccountCall();
-  auto request = m_service.submitTeacherApplication(contacts);
-  User user = co_await request;
-  if (!sameSignIn(session, userId, user)) co_return;
+  const quint64 call = beginAccountWrite();
+  m_newestApplicationCall = call;
+  std::exception_ptr failure;
+  try {
+    auto request = m_service.submitTeacherApplication(contacts);
+    User user = co_await request;
+    if (self)
+      self->takeApplicationAnswer(session, call, userId, std::move(user), ApplicationChoice{call, contacts});
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self) {
+    auto settle = self->_settleWrite();
+    co_await settle;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void AuthProvider::takeApplicationAnswer(quint64 session, quint64 call, const std::optional<QString>& userId,
+                                         User user, ApplicationChoice choice) {
+  if (!sameSignIn(session, userId, user)) return;
   pending_profile::forgetApplication(user);
-  if (!m_applicationChoice || m_applicationChoice->call < call)
-    m_applicationChoice = ApplicationChoice{call, std::move(contacts)};
-  if (!answerStillApplies(session, call, AccountCall::write, userId, user)) co_return;
+  if (!m_applicationChoice || m_applicationChoice->call < call) m_applicationChoice = std::move(choice);
+  if (!answerStillApplies(session, call, AccountCall::write, userId, user)) return;
   takeAccountAnswer(call, AccountCall::write, std::move(user));
   Q_EMIT changed();
 }

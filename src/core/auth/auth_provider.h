@@ -81,14 +81,27 @@ class AuthProvider : public QObject {
   // Starts the kept profile's request beside the labels and waits for it no
   // longer than the labels are waited for; it finishes in the background.
   QCoro::Task<void> _settleAccount();
-  // After the kept profile's answer: a choice of languages or an application
-  // taken after the profile went out was meant to win; the profile may have
-  // reached the service after it and put the registration's values back.
-  QCoro::Task<void> _restoreLaterChoices(quint64 profileCall, User stored);
+  // After the kept profile's answer, once no account write is on its way: a
+  // choice of languages or an application taken after the profile went out
+  // was meant to win; the profile may have reached the service after it and
+  // put the registration's values back. Only the user's newest choice is
+  // sent again, and only where the account does not hold it.
+  QCoro::Task<void> _restoreLaterChoices(quint64 profileCall);
+  // Reads the account into the user; notifies when `notifyUnchanged` or the
+  // user changed. Tells whether the answer was taken.
+  QCoro::Task<bool> _readAccount(bool notifyUnchanged);
 
   // Every read and write of the account takes a number as it starts.
   enum class AccountCall { read, write };
   quint64 beginAccountCall() { return ++m_accountCalls; }
+  // A write also counts as on its way until _settleWrite: two writes on
+  // their way at once may reach the service in either order.
+  quint64 beginAccountWrite();
+  // Ends a write begun with beginAccountWrite. After the last write on its
+  // way, when writes overlapped, the account is read once more (the answer
+  // that arrived last need not be what the service holds), and a restore
+  // of later choices that waited runs then.
+  QCoro::Task<void> _settleWrite();
   // Whether the sign-in of `session` for `userId` is still in force and the
   // answer is its account.
   bool sameSignIn(quint64 session, const std::optional<QString>& userId, const User& answer) const;
@@ -126,4 +139,26 @@ class AuthProvider : public QObject {
   };
   std::optional<LanguageChoice> m_languageChoice;
   std::optional<ApplicationChoice> m_applicationChoice;
+  // An accepted write's answer: its choice is noted, and the answer becomes
+  // the user unless a later write was taken already.
+  void takeLanguagesAnswer(quint64 session, quint64 call, const std::optional<QString>& userId, User user,
+                           LanguageChoice choice);
+  void takeApplicationAnswer(quint64 session, quint64 call, const std::optional<QString>& userId, User user,
+                             ApplicationChoice choice);
+  // The kept profile's answer; its later choices are restored once no
+  // write is on its way.
+  void takeProfileAnswer(quint64 session, quint64 call, const QString& userId, User stored);
+  // The newest language save and application begun, accepted or not: only
+  // a choice that is the user's newest is ever sent again.
+  quint64 m_newestLanguageCall = 0;
+  quint64 m_newestApplicationCall = 0;
+  int m_writesOnTheirWay = 0;
+  bool m_writesOverlapped = false;
+  // A kept profile's answer whose later choices are to be restored once no
+  // write is on its way, with the sign-in it belongs to.
+  struct PendingRestore {
+    quint64 session = 0;
+    quint64 profileCall = 0;
+  };
+  std::optional<PendingRestore> m_restoreAfterWrites;
 };

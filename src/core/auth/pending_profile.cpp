@@ -31,7 +31,24 @@ Json orNull(const std::optional<QString>& value) { return value ? Json(value->to
 // An empty language stands for "as the account holds it" and is kept as null.
 Json languageOrNull(const QString& code) { return code.isEmpty() ? Json() : Json(code.toStdString()); }
 
-Json toJson(const RegistrationProfile& profile) {
+// A kept profile with the languages the account held when it was kept:
+// what registration left there. The kept languages are sent only while the
+// account still holds those.
+struct Kept {
+  RegistrationProfile profile;
+  QString registeredStudy;
+  QString registeredTranslation;
+};
+
+// The flow that creates an account sends no languages: until the account
+// is read, what registration left is the account record's own default.
+Kept keptBeforeTheAccount(const RegistrationProfile& profile) {
+  const User fresh;
+  return Kept{profile, fresh.studyLanguage, fresh.translationLanguage};
+}
+
+Json toJson(const Kept& kept) {
+  const RegistrationProfile& profile = kept.profile;
   return Json{{"first_name", profile.firstName.toStdString()},
               {"last_name", profile.lastName.toStdString()},
               {"study_language", languageOrNull(profile.studyLanguage)},
@@ -40,10 +57,12 @@ Json toJson(const RegistrationProfile& profile) {
               {"teacher_instagram", orNull(profile.contacts.instagram)},
               {"teacher_telegram", orNull(profile.contacts.telegram)},
               {"teacher_whatsapp", orNull(profile.contacts.whatsapp)},
-              {"teacher_other_contacts", orNull(profile.contacts.otherContacts)}};
+              {"teacher_other_contacts", orNull(profile.contacts.otherContacts)},
+              {"registered_study_language", kept.registeredStudy.toStdString()},
+              {"registered_translation_language", kept.registeredTranslation.toStdString()}};
 }
 
-std::optional<RegistrationProfile> fromJson(const Json& value) {
+std::optional<Kept> fromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   const auto first = json::optString(value, "first_name");
   const auto last = json::optString(value, "last_name");
@@ -56,12 +75,17 @@ std::optional<RegistrationProfile> fromJson(const Json& value) {
   profile.contacts.telegram = json::optString(value, "teacher_telegram");
   profile.contacts.whatsapp = json::optString(value, "teacher_whatsapp");
   profile.contacts.otherContacts = json::optString(value, "teacher_other_contacts");
-  return profile;
+  // Kept before the registered languages were noted: kept at registration.
+  Kept kept = keptBeforeTheAccount(profile);
+  if (const auto study = json::optString(value, "registered_study_language")) kept.registeredStudy = *study;
+  if (const auto translation = json::optString(value, "registered_translation_language"))
+    kept.registeredTranslation = *translation;
+  return kept;
 }
 
-void write(const QString& key, const RegistrationProfile& profile) {
+void write(const QString& key, const Kept& kept) {
   try {
-    if (!KeyValueStore::instance().trySetString(key, QString::fromUtf8(json::dump(toJson(profile))))) {
+    if (!KeyValueStore::instance().trySetString(key, QString::fromUtf8(json::dump(toJson(kept))))) {
       AppLogger::warning(QStringLiteral("PendingProfile: Could not keep the registration profile"));
     }
   } catch (const std::exception& error) {
@@ -81,7 +105,7 @@ void remove(const QString& key) {
   }
 }
 
-std::optional<RegistrationProfile> read(const QString& key) {
+std::optional<Kept> read(const QString& key) {
   std::optional<QString> text;
   try {
     text = KeyValueStore::instance().getString(key);
@@ -107,19 +131,19 @@ bool hasText(const std::optional<QString>& value) { return value && !value->trim
 
 void keepForEmail(const QString& email, const RegistrationProfile& profile) {
   if (email.trimmed().isEmpty()) return;
-  write(emailKey(email), profile);
+  write(emailKey(email), keptBeforeTheAccount(profile));
 }
 
 void keepFor(const User& account, const RegistrationProfile& profile) {
   if (account.id.isEmpty()) return;
-  write(accountKey(account.id), profile);
+  write(accountKey(account.id), Kept{profile, account.studyLanguage, account.translationLanguage});
   if (!account.email.trimmed().isEmpty()) remove(emailKey(account.email));
 }
 
 namespace {
 
 // The key the profile of `account` is kept under, with the profile as kept.
-std::optional<std::pair<QString, RegistrationProfile>> keptFor(const User& account) {
+std::optional<std::pair<QString, Kept>> keptFor(const User& account) {
   if (!account.id.isEmpty()) {
     if (auto kept = read(accountKey(account.id))) return std::pair(accountKey(account.id), *kept);
   }
@@ -133,8 +157,11 @@ std::optional<std::pair<QString, RegistrationProfile>> keptFor(const User& accou
 std::optional<RegistrationProfile> findFor(const User& account) {
   auto kept = keptFor(account);
   if (!kept) return std::nullopt;
-  RegistrationProfile profile = std::move(kept->second);
-  if (profile.studyLanguage.isEmpty()) {
+  RegistrationProfile profile = std::move(kept->second.profile);
+  // Languages chosen since registration, here or on another device, win.
+  const bool changedSince = account.studyLanguage != kept->second.registeredStudy ||
+                            account.translationLanguage != kept->second.registeredTranslation;
+  if (profile.studyLanguage.isEmpty() || changedSince) {
     profile.studyLanguage = account.studyLanguage;
     profile.translationLanguage = account.translationLanguage;
   }
@@ -143,17 +170,17 @@ std::optional<RegistrationProfile> findFor(const User& account) {
 
 void forgetLanguages(const User& account) {
   auto kept = keptFor(account);
-  if (!kept || kept->second.studyLanguage.isEmpty()) return;
-  kept->second.studyLanguage.clear();
-  kept->second.translationLanguage.clear();
+  if (!kept || kept->second.profile.studyLanguage.isEmpty()) return;
+  kept->second.profile.studyLanguage.clear();
+  kept->second.profile.translationLanguage.clear();
   write(kept->first, kept->second);
 }
 
 void forgetApplication(const User& account) {
   auto kept = keptFor(account);
-  if (!kept || !kept->second.applyAsTeacher) return;
-  kept->second.applyAsTeacher = false;
-  kept->second.contacts = TeacherContacts{};
+  if (!kept || !kept->second.profile.applyAsTeacher) return;
+  kept->second.profile.applyAsTeacher = false;
+  kept->second.profile.contacts = TeacherContacts{};
   write(kept->first, kept->second);
 }
 

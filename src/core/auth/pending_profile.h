@@ -25,7 +25,9 @@ void keepForEmail(const QString& email, const RegistrationProfile& profile);
 void keepFor(const User& account, const RegistrationProfile& profile);
 
 // The profile kept for `account`: under its id, else under its e-mail; its
-// languages are the account's when they were forgotten.
+// languages are the account's when they were forgotten, or when the account
+// no longer holds the languages it held when the profile was kept (changed
+// since, on this device or another).
 std::optional<RegistrationProfile> findFor(const User& account);
 
 // Forgets what is kept for `account`, under its id and under its e-mail.

@@ -37,11 +37,39 @@ QCoro::Task<DeckDetail> DeckService::getDeck(QString id) {
   co_return DeckDetail::fromJson(json::expectObject(response.data, "a deck"));
 }
 
-QCoro::Task<Deck> DeckService::createDeck(QString name, std::optional<QString> description,
-                                          QStringList labelIds) {
+namespace {
+
+QCoro::Task<Deck> sendNewDeck(QString name, std::optional<QString> description, QStringList labelIds) {
   auto request = ApiClient::instance().post(QStringLiteral("/decks"), _deckBody(name, description, labelIds));
   const ApiResponse response = co_await request;
   co_return Deck::fromJson(json::expectObject(response.data, "a new deck"));
+}
+
+// The service keeps one deck of a name (trimmed), so a new deck holding the
+// name, description and labels sent, not held before, is the one made.
+QCoro::Task<std::optional<Deck>> findNewDeck(QString name, std::optional<QString> description,
+                                             QStringList labelIds, HeldIds held) {
+  auto reading = DeckService().listDecks();
+  const QList<Deck> listed = co_await reading;
+  const QSet<QString> sentLabels(labelIds.begin(), labelIds.end());
+  for (const Deck& deck : listed) {
+    if (held.contains(deck.id) || deck.name.trimmed() != name.trimmed()) continue;
+    if (_nullIfBlank(deck.description) != _nullIfBlank(description)) continue;
+    QSet<QString> heldLabels;
+    for (const LabelHint& label : deck.labels) heldLabels.insert(label.id);
+    if (heldLabels == sentLabels) co_return deck;
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<Deck> DeckService::createDeck(QString name, std::optional<QString> description,
+                                          QStringList labelIds, HeldIds held) {
+  auto creating = createOnce<Deck>(
+      QStringLiteral("deck"), sendNewDeck(name, description, labelIds),
+      [name, description, labelIds, held]() { return findNewDeck(name, description, labelIds, held); });
+  co_return co_await creating;
 }
 
 QCoro::Task<Deck> DeckService::updateDeck(QString id, QString name, std::optional<QString> description,

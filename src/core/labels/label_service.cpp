@@ -240,11 +240,35 @@ QCoro::Task<QList<LabelHint>> LabelService::readLabels() const {
   co_return out;
 }
 
-QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color) const {
-  const LabelService self = *this;
+namespace {
+
+QCoro::Task<LabelHint> sendNewLabel(QString header, QString color) {
   auto request = ApiClient::instance().post(QStringLiteral("/labels"), labelBody(header, color));
   const ApiResponse response = co_await request;
-  const LabelHint label = LabelHint::fromJson(response.data);
+  co_return LabelHint::fromJson(response.data);
+}
+
+// The service keeps one label of a name, so a new label of the header and
+// colour sent, not held before, is the one made. A colour's hex digits
+// name it in either case.
+QCoro::Task<std::optional<LabelHint>> findNewLabel(QString header, QString color, HeldIds held) {
+  auto reading = LabelService().readLabels();
+  const QList<LabelHint> listed = co_await reading;
+  for (const LabelHint& label : listed) {
+    if (held.contains(label.id) || label.header != header.trimmed()) continue;
+    if (label.color.compare(color, Qt::CaseInsensitive) == 0) co_return label;
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color, HeldIds held) const {
+  const LabelService self = *this;
+  auto creating =
+      createOnce<LabelHint>(QStringLiteral("label"), sendNewLabel(header, color),
+                            [header, color, held]() { return findNewLabel(header, color, held); });
+  const LabelHint label = co_await creating;
   auto refresh = self.fetchAndStoreLabels();
   co_await refresh;
   co_return label;

@@ -7,6 +7,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/json_fwd.h"
 #include "core/labels/label.h"
+#include "core/net/create_once.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -67,7 +68,11 @@ class LabelService {
   // a change that must start from them; every failure passes to the caller.
   QCoro::Task<QList<LabelHint>> readLabels() const;
 
-  QCoro::Task<LabelHint> createLabel(QString header, QString color) const;
+  // The header is sent trimmed. After a failure that may have come after
+  // the service stored it, the label is looked up among the labels read
+  // afresh: one of that header and colour that is not among `held` (the
+  // labels held before the attempt) is the answer.
+  QCoro::Task<LabelHint> createLabel(QString header, QString color, HeldIds held) const;
   QCoro::Task<LabelHint> updateLabel(QString id, QString header, QString color) const;
   QCoro::Task<void> deleteLabel(QString id) const;
   QCoro::Task<LabelHint> replaceDeckConnections(QString id, QStringList deckIds) const;

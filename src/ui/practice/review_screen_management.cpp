@@ -242,18 +242,18 @@ QCoro::Task<void> ReviewScreenViewModel::_showDeckEditor(std::optional<DeckDetai
   const std::optional<Deck> opened = deck ? std::optional<Deck>(*deck) : std::nullopt;
   auto saving = TaskScope::afterDialog<std::optional<DeckEditorResult>>(
       m_tasks.alive(), m_management.showDeckEditor(deck, m_labels),
-      [this, opened](DeckEditorResult result) {
-        return afterDeckWrite(sendDeck(m_deckService, opened, std::move(result)), std::nullopt,
+      [this, opened, held = heldIdsOf(m_decks)](DeckEditorResult result) {
+        return afterDeckWrite(sendDeck(m_deckService, opened, std::move(result), held), std::nullopt,
                               QStringLiteral("Could not save deck: "));
       },
-      [decks = m_deckService, opened](DeckEditorResult result) {
-        return sendDeck(decks, opened, std::move(result));
+      [decks = m_deckService, opened, held = heldIdsOf(m_decks)](DeckEditorResult result) {
+        return sendDeck(decks, opened, std::move(result), held);
       });
   co_await saving;
 }
 
 QCoro::Task<void> ReviewScreenViewModel::sendDeck(DeckService decks, std::optional<Deck> opened,
-                                                  DeckEditorResult result) {
+                                                  DeckEditorResult result, HeldIds held) {
   if (opened) {
     // The request replaces the deck's name, description and labels: it
     // starts from the deck as the service holds it now, so that a label
@@ -268,7 +268,7 @@ QCoro::Task<void> ReviewScreenViewModel::sendDeck(DeckService decks, std::option
                                      listAfterEdit(now.labelIds, before.labelIds, result.labelIds));
     co_await updating;
   } else {
-    auto creating = decks.createDeck(result.name, result.description, result.labelIds);
+    auto creating = decks.createDeck(result.name, result.description, result.labelIds, std::move(held));
     co_await creating;
   }
 }

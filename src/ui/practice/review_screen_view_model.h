@@ -239,7 +239,8 @@ class ReviewScreenViewModel final : public QObject {
   static QCoro::Task<void> sendDeleteManualCardAlone(ReviewService service, ReviewRepository repository,
                                                      QString cardId);
   // `opened`: the deck as the editor opened on it; none for a new deck.
-  static QCoro::Task<void> sendDeck(DeckService decks, std::optional<Deck> opened, DeckEditorResult result);
+  static QCoro::Task<void> sendDeck(DeckService decks, std::optional<Deck> opened, DeckEditorResult result,
+                                    HeldIds held);
   static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString deckId);
   // Nothing without an answer or a highlight.
   static QCoro::Task<void> sendChosenLabel(HighlightService highlights, std::optional<QString> highlightId,

@@ -102,8 +102,9 @@ QCoro::Task<void> LabelSettingsViewModel::_createDeck() {
   if (!m_dialogs.showDeckDialog) co_return;
   auto change = afterDialog<DeckDialogResult>(
       this, m_tasks.alive(), m_dialogs.showDeckDialog(std::nullopt),
-      [decks = m_deckService](DeckDialogResult deck) -> std::optional<ChangeAction> {
-        return [decks, deck](LandedCalls landed) { return sendCreateDeck(decks, deck, landed); };
+      [decks = m_deckService,
+       held = heldIdsOf(m_decks)](DeckDialogResult deck) -> std::optional<ChangeAction> {
+        return [decks, deck, held](LandedCalls landed) { return sendCreateDeck(decks, deck, held, landed); };
       },
       QStringLiteral("Could not create deck"), QStringLiteral("Deck created."));
   co_await change;
@@ -150,8 +151,11 @@ QCoro::Task<void> LabelSettingsViewModel::_createLabel(std::optional<QString> de
   if (m_decks.isEmpty() || !m_dialogs.showLabelDialog) co_return;
   auto change = afterDialog<LabelDialogResult>(
       this, m_tasks.alive(), m_dialogs.showLabelDialog(std::nullopt, deckId, m_decks, m_palette),
-      [labels = m_labelService](LabelDialogResult label) -> std::optional<ChangeAction> {
-        return [labels, label](LandedCalls landed) { return sendCreateLabel(labels, label, landed); };
+      [labels = m_labelService,
+       held = heldIdsOf(m_labels)](LabelDialogResult label) -> std::optional<ChangeAction> {
+        return [labels, label, held](LandedCalls landed) {
+          return sendCreateLabel(labels, label, held, landed);
+        };
       },
       QStringLiteral("Could not create label"), QStringLiteral("Label created."));
   co_await change;
@@ -217,8 +221,8 @@ QCoro::Task<void> LabelSettingsViewModel::_manageLabelConnections(LabelHint labe
 // waits on the screen, so a change once started is sent whole.
 
 QCoro::Task<void> LabelSettingsViewModel::sendCreateDeck(DeckService decks, DeckDialogResult deck,
-                                                         LandedCalls landed) {
-  auto call = decks.createDeck(deck.name, deck.description, {});
+                                                         HeldIds held, LandedCalls landed) {
+  auto call = decks.createDeck(deck.name, deck.description, {}, std::move(held));
   co_await call;
   ++*landed;
 }
@@ -250,9 +254,11 @@ QCoro::Task<void> LabelSettingsViewModel::sendDeleteDeck(DeckService decks, QStr
   ++*landed;
 }
 
+// A label whose answer was lost is looked up among the labels read afresh
+// (the tab's may be older), and the connection goes on with the one found.
 QCoro::Task<void> LabelSettingsViewModel::sendCreateLabel(LabelService labels, LabelDialogResult label,
-                                                          LandedCalls landed) {
-  auto create = labels.createLabel(label.header, LabelColorText::_colorToHex(label.color));
+                                                          HeldIds held, LandedCalls landed) {
+  auto create = labels.createLabel(label.header, LabelColorText::_colorToHex(label.color), std::move(held));
   const LabelHint created = co_await create;
   ++*landed;
   auto connect = labels.replaceDeckConnections(created.id, {label.deckId});

@@ -240,12 +240,14 @@ class LabelSettingsViewModel final : public QObject {
   // The service calls of the tab's changes, one after another, on copies of
   // the services: they touch nothing of the screen. Each call that lands is
   // counted, so that a change failing half-way reloads.
-  static QCoro::Task<void> sendCreateDeck(DeckService decks, DeckDialogResult deck, LandedCalls landed);
+  static QCoro::Task<void> sendCreateDeck(DeckService decks, DeckDialogResult deck, HeldIds held,
+                                          LandedCalls landed);
   // `opened` is what the dialog showed, `edited` what it closed with.
   static QCoro::Task<void> sendUpdateDeck(DeckService decks, QString id, DeckDialogResult opened,
                                           DeckDialogResult edited, LandedCalls landed);
   static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString id, LandedCalls landed);
-  static QCoro::Task<void> sendCreateLabel(LabelService labels, LabelDialogResult label, LandedCalls landed);
+  static QCoro::Task<void> sendCreateLabel(LabelService labels, LabelDialogResult label, HeldIds held,
+                                           LandedCalls landed);
   static QCoro::Task<void> sendUpdateLabel(LabelService labels, LabelHint opened, LabelDialogResult edited,
                                            LandedCalls landed);
   static QCoro::Task<void> sendDeleteLabel(LabelService labels, QString id, LandedCalls landed);

@@ -80,13 +80,64 @@ void registerThroughFlow(AuthProvider& auth, const char* email, const char* user
   QCOMPARE(state.step, QStringLiteral("success"));
 }
 
-// A registration whose profile (Nora Kaveh, German from Persian, no
-// application) the service has not stored yet: kept for the next start.
-void registerKeepingTheProfile(AuthProvider& auth) {
+// A registration whose profile (Nora Kaveh, German from Persian, applying
+// with Telegram "@nora" when `applying`) the service has not stored yet:
+// kept for the next start.
+void registerKeepingTheProfile(AuthProvider& auth, bool applying = false) {
   registerThroughFlow(auth, "nora@quorvane.test", "nora_k");
-  const RegistrationProfile profile{QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"),
-                                    QStringLiteral("fa"), false, TeacherContacts{}};
+  RegistrationProfile profile{
+      QStringLiteral("Nora"), QStringLiteral("Kaveh"), QStringLiteral("de"), QStringLiteral("fa"), applying,
+      TeacherContacts{}};
+  if (applying) profile.contacts.telegram = QStringLiteral("@nora");
   pending_profile::keepForEmail(QStringLiteral("nora@quorvane.test"), profile);
+}
+
+// Holds the next request of `method` to `path` at the service, before it is
+// carried out, until the gate opens.
+std::shared_ptr<dev::FaultGate> holdNext(dev::DevService& service, const char* method, const char* path) {
+  auto gate = std::make_shared<dev::FaultGate>();
+  service.addFault({.method = method, .pathRegex = path, .status = 0, .times = 1, .gate = gate});
+  return gate;
+}
+
+QString textOr(const Json& value) {
+  return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+// The kept profile's request held at the service until a choice made
+// meanwhile was taken: languages saved ("whileSending"), a newer save on its
+// way when the profile answers ("newerSave"), or an application submitted
+// ("application"). Returns when the restore at start has ended.
+bool whileTheProfileIsOnItsWay(TestEnv& env, AuthProvider& auth, const QString& later) {
+  const auto profile = holdNext(env.service(), "PATCH", "/api/v1/auth/me/profile");
+  auto start = std::make_shared<Outcome<void>>();
+  test_detail::capture<void>(start, auth.loadUser());
+  if (!spinUntil([&] { return profile->held() == 1 && auth.isAuthenticated(); })) return false;
+  if (later == "application") {
+    TeacherContacts contacts;
+    contacts.instagram = QStringLiteral("@nora.k");
+    if (!awaitTask(auth.submitTeacherApplication(contacts)).ok()) return false;
+  } else if (!awaitTask(auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar"))).ok()) {
+    return false;
+  }
+  if (later != "newerSave") {
+    profile->open();
+    return spinUntil([&] { return start->finished; });
+  }
+  // The newer save is held on its way, and so is anything sent after it;
+  // the profile answers meanwhile.
+  const auto newer = holdNext(env.service(), "PATCH", "/api/v1/auth/me/languages");
+  auto save = std::make_shared<Outcome<void>>();
+  test_detail::capture<void>(save,
+                             auth.updateLanguagePreferences(QStringLiteral("ko"), QStringLiteral("ar")));
+  if (!spinUntil([&] { return newer->held() == 1; })) return false;
+  const auto after = holdNext(env.service(), "PATCH", "/api/v1/auth/me/languages");
+  profile->open();
+  if (!spinUntil([&] { return !pending_profile::findFor(*auth.user()).has_value(); })) return false;
+  newer->open();
+  if (!spinUntil([&] { return save->finished; }) || !save->ok()) return false;
+  after->open();
+  return spinUntil([&] { return start->finished; });
 }
 
 }  // namespace
@@ -424,51 +475,129 @@ class TestAuthProvider : public QObject {
   }
 
   // A kept profile that could not be sent at registration nor at the next
-  // start, and languages the user chose in Settings after that (between two
-  // starts, or while the profile is on its way): the later choice stays;
-  // the names arrive.
-  void aKeptProfileLosesToLanguagesChosenLater_data() {
-    QTest::addColumn<bool>("whileSending");
-    QTest::newRow("languages changed in Settings meanwhile") << false;
-    QTest::newRow("languages changed while the profile is on its way") << true;
+  // start, and a choice made after registration: in Settings between two
+  // starts, while the profile is on its way, on another device. The later
+  // choice stays; of two saves, the newest; the names arrive.
+  void aKeptProfileYieldsToLaterChoices_data() {
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<QString>("study");  // what the account ends with
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("instagram");
+    QTest::addColumn<QString>("telegram");
+    QTest::newRow("languages changed in Settings meanwhile") << "settings"
+                                                             << "ja"
+                                                             << "ar"
+                                                             << ""
+                                                             << "";
+    QTest::newRow("languages changed while the profile is on its way") << "whileSending"
+                                                                       << "ja"
+                                                                       << "ar"
+                                                                       << ""
+                                                                       << "";
+    QTest::newRow("a late profile answer keeps the last language choice") << "newerSave"
+                                                                          << "ko"
+                                                                          << "ar"
+                                                                          << ""
+                                                                          << "";
+    QTest::newRow("languages changed on another device meanwhile") << "otherDevice"
+                                                                   << "ja"
+                                                                   << "ar"
+                                                                   << ""
+                                                                   << "";
+    QTest::newRow("an application submitted while the profile is on its way") << "application"
+                                                                              << "de"
+                                                                              << "fa"
+                                                                              << "@nora.k"
+                                                                              << "";
   }
-  void aKeptProfileLosesToLanguagesChosenLater() {
-    QFETCH(bool, whileSending);
+  void aKeptProfileYieldsToLaterChoices() {
+    QFETCH(QString, later);
+    QFETCH(QString, study);
+    QFETCH(QString, translation);
+    QFETCH(QString, instagram);
+    QFETCH(QString, telegram);
     TestEnv env;
     auto& auth = AuthProvider::instance();
-    registerKeepingTheProfile(auth);
-    auto gate = std::make_shared<dev::FaultGate>();
-    if (whileSending) {
-      env.service().addFault({.method = "PATCH", .pathRegex = "/api/v1/auth/me/profile", .status = 0, .times = 1,
-                              .gate = gate});
-    } else {
-      env.service().addFault({"PATCH", "/api/v1/auth/me/profile", 500, "{}", "application/json", 0, 1});
-    }
-    auto start = std::make_shared<Outcome<void>>();
-    test_detail::capture<void>(start, auth.loadUser());
-    if (whileSending) QVERIFY(spinUntil([&] { return gate->held() == 1; }));
-    QVERIFY(spinUntil([&] { return auth.isAuthenticated(); }));
-    QVERIFY(awaitTask(auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar"))).ok());
-    if (whileSending) {
-      gate->open();
-      QVERIFY(spinUntil([&] { return start->finished; }));
-    } else {
-      QVERIFY(spinUntil([&] { return start->finished; }));
-      QVERIFY(pending_profile::findFor(*auth.user()).has_value());
-      QVERIFY(awaitTask(auth.loadUser()).ok());  // the next start
-    }
+    registerKeepingTheProfile(auth, later == "application");
     const auto held = [&env](const char* key) {
       auto guard = env.service().lock();
       return env.service().findUserByEmail("nora@quorvane.test")->profile[key];
     };
+    if (later == "settings") {
+      env.service().addFault({"PATCH", "/api/v1/auth/me/profile", 500, "{}", "application/json", 0, 1});
+      QVERIFY(awaitTask(auth.loadUser()).ok());
+      QVERIFY(awaitTask(auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar"))).ok());
+      QVERIFY(pending_profile::findFor(*auth.user()).has_value());
+      QVERIFY(awaitTask(auth.loadUser()).ok());  // the next start
+    } else if (later == "otherDevice") {
+      {
+        auto guard = env.service().lock();
+        auto& account = *env.service().findUserByEmail("nora@quorvane.test");
+        account.profile["study_language"] = "ja";
+        account.profile["translation_language"] = "ar";
+      }
+      QVERIFY(awaitTask(auth.loadUser()).ok());
+    } else {
+      QVERIFY(whileTheProfileIsOnItsWay(env, auth, later));
+    }
     QVERIFY(spinUntil([&] { return held("first_name") == Json("Nora"); }));
     QVERIFY(spinUntil([&] { return !pending_profile::findFor(*auth.user()).has_value(); }));
-    QVERIFY(spinUntil([&] { return auth.user()->studyLanguage == QStringLiteral("ja"); }));
     QVERIFY(clientSettled());
-    QCOMPARE(held("study_language"), Json("ja"));
-    QCOMPARE(held("translation_language"), Json("ar"));
-    QCOMPARE(auth.user()->translationLanguage, QStringLiteral("ar"));
+    QCOMPARE(held("study_language"), Json(study.toStdString()));
+    QCOMPARE(held("translation_language"), Json(translation.toStdString()));
+    QCOMPARE(textOr(held("teacher_instagram")), instagram);
+    QCOMPARE(textOr(held("teacher_telegram")), telegram);
+    QCOMPARE(auth.user()->studyLanguage, study);
+    QCOMPARE(auth.user()->translationLanguage, translation);
+    QCOMPARE(auth.user()->teacherInstagram.value_or(QString()), instagram);
     QCOMPARE(auth.user()->firstName, std::optional(QStringLiteral("Nora")));
+  }
+
+  // Two account writes on their way at once, the earlier one reaching the
+  // service last so that its answer is dropped: once both answered, the
+  // client holds what the service holds.
+  void overlappingWritesEndWithTheAccountTheServiceHolds_data() {
+    QTest::addColumn<bool>("languagesFirst");
+    QTest::newRow("languages on their way while the application is submitted") << true;
+    QTest::newRow("the application on its way while languages are saved") << false;
+  }
+  void overlappingWritesEndWithTheAccountTheServiceHolds() {
+    QFETCH(bool, languagesFirst);
+    TestEnv env;
+    env.signIn();
+    auto& auth = AuthProvider::instance();
+    QVERIFY(awaitTask(auth.loadUser()).ok());
+    const auto gate = languagesFirst ? holdNext(env.service(), "PATCH", "/api/v1/auth/me/languages")
+                                     : holdNext(env.service(), "PUT", "/api/v1/auth/me/teacher-application");
+    TeacherContacts contacts;
+    contacts.instagram = QStringLiteral("@dana");
+    auto first = std::make_shared<Outcome<void>>();
+    if (languagesFirst) {
+      test_detail::capture<void>(first,
+                                 auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar")));
+    } else {
+      test_detail::capture<void>(first, auth.submitTeacherApplication(contacts));
+    }
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    if (languagesFirst) {
+      QVERIFY(awaitTask(auth.submitTeacherApplication(contacts)).ok());
+    } else {
+      QVERIFY(awaitTask(auth.updateLanguagePreferences(QStringLiteral("ja"), QStringLiteral("ar"))).ok());
+    }
+    gate->open();
+    QVERIFY(spinUntil([&] { return first->finished; }));
+    QVERIFY(first->ok());
+    QCOMPARE(auth.user()->studyLanguage, QStringLiteral("ja"));
+    QCOMPARE(auth.user()->translationLanguage, QStringLiteral("ar"));
+    QCOMPARE(auth.user()->teacherApplicationStatus, std::optional(QStringLiteral("pending")));
+    QCOMPARE(auth.user()->teacherInstagram, std::optional(QStringLiteral("@dana")));
+    QVERIFY(clientSettled());
+    Json heldByTheService;
+    {
+      auto guard = env.service().lock();
+      heldByTheService = env.service().findUserByEmail(dev::DevService::demoEmail())->profile;
+    }
+    QCOMPARE(*auth.user(), User::fromJson(heldByTheService, AppConfig::serverBaseUrl()));
   }
 
   // The kept profile's request stalls: the restore at start and the

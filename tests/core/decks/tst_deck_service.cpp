@@ -120,12 +120,13 @@ class TestDeckService : public QObject {
     const std::map<QString, Call> calls{
         {"list", [](DeckService& s) { return discard(s.listDecks()); }},
         {"get", [](DeckService& s) { return discard(s.getDeck("d1")); }},
-        {"createBlank", [](DeckService& s) { return discard(s.createDeck("  Trip  ", QString("   "))); }},
+        {"createBlank",
+         [](DeckService& s) { return discard(s.createDeck("  Trip  ", QString("   "), {}, {})); }},
         {"createWords",
          [](DeckService& s) {
-           return discard(s.createDeck("Trip", QString("\twords "), {"l1", "l2"}));
+           return discard(s.createDeck("Trip", QString("\twords "), {"l1", "l2"}, {}));
          }},
-        {"createNone", [](DeckService& s) { return discard(s.createDeck("Trip", std::nullopt)); }},
+        {"createNone", [](DeckService& s) { return discard(s.createDeck("Trip", std::nullopt, {}, {})); }},
         {"update",
          [](DeckService& s) { return discard(s.updateDeck("d1", " New ", QString(" d"), {"l1"})); }},
         {"delete", [](DeckService& s) { return s.deleteDeck("d1"); }},
@@ -236,7 +237,7 @@ class TestDeckService : public QObject {
     const std::map<QString, Call> calls{
         {"list", [](DeckService& s) { return discard(s.listDecks()); }},
         {"get", [](DeckService& s) { return discard(s.getDeck("d1")); }},
-        {"create", [](DeckService& s) { return discard(s.createDeck("x", std::nullopt)); }},
+        {"create", [](DeckService& s) { return discard(s.createDeck("x", std::nullopt, {}, {})); }},
         {"queue", [](DeckService& s) { return discard(s.getDueQueue("d1")); }},
         {"add", [](DeckService& s) { return discard(s.addReview("d1", "r1")); }},
     };
@@ -267,12 +268,12 @@ class TestDeckService : public QObject {
     QCOMPARE(seeded.total, 5);
     QCOMPARE(int(seeded.directReviewIds.size()), 5);
 
-    const Deck created = awaitTask(service.createDeck("Trip", QString("  For the summer  "))).get();
+    const Deck created = awaitTask(service.createDeck("Trip", QString("  For the summer  "), {}, {})).get();
     QCOMPARE(created.name, QStringLiteral("Trip"));
     QCOMPARE(created.description.value_or(QString()), QStringLiteral("For the summer"));
     QVERIFY(created.createdAt);
 
-    const auto duplicate = awaitTask(service.createDeck("Trip", std::nullopt));
+    const auto duplicate = awaitTask(service.createDeck("Trip", std::nullopt, {}, {}));
     QCOMPARE(duplicate.errorAs<HttpException>()->statusCode(), std::optional<int>(409));
 
     // One due card and one that is not due yet.
@@ -331,7 +332,7 @@ class TestDeckService : public QObject {
     const auto locked = awaitTask(service.deleteDeck(vocabulary.id));
     QCOMPARE(locked.errorAs<HttpException>()->statusCode(), std::optional<int>(403));
 
-    const Deck created = awaitTask(service.createDeck("Sayings", std::nullopt, {idiomId})).get();
+    const Deck created = awaitTask(service.createDeck("Sayings", std::nullopt, {idiomId}, {})).get();
     QCOMPARE(created.labels.size(), 1);
     QCOMPARE(created.labels[0].header, QStringLiteral("Idiom"));
     QVERIFY(created.labels[0].deckIds.contains(created.id));

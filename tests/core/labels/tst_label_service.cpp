@@ -193,7 +193,7 @@ class TestLabelService : public QObject {
     env.signIn();
     LabelService labels;
 
-    auto created = awaitTask(labels.createLabel(QStringLiteral("  Slang  "), QStringLiteral("#123456")));
+    auto created = awaitTask(labels.createLabel(QStringLiteral("  Slang  "), QStringLiteral("#123456"), {}));
     QVERIFY(created.ok());
     QCOMPARE(created.get().header, QStringLiteral("Slang"));
     QCOMPARE(env.service().requestsTo("POST", "/api/v1/labels")[0].json(),
@@ -221,7 +221,7 @@ class TestLabelService : public QObject {
 
     // A refused change passes unchanged and the cache is not fetched again.
     env.service().clearRequests();
-    auto duplicate = awaitTask(labels.createLabel(QStringLiteral("grammar"), QStringLiteral("#123456")));
+    auto duplicate = awaitTask(labels.createLabel(QStringLiteral("grammar"), QStringLiteral("#123456"), {}));
     QVERIFY(duplicate.errorAs<HttpException>());
     QCOMPARE(duplicate.errorAs<HttpException>()->statusCode(), std::optional(409));
     QVERIFY(env.service().requestsTo("GET", "/api/v1/labels").empty());
@@ -254,7 +254,8 @@ class TestLabelService : public QObject {
 
     QString changed;
     if (change == "create") {
-      changed = awaitTask(labels.createLabel(QStringLiteral("Idioms"), QStringLiteral("#123456"))).get().id;
+      changed =
+          awaitTask(labels.createLabel(QStringLiteral("Idioms"), QStringLiteral("#123456"), {})).get().id;
       QVERIFY(cachedLabels(env).contains(changed.toStdString()));
     } else {
       changed = before.last().id;

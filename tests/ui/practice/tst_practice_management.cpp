@@ -606,22 +606,27 @@ class TestPracticeManagement : public QObject {
   }
 
   // The editor's result goes to the service as it stands, then the decks
-  // reload; a refusal names the service's detail and the decks stay.
+  // reload; a refusal names the service's detail and the decks stay. A new
+  // deck whose answer was lost is looked up among the decks read afresh.
   void theDeckEditor_data() {
     QTest::addColumn<QString>("deckName");  // empty: a new deck
     QTest::addColumn<QString>("resultName");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QStringList>("labelHeaders");
     QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("answerLost");
     QTest::newRow("new, no labels, no description")
-        << QString() << "Verbs" << QString() << QStringList() << QString();
+        << QString() << "Verbs" << QString() << QStringList() << QString() << false;
     QTest::newRow("new, labels in the order chosen")
         << QString() << "Phrases"
-        << "From the films" << QStringList{"Phrasal verb", "Vocabulary"} << QString();
+        << "From the films" << QStringList{"Phrasal verb", "Vocabulary"} << QString() << false;
+    QTest::newRow("new, its answer lost")
+        << QString() << "Phrases"
+        << "From the films" << QStringList{"Phrasal verb"} << QString() << true;
     QTest::newRow("edit") << "Travel phrases"
-                          << "Trips" << QString() << QStringList{"Idiom"} << QString();
+                          << "Trips" << QString() << QStringList{"Idiom"} << QString() << false;
     QTest::newRow("duplicate name") << QString() << "Everyday words" << QString() << QStringList()
-                                    << "Could not save deck: A deck with this name already exists";
+                                    << "Could not save deck: A deck with this name already exists" << false;
   }
   void theDeckEditor() {
     QFETCH(QString, deckName);
@@ -629,7 +634,17 @@ class TestPracticeManagement : public QObject {
     QFETCH(QString, description);
     QFETCH(QStringList, labelHeaders);
     QFETCH(QString, notice);
+    QFETCH(bool, answerLost);
     Fixture f;
+    if (answerLost) {
+      dev::Fault lost{.method = "POST",
+                      .pathRegex = "/api/v1/decks",
+                      .status = 504,
+                      .body = R"({"detail":"Gateway Time-out"})",
+                      .times = 1};
+      lost.afterHandling = true;
+      f.env->service().addFault(lost);
+    }
     QStringList labelIds;
     for (const QString& header : labelHeaders) labelIds << f.labelId(header);
     f.deckResult = DeckEditorResult{resultName, description, labelIds};
@@ -654,7 +669,9 @@ class TestPracticeManagement : public QObject {
       QCOMPARE(f.count("GET", "/decks"), 0);
       return;
     }
-    QCOMPARE(f.count("GET", "/decks"), 1);
+    // The look-up, then the reload.
+    QCOMPARE(f.count("GET", "/decks"), answerLost ? 2 : 1);
+    QCOMPARE(f.count("POST", "/decks"), deck ? 0 : 1);
     const DeckDetail& saved = f.deck(resultName);
     QCOMPARE(f.vm->decks().size(), decksBefore + (deck ? 0 : 1));
     QSet<QString> savedLabels;

@@ -18,6 +18,7 @@
 
 #include <QCoroTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -167,6 +168,20 @@ struct Fixture {
     }
     return out;
   }
+  // The service carries the request out and its answer is lost on the way back.
+  void loseAnswer(const std::string& method, const std::string& path) {
+    dev::Fault lost{.method = method,
+                    .pathRegex = "/api/v1" + path,
+                    .status = 504,
+                    .body = R"({"detail":"Gateway Time-out"})",
+                    .times = 1};
+    lost.afterHandling = true;
+    env->service().addFault(lost);
+  }
+  int decksNamed(const QString& name) const {
+    return int(
+        std::count_if(vm->decks().begin(), vm->decks().end(), [&](const Deck& d) { return d.name == name; }));
+  }
   void fail(const std::string& method, const std::string& path, const std::string& detail) {
     env->service().addFault(dev::Fault{method, "/api/v1" + path, 500, R"({"detail":")" + detail + R"("})",
                                        "application/json", 0, 1});
@@ -182,6 +197,7 @@ struct Fixture {
 
 constexpr quint32 kBlue = 0xFF448AFF;
 constexpr quint32 kOrange = 0xFFFFAB40;
+constexpr quint32 kGreen = 0xFF66BB6A;  // the colour of the demo's label "Idiom"
 
 }  // namespace
 
@@ -203,6 +219,10 @@ class TestSettingsDecksLabels : public QObject {
     QTest::newRow("create deck")
         << "create deck" << QStringList{R"(POST /decks {"name":"Travel","description":null,"label_ids":[]})"}
         << "Deck created. [success]" << true;
+    QTest::newRow("create deck, its answer lost")
+        << "create deck lost"
+        << QStringList{R"(POST /decks {"name":"Travel","description":null,"label_ids":[]})"}
+        << "Deck created. [success]" << true;
     QTest::newRow("edit deck keeps its labels")
         << "edit deck"
         << QStringList{R"(PATCH /decks/{IP} {"name":"Phrases","description":"Set phrases","label_ids":["{Idiom}","{Phrasal verb}"]})"}
@@ -221,6 +241,16 @@ class TestSettingsDecksLabels : public QObject {
         << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
                        R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})"}
         << "Could not create label: Connections are unavailable [error]" << true;
+    QTest::newRow("create label, its answer lost")
+        << "create label lost"
+        << QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#FFAB40\"}",
+                       R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})"}
+        << "Label created. [success]" << true;
+    // A label the tab held is never taken for the one just made.
+    QTest::newRow("create label of a name held, failing before the service acted")
+        << "create label held failing"
+        << QStringList{"POST /labels {\"header\":\"Idiom\",\"color\":\"#66BB6A\"}"}
+        << "Could not create label: Labels are unavailable [error]" << false;
     QTest::newRow("create label, name taken")
         << "create label taken" << QStringList{"POST /labels {\"header\":\"idiom\",\"color\":\"#FFAB40\"}"}
         << "Could not create label: A label with this name already exists [error]" << false;
@@ -264,7 +294,8 @@ class TestSettingsDecksLabels : public QObject {
     f.rememberIds();
     Answers& a = f.answers;
     LabelSettingsViewModel& vm = *f.vm;
-    if (change == "create deck") {
+    if (change.startsWith(QLatin1String("create deck"))) {
+      if (change.endsWith(QLatin1String("lost"))) f.loseAnswer("POST", "/decks");
       a.deck = DeckDialogResult{QStringLiteral("Travel"), std::nullopt};
       vm.createDeck();
     } else if (change == "edit deck") {
@@ -275,11 +306,17 @@ class TestSettingsDecksLabels : public QObject {
       if (change.endsWith(QLatin1String("false"))) a.confirm = false;
       vm.deleteDeck(f.deck(QStringLiteral("Everyday words")));
     } else if (change.startsWith(QLatin1String("create label"))) {
-      if (change.endsWith(QLatin1String("failing")))
+      const bool held = change.contains(QLatin1String("held"));
+      if (held) {
+        f.fail("POST", "/labels", "Labels are unavailable");
+      } else if (change.endsWith(QLatin1String("failing"))) {
         f.fail("PUT", "/labels/[^/]+/decks", "Connections are unavailable");
+      }
+      if (change.endsWith(QLatin1String("lost"))) f.loseAnswer("POST", "/labels");
       const bool taken = change.endsWith(QLatin1String("taken"));
-      a.label = LabelDialogResult{kOrange, f.deckId(QStringLiteral("Everyday words")),
-                                  taken ? QStringLiteral("idiom") : QStringLiteral("Airport")};
+      a.label = LabelDialogResult{
+          held ? kGreen : kOrange, f.deckId(QStringLiteral("Everyday words")),
+          taken ? QStringLiteral("idiom") : (held ? QStringLiteral("Idiom") : QStringLiteral("Airport"))};
       vm.createLabel(f.deckId(QStringLiteral("Everyday words")));
     } else if (change.startsWith(QLatin1String("edit label"))) {
       const QString keep = change.endsWith(QLatin1String("keep")) ? QStringLiteral("Idioms and phrasal verbs")
@@ -319,7 +356,13 @@ class TestSettingsDecksLabels : public QObject {
     QVERIFY(!vm.decksAndLabelsFailure());
 
     // What the tab shows once it has reloaded.
-    if (change == "create label failing") {
+    if (change == "create label lost") {
+      // Found among the labels read afresh, and put under its deck.
+      QCOMPARE(f.label(QStringLiteral("Airport")).deckIds,
+               QStringList{f.deckId(QStringLiteral("Everyday words"))});
+    } else if (change == "create deck lost") {
+      QCOMPARE(f.decksNamed(QStringLiteral("Travel")), 1);
+    } else if (change == "create label failing") {
       // The label made before the failure shows under "Labels without a deck".
       QCOMPARE(f.label(QStringLiteral("Airport")).deckIds, QStringList{});
     } else if (change == "deck labels failing") {
@@ -444,7 +487,8 @@ class TestSettingsDecksLabels : public QObject {
     QFETCH(QString, after);
     Fixture f;
     if (change == "give a deck")
-      QVERIFY(awaitTask(LabelService().createLabel(QStringLiteral("Airport"), QStringLiteral("#448AFF"))).ok());
+      QVERIFY(awaitTask(LabelService().createLabel(QStringLiteral("Airport"), QStringLiteral("#448AFF"), {}))
+                  .ok());
     f.open();
     f.rememberIds();
     const QString ew = f.ids.value(QStringLiteral("Everyday words"));
