@@ -343,6 +343,9 @@ void LibmpvPlayer::finishSeek(quint64 id, const char* why) {
   auto landed = it->second.landed;
   m_seeks.erase(it);
   if (why) AppLogger::warning(QStringLiteral("mpv: ") + QLatin1String(why));
+  // Reports read after this one in the same batch come after the landing;
+  // the caller's wait resumes only on a later turn of the event loop.
+  seekLanded.report(true);
   landed->done = true;
   if (landed->waiter) async_detail::resumeLater(landed->waiter);
 }
