@@ -116,6 +116,7 @@ class TestMpvPlayback : public QObject {
         {"options/load-stats-overlay", "no"},
         {"options/load-osd-console", "no"},
         {"options/load-auto-profiles", "no"},
+        {"options/tls-verify", "yes"},
         {"keep-open", "yes"},
         {"loop-file", "no"},
         {"loop-playlist", "no"},
