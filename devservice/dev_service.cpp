@@ -176,6 +176,7 @@ void DevService::record(const httplib::Request& req) {
   r.body = req.body;
   r.contentType = req.get_header_value("Content-Type");
   r.authorization = req.get_header_value("Authorization");
+  r.userAgent = req.get_header_value("User-Agent");
   for (auto& [name, file] : req.files) {
     if (file.filename.empty()) {
       r.fields[name] = file.content;

@@ -43,6 +43,7 @@ struct RecordedRequest {
   std::string body;
   std::string contentType;
   std::string authorization;
+  std::string userAgent;                      // tells the media player's requests from Qt's
   std::map<std::string, std::string> fields;  // multipart text fields
   std::map<std::string, FilePart> files;      // multipart file parts
   Json json() const;                          // body parsed, or null

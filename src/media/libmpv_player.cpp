@@ -57,8 +57,12 @@ enum Observed : quint64 {
 // Options set before mpv_initialize. The configuration, scripts, the
 // downloader hook, key bindings and on-screen display all stay off: the
 // application drives everything itself and loads nothing from the user's
-// mpv configuration.
+// mpv configuration. The media library opens its own connections (one to
+// open a stream, more at each seek), each carrying the source's headers (the
+// bearer token): their certificates are checked against the system's trust,
+// as Qt checks every other request, which libmpv leaves off by default.
 const std::vector<std::pair<const char*, const char*>> kOptions = {
+    {"tls-verify", "yes"},
     {"keep-open", "yes"},
     {"idle", "yes"},
     {"pause", "yes"},
@@ -77,6 +81,26 @@ const std::vector<std::pair<const char*, const char*>> kOptions = {
     {"load-osd-console", "no"},
     {"load-auto-profiles", "no"},
 };
+
+// A core that refuses one of these would send a token over a connection it
+// has not checked: it does not start.
+bool isRequiredOption(const char* name) { return qstrcmp(name, "tls-verify") == 0; }
+
+const QString kUntrustedCertificate =
+    QStringLiteral("The video could not be opened: its server's certificate is not trusted");
+const QString kNoSecureConnection =
+    QStringLiteral("The video could not be opened: no secure connection to its server could be made");
+
+// FFmpeg's TLS layer logs under the name "tls" whichever TLS library it was
+// built with; at error level it refused the connection before any request
+// went out on it.
+std::optional<QString> tlsFailureText(const mpv_event_log_message& message) {
+  const QByteArray text(message.text);
+  if (qstrcmp(message.prefix, "ffmpeg") != 0 || !text.startsWith("tls:")) return std::nullopt;
+  const QByteArray lower = text.toLower();
+  if (lower.contains("certificate") || lower.contains("verif")) return kUntrustedCertificate;
+  return kNoSecureConnection;
+}
 
 MpvTrackCounts countTracks(const mpv_node& list) {
   MpvTrackCounts counts;
@@ -115,6 +139,11 @@ LibmpvPlayer::LibmpvPlayer(const LibmpvConfig& config)
     if (status < 0) {
       AppLogger::warning(QStringLiteral("mpv: option refused"),
                          Json{{"option", name}, {"error", mpv_error_string(status)}});
+      if (isRequiredOption(name)) {
+        destroyCore(std::exchange(m_handle, nullptr));
+        throw VideoPlayerException(QStringLiteral("The media engine could not be started: it cannot check "
+                                                  "the certificates of its connections"));
+      }
     }
   }
   if (const int status = mpv_initialize(m_handle); status < 0) {
@@ -177,7 +206,11 @@ void LibmpvPlayer::drainEvents() {
   // reported once the queue is empty.
   if (m_pendingEndError) {
     QString text = *std::exchange(m_pendingEndError, std::nullopt);
-    if (!m_lastErrorLog.isEmpty()) text += QStringLiteral(": ") + m_lastErrorLog;
+    if (m_tlsFailure) {
+      text = *m_tlsFailure;
+    } else if (!m_lastErrorLog.isEmpty()) {
+      text += QStringLiteral(": ") + m_lastErrorLog;
+    }
     error.report(text);
   }
 }
@@ -200,6 +233,7 @@ void LibmpvPlayer::handleEvent(const mpv_event& event) {
     case MPV_EVENT_LOG_MESSAGE: {
       const auto* message = static_cast<const mpv_event_log_message*>(event.data);
       m_lastErrorLog = QString::fromUtf8(message->text).trimmed();
+      if (auto refused = tlsFailureText(*message)) m_tlsFailure = std::move(refused);
       break;
     }
     case MPV_EVENT_END_FILE: {
@@ -309,6 +343,9 @@ void LibmpvPlayer::finishSeek(quint64 id, const char* why) {
   auto landed = it->second.landed;
   m_seeks.erase(it);
   if (why) AppLogger::warning(QStringLiteral("mpv: ") + QLatin1String(why));
+  // Reports read after this one in the same batch come after the landing;
+  // the caller's wait resumes only on a later turn of the event loop.
+  seekLanded.report(true);
   landed->done = true;
   if (landed->waiter) async_detail::resumeLater(landed->waiter);
 }
@@ -410,6 +447,7 @@ QCoro::Task<void> LibmpvPlayer::open(QString uri, QMap<QString, QString> httpHea
     if (!self) co_return;
   }
   m_lastErrorLog.clear();
+  m_tlsFailure.reset();
   auto loading = command({QStringLiteral("loadfile"), uri});
   co_await loading;
 }

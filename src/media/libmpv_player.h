@@ -105,6 +105,8 @@ class LibmpvPlayer final : public QObject, public MpvPlayer {
   Duration m_duration{0};
   MpvVideoParams m_params;
   QString m_lastErrorLog;
+  // The readable reason when the TLS layer refused a connection of the file.
+  std::optional<QString> m_tlsFailure;
   std::optional<QString> m_pendingEndError;
   bool m_disposed = false;
 };

@@ -85,6 +85,9 @@ class MpvPlayer {
   MpvReport<double> volume;  // libmpv's scale, 0 to 100
   MpvReport<double> rate;
   MpvReport<QString> error;
+  // A seek has taken effect (or ended without landing), reported in order
+  // with the others, before its caller's wait resumes.
+  MpvReport<bool> seekLanded;
 
   // Whether a native libmpv instance stands behind it.
   virtual bool isNative() const = 0;

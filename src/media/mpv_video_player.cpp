@@ -216,6 +216,12 @@ void MpvVideoPlayer::subscribe(qint64 textureId) {
     auto stream = m_eventStreams.find(id);
     if (stream != m_eventStreams.end()) stream->second->addSpeed(rate);
   }));
+  // Not held: the controller counts its seeks landed in order with the
+  // positions and ends that follow.
+  list.push_back(p.seekLanded.listen([this, id](const bool&) {
+    auto stream = m_eventStreams.find(id);
+    if (stream != m_eventStreams.end()) stream->second->addSeekLanded();
+  }));
 }
 
 void MpvVideoPlayer::trySendInitialized(qint64 textureId, InitState& state) {

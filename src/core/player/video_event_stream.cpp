@@ -56,5 +56,7 @@ void VideoEventStream::deliver(const Item& item) {
     if (listener.onVolume) listener.onVolume(volume->value);
   } else if (const auto* speed = std::get_if<SpeedReport>(&item)) {
     if (listener.onSpeed) listener.onSpeed(speed->value);
+  } else if (std::holds_alternative<SeekLandedReport>(item)) {
+    if (listener.onSeekLanded) listener.onSeekLanded();
   }
 }

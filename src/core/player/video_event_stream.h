@@ -3,7 +3,8 @@
 // The event stream of one texture id: a single listener (the controller),
 // items kept in order until it listens, closed when the id is disposed.
 // Beside the controller events and error values it carries the reports that
-// the controller's value mirrors continuously: position, volume and speed.
+// the controller's value mirrors continuously (position, volume and speed)
+// and the landing of a seek, in order with the player's other reports.
 
 #include "core/player/video_player_types.h"
 
@@ -19,6 +20,8 @@ class VideoEventStream final {
     std::function<void(Duration)> onPosition;
     std::function<void(double)> onVolume;  // 0.0 to 1.0
     std::function<void(double)> onSpeed;
+    // The oldest seek in flight has taken effect.
+    std::function<void()> onSeekLanded;
     std::function<void()> onDone;
   };
 
@@ -31,6 +34,7 @@ class VideoEventStream final {
   void addPosition(Duration position) { push(Item(PositionReport{position})); }
   void addVolume(double volume) { push(Item(VolumeReport{volume})); }
   void addSpeed(double speed) { push(Item(SpeedReport{speed})); }
+  void addSeekLanded() { push(Item(SeekLandedReport{})); }
   // Nothing is delivered after close; a listener hears onDone once.
   void close();
   bool isClosed() const { return m_closed; }
@@ -51,7 +55,9 @@ class VideoEventStream final {
   struct SpeedReport {
     double value;
   };
-  using Item = std::variant<VideoEvent, VideoPlayerError, PositionReport, VolumeReport, SpeedReport>;
+  struct SeekLandedReport {};
+  using Item =
+      std::variant<VideoEvent, VideoPlayerError, PositionReport, VolumeReport, SpeedReport, SeekLandedReport>;
 
   void push(Item item);
   void deliver(const Item& item);

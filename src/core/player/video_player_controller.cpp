@@ -182,6 +182,9 @@ void VideoPlayerController::listenTo(const std::shared_ptr<VideoEventStream>& st
   listener.onSpeed = [self](double speed) {
     if (self) self->onSpeed(speed);
   };
+  listener.onSeekLanded = [self]() {
+    if (self) self->onSeekLanded();
+  };
   stream->listen(std::move(listener));
 }
 
@@ -222,7 +225,7 @@ void VideoPlayerController::onEvent(const VideoEvent& event) {
       // throughout does not play on: its end is the seek's own (libmpv
       // decodes a short rest of the media to its end while paused, and says
       // so once), and so is the end of a seek to the end.
-      if (m_seeksInFlight > 0 && (m_value.isPlaying || m_playedDuringSeek) &&
+      if (!m_seeksInFlight.empty() && (m_value.isPlaying || m_playedDuringSeek) &&
           m_value.position < m_value.duration) {
         return;
       }
@@ -240,7 +243,7 @@ void VideoPlayerController::onEvent(const VideoEvent& event) {
       m_value.isBuffering = false;
       break;
     case VideoEventType::isPlayingStateUpdate:
-      if (event.isPlaying && m_seeksInFlight > 0) m_playedDuringSeek = true;
+      if (event.isPlaying && !m_seeksInFlight.empty()) m_playedDuringSeek = true;
       if (m_value.isPlaying == event.isPlaying) return;
       m_value.isPlaying = event.isPlaying;
       break;
@@ -263,7 +266,7 @@ void VideoPlayerController::onPosition(Duration position) {
   // After the end the position stays at the duration until a seek or play.
   // While a seek is in flight the back end still reports where playback was
   // before it; the value keeps the seek's target instead.
-  if (m_disposed || m_value.isCompleted || m_seeksInFlight > 0 || position == m_value.position) return;
+  if (m_disposed || m_value.isCompleted || !m_seeksInFlight.empty() || position == m_value.position) return;
   m_value.position = position;
   notifyPosition();
 }
@@ -307,7 +310,7 @@ QCoro::Task<void> VideoPlayerController::play() {
     co_await seeking;
     if (!self || !canDrive()) co_return;
   }
-  if (m_seeksInFlight > 0) m_playedDuringSeek = true;
+  if (!m_seeksInFlight.empty()) m_playedDuringSeek = true;
   if (!m_value.hasError() && !m_value.isPlaying) {
     m_value.isPlaying = true;
     notifyNow();
@@ -333,9 +336,10 @@ QCoro::Task<void> VideoPlayerController::seekTo(Duration position) {
   QPointer<VideoPlayerController> self(this);
   m_value.isCompleted = false;
   m_value.position = position;
-  if (m_seeksInFlight == 0) m_playedDuringSeek = false;
+  if (m_seeksInFlight.empty()) m_playedDuringSeek = false;
   if (m_value.isPlaying) m_playedDuringSeek = true;
-  ++m_seeksInFlight;
+  const auto landed = std::make_shared<bool>(false);
+  m_seeksInFlight.push_back(landed);
   notifyNow();
   std::exception_ptr failure;
   try {
@@ -344,13 +348,21 @@ QCoro::Task<void> VideoPlayerController::seekTo(Duration position) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (self) seekLanded();
+  if (self) seekLanded(landed);
   if (failure) std::rethrow_exception(failure);
 }
 
-void VideoPlayerController::seekLanded() {
-  if (m_seeksInFlight > 0) --m_seeksInFlight;
-  if (m_seeksInFlight == 0 && !m_disposed) notifyNow();
+void VideoPlayerController::onSeekLanded() {
+  if (m_seeksInFlight.empty()) return;
+  const std::shared_ptr<bool> oldest = m_seeksInFlight.front();
+  seekLanded(oldest);
+}
+
+void VideoPlayerController::seekLanded(const std::shared_ptr<bool>& landed) {
+  if (*landed) return;  // counted already, when the back end reported it
+  *landed = true;
+  std::erase(m_seeksInFlight, landed);
+  if (m_seeksInFlight.empty() && !m_disposed) notifyNow();
 }
 
 QCoro::Task<void> VideoPlayerController::setVolume(double volume) {

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,7 +80,7 @@ class VideoPlayerController final : public QObject {
   // seek began (short of a seek to the end), reported meanwhile are from
   // before the seek and are not taken (the value shows the target);
   // `changed` is emitted when it turns false.
-  bool isSeeking() const { return !m_disposed && m_seeksInFlight > 0; }
+  bool isSeeking() const { return !m_disposed && !m_seeksInFlight.empty(); }
 
   // Test seams: the shortest gap between two notifications of position
   // changes alone, and the wait for the initialized event.
@@ -102,7 +103,8 @@ class VideoPlayerController final : public QObject {
   void settleInitialization(std::optional<QString> failure);
   void notifyNow();
   void notifyPosition();
-  void seekLanded();
+  void onSeekLanded();
+  void seekLanded(const std::shared_ptr<bool>& landed);
   bool canDrive() const { return !m_disposed && m_textureId >= 0; }
 
   DataSource m_dataSource;
@@ -111,7 +113,12 @@ class VideoPlayerController final : public QObject {
   bool m_disposed = false;
   bool m_initializing = false;
   bool m_settled = false;
-  int m_seeksInFlight = 0;
+  // Seeks begun and not yet counted landed, oldest first, each with its
+  // landed flag. The back end's report of a landing counts the oldest, in
+  // order with its other reports: an end it reports after the landing is
+  // the seek's own. A seek whose wait ends without that report (a back end
+  // that sends none, a player gone) counts itself then.
+  std::deque<std::shared_ptr<bool>> m_seeksInFlight;
   // Playback ran, or was asked for, while the seeks now in flight were.
   bool m_playedDuringSeek = false;
   std::optional<QString> m_initFailure;

@@ -132,6 +132,8 @@ QCoro::Task<void> FakeVideoBackend::seekTo(qint64 textureId, Duration position) 
   }
   player->position = position;
   if (plainBehaviour) pushPosition(textureId, position);
+  // As the real back end does: the landing in order with the reports.
+  player->stream->addSeekLanded();
 }
 
 void FakeVideoBackend::openGates(std::vector<std::shared_ptr<Gate>>& gates) {
@@ -146,8 +148,15 @@ void FakeVideoBackend::openGates(std::vector<std::shared_ptr<Gate>>& gates) {
 int FakeVideoBackend::completeSeeks(qint64 textureId) {
   auto* player = find(textureId);
   if (!player) return 0;
-  const int count = static_cast<int>(player->heldSeeks.size());
-  openGates(player->heldSeeks);
+  // Taken first: a seek that a landing's listener starts stays held.
+  auto landing = std::move(player->heldSeeks);
+  player->heldSeeks.clear();
+  const int count = static_cast<int>(landing.size());
+  // Each landing is reported at once, ahead of what the test pushes next;
+  // the seeks' waits resume on a later turn of the event loop.
+  const auto stream = player->stream;
+  for (int i = 0; i < count; ++i) stream->addSeekLanded();
+  openGates(landing);
   return count;
 }
 

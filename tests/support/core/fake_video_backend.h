@@ -69,7 +69,8 @@ class FakeVideoBackend final : public VideoPlayerBackend {
   void pushVolume(qint64 textureId, double volume);
   void pushSpeed(qint64 textureId, double speed);
 
-  // Lets every held seek of the player complete; gives how many there were.
+  // Lets every held seek of the player complete, each reported landed on its
+  // stream at once; gives how many there were.
   int completeSeeks(qint64 textureId);
   int heldSeeks(qint64 textureId) const;
 

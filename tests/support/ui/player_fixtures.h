@@ -121,17 +121,20 @@ inline void clipsPastTheMediaEnd() {
   QTest::newRow("the five-second window near the end") << "" << 57.0 << 57'000'000LL;
 }
 
-// Ends of the media that end no pass, in a video kShortMedia long with every
-// seek held: a line wholly past the media's end (its pass starts at the end,
-// where play starts the video over, so it plays the video once and is over),
-// and an end reported while a seek is in flight (from before the seek; it
-// counts neither then nor once the seek has landed). "cues" as cuesFrom
-// reads them ("" for no transcript), the clip's "start", a "script" of steps
-// ("r" lets the held seeks land, "p:S" reports position S seconds, "end" the
-// media's end, "pause" the pause the back end makes there, "playing" its
-// report that it plays); then the "seeks" sent (microseconds), the "plays" and
-// "pauses" sent, the "passes" ended and whether the clip still "runs".
-inline void mediaEndsOutsideAPass() {
+// Ends of the media around a pass's seek, in a video kShortMedia long with
+// every seek held. Ends that end no pass: a line wholly past the media's end
+// (its pass starts at the end, where play starts the video over, so it plays
+// the video once and is over), and an end reported while a seek is in flight
+// (from before the seek; it counts neither then nor once the seek has
+// landed). An end reported after the landing ends its pass, also when both
+// are read in one batch (a busy UI thread). "cues" as cuesFrom reads them
+// ("" for no transcript), the clip's "start", a "script" of steps ("r" lets
+// the held seeks land, "p:S" reports position S seconds, "end" the media's
+// end, "pause" the pause the back end makes there, "playing" its report that
+// it plays; steps joined by "+" are read in one batch); then the "seeks"
+// sent (microseconds), the "plays" and "pauses" sent, the "passes" ended and
+// whether the clip still "runs".
+inline void mediaEndsAroundASeek() {
   QTest::addColumn<QString>("cues");
   QTest::addColumn<double>("start");
   QTest::addColumn<QString>("script");
@@ -157,6 +160,9 @@ inline void mediaEndsOutsideAPass() {
                                    << threeSeeks << 3 << 0 << 2 << true;
   QTest::newRow("an end while the first seek is in flight")
       << lastLine << 56.5 << "end r p:59.69 end r p:59.69 end r" << threeSeeks << 3 << 0 << 2 << true;
+  QTest::newRow("an end read in the same batch as the landing")
+      << lastLine << 56.5 << "r+p:59.0+p:59.69+end r+p:59.69+end r+p:59.69+end" << threeSeeks << 3 << 1 << 0
+      << false;
 }
 
 inline std::string srtTime(double seconds) {

@@ -88,10 +88,15 @@ struct Rig {
     QTest::qWait(20);
   }
   // Steps: "r" lets the held seeks land, "p:S" reports position S seconds,
-  // "end" reports the media's end, "play" is the user's play.
+  // "end" reports the media's end, "play" is the user's play. Steps joined
+  // by "+" are read in one batch: nothing the event loop holds runs between
+  // them, as on a busy UI thread.
   void run(const QString& script) {
     for (const QString& step : script.split(QLatin1Char(' '))) {
-      if (step == QLatin1String("r")) {
+      if (step.contains(QLatin1Char('+'))) {
+        for (const QString& report : step.split(QLatin1Char('+'))) reportOnly(report);
+        QTest::qWait(20);
+      } else if (step == QLatin1String("r")) {
         releaseSeeks();
       } else if (step == QLatin1String("end")) {
         backend.pushEvent(id(), VideoEvent::completed());
@@ -104,6 +109,16 @@ struct Rig {
       } else {
         push(seconds(step.mid(2).toDouble()));
       }
+    }
+  }
+  // One step of a batch, without letting the event loop run.
+  void reportOnly(const QString& step) {
+    if (step == QLatin1String("r")) {
+      QVERIFY(backend.completeSeeks(id()) > 0);
+    } else if (step == QLatin1String("end")) {
+      backend.pushEvent(id(), VideoEvent::completed());
+    } else {
+      backend.pushPosition(id(), seconds(step.mid(2).toDouble()));
     }
   }
   QList<qlonglong> seeks() const {
@@ -268,11 +283,12 @@ class TestEmbeddedVideoPlayer : public QObject {
     QVERIFY(!rig.model->controller()->value().isPlaying);
   }
 
-  // Ends of the media that end no pass: a line wholly past the end plays
-  // the video once and the clip is over; an end reported while a seek is in
-  // flight counts nothing, also once the seek has landed.
-  void mediaEndsOutsideAPass_data() { player_fixtures::mediaEndsOutsideAPass(); }
-  void mediaEndsOutsideAPass() {
+  // Ends of the media around a pass's seek: a line wholly past the end
+  // plays the video once and the clip is over; an end reported while a seek
+  // is in flight counts nothing, also once the seek has landed; an end
+  // reported after the landing ends its pass, also in the landing's batch.
+  void mediaEndsAroundASeek_data() { player_fixtures::mediaEndsAroundASeek(); }
+  void mediaEndsAroundASeek() {
     QFETCH(QString, cues);
     QFETCH(double, start);
     QFETCH(QString, script);

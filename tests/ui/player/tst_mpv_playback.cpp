@@ -1,7 +1,8 @@
 // Real libmpv, headless (no picture, no sound): the media fixtures through
 // the controller and the libmpv back end, the options the player runs with,
 // completion and restart, a seek to the end then play, an end from before a
-// seek back, and players that come and go.
+// seek back, an end read in one batch with the landing before it, and
+// players that come and go.
 #include "core/player/player_positions.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
@@ -115,6 +116,7 @@ class TestMpvPlayback : public QObject {
         {"options/load-stats-overlay", "no"},
         {"options/load-osd-console", "no"},
         {"options/load-auto-profiles", "no"},
+        {"options/tls-verify", "yes"},
         {"keep-open", "yes"},
         {"loop-file", "no"},
         {"loop-playlist", "no"},
@@ -249,6 +251,55 @@ class TestMpvPlayback : public QObject {
     }
     QTRY_VERIFY_WITH_TIMEOUT(controller->value().isCompleted, 10000);
     disconnect(controller.get(), nullptr, this, nullptr);
+    QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  // A seek near the end lands and playback reaches the end while the thread
+  // is busy, so the core's reports of the landing and of the end are read
+  // in one batch: the end comes after the landing and ends playback, and
+  // the core reports it only once. "media" is "silent" or "sound", "before"
+  // how far before the end the seek goes (microseconds), "playing" whether
+  // playback runs when the seek is asked for (else play follows it at once).
+  void anEndAfterTheLandingEndsPlayback_data() {
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<qlonglong>("before");
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("a seek while playing") << "silent" << 300'000LL << true;
+    QTest::newRow("a seek and play from a pause") << "silent" << 300'000LL << false;
+    // libmpv reports the landing and the end at once after it.
+    QTest::newRow("a seek to 30 ms before the end, with sound") << "sound" << 30'000LL << false;
+  }
+  void anEndAfterTheLandingEndsPlayback() {
+    QFETCH(QString, media);
+    QFETCH(qlonglong, before);
+    QFETCH(bool, playing);
+    const auto& fixtures = MediaFixtures::get();
+    auto controller = VideoPlayerController::file(media == "silent" ? fixtures.silentClip() : fixtures.colourClip());
+    QVERIFY(awaitTask(controller->initialize()).ok());
+    auto* player = nativePlayer(*controller);
+    QVERIFY(player);
+    const Duration length = controller->value().duration;
+    if (playing) {
+      QVERIFY(awaitTask(controller->play()).ok());
+      QTRY_VERIFY(controller->value().position > Duration{0});
+    }
+    auto seeking = std::make_shared<Outcome<void>>();
+    auto played = std::make_shared<Outcome<void>>();
+    test_detail::capture<void>(seeking, controller->seekTo(length - Duration{before}));
+    if (!playing) test_detail::capture<void>(played, controller->play());
+    // Busy until libmpv itself stands at the end; nothing it reports is
+    // read meanwhile.
+    QDeadlineTimer limit(10s);
+    while (player->propertyText(QStringLiteral("eof-reached")) != QLatin1String("yes") && !limit.hasExpired()) {
+      QThread::yieldCurrentThread();
+    }
+    QCOMPARE(player->propertyText(QStringLiteral("eof-reached")), QStringLiteral("yes"));
+    QVERIFY(controller->isSeeking());
+    QTRY_VERIFY_WITH_TIMEOUT(seeking->finished, 5000);
+    QVERIFY(seeking->ok());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->value().isCompleted, 5000);
+    QVERIFY(!controller->value().isPlaying);
+    QCOMPARE(controller->value().position, length);
     QVERIFY(awaitTask(controller->dispose()).ok());
   }
 

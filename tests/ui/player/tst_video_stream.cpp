@@ -1,7 +1,13 @@
 // Network sources against the development service's stream: the bearer
 // token goes with every request to the service's own origin and never to
 // another one; error answers, a cut body and a silent server fail
-// initialisation with a readable text.
+// initialisation with a readable text; a server whose certificate the
+// system does not trust gets no request from the player.
+#include "core/config/app_config.h"
+#include "core/library/video_service.h"
+#include "core/net/api_client.h"
+#include "core/net/session_store.h"
+#include "core/player/open_video_controller.h"
 #include "core/player/video_player_backend.h"
 #include "core/player/video_player_controller.h"
 #include "media/libmpv_player.h"
@@ -9,10 +15,13 @@
 #include "support/core/await.h"
 #include "support/core/media_fixtures.h"
 #include "support/core/test_env.h"
+#include "support/core/test_tls.h"
+#include "support/ui/player_fixtures.h"
 #include "video_stream_state.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -27,6 +36,24 @@ dev::VideoStreamState& streams(dev::DevService& service) { return service.module
 
 QMap<QString, QString> bearer(const QString& token) {
   return {{QStringLiteral("Authorization"), "Bearer " + token}};
+}
+
+// openVideoController's answer in a form the test's await can hold.
+QCoro::Task<std::shared_ptr<VideoPlayerController>> openShared(Video video) {
+  auto opening = openVideoController(std::move(video));
+  std::shared_ptr<VideoPlayerController> controller = co_await opening;
+  co_return controller;
+}
+
+// The media library names itself in its requests; Qt's check before opening
+// does not.
+std::vector<dev::RecordedRequest> playerRequests(const std::vector<dev::RecordedRequest>& requests) {
+  std::vector<dev::RecordedRequest> out;
+  for (const auto& request : requests) {
+    if (QString::fromStdString(request.userAgent).contains(QStringLiteral("mpv"), Qt::CaseInsensitive))
+      out.push_back(request);
+  }
+  return out;
 }
 
 }  // namespace
@@ -108,6 +135,62 @@ class TestVideoStream : public QObject {
     QCOMPARE(away.empty(), kind != "other");
     for (const auto& request : away) QVERIFY2(request.authorization.empty(), request.authorization.c_str());
     QVERIFY(awaitTask(controller->dispose()).ok());
+  }
+
+  // The service over https with a certificate that only this process's Qt
+  // trusts: the check before opening passes, as it does when only the
+  // player's own connections are answered by another party. The player
+  // checks each connection it opens against the system's trust and opens
+  // none of them; the token never goes out on one, and the failure says why.
+  void anUntrustedCertificateStopsThePlayer_data() {
+    QTest::addColumn<bool>("withToken");
+    QTest::newRow("the service's stream, with its token") << true;
+    QTest::newRow("a direct address") << false;
+  }
+  void anUntrustedCertificateStopsThePlayer() {
+    QFETCH(bool, withToken);
+    const TestCertificate certificate;
+    QVERIFY2(certificate.isValid(), qPrintable(certificate.error()));
+    TestEnv env(false);
+    dev::DevService service(certificate.files());
+    service.seedDemo();
+    service.start();
+    certificate.trustInThisProcess();
+    AppConfig::setServerBaseUrlForTesting(QString::fromStdString(service.baseUrl()));
+    ApiClient::resetForTesting();
+    const std::string token = service.issueToken(service.findUserByEmail(dev::DevService::demoEmail())->id);
+    QVERIFY(awaitTask(SessionStore().saveAccessToken(QString::fromStdString(token))).ok());
+    QTemporaryDir folder;
+    const player_fixtures::PlayerData data{service, service.findUserByEmail(dev::DevService::demoEmail())->id,
+                                           folder.path()};
+    data.addStreamVideo("v-tls", MediaFixtures::get().colourClip());
+    streams(service).files["pub"] = MediaFixtures::get().colourClip().toStdString();
+    streams(service).publicIds.insert("pub");
+    data.addVideo("v-direct", "uploaded", streamUrl(service, "pub").toStdString());
+
+    const auto video = awaitTask(VideoService().getVideo(withToken ? "v-tls" : "v-direct"));
+    QVERIFY2(video.ok(), qPrintable(video.errorText()));
+    QCOMPARE(video.get().playbackRequiresAuthentication(), withToken);
+    service.clearRequests();
+    const auto opened = awaitTask(openShared(video.get()));
+    QVERIFY2(opened.ok(), qPrintable(opened.errorText()));
+    const auto& controller = opened.get();
+    QCOMPARE(controller->dataSource().httpHeaders.contains(QStringLiteral("Authorization")), withToken);
+    const auto outcome = awaitTask(controller->initialize(), 15s);
+    QVERIFY(outcome.finished);
+    QVERIFY(outcome.failed());
+    QCOMPARE(outcome.errorText(),
+             QStringLiteral("The video could not be opened: its server's certificate is not trusted"));
+    QVERIFY(!controller->value().isInitialized);
+    QCOMPARE(controller->value().errorDescription, std::optional<QString>(outcome.errorText()));
+
+    const auto requests = service.requestsTo("GET", ".*/stream");
+    QVERIFY(playerRequests(requests).empty());
+    // The check before opening went out through Qt only where a token goes.
+    QCOMPARE(requests.empty(), !withToken);
+    QVERIFY(awaitTask(controller->dispose()).ok());
+    ApiClient::resetForTesting();
+    AppConfig::setServerBaseUrlForTesting(QString());
   }
 
   void badStreamsFailInitialisation_data() {

@@ -79,10 +79,15 @@ struct Rig {
     QTest::qWait(5);
   }
   // Steps: "r" lets the held seeks land, "p:S" reports position S seconds,
-  // "end" reports the media's end.
+  // "end" reports the media's end. Steps joined by "+" are read in one
+  // batch: nothing the event loop holds runs between them, as on a busy UI
+  // thread.
   void run(const QString& script) {
     for (const QString& step : script.split(QLatin1Char(' '))) {
-      if (step == QLatin1String("r")) {
+      if (step.contains(QLatin1Char('+'))) {
+        for (const QString& report : step.split(QLatin1Char('+'))) reportOnly(report);
+        QTest::qWait(20);
+      } else if (step == QLatin1String("r")) {
         QVERIFY(backend.completeSeeks(id()) > 0);
         QTest::qWait(20);
       } else if (step == QLatin1String("end")) {
@@ -94,6 +99,16 @@ struct Rig {
       } else {
         push(step.mid(2).toDouble());
       }
+    }
+  }
+  // One step of a batch, without letting the event loop run.
+  void reportOnly(const QString& step) {
+    if (step == QLatin1String("r")) {
+      QVERIFY(backend.completeSeeks(id()) > 0);
+    } else if (step == QLatin1String("end")) {
+      backend.pushEvent(id(), VideoEvent::completed());
+    } else {
+      backend.pushPosition(id(), seconds(step.mid(2).toDouble()));
     }
   }
   QList<qlonglong> seeks() const {
@@ -450,12 +465,14 @@ class TestReviewClipModel : public QObject {
     }
   }
 
-  // Ends of the media that end no pass: a line wholly past the end plays
-  // the video once and the clip is over (the round play button then shows,
-  // and plays it once more); an end reported while a seek is in flight
-  // counts nothing, also once the seek has landed.
-  void mediaEndsOutsideAPass_data() { player_fixtures::mediaEndsOutsideAPass(); }
-  void mediaEndsOutsideAPass() {
+  // Ends of the media around a pass's seek: a line wholly past the end
+  // plays the video once and the clip is over (the round play button then
+  // shows, and plays it once more); an end reported while a seek is in
+  // flight counts nothing, also once the seek has landed; an end reported
+  // after the landing ends its pass, also in the landing's batch (three
+  // passes, and the round play button gives three more).
+  void mediaEndsAroundASeek_data() { player_fixtures::mediaEndsAroundASeek(); }
+  void mediaEndsAroundASeek() {
     QFETCH(QString, cues);
     QFETCH(double, start);
     QFETCH(QString, script);
@@ -485,9 +502,10 @@ class TestReviewClipModel : public QObject {
       QVERIFY(!rig.model->player()->value().isCompleted);
       return;
     }
-    // The round play button plays the video once more.
+    // The round play button plays the clip once more: the video once, or
+    // the line's three passes.
     rig.model->playClip();
-    rig.run(QStringLiteral("r p:30 end"));
+    rig.run(plays == 1 ? QStringLiteral("r p:30 end") : script);
     QCOMPARE(rig.seeks(), seeks + seeks);
     QTRY_COMPARE(rig.count("play"), 2 * plays);
     QTRY_COMPARE(rig.count("pause"), 2 * pauses);
