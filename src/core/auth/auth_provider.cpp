@@ -385,28 +385,16 @@ QCoro::Task<void> AuthProvider::logout() {
 
 QCoro::Task<void> AuthProvider::updateLanguagePreferences(QString studyLanguage,
                                                           QString translationLanguage) {
-  const QPointer<AuthProvider> self(this);
   const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
   const quint64 session = m_session;
   const quint64 call = beginAccountWrite();
   m_newestLanguageCall = call;
-  std::exception_ptr failure;
-  try {
-    auto request = m_service.updateLanguagePreferences(studyLanguage, translationLanguage);
-    User user = co_await request;
-    if (self) {
-      self->takeLanguagesAnswer(
-          session, call, userId, std::move(user),
-          LanguageChoice{call, std::move(studyLanguage), std::move(translationLanguage)});
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (self) {
-    auto settle = self->_settleWrite();
-    co_await settle;
-  }
-  if (failure) std::rethrow_exception(failure);
+  LanguageChoice choice{call, studyLanguage, translationLanguage};
+  auto write = _awaitWrite(m_service.updateLanguagePreferences(studyLanguage, translationLanguage),
+                           [session, call, userId, choice](AuthProvider& provider, User user) {
+                             provider.takeLanguagesAnswer(session, call, userId, std::move(user), choice);
+                           });
+  co_await write;
 }
 
 void AuthProvider::takeLanguagesAnswer(quint64 session, quint64 call, const std::optional<QString>& userId,
@@ -422,20 +410,29 @@ void AuthProvider::takeLanguagesAnswer(quint64 session, quint64 call, const std:
 }
 
 QCoro::Task<void> AuthProvider::submitTeacherApplication(TeacherContacts contacts) {
-  const QPointer<AuthProvider> self(this);
   const std::optional<QString> userId = m_user ? std::optional(m_user->id) : std::nullopt;
   const quint64 session = m_session;
   const quint64 call = beginAccountWrite();
   m_newestApplicationCall = call;
+  auto write = _awaitWrite(m_service.submitTeacherApplication(contacts),
+                           [session, call, userId, contacts](AuthProvider& provider, User user) {
+                             provider.takeApplicationAnswer(session, call, userId, std::move(user),
+                                                            ApplicationChoice{call, contacts});
+                           });
+  co_await write;
+}
+
+QCoro::Task<void> AuthProvider::_awaitWrite(QCoro::Task<User> request,
+                                            std::function<void(AuthProvider&, User)> take) {
+  const QPointer<AuthProvider> self(this);
   std::exception_ptr failure;
   try {
-    auto request = m_service.submitTeacherApplication(contacts);
     User user = co_await request;
-    if (self)
-      self->takeApplicationAnswer(session, call, userId, std::move(user), ApplicationChoice{call, contacts});
+    if (self) take(*self, std::move(user));
   } catch (...) {
     failure = std::current_exception();
   }
+  // Settled whatever its outcome: a failed write overlapped the others too.
   if (self) {
     auto settle = self->_settleWrite();
     co_await settle;

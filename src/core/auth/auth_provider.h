@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -102,6 +103,9 @@ class AuthProvider : public QObject {
   // that arrived last need not be what the service holds), and a restore
   // of later choices that waited runs then.
   QCoro::Task<void> _settleWrite();
+  // Awaits a write begun with beginAccountWrite, hands its answer to `take`
+  // while the provider exists, settles it and rethrows its failure.
+  QCoro::Task<void> _awaitWrite(QCoro::Task<User> request, std::function<void(AuthProvider&, User)> take);
   // Whether the sign-in of `session` for `userId` is still in force and the
   // answer is its account.
   bool sameSignIn(quint64 session, const std::optional<QString>& userId, const User& answer) const;

@@ -11,6 +11,7 @@
 #include "core/platform/clock.h"
 #include "dev_service.h"
 #include "library_state.h"
+#include "support/core/fake_video_backend.h"
 #include "transcript_state.h"
 #include "ui/player/subtitle_selection.h"
 #include "ui/player/video_player_view_model.h"
@@ -86,6 +87,19 @@ class ManualTimer final : public PlayerTimer {
   std::optional<QDateTime> m_deadline;
   std::function<void()> m_onTimeout;
 };
+
+// One step of a clip rig's batch, reported without letting the event loop
+// run: "r" lands the seeks in flight, "end" ends the media, "t=S" is a
+// position in seconds.
+inline void reportOnly(FakeVideoBackend& backend, qint64 textureId, const QString& step) {
+  if (step == QLatin1String("r")) {
+    QVERIFY(backend.completeSeeks(textureId) > 0);
+  } else if (step == QLatin1String("end")) {
+    backend.pushEvent(textureId, VideoEvent::completed());
+  } else {
+    backend.pushPosition(textureId, Duration{static_cast<qint64>(std::llround(step.mid(2).toDouble() * 1e6))});
+  }
+}
 
 struct Cue {
   double start;

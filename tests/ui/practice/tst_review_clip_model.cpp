@@ -85,7 +85,7 @@ struct Rig {
   void run(const QString& script) {
     for (const QString& step : script.split(QLatin1Char(' '))) {
       if (step.contains(QLatin1Char('+'))) {
-        for (const QString& report : step.split(QLatin1Char('+'))) reportOnly(report);
+        for (const QString& report : step.split(QLatin1Char('+'))) player_fixtures::reportOnly(backend, id(), report);
         QTest::qWait(20);
       } else if (step == QLatin1String("r")) {
         QVERIFY(backend.completeSeeks(id()) > 0);
@@ -99,16 +99,6 @@ struct Rig {
       } else {
         push(step.mid(2).toDouble());
       }
-    }
-  }
-  // One step of a batch, without letting the event loop run.
-  void reportOnly(const QString& step) {
-    if (step == QLatin1String("r")) {
-      QVERIFY(backend.completeSeeks(id()) > 0);
-    } else if (step == QLatin1String("end")) {
-      backend.pushEvent(id(), VideoEvent::completed());
-    } else {
-      backend.pushPosition(id(), seconds(step.mid(2).toDouble()));
     }
   }
   QList<qlonglong> seeks() const {
