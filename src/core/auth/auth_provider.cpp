@@ -9,6 +9,7 @@
 #include "core/config/app_config.h"
 #include "core/labels/label_service.h"
 #include "core/library/move_clipboard.h"
+#include "core/net/create_doubts.h"
 #include "core/net/session_store.h"
 #include "core/routing/navigation_helper.h"
 #include "core/workspace/workspace_location.h"
@@ -58,6 +59,10 @@ void AuthProvider::resetForTesting() { authProviderInstance.reset(); }
 AuthProvider::AuthProvider() {
   m_statusConnection = connect(&SessionStatus::instance(), &SessionStatus::changed, this,
                                &AuthProvider::onSessionStatusChanged);
+  // Creates left in doubt are the account's own: another account signed in
+  // afterwards neither looks them up nor adopts what they would find.
+  connect(this, &AuthProvider::changed, this,
+          [this] { CreateDoubts::useAccount(m_user ? m_user->id : QString()); });
 }
 
 AuthProvider::~AuthProvider() { disconnect(m_statusConnection); }

@@ -9,23 +9,42 @@
 
 namespace {
 
+// The run's doubts of every account, each account's apart: a record that
+// another account's attempt left in doubt is never looked up, let alone
+// adopted, under this one.
+using RunStore = QHash<QString, QHash<QString, HeldIds>>;
+
 class RunDoubts final : public CreateDoubts {
  public:
+  RunDoubts(std::shared_ptr<RunStore> store, QString account)
+      : m_store(std::move(store)), m_account(std::move(account)) {}
   std::optional<HeldIds> heldOf(const QString& key) const override {
-    const auto it = m_doubts.constFind(key);
-    if (it == m_doubts.constEnd()) return std::nullopt;
+    const QHash<QString, HeldIds> doubts = m_store->value(m_account);
+    const auto it = doubts.constFind(key);
+    if (it == doubts.constEnd()) return std::nullopt;
     return *it;
   }
-  void doubt(const QString& key, const HeldIds& held) override { m_doubts.insert(key, held); }
-  void settle(const QString& key) override { m_doubts.remove(key); }
+  void doubt(const QString& key, const HeldIds& held) override { (*m_store)[m_account].insert(key, held); }
+  void settle(const QString& key) override {
+    const auto it = m_store->find(m_account);
+    if (it == m_store->end()) return;
+    it->remove(key);
+    if (it->isEmpty()) m_store->erase(it);
+  }
 
  private:
-  QHash<QString, HeldIds> m_doubts;
+  std::shared_ptr<RunStore> m_store;
+  QString m_account;
 };
 
-std::shared_ptr<CreateDoubts>& runDoubts() {
-  static std::shared_ptr<CreateDoubts> doubts = std::make_shared<RunDoubts>();
-  return doubts;
+struct RunState {
+  std::shared_ptr<RunStore> store = std::make_shared<RunStore>();
+  QString account;
+};
+
+RunState& runState() {
+  static RunState state;
+  return state;
 }
 
 // Stored as {"<key>": ["<held id>", ...], ...}.
@@ -49,9 +68,15 @@ void writeStored(const QString& storeKey, const Json& doubts) {
 
 }  // namespace
 
-std::shared_ptr<CreateDoubts> CreateDoubts::forTheRun() { return runDoubts(); }
+std::shared_ptr<CreateDoubts> CreateDoubts::forTheRun() {
+  // Bound to the account signed in when the attempt began: its answer may
+  // come after a switch of account and settles the doubt where it was put.
+  return std::make_shared<RunDoubts>(runState().store, runState().account);
+}
 
-void CreateDoubts::resetForTesting() { runDoubts() = std::make_shared<RunDoubts>(); }
+void CreateDoubts::useAccount(const QString& userId) { runState().account = userId; }
+
+void CreateDoubts::resetForTesting() { runState() = RunState{}; }
 
 StoredCreateDoubts::StoredCreateDoubts(QString userId) : m_storeKey(keyFor(userId)) {}
 

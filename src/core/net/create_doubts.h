@@ -27,8 +27,12 @@ class CreateDoubts {
   virtual void doubt(const QString& key, const HeldIds& held) = 0;
   virtual void settle(const QString& key) = 0;
 
-  // The doubts kept for this run, for the creates that a restart may forget.
+  // The signed-in account's doubts kept for this run, for the creates that
+  // a restart may forget.
   static std::shared_ptr<CreateDoubts> forTheRun();
+  // The account whose doubts forTheRun gives from now on (empty: none signed
+  // in). The account holder sets it whenever the account changes.
+  static void useAccount(const QString& userId);
   // Forgets every doubt of the run: a test starts afresh.
   static void resetForTesting();
 };

@@ -6,6 +6,7 @@
 #include "ai_card_state.h"
 #include "community_state.h"
 #include "core/ai_cards/ai_card_service.h"
+#include "core/auth/auth_provider.h"
 #include "core/base/exceptions.h"
 #include "core/community/post_service.h"
 #include "core/library/kept_lesson_uploads.h"
@@ -371,6 +372,42 @@ class TestCreateOnce : public QObject {
     QVERIFY2(found.ok(), qPrintable(found.errorText()));
     QCOMPARE(foldersTitled("Patient", "", "local").size(), std::size_t(1));
     QCOMPARE(service().requestsTo("POST", "/api/v1/folders").size(), std::size_t(1));
+  }
+
+  // A create left in doubt by one account is that account's own: another
+  // account signed in afterwards, making the same create, neither looks it
+  // up nor takes its own older record for what the first one made.
+  void anotherAccountsDoubtIsNotItsOwn() {
+    const NewFolder folder{.title = QStringLiteral("Shared title")};
+    const auto signInAs = [this](const std::string& email) {
+      env->signIn(email);
+      QVERIFY(awaitTask(AuthProvider::instance().loadUser()).ok());
+    };
+    const auto ownedByTeacher = [this] {
+      auto lock = service().lock();
+      const std::string teacher = env->userId(dev::DevService::teacherEmail());
+      QStringList ids;
+      for (const auto& f : service().module<dev::LibraryState>().folders)
+        if (f.ownerId == teacher && f.title == "Shared title") ids << QString::fromStdString(f.id);
+      return ids;
+    };
+    signInAs(dev::DevService::teacherEmail());
+    QVERIFY(awaitTask(TeacherFolderService().createFolder(folder, {})).ok());
+    const QStringList teacherHeld = ownedByTeacher();
+    QCOMPARE(teacherHeld.size(), 1);
+
+    signInAs(dev::DevService::demoEmail());
+    service().addFault(dev::Fault{.method = "POST", .pathRegex = "/api/v1/folders", .status = 504, .times = 1});
+    service().addFault(dev::Fault{.method = "GET", .pathRegex = "/api/v1/folders", .status = 503, .times = 1});
+    QVERIFY(awaitTask(TeacherFolderService().createFolder(folder, {})).failed());
+
+    signInAs(dev::DevService::teacherEmail());
+    const std::size_t postsBefore = service().requestsTo("POST", "/api/v1/folders").size();
+    const auto second = awaitTask(TeacherFolderService().createFolder(folder, HeldIds(teacherHeld.begin(), teacherHeld.end())));
+    QVERIFY2(second.ok(), qPrintable(second.errorText()));
+    QVERIFY(!teacherHeld.contains(second.get().id));
+    QCOMPARE(service().requestsTo("POST", "/api/v1/folders").size(), postsBefore + 1);
+    QCOMPARE(ownedByTeacher().size(), 2);
   }
 
   // A record the caller held before is never taken for the one just made:
