@@ -109,6 +109,12 @@ void DevService::stop() {
     m_stopping = true;
     m_server->stop();
     m_thread.join();
+    std::vector<std::thread> late;
+    {
+      std::lock_guard guard(m_mutex);
+      late.swap(m_late);
+    }
+    for (std::thread& request : late) request.join();
   }
 }
 
@@ -118,7 +124,7 @@ std::string DevService::baseUrl() const {
 
 void DevService::route(const std::string& method, const std::string& pattern, Handler handler) {
   const std::string full = (!pattern.empty() && pattern[0] == '!') ? pattern.substr(1) : "/api/v1" + pattern;
-  auto wrapped = [this, method, handler = std::move(handler)](const httplib::Request& req,
+  auto wrapped = [this, method, full, handler = std::move(handler)](const httplib::Request& req,
                                                               httplib::Response& res) {
     record(req);
     res.set_header("X-Dev-Routed", "1");
@@ -127,10 +133,16 @@ void DevService::route(const std::string& method, const std::string& pattern, Ha
       res.status = fault->status;
       res.set_content(fault->body, fault->contentType.c_str());
     };
+    if (fault && fault->late) {
+      carryOutLater(req, full, handler, *fault);
+      return answerWithFault();
+    }
+    if (fault && !fault->afterHandling) hold(*fault);
     if (fault && fault->status != 0 && !fault->afterHandling) return answerWithFault();
     // Refused before any handler sees it, signed in or not.
     if (nestsTooDeeply(req)) return sendDetail(res, 422, "Request body is nested too deeply");
     handler(req, res);
+    if (fault && fault->afterHandling) hold(*fault);
     if (fault && fault->status != 0 && fault->afterHandling) answerWithFault();
   };
   if (method == "GET")
@@ -221,12 +233,37 @@ std::optional<Fault> DevService::takeFault(const std::string& method, const std:
       return std::regex_match(path, std::regex(f.pathRegex));
     });
     if (it == m_faults.end()) return std::nullopt;
+    if (it->skip > 0) {
+      --it->skip;
+      return std::nullopt;
+    }
     fault = *it;
     if (it->times > 0 && --it->times == 0) m_faults.erase(it);
   }
-  if (fault.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
-  if (fault.gate) fault.gate->wait(m_stopping);
   return fault;
+}
+
+bool DevService::hold(const Fault& fault) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fault.delayMs);
+  // In short steps, so that a stopping service does not wait out a long delay.
+  while (!m_stopping && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        until - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+  if (fault.gate) fault.gate->wait(m_stopping);
+  return !m_stopping;
+}
+
+void DevService::carryOutLater(const httplib::Request& req, const std::string& pattern, const Handler& handler,
+                               const Fault& fault) {
+  auto request = std::make_shared<httplib::Request>(req);
+  std::lock_guard guard(m_mutex);
+  m_late.emplace_back([this, request, pattern, handler, fault] {
+    if (!hold(fault) || nestsTooDeeply(*request)) return;
+    // The copy's matches still point into the first request's path.
+    std::regex_match(request->path, request->matches, std::regex(pattern));
+    httplib::Response ignored;
+    handler(*request, ignored);
+  });
 }
 
 std::vector<RecordedRequest> DevService::requests() const {

@@ -74,7 +74,10 @@ struct Fault {
   int status = 500;
   std::string body;  // sent as is
   std::string contentType = "application/json";
-  int delayMs = 0;  // before answering (or before handling when status is 0)
+  // Before answering (or before handling when status is 0); with
+  // `afterHandling`, after handling and before the answer; with `late`,
+  // before the request is carried out.
+  int delayMs = 0;
   int times = -1;   // how many requests it applies to; -1 for all
   // status 0: only delay, then handle normally.
   std::shared_ptr<FaultGate> gate;  // waited for after the delay
@@ -82,6 +85,11 @@ struct Fault {
   // and `body`: a change that landed while its answer was lost on the way
   // back (a gateway's time-out, a dropped connection).
   bool afterHandling = false;
+  // The request is answered at once with `status` and `body` and carried
+  // out only after `delayMs` and the gate: a gateway that gave up while the
+  // service was still working. Nothing is carried out once the service stops.
+  bool late = false;
+  int skip = 0;  // how many matching requests pass untouched before it applies
 };
 
 // A fault written as text, for the service started as a program (its
@@ -89,7 +97,9 @@ struct Fault {
 // METHOD a method or "*" for any, PATH a regular expression over the whole
 // path (with "/api/v1"), STATUS the answer's status (0: only a delay), and
 // the options "once", "times=N", "after-handling" (the request is carried
-// out and only its answer is replaced: a lost answer) and "delay=MS". The
+// out and only its answer is replaced: a lost answer; with a delay, the
+// answer comes that much later), "delay=MS" and "later=MS" (answered at once,
+// carried out MS later: a gateway that gave up before the service finished). The
 // body is {"detail": the status's reason phrase}. Gives none, with `error`
 // set, for text that is not one.
 std::optional<Fault> parseFault(const std::string& text, std::string& error);
@@ -206,14 +216,21 @@ class DevService {
   static std::string nowIso();
 
  private:
-  // The first fault that matches, taken (and counted) after its delay and
-  // gate; none when no fault matches.
+  // The first fault that matches, taken (and counted); none when no fault
+  // matches.
   std::optional<Fault> takeFault(const std::string& method, const std::string& path);
+  // Waits for the fault's delay and gate; false when the service stops.
+  bool hold(const Fault& fault);
+  // Carries the request out on a thread of its own once the fault's delay
+  // and gate have passed.
+  void carryOutLater(const httplib::Request& req, const std::string& pattern, const Handler& handler,
+                     const Fault& fault);
   void record(const httplib::Request& req);
 
   std::unique_ptr<httplib::Server> m_server;
   bool m_tls = false;
   std::thread m_thread;
+  std::vector<std::thread> m_late;  // requests carried out later
   std::atomic<bool> m_stopping{false};  // lets held requests go
   int m_port = 0;
   std::string m_host = "127.0.0.1";

@@ -29,6 +29,9 @@ bool applyFaultOption(const std::string& option, Fault& fault) {
     fault.times = value;
   } else if (option.rfind("delay=", 0) == 0 && faultNumber(option.substr(6), value)) {
     fault.delayMs = value;
+  } else if (option.rfind("later=", 0) == 0 && faultNumber(option.substr(6), value)) {
+    fault.late = true;
+    fault.delayMs = value;
   } else {
     return false;
   }
@@ -56,7 +59,7 @@ std::optional<Fault> parseFault(const std::string& text, std::string& error) {
   std::string path;
   std::string status;
   if (!(words >> method >> path >> status)) {
-    error = "a fault is METHOD PATH STATUS [once|times=N] [after-handling] [delay=MS]";
+    error = "a fault is METHOD PATH STATUS [once|times=N] [after-handling] [delay=MS] [later=MS]";
     return std::nullopt;
   }
   Fault fault;
@@ -84,6 +87,10 @@ std::optional<Fault> parseFault(const std::string& text, std::string& error) {
       error = "unknown option " + option;
       return std::nullopt;
     }
+  }
+  if (fault.late && fault.status == 0) {
+    error = "a request carried out later is answered with a status";
+    return std::nullopt;
   }
   fault.body = Json{{"detail", faultReason(fault.status)}}.dump();
   return fault;

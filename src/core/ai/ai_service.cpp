@@ -73,10 +73,12 @@ QCoro::Task<Json> AiService::saveExternalWordDetails(QString text, QString video
     Json body = termBody(text, videoId, context, subtitleId);
     body["provider"] = json::toStd(provider);
     body["details"] = details;
-    auto creating = createOnce<Json>(QStringLiteral("imported word details"), sendImport(std::move(body)),
-                                     [service = *this, text, context, provider, details]() {
-                                       return findImport(service, text, context, provider, details);
-                                     });
+    CreateAttempt attempt{QStringLiteral("imported word details"), json::toQ(body.dump()), {}};
+    auto creating = createOnce<Json>(
+        std::move(attempt), [body]() { return sendImport(body); },
+        [service = *this, text, context, provider, details](HeldIds) {
+          return findImport(service, text, context, provider, details);
+        });
     co_return co_await creating;
   } catch (...) {
     failure = std::current_exception();

@@ -80,8 +80,10 @@ QCoro::Task<QList<MCPLinkToken>> AICardService::listTokens() {
 }
 
 QCoro::Task<MCPLinkToken> AICardService::createToken(QString label, HeldIds held) {
-  auto creating = createOnce<MCPLinkToken>(QStringLiteral("connection link"), sendToken(label),
-                                           [label, held]() { return findToken(label, held); });
+  CreateAttempt attempt{QStringLiteral("connection link"), label, std::move(held)};
+  auto creating = createOnce<MCPLinkToken>(
+      std::move(attempt), [label]() { return sendToken(label); },
+      [label](HeldIds before) { return findToken(label, std::move(before)); });
   co_return co_await creating;
 }
 

@@ -32,9 +32,15 @@ QCoro::Task<void> PostService::setSaved(QString postId, bool saved) {
   co_await request;
 }
 
-QCoro::Task<Post> PostService::createPost(QString videoId, QString title, std::optional<QString> body) {
-  auto creating = createOnce<Post>(QStringLiteral("lesson post"), sendPost(videoId, title, body),
-                                   [videoId]() { return findPostOf(videoId); });
+QCoro::Task<Post> PostService::createPost(QString videoId, QString title, std::optional<QString> body,
+                                         std::shared_ptr<CreateDoubts> doubts) {
+  // A lesson is posted once: the post of the video is the one, whatever
+  // its title.
+  CreateAttempt attempt{QStringLiteral("lesson post"), videoId, {}};
+  if (doubts) attempt.doubts = std::move(doubts);
+  auto creating = createOnce<Post>(
+      std::move(attempt), [videoId, title, body]() { return sendPost(videoId, title, body); },
+      [videoId](HeldIds) { return findPostOf(videoId); });
   co_return co_await creating;
 }
 

@@ -5,11 +5,13 @@
 // FormatError of an answer of the wrong shape.
 
 #include "core/community/post.h"
+#include "core/net/create_doubts.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class PostService {
@@ -23,7 +25,9 @@ class PostService {
   // "body" is sent only when given and not empty. A lesson is posted once:
   // after a failed request, a post of that video in the user's feed is the
   // one it made.
-  QCoro::Task<Post> createPost(QString videoId, QString title, std::optional<QString> body = std::nullopt);
+  // `doubts`: where the post's doubt is kept; none for the run's.
+  QCoro::Task<Post> createPost(QString videoId, QString title, std::optional<QString> body = std::nullopt,
+                               std::shared_ptr<CreateDoubts> doubts = nullptr);
 
  private:
   static QCoro::Task<Post> sendPost(QString videoId, QString title, std::optional<QString> body);

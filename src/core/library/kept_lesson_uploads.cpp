@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/logger.h"
+#include "core/library/video_create_lookups.h"
 #include "core/platform/key_value_store.h"
 
 #include <QUrl>
@@ -16,12 +17,12 @@ std::optional<Json> sourceOf(const KeptLessonUploads::Source& kept) {
   QString subtitles;
   QString thumbnail;
   try {
-    video = VideoService::identityText(upload.videoFile);
-    subtitles = VideoService::identityText(upload.subtitleFile);
+    video = VideoService::fileIdentity(upload.videoFile);
+    subtitles = VideoService::fileIdentity(upload.subtitleFile);
     if (kept.automaticThumbnail)
       thumbnail = QStringLiteral("automatic");
     else if (upload.thumbnailFile)
-      thumbnail = VideoService::identityText(*upload.thumbnailFile);
+      thumbnail = VideoService::fileIdentity(*upload.thumbnailFile);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -65,6 +66,11 @@ QString videoIdOf(const Json& entry) {
 }  // namespace kept_uploads_detail
 
 KeptLessonUploads::KeptLessonUploads(QString userId) : m_userId(std::move(userId)) {}
+
+LessonAttempt KeptLessonUploads::attemptOf(const QString& userId, const Source& source) {
+  return LessonAttempt{std::make_shared<StoredCreateDoubts>(userId),
+                       video_lookups::lessonSent(source.upload, source.automaticThumbnail)};
+}
 
 QString KeptLessonUploads::keyFor(const QString& userId) {
   return QStringLiteral("kept_lesson_uploads_v1_") + QString::fromLatin1(QUrl::toPercentEncoding(userId));

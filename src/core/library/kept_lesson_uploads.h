@@ -8,7 +8,7 @@
 // or once its lesson is no longer in its collection.
 //
 // "The same lesson": the collection, the video and subtitle files (path,
-// size and modification time), the title, the description, the tags, the
+// size and modification time in UTC), the title, the description, the tags, the
 // language and the thumbnail: none, an image file the user picked, or the
 // automatic first frame, which each dialog makes anew under a new name and
 // which counts as the same whatever its name.
@@ -33,6 +33,11 @@ class KeptLessonUploads final {
     TeacherVideoUpload upload;
     bool automaticThumbnail = false;
   };
+
+  // Where the upload of `source` is kept in doubt for the account while its
+  // answer has not come (so that a restart looks for it before sending it
+  // again), under what names it.
+  static LessonAttempt attemptOf(const QString& userId, const Source& source);
 
   // The kept upload made from `source`, if any.
   std::optional<QString> find(const Source& source) const;

@@ -199,6 +199,18 @@ QCoro::Task<TeacherFolder> sendNewFolder(NewFolder folder) {
   failFolderCall(error, QStringLiteral("create folder"));
 }
 
+// What names the create of a folder while it is in doubt.
+QString sentOf(const NewFolder& folder) {
+  const Json sent{{"title", json::toStd(folder.title.trimmed())},
+                  {"description", json::toStd(folder.description.value_or(QString()))},
+                  {"scope", json::toStd(folder.scope)},
+                  {"visibility", json::toStd(folder.visibility)},
+                  {"tags", json::toStd(folder.tags.value_or(QString()))},
+                  {"parent", json::toStd(normalizedFolderId(folder.parentFolderId).value_or(QString()))},
+                  {"thumbnail", json::toStd(folder.thumbnailPath.value_or(QString()))}};
+  return json::toQ(sent.dump());
+}
+
 // The newest folder of the new one's scope, title and parent that was not
 // held before it was sent.
 QCoro::Task<std::optional<TeacherFolder>> findNewFolder(NewFolder folder, HeldIds held) {
@@ -264,9 +276,10 @@ QCoro::Task<CollectionSearchResult> TeacherFolderService::discoverCollections(
 }
 
 QCoro::Task<TeacherFolder> TeacherFolderService::createFolder(NewFolder folder, HeldIds held) const {
+  CreateAttempt attempt{QStringLiteral("folder"), sentOf(folder), std::move(held)};
   auto creating = createOnce<TeacherFolder>(
-      QStringLiteral("folder"), sendNewFolder(folder),
-      [folder, held]() { return findNewFolder(folder, held); });
+      std::move(attempt), [folder]() { return sendNewFolder(folder); },
+      [folder](HeldIds before) { return findNewFolder(folder, std::move(before)); });
   const TeacherFolder created = co_await creating;
   if (folder.scope == QLatin1String("local")) {
     std::exception_ptr error;

@@ -6,7 +6,13 @@
 #include "core/library/teacher_folder_service.h"
 #include "core/net/api_client.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
+#include <vector>
 
 namespace video_lookups {
 
@@ -26,7 +32,73 @@ QString textOf(const Json& object, const char* key) {
   return value && value->is_string() ? json::toQ(value->get<std::string>()) : QString();
 }
 
+// One cue of a subtitle file: its times in whole milliseconds and its text.
+struct Cue {
+  qint64 startMs = 0;
+  qint64 endMs = 0;
+  QString text;
+  bool operator==(const Cue&) const = default;
+};
+
+// "HH:MM:SS,mmm", "MM:SS.mmm" and the like, in milliseconds.
+qint64 timeOf(const QString& text) {
+  const QStringList parts = text.trimmed().replace(u',', u'.').split(u':');
+  double seconds = 0;
+  for (const QString& part : parts) seconds = seconds * 60 + part.toDouble();
+  return qint64(std::llround(seconds * 1000));
+}
+
+// The cues of an SRT or WebVTT text, in order.
+std::vector<Cue> cuesOf(const QString& content) {
+  static const QRegularExpression timing(
+      QStringLiteral(R"(((?:\d+:)?\d+:\d+[.,]\d+)\s*-->\s*((?:\d+:)?\d+:\d+[.,]\d+))"));
+  std::vector<Cue> cues;
+  std::optional<Cue> cue;
+  const auto flush = [&cues, &cue] {
+    if (cue && !cue->text.isEmpty()) cues.push_back(*cue);
+    cue.reset();
+  };
+  for (const QString& row : content.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+    const QRegularExpressionMatch match = timing.match(row);
+    if (match.hasMatch()) {
+      flush();
+      cue = Cue{timeOf(match.captured(1)), timeOf(match.captured(2)), QString()};
+    } else if (row.trimmed().isEmpty()) {
+      flush();
+    } else if (cue) {
+      cue->text = plain(cue->text + u' ' + row);
+    }
+  }
+  flush();
+  return cues;
+}
+
+// The cues of a transcript as the service holds them.
+std::optional<std::vector<Cue>> cuesOf(const Json& lines) {
+  std::vector<Cue> cues;
+  for (const Json& line : lines) {
+    const Json* start = line.is_object() ? json::find(line, "start") : nullptr;
+    const Json* end = line.is_object() ? json::find(line, "end") : nullptr;
+    if (!start || !end || !start->is_number() || !end->is_number()) return std::nullopt;
+    cues.push_back(Cue{qint64(std::llround(start->get<double>() * 1000)),
+                       qint64(std::llround(end->get<double>() * 1000)), plain(textOf(line, "text"))});
+  }
+  return cues;
+}
+
+QString fileText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
 }  // namespace
+
+QString transcriptId(const Json& transcript) {
+  const Json* id = transcript.is_object() ? json::find(transcript, "id") : nullptr;
+  if (!id || id->is_null()) return {};
+  return id->is_string() ? json::toQ(id->get<std::string>()) : json::toQ(id->dump());
+}
 
 bool transcriptHolds(const Json& transcript, const NewSubtitle& subtitle) {
   if (!transcript.is_object()) return false;
@@ -40,48 +112,92 @@ bool transcriptHolds(const Json& transcript, const NewSubtitle& subtitle) {
     return plain(json::toQ(raw->get<std::string>())) == plain(subtitle.content);
   const Json* lines = json::find(*payload, "subtitles");
   if (!lines || !lines->is_array() || lines->empty()) return false;
-  // Every line's text, in order, is in what was sent.
-  const QString sent = plain(subtitle.content);
-  qsizetype from = 0;
-  for (const Json& line : *lines) {
-    const QString text = plain(textOf(line, "text"));
-    if (text.isEmpty()) continue;
-    const qsizetype at = sent.indexOf(text, from);
-    if (at < 0) return false;
-    from = at + text.size();
-  }
-  return true;
+  // The same cues at the same times, as many as were sent: a re-timed or
+  // fuller file is another upload than one that shares its lines.
+  const std::optional<std::vector<Cue>> held = cuesOf(*lines);
+  return held && *held == cuesOf(subtitle.content);
 }
 
-QCoro::Task<std::optional<Json>> findSubtitle(NewSubtitle subtitle) {
+QCoro::Task<std::optional<Json>> findSubtitle(NewSubtitle subtitle, HeldIds held) {
   auto request = ApiClient::instance().get(ApiEndpoints::videoSubtitles(subtitle.videoId));
   const ApiResponse response = co_await request;
   json::expectList(response.data, "the transcripts of a video");
   std::optional<Json> found;
   for (const Json& transcript : response.data) {
-    if (transcriptHolds(transcript, subtitle)) found = transcript;
+    if (!held.contains(transcriptId(transcript)) && transcriptHolds(transcript, subtitle)) found = transcript;
   }
   co_return found;
 }
 
-bool lessonMatches(const Video& lesson, const TeacherVideoUpload& upload, qint64 fileSize) {
+QCoro::Task<HeldIds> lessonIdsOf(QString collectionId) {
+  auto reading = TeacherFolderService().getFolder(collectionId);
+  const TeacherFolder collection = co_await reading;
+  HeldIds ids;
+  for (const Json& item : collection.videos.value_or(QList<Json>())) ids.insert(textOf(item, "id"));
+  co_return ids;
+}
+
+QString lessonSent(const TeacherVideoUpload& upload, bool automaticThumbnail) {
+  const auto identity = [](const QString& path) {
+    try {
+      return VideoService::fileIdentity(path);
+    } catch (const std::exception&) {
+      return path;
+    }
+  };
+  QString thumbnail;
+  if (automaticThumbnail)
+    thumbnail = QStringLiteral("automatic");
+  else if (upload.thumbnailFile)
+    thumbnail = identity(*upload.thumbnailFile);
+  const Json sent{{"collection_id", json::toStd(upload.folderId)},
+                  {"video_file", json::toStd(identity(upload.videoFile))},
+                  {"subtitle_file", json::toStd(identity(upload.subtitleFile))},
+                  {"title", json::toStd(upload.title)},
+                  {"description", json::toStd(upload.description.value_or(QString()))},
+                  {"tags", json::toStd(upload.tags.value_or(QString()))},
+                  {"language", json::toStd(upload.language)},
+                  {"thumbnail", json::toStd(thumbnail)}};
+  return json::toQ(sent.dump());
+}
+
+bool lessonMatches(const Json& item, const TeacherVideoUpload& upload, qint64 fileSize) {
+  const Video lesson = Video::fromJson(item);
   const QString description = upload.description.value_or(QString());
   const QString tags = upload.tags && !upload.tags->trimmed().isEmpty() ? *upload.tags : QString();
   if (lesson.folderId && *lesson.folderId != upload.folderId) return false;
   if (lesson.title.value_or(QString()) != upload.title) return false;
   if (lesson.description.value_or(QString()) != description) return false;
   if (lesson.tags.value_or(QString()) != tags) return false;
-  return !lesson.fileSizeBytes || *lesson.fileSizeBytes == fileSize;
+  if (textOf(item, "language") != upload.language) return false;
+  // A picture sent makes a thumbnail; none sent leaves the lesson without.
+  if (lesson.thumbnailUrl.has_value() != upload.thumbnailFile.has_value()) return false;
+  return lesson.fileSizeBytes && *lesson.fileSizeBytes == fileSize;
+}
+
+// A lesson's subtitles are its transcript: the one that holds the cues sent.
+QCoro::Task<bool> lessonHoldsSubtitles(QString lessonId, NewSubtitle sent) {
+  auto request = ApiClient::instance().get(ApiEndpoints::videoSubtitles(lessonId));
+  const ApiResponse response = co_await request;
+  json::expectList(response.data, "the transcripts of a video");
+  for (const Json& transcript : response.data) {
+    if (transcriptHolds(transcript, sent)) co_return true;
+  }
+  co_return false;
 }
 
 QCoro::Task<std::optional<Video>> findLesson(TeacherVideoUpload upload, HeldIds held) {
   auto reading = TeacherFolderService().getFolder(upload.folderId);
   const TeacherFolder collection = co_await reading;
   const qint64 fileSize = QFileInfo(upload.videoFile).size();
+  const NewSubtitle sent{QString(), QStringLiteral("WebVTT"), upload.language, fileText(upload.subtitleFile),
+                         QString()};
   std::optional<Video> found;
   for (const Json& item : collection.videos.value_or(QList<Json>())) {
+    if (held.contains(textOf(item, "id")) || !lessonMatches(item, upload, fileSize)) continue;
     Video lesson = Video::fromJson(item);
-    if (!held.contains(lesson.id) && lessonMatches(lesson, upload, fileSize)) found = std::move(lesson);
+    auto checking = lessonHoldsSubtitles(lesson.id, sent);
+    if (co_await checking) found = std::move(lesson);
   }
   co_return found;
 }

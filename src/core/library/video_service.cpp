@@ -209,6 +209,11 @@ QCoro::Task<Video> sendLesson(TeacherVideoUpload upload) {
   co_return readVideo(response.data);
 }
 
+// What names a subtitle upload while it is in doubt.
+QString subtitleSent(const NewSubtitle& subtitle) {
+  return subtitle.videoId + u'\n' + subtitle.language + u'\n' + subtitle.format + u'\n' + subtitle.content;
+}
+
 QCoro::Task<Video> sendRegistration(Json body) {
   auto request = ApiClient::instance().post(QStringLiteral("/videos/local/register"), std::move(body));
   const ApiResponse response = co_await request;
@@ -225,6 +230,16 @@ PlainError::PlainError(QString message)
 QString VideoService::titleFromFileName(const QString& fileName) {
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
   return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+QString VideoService::fileIdentity(const QString& path) {
+  namespace fs = std::filesystem;
+  using namespace std::chrono;
+  const fs::path file = toFsPath(path);
+  const auto size = fs::file_size(file);
+  const auto modified = fs::file_time_type::clock::to_sys(fs::last_write_time(file));
+  const qint64 micros = duration_cast<microseconds>(modified.time_since_epoch()).count();
+  return path + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(micros);
 }
 
 QString VideoService::identityText(const QString& path) {
@@ -293,10 +308,11 @@ QCoro::Task<Video> VideoService::registerLocalVideo(QString folderId, QString fi
     const double duration = co_await probe;
     auto thumbnailStep = registrationThumbnail(file, duration);
     const auto thumbnail = co_await thumbnailStep;
+    const Json body = registrationBody(title, hash, duration, file, fileName, folderId, thumbnail);
+    CreateAttempt attempt{QStringLiteral("video registration"), hash + u' ' + folderId, {}};
     auto creating = createOnce<Video>(
-        QStringLiteral("video registration"),
-        sendRegistration(registrationBody(title, hash, duration, file, fileName, folderId, thumbnail)),
-        [hash, folderId]() { return video_lookups::findRegistered(hash, folderId); });
+        std::move(attempt), [body]() { return sendRegistration(body); },
+        [hash, folderId](HeldIds) { return video_lookups::findRegistered(hash, folderId); });
     registered = co_await creating;
   } catch (...) {
     error = std::current_exception();
@@ -460,15 +476,17 @@ QCoro::Task<void> VideoService::deleteVideo(QString videoId) const {
   }
 }
 
-QCoro::Task<Json> VideoService::createSubtitle(NewSubtitle subtitle) const {
+QCoro::Task<Json> VideoService::createSubtitle(NewSubtitle subtitle, HeldIds held) const {
   std::exception_ptr error;
   try {
     if (subtitle.videoId.isEmpty()) {
       throw std::invalid_argument(
           "videoId cannot be empty. Video must be created first using registerLocalVideo()");
     }
-    auto creating = createOnce<Json>(QStringLiteral("subtitle"), sendSubtitle(subtitle),
-                                     [subtitle]() { return video_lookups::findSubtitle(subtitle); });
+    CreateAttempt attempt{QStringLiteral("subtitle"), subtitleSent(subtitle), std::move(held)};
+    auto creating = createOnce<Json>(
+        std::move(attempt), [subtitle]() { return sendSubtitle(subtitle); },
+        [subtitle](HeldIds before) { return video_lookups::findSubtitle(subtitle, std::move(before)); });
     const Json answer = co_await creating;
     const Json id = answer.value("id", Json(nullptr));
     AppLogger::info(kLog + QStringLiteral("Subtitle created successfully"),
@@ -486,15 +504,23 @@ QCoro::Task<Json> VideoService::createSubtitle(NewSubtitle subtitle) const {
                      {"format", text(subtitle.format)}});
 }
 
-QCoro::Task<Video> VideoService::uploadTeacherVideo(TeacherVideoUpload upload, HeldIds held) const {
+QCoro::Task<Video> VideoService::uploadTeacherVideo(TeacherVideoUpload upload, LessonAttempt attempt) const {
   if (QFileInfo(upload.videoFile).size() > kMaxTeacherVideoBytes) {
     throw PlainError(QStringLiteral("Video size must not exceed 50 MB."));
   }
   if (!upload.subtitleFile.toLower().endsWith(QLatin1String(".vtt"))) {
     throw PlainError(QStringLiteral("Subtitles must be a WebVTT (.vtt) file."));
   }
-  auto creating = createOnce<Video>(QStringLiteral("lesson upload"), sendLesson(upload),
-                                    [upload, held]() { return video_lookups::findLesson(upload, held); });
+  // What the collection held before: a lesson among them is never the one
+  // this upload made. A read that fails sends nothing.
+  auto reading = video_lookups::lessonIdsOf(upload.folderId);
+  HeldIds held = co_await reading;
+  CreateAttempt lesson{QStringLiteral("lesson upload"),
+                       attempt.sent.value_or(video_lookups::lessonSent(upload, false)), std::move(held)};
+  if (attempt.doubts) lesson.doubts = attempt.doubts;
+  auto creating = createOnce<Video>(
+      std::move(lesson), [upload]() { return sendLesson(upload); },
+      [upload](HeldIds before) { return video_lookups::findLesson(upload, std::move(before)); });
   co_return co_await creating;
 }
 

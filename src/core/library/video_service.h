@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 struct WorkspaceVideoMove;
@@ -51,6 +52,13 @@ struct NewSubtitle {
   QString language;
   QString content;
   QString videoId;
+};
+
+// Where a lesson upload's doubt is kept and the text that names it; none
+// for the run's doubts and a name made from the upload's files.
+struct LessonAttempt {
+  std::shared_ptr<CreateDoubts> doubts;
+  std::optional<QString> sent;
 };
 
 struct TeacherVideoUpload {
@@ -98,16 +106,24 @@ class VideoService final {
   QCoro::Task<bool> storeMovedPlace(WorkspaceVideoMove move) const;
   QCoro::Task<void> deleteVideo(QString videoId) const;
   // A failed upload is looked up among the video's transcripts: one of its
-  // language and format that holds the sent text is the one it made.
-  QCoro::Task<Json> createSubtitle(NewSubtitle subtitle) const;
-  // A failed upload is looked up in its collection: a lesson not among
-  // `held` with its title, texts, tags and the file's size is the one it
-  // made.
-  QCoro::Task<Video> uploadTeacherVideo(TeacherVideoUpload upload, HeldIds held) const;
+  // language and format, not among `held` (the transcripts the caller
+  // showed), that holds exactly the cues sent is the one it made.
+  QCoro::Task<Json> createSubtitle(NewSubtitle subtitle, HeldIds held = {}) const;
+  // Reads the collection's lessons first (a read that costs little beside
+  // the video), then uploads. A failed upload is looked up in its
+  // collection: a lesson not read before, with its title, texts, tags,
+  // language, the kind of its picture, the file's size and exactly the
+  // cues of its subtitles, is the one it made. `attempt` says where the
+  // upload's doubt is kept (the run's by default) and what names it (the
+  // upload's files by default).
+  QCoro::Task<Video> uploadTeacherVideo(TeacherVideoUpload upload, LessonAttempt attempt = {}) const;
 
   // The identity text "path|size|modification time" of a file; throws a
   // filesystem error when the file cannot be read. Its SHA-256 is the hash.
   static QString identityText(const QString& path);
+  // The same identity with the modification time in UTC, for what the
+  // client keeps itself: it does not change with the computer's time zone.
+  static QString fileIdentity(const QString& path);
   // The title a file registers under: its name without the last extension.
   static QString titleFromFileName(const QString& fileName);
 

@@ -3,6 +3,8 @@
 #include "core/base/json.h"
 #include "core/base/logger.h"
 
+#include <QCryptographicHash>
+
 namespace create_once_detail {
 
 bool mayHaveLanded(const std::exception& failure) {
@@ -14,12 +16,22 @@ bool mayHaveLanded(const std::exception& failure) {
   return status == 408 || status == 429;
 }
 
+// What was sent can be long (a subtitle file); its digest names it.
+QString doubtKey(const CreateAttempt& attempt) {
+  const QByteArray digest = QCryptographicHash::hash(attempt.sent.toUtf8(), QCryptographicHash::Sha256);
+  return attempt.what + u' ' + QString::fromLatin1(digest.toHex());
+}
+
+void logFoundInDoubt(const QString& what) {
+  AppLogger::info(QStringLiteral("A create in doubt was found made before it was sent again: ") + what);
+}
+
 void logFound(const QString& what) {
   AppLogger::info(QStringLiteral("A failed create was carried out after all: ") + what);
 }
 
 void logNotFound(const QString& what, const std::exception& failure) {
-  AppLogger::info(QStringLiteral("A failed create made nothing: ") + what,
+  AppLogger::info(QStringLiteral("A failed create was not found; it stays in doubt: ") + what,
                   Json{{"error", json::toStd(exceptionText(failure))}});
 }
 

@@ -8,33 +8,52 @@
 // invites a second try that makes a second copy. So a create is sent through
 // createOnce: when it fails in a way that may have come after the service
 // acted, the caller's finder reads what the service holds now and gives the
-// record that matches what was sent and that the caller did not hold before
-// the attempt; that record is the answer. Only when nothing matches (or the
-// look-up fails too) does the first failure reach the caller. A create that
-// succeeds costs no extra request.
+// record that holds exactly what was sent and that the caller did not hold
+// before the attempt; that record is the answer.
+//
+// A look-up right after the failure can come before the service finished
+// (a gateway gives up first), and the look-up can fail too. So the attempt
+// is put in doubt before it is sent, named by what it is made from, and it
+// stays there until it is answered or what it made is found: the same create
+// asked for again runs the finder first, with the ids held before the first
+// attempt, and sends only when nothing is found. A look-up that fails then
+// sends nothing. A first attempt, and a create that succeeds, cost no extra
+// request.
 //
 // The service's creates take a finder (or what their finder needs) as a
 // parameter of their own, so that none can be called without one.
 
 #include "core/base/exceptions.h"
+#include "core/net/create_doubts.h"
 
 #include <QCoroTask>
-#include <QSet>
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
-// Reads what the service holds after a failed create and gives the record
-// that the create made, or none. It runs only after a failure.
+// Sends the create; called only when nothing in doubt was found first.
 template <typename T>
-using CreateFinder = std::function<QCoro::Task<std::optional<T>>()>;
+using CreateSender = std::function<QCoro::Task<T>()>;
 
-// The ids of the records of one kind that the caller held before it sent a
-// create: a record among them is never taken for the one just made.
-using HeldIds = QSet<QString>;
+// Reads what the service holds and gives the record that the create made,
+// or none; never one among the given held ids. It runs only after a failure,
+// or before a create in doubt is sent again.
+template <typename T>
+using CreateFinder = std::function<QCoro::Task<std::optional<T>>(HeldIds)>;
+
+// One attempt of a create: what names it in the log, what it sends (the
+// same text is the same create), the ids of its kind that the caller held
+// before it, and where its doubt is kept.
+struct CreateAttempt {
+  QString what;
+  QString sent;
+  HeldIds held;
+  std::shared_ptr<CreateDoubts> doubts = CreateDoubts::forTheRun();
+};
 
 // The ids of a list of records that carry an `id`.
 template <typename List>
@@ -48,39 +67,68 @@ namespace create_once_detail {
 // False for an answer in which the service refused the request (a 4xx but a
 // time-out or a rate limit): it made nothing, and there is nothing to find.
 bool mayHaveLanded(const std::exception& failure);
+QString doubtKey(const CreateAttempt& attempt);
 void logFound(const QString& what);
+void logFoundInDoubt(const QString& what);
 void logNotFound(const QString& what, const std::exception& failure);
 void logLookupFailed(const QString& what, const std::exception& failure);
 }  // namespace create_once_detail
 
-// Awaits `send` (already running: tasks start when called); on a failure
-// that may have landed, runs `find` and gives what it found. `what` names the
-// create in the log.
+// Runs `find` after a failure that may have landed; none when the look-up
+// fails too (logged).
 template <typename T>
-QCoro::Task<T> createOnce(QString what, QCoro::Task<T> send, CreateFinder<T> find) {
-  std::exception_ptr failure;
-  try {
-    T made = co_await send;
-    co_return made;
-  } catch (const std::exception& e) {
-    if (!create_once_detail::mayHaveLanded(e)) throw;
-    failure = std::current_exception();
-  }
+QCoro::Task<std::optional<T>> lookUpAfterFailure(QString what, CreateFinder<T> find, HeldIds held) {
   std::optional<T> found;
   try {
-    auto looking = find();
+    auto looking = find(std::move(held));
     found = co_await looking;
   } catch (const std::exception& e) {
     create_once_detail::logLookupFailed(what, e);
   }
+  co_return found;
+}
+
+// Sends the create of `attempt` once (see above) and gives what it made.
+template <typename T>
+QCoro::Task<T> createOnce(CreateAttempt attempt, CreateSender<T> send, CreateFinder<T> find) {
+  const QString key = create_once_detail::doubtKey(attempt);
+  if (std::optional<HeldIds> earlier = attempt.doubts->heldOf(key)) {
+    // Only what was there before the first attempt is someone else's.
+    attempt.held = std::move(*earlier);
+    auto looking = find(attempt.held);
+    std::optional<T> found = co_await looking;
+    if (found) {
+      attempt.doubts->settle(key);
+      create_once_detail::logFoundInDoubt(attempt.what);
+      co_return std::move(*found);
+    }
+  } else {
+    attempt.doubts->doubt(key, attempt.held);
+  }
+  std::exception_ptr failure;
+  try {
+    auto sending = send();
+    T made = co_await sending;
+    attempt.doubts->settle(key);
+    co_return made;
+  } catch (const std::exception& e) {
+    if (!create_once_detail::mayHaveLanded(e)) {
+      attempt.doubts->settle(key);
+      throw;
+    }
+    failure = std::current_exception();
+  }
+  auto looking = lookUpAfterFailure<T>(attempt.what, find, attempt.held);
+  std::optional<T> found = co_await looking;
   if (found) {
-    create_once_detail::logFound(what);
+    attempt.doubts->settle(key);
+    create_once_detail::logFound(attempt.what);
     co_return std::move(*found);
   }
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    create_once_detail::logNotFound(what, e);
+    create_once_detail::logNotFound(attempt.what, e);
     throw;
   }
 }

@@ -115,10 +115,17 @@ QCoro::Task<ReviewHistoryPage> ReviewService::getReviewHistory(int page) const {
 QCoro::Task<ReviewCard> ReviewService::createManualCard(QString frontText, QString backText,
                                                         std::optional<QString> labelId, QStringList deckIds,
                                                         HeldIds held) const {
+  const Json sent{{"front_text", json::toStd(frontText)},
+                  {"back_text", json::toStd(backText)},
+                  {"label_id", json::toStd(labelId.value_or(QString()))},
+                  {"deck_ids", json::toStd(deckIds.join(u'\n'))}};
+  CreateAttempt attempt{QStringLiteral("manual flashcard"), json::toQ(sent.dump()), std::move(held)};
   auto creating = createOnce<ReviewCard>(
-      QStringLiteral("manual flashcard"), sendManualCard(frontText, backText, labelId, deckIds),
-      [service = *this, frontText, backText, labelId, held]() {
-        return findManualCard(service, frontText, backText, labelId, held);
+      std::move(attempt), [frontText, backText, labelId, deckIds]() {
+        return sendManualCard(frontText, backText, labelId, deckIds);
+      },
+      [service = *this, frontText, backText, labelId](HeldIds before) {
+        return findManualCard(service, frontText, backText, labelId, std::move(before));
       });
   co_return co_await creating;
 }

@@ -144,12 +144,13 @@ void McpTokenDialog::redraw() {
   if (m_model->hasCreatedLink() && m_url->text() != m_model->createdUrl())
     m_url->setText(m_model->createdUrl());
   if (params().errorText != m_model->errorText()) setErrorText(m_model->errorText());
-  if (m_actionsBuilt && m_shownCreating == m_model->isCreating()) {
+  if (m_actionsBuilt && m_shownCreating == m_model->isCreating() && m_shownCanCreate == m_model->canCreate()) {
     rebuildList();
     return;
   }
   m_actionsBuilt = true;
   m_shownCreating = m_model->isCreating();
+  m_shownCanCreate = m_model->canCreate();
   AppDialogAction close{.key = QStringLiteral("mcp-close"),
                         .label = QStringLiteral("Close"),
                         .onPressed = [this] { closeAppDialog(this); }};
@@ -157,7 +158,11 @@ void McpTokenDialog::redraw() {
       .key = QStringLiteral("mcp-create"),
       .label = QStringLiteral("Create"),
       .icon = QStringLiteral("round/add_link"),
-      .onPressed = [this] { m_model->launch(m_model->_createToken(), QStringLiteral("create link")); },
+      .onPressed = m_model->canCreate() || m_model->isCreating()
+                       ? std::function<void()>([this] {
+                           m_model->launch(m_model->_createToken(), QStringLiteral("create link"));
+                         })
+                       : std::function<void()>(),
       .isPrimary = true,
       .isLoading = m_model->isCreating()};
   setActions({close, create});

@@ -42,6 +42,7 @@ class McpTokenDialog final : public AppDialog {
   // The footer is built again only when what it shows changed.
   bool m_actionsBuilt = false;
   bool m_shownCreating = false;
+  bool m_shownCanCreate = false;
 };
 
 // Shows the dialog over `context`; completes when it is gone.

@@ -39,6 +39,7 @@ QCoro::Task<void> McpTokenDialogModel::loadTokens() {
     // A list never shows a URL, whatever the service sent with it.
     for (MCPLinkToken& link : links) link.mcpUrl.reset();
     m_links = std::move(links);
+    m_listed = true;
     m_error.reset();
   } catch (const std::exception& e) {
     m_error = QStringLiteral("Could not load tokens: ") + exceptionText(e);
@@ -49,7 +50,7 @@ QCoro::Task<void> McpTokenDialogModel::loadTokens() {
 
 QCoro::Task<void> McpTokenDialogModel::_createToken() {
   const QString name = m_name.trimmed();
-  if (name.isEmpty() || m_creating) co_return;
+  if (name.isEmpty() || !canCreate()) co_return;
   m_creating = true;
   Q_EMIT changed();
   try {

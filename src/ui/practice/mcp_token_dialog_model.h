@@ -45,6 +45,9 @@ class McpTokenDialogModel final : public QObject {
   const QList<MCPLinkToken>& links() const { return m_links; }
   bool isLoading() const { return m_loading; }
   bool isCreating() const { return m_creating; }
+  // "Create" waits for the list: only the links listed before a creation
+  // tell the one it made from a link of the same name in use elsewhere.
+  bool canCreate() const { return m_listed && !m_creating; }
   // Whether a link was created in this dialog (the URL box shows).
   bool hasCreatedLink() const { return m_created.has_value(); }
   // The created link's connection URL; "" when the answer had none.
@@ -85,6 +88,7 @@ class McpTokenDialogModel final : public QObject {
   QString m_name;
   QList<MCPLinkToken> m_links;
   bool m_loading = true;
+  bool m_listed = false;  // a list has arrived
   bool m_creating = false;
   std::optional<MCPLinkToken> m_created;
   std::optional<QString> m_error;

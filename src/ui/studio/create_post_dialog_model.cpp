@@ -246,10 +246,14 @@ TeacherVideoUpload CreatePostDialogModel::uploadOf(const UploadSource& source) {
 
 // The upload, kept for the account before anything else can happen: a post
 // that fails, a dialog closed or a process ended before it then posts this
-// upload next time instead of sending the video again.
+// upload next time instead of sending the video again. Its attempt is in
+// doubt for the account before it goes out, so that an answer that never
+// came (the application ended while it was on its way) is looked for before
+// the video is sent again.
 QCoro::Task<QString> CreatePostDialogModel::uploadAndKeep(VideoService videos, KeptLessonUploads::Source source,
                                                           std::optional<QString> userId) {
-  auto uploading = videos.uploadTeacherVideo(source.upload, {});
+  const LessonAttempt attempt = userId ? KeptLessonUploads::attemptOf(*userId, source) : LessonAttempt{};
+  auto uploading = videos.uploadTeacherVideo(source.upload, attempt);
   const Video video = co_await uploading;
   if (userId) KeptLessonUploads(*userId).keep(video.id, source);
   co_return video.id;
@@ -258,7 +262,10 @@ QCoro::Task<QString> CreatePostDialogModel::uploadAndKeep(VideoService videos, K
 QCoro::Task<void> CreatePostDialogModel::postAndForget(PostService posts, QString videoId, QString title,
                                                        std::optional<QString> description,
                                                        std::optional<QString> userId) {
-  auto posting = posts.createPost(videoId, title, description);
+  // In doubt for the account as the upload is: a post whose answer never
+  // came is looked for before the lesson is posted again.
+  auto posting = posts.createPost(videoId, title, description,
+                                  userId ? std::make_shared<StoredCreateDoubts>(*userId) : nullptr);
   co_await posting;
   if (userId) KeptLessonUploads(*userId).drop(videoId);
 }

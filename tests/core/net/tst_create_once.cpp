@@ -8,9 +8,12 @@
 #include "core/ai_cards/ai_card_service.h"
 #include "core/base/exceptions.h"
 #include "core/community/post_service.h"
+#include "core/library/kept_lesson_uploads.h"
 #include "core/library/teacher_folder_service.h"
+#include "core/library/video_create_lookups.h"
 #include "core/library/video_service.h"
 #include "core/net/api_client.h"
+#include "core/net/create_doubts.h"
 #include "core/net/create_once.h"
 #include "core/review/review_service.h"
 #include "library_state.h"
@@ -22,6 +25,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +50,10 @@ struct CreateCase {
   std::function<Outcome<QString>()> create;
   // The ids of the records of it that the service holds, oldest first.
   std::function<std::vector<std::string>()> records;
+  // The read its finder makes, and how many such reads come before the
+  // create is sent.
+  std::string lookupPath;
+  int readsBefore = 0;
 };
 
 }  // namespace
@@ -100,6 +109,7 @@ class TestCreateOnce : public QObject {
     const std::string p = parent.value_or(QString()).toStdString();
     const std::string s = scope.toStdString();
     c.records = [this, t, p, s] { return foldersTitled(t, p, s); };
+    c.lookupPath = "/api/v1/folders";
     return c;
   }
 
@@ -124,6 +134,8 @@ class TestCreateOnce : public QObject {
       return out;
     };
     c.records = [this] { return videosWith("title", "Lost on the way"); };
+    c.lookupPath = "/api/v1/folders/teacher-c01";
+    c.readsBefore = 1;
     return c;
   }
 
@@ -146,6 +158,7 @@ class TestCreateOnce : public QObject {
       }
       return ids;
     };
+    c.lookupPath = "/api/v1/posts";
     return c;
   }
 
@@ -163,6 +176,7 @@ class TestCreateOnce : public QObject {
       auto lock = service().lock();
       return idsWhere(service().module<dev::ReviewState>().cards(env->userId()), "front_text", "lost answer");
     };
+    c.lookupPath = "/api/v1/reviews/all";
     return c;
   }
 
@@ -182,6 +196,7 @@ class TestCreateOnce : public QObject {
       }
       return ids;
     };
+    c.lookupPath = "/api/v1/mcp/tokens";
     return c;
   }
 
@@ -201,6 +216,7 @@ class TestCreateOnce : public QObject {
       auto lock = service().lock();
       return idsWhere(service().module<dev::TranscriptState>().byVideo["demo0001-video"], "language", "fr");
     };
+    c.lookupPath = "/api/v1/subtitles/video/demo0001-video";
     return c;
   }
 
@@ -214,7 +230,26 @@ class TestCreateOnce : public QObject {
       return out;
     };
     c.records = [this, file] { return videosWith("storage_ref", file.toStdString()); };
+    c.lookupPath = "/api/v1/videos/local/my-videos";
     return c;
+  }
+
+  // The create of `name` sent again by a caller that held `held`.
+  Outcome<bool> heldCreate(const QString& name, const QString& held) {
+    const HeldIds ids{held};
+    if (name == "library folder")
+      return discard(TeacherFolderService().createFolder({.title = QStringLiteral("Lost folder")}, ids));
+    if (name == "manual flashcard")
+      return discard(ReviewService().createManualCard(QStringLiteral("lost answer"),
+                                                      QStringLiteral("a reply that never came"), std::nullopt, {},
+                                                      ids));
+    return discard(AICardService().createToken(QStringLiteral("Lost laptop"), ids));
+  }
+
+  template <typename T>
+  static Outcome<bool> discard(QCoro::Task<T> task) {
+    auto done = awaitTask(std::move(task));
+    return Outcome<bool>{done.finished, done.ok() ? std::optional<bool>(true) : std::nullopt, done.error};
   }
 
   CreateCase caseNamed(const QString& name) {
@@ -275,17 +310,150 @@ class TestCreateOnce : public QObject {
     QCOMPARE(retry.get().toStdString(), c.records().back());
   }
 
-  // A record the caller held before is never taken for the one just made:
-  // a folder of the same title that was there already stays the other one.
-  void aHeldRecordIsNotTheNewOne() {
-    auto first = awaitTask(TeacherFolderService().createFolder({.title = QStringLiteral("Twice")}, {}));
-    QVERIFY(first.ok());
-    dev::Fault fault{.method = "POST", .pathRegex = "/api/v1/folders", .status = 500, .times = 1};
+  // The creates of a user on a slow connection: their outcome stays in doubt
+  // until what they made is found, and the next press looks before it sends.
+  void aCreateInDoubtIsLookedUpBeforeItIsSentAgain_data() {
+    QTest::addColumn<QString>("create");
+    QTest::addColumn<QString>("door");
+    for (const char* create : {"library folder", "subfolder", "Studio collection", "lesson upload", "lesson post",
+                               "manual flashcard", "MCP link", "subtitle upload", "video registration"}) {
+      QTest::addRow("%s, stored after the gateway gave up", create) << QString(create) << "stored late";
+      QTest::addRow("%s, answer lost and the look-up failed", create) << QString(create) << "look-up failed";
+    }
+  }
+  void aCreateInDoubtIsLookedUpBeforeItIsSentAgain() {
+    QFETCH(QString, create);
+    QFETCH(QString, door);
+    CreateCase c = caseNamed(create);
+    env->signIn(c.account);
+    const std::size_t before = c.records().size();
+    service().clearRequests();
+    dev::Fault fault{.method = c.method, .pathRegex = c.path, .status = 504,
+                     .body = R"({"detail":"Gateway Time-out"})", .times = 1};
+    auto gate = std::make_shared<dev::FaultGate>();
+    if (door == "stored late") {
+      // Answered at once; the service stores it once the test lets it.
+      fault.late = true;
+      fault.gate = gate;
+    } else {
+      fault.afterHandling = true;
+      dev::Fault lookup{.method = "GET", .pathRegex = c.lookupPath, .status = 500, .times = 1};
+      lookup.skip = c.readsBefore;
+      service().addFault(lookup);
+    }
     service().addFault(fault);
-    auto second = awaitTask(TeacherFolderService().createFolder({.title = QStringLiteral("Twice")},
-                                                                HeldIds{first.get().id}));
-    QVERIFY(second.failed());
-    QCOMPARE(foldersTitled("Twice", "", "local").size(), std::size_t(1));
+
+    Outcome<QString> first = c.create();
+    QVERIFY(first.failed());
+    if (door == "stored late") {
+      QCOMPARE(c.records().size(), before);
+      gate->open();
+      QTRY_COMPARE(c.records().size(), before + 1);
+    }
+    Outcome<QString> again = c.create();
+    QVERIFY2(again.ok(), qPrintable(again.errorText()));
+    QCOMPARE(c.records().size(), before + 1);
+    QCOMPARE(again.get().toStdString(), c.records().back());
+    QCOMPARE(service().requestsTo(c.method, c.path).size(), std::size_t(1));
+  }
+
+  // A look-up that fails before a create in doubt is sent again sends
+  // nothing: the next press, with the connection back, finds the record.
+  void aFailedLookUpSendsNothing() {
+    service().addFault(dev::Fault{.method = "POST", .pathRegex = "/api/v1/folders", .status = 504,
+                                  .times = 1, .afterHandling = true});
+    service().addFault(dev::Fault{.method = "GET", .pathRegex = "/api/v1/folders", .status = 503, .times = 2});
+    const NewFolder folder{.title = QStringLiteral("Patient")};
+    QVERIFY(awaitTask(TeacherFolderService().createFolder(folder, {})).failed());
+    QVERIFY(awaitTask(TeacherFolderService().createFolder(folder, {})).failed());
+    QCOMPARE(service().requestsTo("POST", "/api/v1/folders").size(), std::size_t(1));
+    const auto found = awaitTask(TeacherFolderService().createFolder(folder, {}));
+    QVERIFY2(found.ok(), qPrintable(found.errorText()));
+    QCOMPARE(foldersTitled("Patient", "", "local").size(), std::size_t(1));
+    QCOMPARE(service().requestsTo("POST", "/api/v1/folders").size(), std::size_t(1));
+  }
+
+  // A record the caller held before is never taken for the one just made:
+  // one of the same text that was there already stays the other one.
+  void aHeldRecordIsNotTheNewOne_data() {
+    QTest::addColumn<QString>("create");
+    QTest::newRow("a folder of the same title") << "library folder";
+    QTest::newRow("a flashcard of the same sides") << "manual flashcard";
+    QTest::newRow("an active link of the same name") << "MCP link";
+  }
+  void aHeldRecordIsNotTheNewOne() {
+    QFETCH(QString, create);
+    CreateCase c = caseNamed(create);
+    env->signIn(c.account);
+    QVERIFY(c.create().ok());
+    const std::vector<std::string> held = c.records();
+    QCOMPARE(held.size(), std::size_t(1));
+    service().addFault(dev::Fault{.method = c.method, .pathRegex = c.path, .status = 500, .times = 1});
+    QVERIFY(heldCreate(create, QString::fromStdString(held.front())).failed());
+    QCOMPARE(c.records(), held);
+  }
+
+  // A finder takes a record for the one just made only when it holds exactly
+  // what was sent, even when nothing was held before: an older transcript
+  // or lesson that shares the lines, the title or the file is another one.
+  void aFinderTakesOnlyWhatWasSent_data() {
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("subtitles, exactly those") << "same subtitles" << true;
+    QTest::newRow("the same lines at new times") << "new times" << false;
+    QTest::newRow("a line more") << "a line more" << false;
+    QTest::newRow("a lesson, exactly that") << "same lesson" << true;
+    QTest::newRow("other subtitles") << "other subtitles" << false;
+    QTest::newRow("a picture") << "a picture" << false;
+    QTest::newRow("another language") << "another language" << false;
+  }
+  void aFinderTakesOnlyWhatWasSent() {
+    QFETCH(QString, sent);
+    QFETCH(bool, found);
+    if (sent.contains(QLatin1String("times")) || sent.contains(QLatin1String("line")) ||
+        sent == QLatin1String("same subtitles")) {
+      const QString older = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nBonjour\n\n"
+                                           "2\n00:00:03,000 --> 00:00:04,000\nAu revoir\n");
+      NewSubtitle subtitle{QStringLiteral("old.srt"), QStringLiteral("SRT"), QStringLiteral("fr"), older,
+                           QStringLiteral("demo0001-video")};
+      QVERIFY(awaitTask(VideoService().createSubtitle(subtitle)).ok());
+      if (sent == "new times") subtitle.content.replace(QStringLiteral("00:00:0"), QStringLiteral("00:00:1"));
+      if (sent == "a line more") subtitle.content += QStringLiteral("\n3\n00:00:05,000 --> 00:00:06,000\nEncore\n");
+      const auto looked = awaitTask(video_lookups::findSubtitle(subtitle, {}));
+      QVERIFY2(looked.ok(), qPrintable(looked.errorText()));
+      QCOMPARE(looked.get().has_value(), found);
+      return;
+    }
+    env->signIn(dev::DevService::teacherEmail());
+    const TeacherVideoUpload older = lessonUpload();
+    QVERIFY(awaitTask(VideoService().uploadTeacherVideo(older)).ok());
+    TeacherVideoUpload upload = older;
+    if (sent == "other subtitles")
+      upload.subtitleFile = writeFixture(env->tempPath() + "/fixed.vtt",
+                                         "WEBVTT\n\n00:01.000 --> 00:02.000\nHello there\n");
+    if (sent == "a picture")
+      upload.thumbnailFile = writeFixture(env->tempPath() + "/picture.png", QByteArray("\x89PNG\r\n\x1A\n", 8));
+    if (sent == "another language") upload.language = QStringLiteral("de");
+    const auto looked = awaitTask(video_lookups::findLesson(upload, {}));
+    QVERIFY2(looked.ok(), qPrintable(looked.errorText()));
+    QCOMPARE(looked.get().has_value(), found);
+  }
+
+  // What a kept upload was made from does not change with the computer's
+  // time zone.
+  void aKeptUploadOutlivesAChangeOfTimeZone() {
+    const QByteArray zone = qgetenv("TZ");
+    const KeptLessonUploads::Source source{lessonUpload(), false};
+    const KeptLessonUploads kept(QStringLiteral("teacher"));
+    qputenv("TZ", "UTC");
+    tzset();
+    kept.keep(QStringLiteral("lesson-1"), source);
+    qputenv("TZ", "Asia/Tehran");
+    tzset();
+    const std::optional<QString> found = kept.find(source);
+    if (zone.isNull()) qunsetenv("TZ"); else qputenv("TZ", zone);
+    tzset();
+    QCOMPARE(found, std::optional<QString>(QStringLiteral("lesson-1")));
   }
 
   // An answer the service gave itself, refusing the create, is no lost one:

@@ -3,6 +3,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/config/app_config.h"
 #include "core/net/api_client.h"
+#include "core/net/create_doubts.h"
 #include "core/net/session_store.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@ TestEnv::TestEnv(bool withService, bool seedDemo) {
   m_clock = clock.get();
   Clock::setInstance(std::move(clock));
   AppConfig::setTimeoutScaleForTesting(1.0);
+  CreateDoubts::resetForTesting();
   if (withService) {
     m_service = std::make_unique<dev::DevService>();
     if (seedDemo) m_service->seedDemo();

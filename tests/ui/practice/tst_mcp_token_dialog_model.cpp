@@ -215,6 +215,28 @@ class TestMcpTokenDialogModel : public QObject {
     QVERIFY(!model->isCreating());
   }
 
+  // "Create" waits for the list: before it, nothing tells a link of the same
+  // name in use elsewhere from the one a failed creation made.
+  void creatingWaitsForTheList() {
+    Fixture f;
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault held{"GET", kTokens, 0, "", "application/json", 0, 1};
+    held.gate = gate;
+    f.env->service().addFault(held);
+    auto model = std::make_unique<McpTokenDialogModel>();
+    model->start();
+    QVERIFY(spinUntil([&] { return gate->held() == 1; }));
+    model->setName(QStringLiteral("ChatGPT"));
+    QVERIFY(!model->canCreate());
+    QVERIFY(awaitTask(model->_createToken()).ok());
+    QCOMPARE(f.env->service().requestsTo("POST", kTokens).size(), std::size_t(0));
+    gate->open();
+    QVERIFY(spinUntil([&] { return !model->isLoading(); }));
+    QVERIFY(model->canCreate());
+    QVERIFY(awaitTask(model->_createToken()).ok());
+    QCOMPARE(f.env->service().requestsTo("POST", kTokens).size(), std::size_t(1));
+  }
+
   void disconnectingAsksThenRevokesAndReloads_data() {
     QTest::addColumn<bool>("confirmed");
     QTest::addColumn<bool>("deleteFails");

@@ -6,8 +6,12 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/library/kept_lesson_uploads.h"
+#include "core/community/post_service.h"
 #include "core/library/teacher_folder_service.h"
+#include "core/library/video_create_lookups.h"
+#include "core/net/create_once.h"
 #include "core/platform/key_value_store.h"
+#include "community_state.h"
 #include "library_state.h"
 #include "support/core/await.h"
 #include "support/core/media_fixtures.h"
@@ -677,6 +681,58 @@ class TestCreatePostDialogModel : public QObject {
     const QString posted = QString::fromStdString(posts.back().json()["video_id"].get<std::string>());
     QCOMPARE(posted == first.first(), uploads == 1);
     QCOMPARE(lessonsTitled(*env, "Lesson").size(), meanwhile == "picture" ? 2 : 1);
+  }
+
+  // The application ended while the upload's or the post's answer was on
+  // its way, rebuilt as it leaves things: the attempt written for the
+  // account before it went out, the service holding what it made, no answer
+  // read, and the preferences read anew. The same lesson submitted then is
+  // uploaded no second time and posted once.
+  void anAttemptUnderWayAtTheEndIsFoundAfterARestart_data() {
+    QTest::addColumn<QString>("underWay");
+    QTest::newRow("the upload") << "upload";
+    QTest::newRow("the post") << "post";
+  }
+  void anAttemptUnderWayAtTheEndIsFoundAfterARestart() {
+    QFETCH(QString, underWay);
+    auto env = teacherLoaded();
+    const QString userId = QString::fromStdString(env->userId(dev::DevService::teacherEmail()));
+    const TeacherVideoUpload upload{.folderId = collections().first().id,
+                                    .language = QStringLiteral("en"),
+                                    .subtitleFile = m_vtt,
+                                    .title = QStringLiteral("Lesson"),
+                                    .videoFile = MediaFixtures::get().patternClip()};
+    const auto held = awaitTask(video_lookups::lessonIdsOf(upload.folderId));
+    QVERIFY(held.ok());
+    const auto made = awaitTask(VideoService().uploadTeacherVideo(upload));
+    QVERIFY(made.ok());
+    if (underWay == "upload") {
+      const LessonAttempt attempt = KeptLessonUploads::attemptOf(userId, {upload, false});
+      attempt.doubts->doubt(create_once_detail::doubtKey({QStringLiteral("lesson upload"), *attempt.sent, {}}),
+                            held.get());
+    } else {
+      KeptLessonUploads(userId).keep(made.get().id, {upload, false});
+      StoredCreateDoubts(userId).doubt(
+          create_once_detail::doubtKey({QStringLiteral("lesson post"), made.get().id, {}}), {});
+      QVERIFY(awaitTask(PostService().createPost(made.get().id, QStringLiteral("Lesson"))).ok());
+    }
+    KeyValueStore::setInstance(std::make_unique<SettingsKeyValueStore>(env->tempPath() + "/prefs.ini"));
+    env->service().clearRequests();
+
+    Model model(collections(), std::nullopt, noFrames());
+    fill(model, MediaFixtures::get().patternClip());
+    QSignalSpy closed(&model, &Model::closeRequested);
+    QVERIFY(submitAndWait(model, closed));
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(env->service().requestsTo("POST", kUpload).size(), std::size_t(0));
+    QCOMPARE(env->service().requestsTo("POST", kPosts).size(), std::size_t(underWay == "upload" ? 1 : 0));
+    QCOMPARE(lessonsTitled(*env, "Lesson"), QStringList{made.get().id});
+    auto lock = env->service().lock();
+    int posts = 0;
+    for (const auto& post : env->service().module<dev::CommunityState>().posts) {
+      if (post.videoId == made.get().id.toStdString()) ++posts;
+    }
+    QCOMPARE(posts, 1);
   }
 };
 
