@@ -66,9 +66,14 @@ QCoro::Task<std::optional<Deck>> findNewDeck(QString name, std::optional<QString
 
 QCoro::Task<Deck> DeckService::createDeck(QString name, std::optional<QString> description,
                                           QStringList labelIds, HeldIds held) {
+  CreateAttempt attempt{QStringLiteral("deck"), json::toQ(_deckBody(name, description, labelIds).dump()),
+                        std::move(held)};
   auto creating = createOnce<Deck>(
-      QStringLiteral("deck"), sendNewDeck(name, description, labelIds),
-      [name, description, labelIds, held]() { return findNewDeck(name, description, labelIds, held); });
+      std::move(attempt),
+      [name, description, labelIds]() { return sendNewDeck(name, description, labelIds); },
+      [name, description, labelIds](HeldIds before) {
+        return findNewDeck(name, description, labelIds, std::move(before));
+      });
   co_return co_await creating;
 }
 

@@ -265,9 +265,10 @@ QCoro::Task<std::optional<LabelHint>> findNewLabel(QString header, QString color
 
 QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color, HeldIds held) const {
   const LabelService self = *this;
-  auto creating =
-      createOnce<LabelHint>(QStringLiteral("label"), sendNewLabel(header, color),
-                            [header, color, held]() { return findNewLabel(header, color, held); });
+  CreateAttempt attempt{QStringLiteral("label"), json::toQ(labelBody(header, color).dump()), std::move(held)};
+  auto creating = createOnce<LabelHint>(
+      std::move(attempt), [header, color]() { return sendNewLabel(header, color); },
+      [header, color](HeldIds before) { return findNewLabel(header, color, std::move(before)); });
   const LabelHint label = co_await creating;
   auto refresh = self.fetchAndStoreLabels();
   co_await refresh;
