@@ -107,8 +107,10 @@ class VideoService final {
   QCoro::Task<void> deleteVideo(QString videoId) const;
   // A failed upload is looked up among the video's transcripts: one of its
   // language and format, not among `held` (the transcripts the caller
-  // showed), that holds exactly the cues sent is the one it made.
-  QCoro::Task<Json> createSubtitle(NewSubtitle subtitle, HeldIds held = {}) const;
+  // showed), that holds exactly the cues sent is the one it made. No
+  // default: a caller that forgot them would adopt an older transcript
+  // with the same cues as its own.
+  QCoro::Task<Json> createSubtitle(NewSubtitle subtitle, HeldIds held) const;
   // Reads the collection's lessons first (a read that costs little beside
   // the video), then uploads. A failed upload is looked up in its
   // collection: a lesson not read before, with its title, texts, tags,

@@ -82,7 +82,8 @@ class TrackCard final : public HoverClickWidget {
 
 }  // namespace
 
-SubtitleSelectionDialog::SubtitleSelectionDialog(Video video, bool replace, bool hasExisting, QWidget* parent)
+SubtitleSelectionDialog::SubtitleSelectionDialog(Video video, bool replace, bool hasExisting,
+                                                 HeldIds heldTranscripts, QWidget* parent)
     : AppDialog(
           [&] {
             ensurePlayerIcons();
@@ -97,7 +98,8 @@ SubtitleSelectionDialog::SubtitleSelectionDialog(Video video, bool replace, bool
                 .width = kChooserWidth};
           }(),
           parent),
-      m_model(new SubtitleSelectionModel(std::move(video), replace, hasExisting, this)) {
+      m_model(new SubtitleSelectionModel(std::move(video), replace, hasExisting, std::move(heldTranscripts),
+                                         this)) {
   setObjectName(QStringLiteral("subtitle-selection-dialog"));
   m_holder = new QVBoxLayout(child());
   m_holder->setContentsMargins(0, 0, 0, 0);
@@ -254,12 +256,15 @@ QWidget* SubtitleSelectionDialog::buildProcessing() {
 
 DialogTask<std::optional<SubtitleSelectionResult>> SubtitleSelectionDialog::show(QWidget* context,
                                                                                  Video video, bool replace,
-                                                                                 bool hasExisting) {
+                                                                                 bool hasExisting,
+                                                                                 HeldIds heldTranscripts) {
   if (showOverride()) {
-    auto answered = showOverride()(context, std::move(video), replace, hasExisting);
+    auto answered =
+        showOverride()(context, std::move(video), replace, hasExisting, std::move(heldTranscripts));
     co_return co_await answered;
   }
-  auto* dialog = new SubtitleSelectionDialog(std::move(video), replace, hasExisting);
+  auto* dialog =
+      new SubtitleSelectionDialog(std::move(video), replace, hasExisting, std::move(heldTranscripts));
   dialog->model().start();
   auto shown = showAppDialog<int>(context, dialog, false);
   const std::optional<int> answer = co_await shown;

@@ -7,6 +7,7 @@
 // the transcripts again. Tests may answer it through the seam.
 
 #include "core/library/video.h"
+#include "core/net/create_once.h"
 #include "ui/kit/app_dialog.h"
 #include "ui/player/subtitle_selection.h"
 
@@ -24,16 +25,19 @@ class SubtitleSelectionDialog final : public AppDialog {
 
  public:
   using ShowFunction =
-      std::function<DialogTask<std::optional<SubtitleSelectionResult>>(QWidget*, Video, bool, bool)>;
+      std::function<DialogTask<std::optional<SubtitleSelectionResult>>(QWidget*, Video, bool, bool, HeldIds)>;
 
-  SubtitleSelectionDialog(Video video, bool replace, bool hasExisting, QWidget* parent = nullptr);
+  // `heldTranscripts`: the ids of the video's transcripts the player shows
+  // from; an upload whose answer is lost is never taken for one of them.
+  SubtitleSelectionDialog(Video video, bool replace, bool hasExisting, HeldIds heldTranscripts,
+                          QWidget* parent = nullptr);
   ~SubtitleSelectionDialog() override;
 
   SubtitleSelectionModel& model() { return *m_model; }
 
   // Not dismissed by a click outside. Completes once the dialog is gone.
   static DialogTask<std::optional<SubtitleSelectionResult>> show(QWidget* context, Video video, bool replace,
-                                                                 bool hasExisting);
+                                                                 bool hasExisting, HeldIds heldTranscripts);
   // Replaces what show() does; an empty function restores the dialog.
   static void setShowForTesting(ShowFunction function);
 

@@ -29,8 +29,13 @@ bool SubtitleTrackSelector::isImageBasedSubtitle(const QString& codec) {
   return MediaTools::isImageBasedSubtitleCodec(codec);
 }
 
-SubtitleSelectionModel::SubtitleSelectionModel(Video video, bool replace, bool hasExisting, QObject* parent)
-    : QObject(parent), m_video(std::move(video)), m_replace(replace), m_hasExisting(hasExisting) {}
+SubtitleSelectionModel::SubtitleSelectionModel(Video video, bool replace, bool hasExisting,
+                                               HeldIds heldTranscripts, QObject* parent)
+    : QObject(parent),
+      m_video(std::move(video)),
+      m_replace(replace),
+      m_hasExisting(hasExisting),
+      m_heldTranscripts(std::move(heldTranscripts)) {}
 
 void SubtitleSelectionModel::start() {
   m_tasks.launch(_detectEmbeddedTracks(), QStringLiteral("detect subtitle tracks"));
@@ -148,7 +153,7 @@ QCoro::Task<void> SubtitleSelectionModel::_extractAndSaveSubtitle(int position) 
   m_processingMessage = kProcessingMessage;
   Q_EMIT changed();
   try {
-    co_await m_tasks.guarded(m_service.createSubtitle(std::move(subtitle)));
+    co_await m_tasks.guarded(m_service.createSubtitle(std::move(subtitle), m_heldTranscripts));
   } catch (const std::exception& e) {
     m_isProcessing = false;
     m_errorMessage = QStringLiteral("Failed to process subtitle: ") + exceptionText(e);
@@ -187,7 +192,7 @@ QCoro::Task<void> SubtitleSelectionModel::_uploadSubtitleFile() {
   m_processingMessage = kProcessingMessage;
   Q_EMIT changed();
   try {
-    co_await m_tasks.guarded(m_service.createSubtitle(std::move(subtitle)));
+    co_await m_tasks.guarded(m_service.createSubtitle(std::move(subtitle), m_heldTranscripts));
   } catch (const std::exception& e) {
     m_isProcessing = false;
     Q_EMIT changed();

@@ -30,7 +30,10 @@ class SubtitleSelectionModel final : public QObject {
  public:
   static inline const QString kProcessingMessage = QStringLiteral("Processing and merging subtitles...");
 
-  SubtitleSelectionModel(Video video, bool replace, bool hasExisting, QObject* parent = nullptr);
+  // `heldTranscripts`: the ids of the video's transcripts as the player
+  // last read them; none of them can be the one an upload made.
+  SubtitleSelectionModel(Video video, bool replace, bool hasExisting, HeldIds heldTranscripts,
+                         QObject* parent = nullptr);
 
   // Starts the detection of the embedded tracks.
   void start();
@@ -77,6 +80,7 @@ class SubtitleSelectionModel final : public QObject {
   Video m_video;
   bool m_replace;
   bool m_hasExisting;
+  HeldIds m_heldTranscripts;
   QList<Json> m_tracks;
   bool m_isDetecting = true;
   bool m_isExtracting = false;

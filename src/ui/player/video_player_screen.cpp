@@ -35,9 +35,11 @@ DialogTask<void> showWordPanelSheet(QPointer<QWidget> context, WordPanelArgs arg
 }
 
 DialogTask<std::optional<SubtitleSelectionResult>> askForSubtitles(QPointer<QWidget> context, Video video,
-                                                                   bool replace, bool hasExisting) {
+                                                                   bool replace, bool hasExisting,
+                                                                   HeldIds heldTranscripts) {
   if (!context) co_return std::nullopt;
-  auto shown = SubtitleSelectionDialog::show(context, std::move(video), replace, hasExisting);
+  auto shown = SubtitleSelectionDialog::show(context, std::move(video), replace, hasExisting,
+                                             std::move(heldTranscripts));
   co_return co_await shown;
 }
 
@@ -69,8 +71,8 @@ VideoPlayerScreen::VideoPlayerScreen(QString videoId, std::optional<double> star
 
   QPointer<QWidget> self(this);
   VideoPlayerSeams seams;
-  seams.showSubtitleSelection = [self](Video video, bool replace, bool hasExisting) {
-    return askForSubtitles(self, std::move(video), replace, hasExisting);
+  seams.showSubtitleSelection = [self](Video video, bool replace, bool hasExisting, HeldIds heldTranscripts) {
+    return askForSubtitles(self, std::move(video), replace, hasExisting, std::move(heldTranscripts));
   };
   seams.showWordPanel = [self](WordPanelArgs args) { return showWordPanelSheet(self, std::move(args)); };
   seams.releaseFocus = [this] { m_focusElement->clearFocus(); };

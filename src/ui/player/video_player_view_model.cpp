@@ -240,7 +240,7 @@ QCoro::Task<void> VideoPlayerViewModel::_maybePromptForSubtitles(Video video) {
     // The header's dialog may be open already: the user is adding subtitles.
     auto turn = m_subtitleDialog.tryStart();
     if (!turn) co_return;
-    auto asking = m_tasks.viewOnly(m_seams.showSubtitleSelection(video, false, false));
+    auto asking = m_tasks.viewOnly(m_seams.showSubtitleSelection(video, false, false, m_heldTranscriptIds));
     const std::optional<SubtitleSelectionResult> result = co_await asking;
     turn->finish();
     if (result && result->type != SubtitleSelectionType::skip) {
@@ -279,6 +279,8 @@ QCoro::Task<SubtitleLoad> VideoPlayerViewModel::_loadSubtitles(QString videoId) 
     Q_EMIT noticeRequested(QStringLiteral("Could not load subtitles: ") + exceptionText(error));
     co_return SubtitleLoad::failed;
   }
+  m_heldTranscriptIds = heldIdsOf(transcripts);
+  m_heldTranscriptIds.remove(QString());
   if (transcripts.isEmpty()) {
     installSubtitles({});
     co_return SubtitleLoad::none;
@@ -371,7 +373,8 @@ QCoro::Task<void> VideoPlayerViewModel::_replaceSubtitles() {
   auto turn = m_subtitleDialog.tryStart();
   if (!turn) co_return;
   try {
-    auto asking = m_tasks.viewOnly(m_seams.showSubtitleSelection(*m_video, true, !m_subtitles.isEmpty()));
+    auto asking = m_tasks.viewOnly(
+        m_seams.showSubtitleSelection(*m_video, true, !m_subtitles.isEmpty(), m_heldTranscriptIds));
     const std::optional<SubtitleSelectionResult> result = co_await asking;
     turn->finish();
     if (result && result->type != SubtitleSelectionType::skip) {

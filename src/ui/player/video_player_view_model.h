@@ -43,8 +43,10 @@ class PlayerTimer {
 };
 
 struct VideoPlayerSeams {
-  // SubtitleSelectionDialog.show (video, replace, hasExisting).
-  std::function<DialogTask<std::optional<SubtitleSelectionResult>>(Video, bool, bool)> showSubtitleSelection;
+  // SubtitleSelectionDialog.show (video, replace, hasExisting, the ids of
+  // the transcripts the page last read).
+  std::function<DialogTask<std::optional<SubtitleSelectionResult>>(Video, bool, bool, HeldIds)>
+      showSubtitleSelection;
   // The transparent bottom sheet with the word panel; completes once it closed.
   std::function<DialogTask<void>(WordPanelArgs)> showWordPanel;
   // The page's focus element lets go of the focus (the second step of disposal).
@@ -182,6 +184,9 @@ class VideoPlayerViewModel final : public QObject {
   std::unique_ptr<VideoViewController> m_videoViewController;
   QList<SubtitleLine> m_subtitles;
   bool m_subtitlesReadFailed = false;
+  // The ids of the transcripts of the last read that answered: an upload
+  // from the add-subtitles dialog whose answer is lost is none of them.
+  HeldIds m_heldTranscriptIds;
   quint64 m_subtitlesGeneration = 0;
   bool m_isLoading = true;
   bool m_isPaused = false;

@@ -270,28 +270,28 @@ class TestVideoService : public QObject {
 
   void createSubtitleRequests() {
     auto sent = awaitTask(videos.createSubtitle(
-        {"subs", "WebVTT", "en", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHi\n", "demo0001-video"}));
+        {"subs", "WebVTT", "en", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHi\n", "demo0001-video"}, {}));
     QVERIFY2(sent.ok(), qPrintable(sent.errorText()));
     auto request = lastTo("POST", "/api/v1/subtitles/upload");
     QCOMPARE(request.files["file"].filename, std::string("subtitle.vtt"));
     QCOMPARE(request.files["file"].contentType, std::string());
     QCOMPARE(request.query.find("format")->second, std::string("WebVTT"));
 
-    auto unknown = awaitTask(videos.createSubtitle({"raw", "unknown", "en", "some text", "demo0001-video"}));
+    auto unknown = awaitTask(videos.createSubtitle({"raw", "unknown", "en", "some text", "demo0001-video"}, {}));
     QVERIFY2(unknown.ok(), qPrintable(unknown.errorText()));
     request = lastTo("POST", "/api/v1/subtitles/upload");
     QCOMPARE(request.files["file"].filename, std::string("raw"));
     QVERIFY(request.query.find("format") == request.query.end());
 
     env->service().clearRequests();
-    auto empty = awaitTask(videos.createSubtitle({"a.srt", "SRT", "en", "x", ""}));
+    auto empty = awaitTask(videos.createSubtitle({"a.srt", "SRT", "en", "x", ""}, {}));
     QVERIFY(empty.errorAs<NetworkException>());
     QCOMPARE(empty.errorText(),
              QStringLiteral("Failed to create subtitle: videoId cannot be empty. Video must be "
                             "created first using registerLocalVideo()"));
     QVERIFY(env->service().requests().empty());
 
-    auto other = awaitTask(videos.createSubtitle({"a.srt", "SRT", "en", "x", "not-mine"}));
+    auto other = awaitTask(videos.createSubtitle({"a.srt", "SRT", "en", "x", "not-mine"}, {}));
     QCOMPARE(other.errorAs<ApiException>()->statusCode(), std::optional<int>(404));
   }
 

@@ -208,7 +208,7 @@ class TestCreateOnce : public QObject {
                            QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nBonjour\ntout le monde\n\n"
                                           "2\n00:00:03,000 --> 00:00:04,000\nAu revoir\n"),
                            QStringLiteral("demo0001-video")};
-      auto made = awaitTask(VideoService().createSubtitle(subtitle));
+      auto made = awaitTask(VideoService().createSubtitle(subtitle, {}));
       Outcome<QString> out{made.finished, std::nullopt, made.error};
       if (made.ok()) out.value = QString::fromStdString(textOf(made.get().value("id", Json(""))));
       return out;
@@ -453,7 +453,7 @@ class TestCreateOnce : public QObject {
                                            "2\n00:00:03,000 --> 00:00:04,000\nAu revoir\n");
       NewSubtitle subtitle{QStringLiteral("old.srt"), QStringLiteral("SRT"), QStringLiteral("fr"), older,
                            QStringLiteral("demo0001-video")};
-      QVERIFY(awaitTask(VideoService().createSubtitle(subtitle)).ok());
+      QVERIFY(awaitTask(VideoService().createSubtitle(subtitle, {})).ok());
       if (sent == "new times") subtitle.content.replace(QStringLiteral("00:00:0"), QStringLiteral("00:00:1"));
       if (sent == "a line more") subtitle.content += QStringLiteral("\n3\n00:00:05,000 --> 00:00:06,000\nEncore\n");
       const auto looked = awaitTask(video_lookups::findSubtitle(subtitle, {}));

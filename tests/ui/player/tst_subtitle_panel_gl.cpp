@@ -108,7 +108,7 @@ struct Shown {
 
 QCoro::Task<void> showDialog(std::shared_ptr<Shown> shown, QWidget* context, Video video, bool replace,
                              bool hasExisting) {
-  auto dialog = SubtitleSelectionDialog::show(context, std::move(video), replace, hasExisting);
+  auto dialog = SubtitleSelectionDialog::show(context, std::move(video), replace, hasExisting, {});
   co_await dialog;
   shown->done = true;
 }

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -70,7 +71,7 @@ struct DialogOutcome {
 
 QCoro::Task<void> showInto(std::shared_ptr<DialogOutcome> out, QWidget* context, Video video, bool replace,
                            bool hasExisting) {
-  auto shown = SubtitleSelectionDialog::show(context, std::move(video), replace, hasExisting);
+  auto shown = SubtitleSelectionDialog::show(context, std::move(video), replace, hasExisting, {});
   out->result = co_await shown;
   out->done = true;
 }
@@ -121,15 +122,53 @@ class TestSubtitleSelectionDialog : public QObject {
   SubtitleSelectionDialog* open(Video v, bool replace = false, bool hasExisting = false) {
     m_outcome = std::make_shared<DialogOutcome>();
     m_showing = showInto(m_outcome, m_window->page(), std::move(v), replace, hasExisting);
+    return shownDialog();
+  }
+  SubtitleSelectionDialog* topDialog() const {
+    ModalRoute* route = m_window->host()->topRoute();
+    return route ? qobject_cast<SubtitleSelectionDialog*>(route->content()) : nullptr;
+  }
+  SubtitleSelectionDialog* shownDialog() const {
     SubtitleSelectionDialog* dialog = nullptr;
     spinUntil(
         [&] {
-          ModalRoute* route = m_window->host()->topRoute();
-          dialog = route ? qobject_cast<SubtitleSelectionDialog*>(route->content()) : nullptr;
+          dialog = topDialog();
           return dialog != nullptr;
         },
         kWait);
     return dialog;
+  }
+  // The player page of a stream video, in the compact layout, over a fake
+  // backend; closePlayer() undoes it.
+  VideoPlayerScreen* openPlayer(const QString& id) {
+    VideoPlayerBackend::resetForTesting();
+    FakeVideoBackend& backend = FakeVideoBackend::install();
+    VideoPlayerController::setPositionIntervalForTesting(0ms);
+    backend.plainBehaviour = true;
+    backend.initializeOnCreate = std::make_pair(Duration(60s), QSizeF(640, 360));
+    VideoPlayerScreen::Options options;
+    options.makeSurface = plainSurface;
+    options.bindSurface = [](QWidget*, VideoPlayerController*) {};
+    m_window->resize(700, 760);  // the compact layout
+    auto* screen = new VideoPlayerScreen(id, std::nullopt, options);
+    m_window->setPage(screen);
+    return screen;
+  }
+  void closePlayer() {
+    m_window->setPage(new QWidget);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    VideoPlayerBackend::resetForTesting();
+    VideoPlayerController::resetTestSeams();
+  }
+  static bool pressReplace(VideoPlayerScreen* screen) {
+    auto* action = screen->findChild<IconButton*>(QStringLiteral("subtitle_button"));
+    if (!action || action->tooltipText() != QStringLiteral("Replace Subtitles")) return false;
+    QTest::mouseClick(action, Qt::LeftButton);
+    return true;
+  }
+  QList<Transcript> transcriptsOf(const QString& videoId) {
+    const auto read = awaitTask(SubtitleService().getVideoTranscripts(videoId));
+    return read.ok() ? read.get() : QList<Transcript>();
   }
   bool closed() {
     return spinUntil([this] { return m_outcome->done; }, kWait);
@@ -456,39 +495,20 @@ class TestSubtitleSelectionDialog : public QObject {
   }
   void playerShowsTheNewLines() {
     QFETCH(bool, replace);
-    VideoPlayerBackend::resetForTesting();
-    FakeVideoBackend& backend = FakeVideoBackend::install();
-    VideoPlayerController::setPositionIntervalForTesting(0ms);
-    backend.plainBehaviour = true;
-    backend.initializeOnCreate = std::make_pair(Duration(60s), QSizeF(640, 360));
     data().addStreamVideo("v-new");
     if (replace) data().addSrt("v-new", {{0.5, 2, "Old line"}, {3, 4, "Old second line"}});
     const QString srt = m_dir.filePath("new.srt");
     writeBytes(srt, "1\r\n00:00:00,500 --> 00:00:02,000\r\nFresh line\r\n");
     m_picker->file = PlatformFile::fromLocalPath(srt);
-    VideoPlayerScreen::Options options;
-    options.makeSurface = plainSurface;
-    options.bindSurface = [](QWidget*, VideoPlayerController*) {};
-    m_window->resize(700, 760);  // the compact layout
-    auto* screen = new VideoPlayerScreen(QStringLiteral("v-new"), std::nullopt, options);
-    m_window->setPage(screen);
+    VideoPlayerScreen* screen = openPlayer(QStringLiteral("v-new"));
     const VideoPlayerViewModel& model = screen->viewModel();
     if (replace) {
       QTRY_VERIFY_WITH_TIMEOUT(model.subtitles().size() == 2, 10000);
       QCOMPARE(model.subtitles().front().text, QStringLiteral("Old line"));
-      auto* action = screen->findChild<IconButton*>(QStringLiteral("subtitle_button"));
-      QVERIFY(action);
-      QCOMPARE(action->tooltipText(), QStringLiteral("Replace Subtitles"));
-      QTest::mouseClick(action, Qt::LeftButton);
+      QVERIFY(pressReplace(screen));
     }
-    SubtitleSelectionDialog* dialog = nullptr;
-    QVERIFY(spinUntil(
-        [&] {
-          ModalRoute* route = m_window->host()->topRoute();
-          dialog = route ? qobject_cast<SubtitleSelectionDialog*>(route->content()) : nullptr;
-          return dialog != nullptr;
-        },
-        kWait));
+    SubtitleSelectionDialog* dialog = shownDialog();
+    QVERIFY(dialog);
     QCOMPARE(button(dialog, "subtitle-selection-secondary")->text(),
              replace ? QStringLiteral("Cancel") : QStringLiteral("Skip"));
     QTest::mouseClick(button(dialog, "subtitle-selection-upload"), Qt::LeftButton);
@@ -498,13 +518,49 @@ class TestSubtitleSelectionDialog : public QObject {
     // The compact layout holds the panel in its slot.
     QTRY_VERIFY(screen->findChild<SubtitlePanel*>());
     QCOMPARE(m_env->service().requestsTo("GET", "/api/v1/subtitles/video/v-new").size(), std::size_t(2));
-    const auto held = awaitTask(SubtitleService().getVideoTranscripts(QStringLiteral("v-new")));
-    QVERIFY(held.ok());
-    QCOMPARE(held.get().size(), 1);
-    m_window->setPage(new QWidget);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    VideoPlayerBackend::resetForTesting();
-    VideoPlayerController::resetTestSeams();
+    QCOMPARE(transcriptsOf(QStringLiteral("v-new")).size(), 1);
+    closePlayer();
+  }
+
+  // "Replace Subtitles" with a file of exactly the cues the video holds,
+  // whose upload fails before the service acted: the transcript the player
+  // showed is not this upload's, so the dialog reports the failure and
+  // stays open. Pressed again, the file is stored as a transcript of its own.
+  void anUploadIsNotTheTranscriptThePlayerHeld() {
+    data().addStreamVideo("v-same");
+    data().addSrt("v-same", {{0.5, 2, "Same line"}, {3, 4, "Same second line"}});
+    const QList<Transcript> before = transcriptsOf(QStringLiteral("v-same"));
+    QCOMPARE(before.size(), 1);
+    const QString srt = m_dir.filePath("same.srt");
+    writeBytes(srt,
+               "1\n00:00:00,500 --> 00:00:02,000\nSame line\n\n"
+               "2\n00:00:03,000 --> 00:00:04,000\nSame second line\n");
+    m_picker->file = PlatformFile::fromLocalPath(srt);
+    VideoPlayerScreen* screen = openPlayer(QStringLiteral("v-same"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->viewModel().subtitles().size() == 2, 10000);
+    QVERIFY(pressReplace(screen));
+    QPointer<SubtitleSelectionDialog> dialog = shownDialog();
+    QVERIFY(dialog);
+    m_env->service().addFault(dev::Fault{.method = "POST", .pathRegex = kUpload, .status = 503, .times = 1});
+    QTest::mouseClick(button(dialog, "subtitle-selection-upload"), Qt::LeftButton);
+    QTRY_VERIFY2(toastText().startsWith(QStringLiteral("Failed to process subtitle: ")),
+                 qPrintable(toastText()));
+    QCOMPARE(topDialog(), dialog.data());
+    QVERIFY(button(dialog, "subtitle-selection-upload")->isEnabled());
+    QCOMPARE(m_env->service().requestsTo("POST", kUpload).size(), std::size_t(1));
+    QList<Transcript> held = transcriptsOf(QStringLiteral("v-same"));
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(held.front().id, before.front().id);
+
+    // The fake picker hands its file out once.
+    m_picker->file = PlatformFile::fromLocalPath(srt);
+    QTest::mouseClick(button(dialog, "subtitle-selection-upload"), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return topDialog() == nullptr; }, kWait));
+    QCOMPARE(m_env->service().requestsTo("POST", kUpload).size(), std::size_t(2));
+    held = transcriptsOf(QStringLiteral("v-same"));
+    QCOMPARE(held.size(), 1);
+    QVERIFY(held.front().id != before.front().id);
+    closePlayer();
   }
 };
 

@@ -46,7 +46,7 @@ namespace {
 
 constexpr auto kWait = 20s;
 
-QCoro::Task<std::optional<SubtitleSelectionResult>> skipDialog(QWidget*, Video, bool, bool) {
+QCoro::Task<std::optional<SubtitleSelectionResult>> skipDialog(QWidget*, Video, bool, bool, HeldIds) {
   co_return SubtitleSelectionResult{SubtitleSelectionType::skip};
 }
 

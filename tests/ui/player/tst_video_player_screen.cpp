@@ -58,7 +58,7 @@ namespace {
 
 constexpr auto kWait = 10s;
 
-QCoro::Task<std::optional<SubtitleSelectionResult>> answerSkip(QWidget*, Video, bool, bool) {
+QCoro::Task<std::optional<SubtitleSelectionResult>> answerSkip(QWidget*, Video, bool, bool, HeldIds) {
   co_return SubtitleSelectionResult{SubtitleSelectionType::skip};
 }
 
@@ -84,10 +84,11 @@ struct Rig {
     auto control = std::make_unique<RecordingWindowControl>();
     windowControl = control.get();
     WindowControl::setInstance(std::move(control));
-    SubtitleSelectionDialog::setShowForTesting([this](QWidget* c, Video v, bool replace, bool hasExisting) {
-      ++dialogs;
-      return answerSkip(c, std::move(v), replace, hasExisting);
-    });
+    SubtitleSelectionDialog::setShowForTesting(
+        [this](QWidget* c, Video v, bool replace, bool hasExisting, HeldIds held) {
+          ++dialogs;
+          return answerSkip(c, std::move(v), replace, hasExisting, std::move(held));
+        });
   }
   ~Rig() {
     window.setPage(new QWidget);
@@ -711,7 +712,8 @@ class TestVideoPlayerScreen : public QObject {
     rig.data().addLines("vid-w", {{2, 4, "Never look up again", "ctx-w2"}});
     QVERIFY(awaitTask(HighlightService().saveHighlight(QStringLiteral("ctx-w2"), QStringLiteral("never"), 0))
                 .ok());
-    SubtitleSelectionDialog::setShowForTesting([](QWidget*, Video, bool, bool) { return answerUploaded(); });
+    SubtitleSelectionDialog::setShowForTesting(
+        [](QWidget*, Video, bool, bool, HeldIds) { return answerUploaded(); });
     QVERIFY(awaitTask(rig.vm()._replaceSubtitles()).ok());
     QTRY_COMPARE(panel ? panel->model()->lines().value(0).text : QString(),
                  QStringLiteral("Never look up again"));

@@ -75,7 +75,7 @@ struct Rig {
   // The view-model, its video road not started.
   void make(const QString& id, std::optional<double> start = std::nullopt) {
     VideoPlayerSeams seams;
-    seams.showSubtitleSelection = [this](Video video, bool replace, bool hasExisting) {
+    seams.showSubtitleSelection = [this](Video video, bool replace, bool hasExisting, HeldIds) {
       dialogs << std::make_tuple(video.id, replace, hasExisting);
       std::optional<SubtitleSelectionResult> answer;
       if (!answers.empty()) {
