@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 
@@ -232,23 +233,25 @@ QString VideoService::titleFromFileName(const QString& fileName) {
   return dot > 0 ? fileName.left(dot) : fileName;
 }
 
-QString VideoService::fileIdentity(const QString& path) {
+namespace {
+// A file's size and its modification time in microseconds since the epoch
+// (UTC); throws as std::filesystem does when the file cannot be read.
+std::pair<std::uintmax_t, qint64> sizeAndModified(const QString& path) {
   namespace fs = std::filesystem;
   using namespace std::chrono;
   const fs::path file = toFsPath(path);
-  const auto size = fs::file_size(file);
   const auto modified = fs::file_time_type::clock::to_sys(fs::last_write_time(file));
-  const qint64 micros = duration_cast<microseconds>(modified.time_since_epoch()).count();
+  return {fs::file_size(file), duration_cast<microseconds>(modified.time_since_epoch()).count()};
+}
+}  // namespace
+
+QString VideoService::fileIdentity(const QString& path) {
+  const auto [size, micros] = sizeAndModified(path);
   return path + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(micros);
 }
 
 QString VideoService::identityText(const QString& path) {
-  namespace fs = std::filesystem;
-  using namespace std::chrono;
-  const fs::path file = toFsPath(path);
-  const auto size = fs::file_size(file);
-  const auto modified = fs::file_time_type::clock::to_sys(fs::last_write_time(file));
-  const qint64 micros = duration_cast<microseconds>(modified.time_since_epoch()).count();
+  const auto [size, micros] = sizeAndModified(path);
   const qint64 seconds = micros >= 0 ? micros / 1'000'000 : (micros - 999'999) / 1'000'000;
   const qint64 fraction = micros - seconds * 1'000'000;
   const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
