@@ -73,7 +73,8 @@ QCoro::Task<Json> AiService::saveExternalWordDetails(QString text, QString video
     Json body = termBody(text, videoId, context, subtitleId);
     body["provider"] = json::toStd(provider);
     body["details"] = details;
-    CreateAttempt attempt{QStringLiteral("imported word details"), json::toQ(body.dump()), {}};
+    CreateAttempt attempt{QStringLiteral("imported word details"), SentForm().text("body", json::toQ(body.dump())),
+                          {}};
     auto creating = createOnce<Json>(
         std::move(attempt), [body]() { return sendImport(body); },
         [service = *this, text, context, provider, details](HeldIds) {

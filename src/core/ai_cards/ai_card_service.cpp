@@ -80,7 +80,7 @@ QCoro::Task<QList<MCPLinkToken>> AICardService::listTokens() {
 }
 
 QCoro::Task<MCPLinkToken> AICardService::createToken(QString label, HeldIds held) {
-  CreateAttempt attempt{QStringLiteral("connection link"), label, std::move(held)};
+  CreateAttempt attempt{QStringLiteral("connection link"), SentForm().text("label", label), std::move(held)};
   auto creating = createOnce<MCPLinkToken>(
       std::move(attempt), [label]() { return sendToken(label); },
       [label](HeldIds before) { return findToken(label, std::move(before)); });

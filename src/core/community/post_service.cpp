@@ -36,7 +36,7 @@ QCoro::Task<Post> PostService::createPost(QString videoId, QString title, std::o
                                          std::shared_ptr<CreateDoubts> doubts) {
   // A lesson is posted once: the post of the video is the one, whatever
   // its title.
-  CreateAttempt attempt{QStringLiteral("lesson post"), videoId, {}};
+  CreateAttempt attempt{QStringLiteral("lesson post"), SentForm::onePer(videoId), {}};
   if (doubts) attempt.doubts = std::move(doubts);
   auto creating = createOnce<Post>(
       std::move(attempt), [videoId, title, body]() { return sendPost(videoId, title, body); },

@@ -66,8 +66,12 @@ QCoro::Task<std::optional<Deck>> findNewDeck(QString name, std::optional<QString
 
 QCoro::Task<Deck> DeckService::createDeck(QString name, std::optional<QString> description,
                                           QStringList labelIds, HeldIds held) {
-  CreateAttempt attempt{QStringLiteral("deck"),
-                        QString::fromStdString(_deckBody(name, description, labelIds).dump()), std::move(held)};
+  // The labels in the order they were chosen are the same labels.
+  SentForm sent = SentForm()
+                      .text("name", name)
+                      .text("description", description.value_or(QString()).trimmed())
+                      .idSet("label_ids", labelIds);
+  CreateAttempt attempt{QStringLiteral("deck"), std::move(sent), std::move(held)};
   auto creating = createOnce<Deck>(
       std::move(attempt), [name, description, labelIds]() { return sendNewDeck(name, description, labelIds); },
       [name, description, labelIds](HeldIds before) {

@@ -261,19 +261,25 @@ QCoro::Task<std::optional<LabelHint>> findNewLabel(QString header, QString color
   co_return std::nullopt;
 }
 
+QCoro::Task<void> storeThen(LabelService labels, LabelHint made, CreateFollowUp<LabelHint> then) {
+  auto refresh = labels.fetchAndStoreLabels();
+  co_await refresh;
+  if (!then) co_return;
+  auto following = then(std::move(made));
+  co_await following;
+}
+
 }  // namespace
 
-QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color, HeldIds held) const {
-  const LabelService self = *this;
-  CreateAttempt attempt{QStringLiteral("label"), QString::fromStdString(labelBody(header, color).dump()),
+QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color, HeldIds held,
+                                                 CreateFollowUp<LabelHint> then) const {
+  CreateAttempt attempt{QStringLiteral("label"), SentForm().text("header", header.trimmed()).text("color", color),
                         std::move(held)};
   auto creating = createOnce<LabelHint>(
       std::move(attempt), [header, color]() { return sendNewLabel(header, color); },
-      [header, color](HeldIds before) { return findNewLabel(header, color, std::move(before)); });
-  const LabelHint label = co_await creating;
-  auto refresh = self.fetchAndStoreLabels();
-  co_await refresh;
-  co_return label;
+      [header, color](HeldIds before) { return findNewLabel(header, color, std::move(before)); },
+      [self = *this, then = std::move(then)](LabelHint made) { return storeThen(self, std::move(made), then); });
+  co_return co_await creating;
 }
 
 QCoro::Task<LabelHint> LabelService::updateLabel(QString id, QString header, QString color) const {

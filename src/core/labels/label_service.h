@@ -71,8 +71,12 @@ class LabelService {
   // The header is sent trimmed. After a failure that may have come after
   // the service stored it, the label is looked up among the labels read
   // afresh: one of that header and colour that is not among `held` (the
-  // labels held before the attempt) is the answer.
-  QCoro::Task<LabelHint> createLabel(QString header, QString color, HeldIds held) const;
+  // labels held before the attempt) is the answer. The create is done once
+  // the label cache holds it and `then` (putting it under its deck) has
+  // succeeded: until then the next create of that label finds it and goes
+  // on from there.
+  QCoro::Task<LabelHint> createLabel(QString header, QString color, HeldIds held,
+                                     CreateFollowUp<LabelHint> then = {}) const;
   QCoro::Task<LabelHint> updateLabel(QString id, QString header, QString color) const;
   QCoro::Task<void> deleteLabel(QString id) const;
   QCoro::Task<LabelHint> replaceDeckConnections(QString id, QStringList deckIds) const;

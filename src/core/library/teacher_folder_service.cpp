@@ -200,15 +200,17 @@ QCoro::Task<TeacherFolder> sendNewFolder(NewFolder folder) {
 }
 
 // What names the create of a folder while it is in doubt.
-QString sentOf(const NewFolder& folder) {
-  const Json sent{{"title", json::toStd(folder.title.trimmed())},
-                  {"description", json::toStd(folder.description.value_or(QString()))},
-                  {"scope", json::toStd(folder.scope)},
-                  {"visibility", json::toStd(folder.visibility)},
-                  {"tags", json::toStd(folder.tags.value_or(QString()))},
-                  {"parent", json::toStd(normalizedFolderId(folder.parentFolderId).value_or(QString()))},
-                  {"thumbnail", json::toStd(folder.thumbnailPath.value_or(QString()))}};
-  return json::toQ(sent.dump());
+// The picture is the square copy that the collection dialog makes anew, under
+// a new temporary name, each time it opens: its bytes name it.
+SentForm sentOf(const NewFolder& folder) {
+  return SentForm()
+      .text("title", folder.title.trimmed())
+      .text("description", folder.description)
+      .text("scope", folder.scope)
+      .text("visibility", folder.visibility)
+      .text("tags", folder.tags)
+      .text("parent", normalizedFolderId(folder.parentFolderId))
+      .fileBytes("thumbnail", folder.thumbnailPath);
 }
 
 // The newest folder of the new one's scope, title and parent that was not

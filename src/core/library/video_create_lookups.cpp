@@ -137,7 +137,7 @@ QCoro::Task<HeldIds> lessonIdsOf(QString collectionId) {
   co_return ids;
 }
 
-QString lessonSent(const TeacherVideoUpload& upload, bool automaticThumbnail) {
+SentForm lessonSent(const TeacherVideoUpload& upload, bool automaticThumbnail) {
   const auto identity = [](const QString& path) {
     try {
       return VideoService::fileIdentity(path);
@@ -150,15 +150,17 @@ QString lessonSent(const TeacherVideoUpload& upload, bool automaticThumbnail) {
     thumbnail = QStringLiteral("automatic");
   else if (upload.thumbnailFile)
     thumbnail = identity(*upload.thumbnailFile);
-  const Json sent{{"collection_id", json::toStd(upload.folderId)},
-                  {"video_file", json::toStd(identity(upload.videoFile))},
-                  {"subtitle_file", json::toStd(identity(upload.subtitleFile))},
-                  {"title", json::toStd(upload.title)},
-                  {"description", json::toStd(upload.description.value_or(QString()))},
-                  {"tags", json::toStd(upload.tags.value_or(QString()))},
-                  {"language", json::toStd(upload.language)},
-                  {"thumbnail", json::toStd(thumbnail)}};
-  return json::toQ(sent.dump());
+  // The video is read once, to be sent: the user's files are named by what
+  // their names, sizes and times say of them, as the kept uploads store them.
+  return SentForm()
+      .text("collection_id", upload.folderId)
+      .chosenFile("video_file", identity(upload.videoFile))
+      .chosenFile("subtitle_file", identity(upload.subtitleFile))
+      .text("title", upload.title)
+      .text("description", upload.description)
+      .text("tags", upload.tags)
+      .text("language", upload.language)
+      .chosenFile("thumbnail", thumbnail);
 }
 
 bool lessonMatches(const Json& item, const TeacherVideoUpload& upload, qint64 fileSize) {

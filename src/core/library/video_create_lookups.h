@@ -32,7 +32,7 @@ QCoro::Task<HeldIds> lessonIdsOf(QString collectionId);
 // What names a lesson upload while it is in doubt: the collection, the
 // files (path, size, modification time in UTC), the texts, the language and
 // the thumbnail (the automatic first frame counts as one, whatever its name).
-QString lessonSent(const TeacherVideoUpload& upload, bool automaticThumbnail);
+SentForm lessonSent(const TeacherVideoUpload& upload, bool automaticThumbnail);
 
 // A lesson of the upload's collection, not among `held`, with its title,
 // description, tags, language, the kind of its picture (one or none), the

@@ -211,8 +211,12 @@ QCoro::Task<Video> sendLesson(TeacherVideoUpload upload) {
 }
 
 // What names a subtitle upload while it is in doubt.
-QString subtitleSent(const NewSubtitle& subtitle) {
-  return subtitle.videoId + u'\n' + subtitle.language + u'\n' + subtitle.format + u'\n' + subtitle.content;
+SentForm subtitleSent(const NewSubtitle& subtitle) {
+  return SentForm()
+      .text("video_id", subtitle.videoId)
+      .text("language", subtitle.language)
+      .text("format", subtitle.format)
+      .text("content", subtitle.content);
 }
 
 QCoro::Task<Video> sendRegistration(Json body) {
@@ -312,7 +316,8 @@ QCoro::Task<Video> VideoService::registerLocalVideo(QString folderId, QString fi
     auto thumbnailStep = registrationThumbnail(file, duration);
     const auto thumbnail = co_await thumbnailStep;
     const Json body = registrationBody(title, hash, duration, file, fileName, folderId, thumbnail);
-    CreateAttempt attempt{QStringLiteral("video registration"), hash + u' ' + folderId, {}};
+    CreateAttempt attempt{QStringLiteral("video registration"),
+                          SentForm().text("identity_hash", hash).text("folder_id", folderId), {}};
     auto creating = createOnce<Video>(
         std::move(attempt), [body]() { return sendRegistration(body); },
         [hash, folderId](HeldIds) { return video_lookups::findRegistered(hash, folderId); });

@@ -58,7 +58,7 @@ struct NewSubtitle {
 // for the run's doubts and a name made from the upload's files.
 struct LessonAttempt {
   std::shared_ptr<CreateDoubts> doubts;
-  std::optional<QString> sent;
+  std::optional<SentForm> sent;
 };
 
 struct TeacherVideoUpload {

@@ -18,7 +18,7 @@ bool mayHaveLanded(const std::exception& failure) {
 
 // What was sent can be long (a subtitle file); its digest names it.
 QString doubtKey(const CreateAttempt& attempt) {
-  const QByteArray digest = QCryptographicHash::hash(attempt.sent.toUtf8(), QCryptographicHash::Sha256);
+  const QByteArray digest = QCryptographicHash::hash(attempt.sent.toText().toUtf8(), QCryptographicHash::Sha256);
   return attempt.what + u' ' + QString::fromLatin1(digest.toHex());
 }
 

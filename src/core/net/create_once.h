@@ -25,6 +25,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/net/create_doubts.h"
+#include "core/net/sent_form.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -45,12 +46,19 @@ using CreateSender = std::function<QCoro::Task<T>()>;
 template <typename T>
 using CreateFinder = std::function<QCoro::Task<std::optional<T>>(HeldIds)>;
 
-// One attempt of a create: what names it in the log, what it sends (the
-// same text is the same create), the ids of its kind that the caller held
-// before it, and where its doubt is kept.
+// A step without which the create is not done (a label put under the deck
+// it was made for). Until it succeeds the attempt stays in doubt, so that
+// the next try finds the record made and runs the step again instead of
+// making a second record or being refused one.
+template <typename T>
+using CreateFollowUp = std::function<QCoro::Task<void>(T)>;
+
+// One attempt of a create: what names it in the log, what the record it
+// makes will hold (the same form is the same create), the ids of its kind
+// that the caller held before it, and where its doubt is kept.
 struct CreateAttempt {
   QString what;
-  QString sent;
+  SentForm sent;
   HeldIds held;
   std::shared_ptr<CreateDoubts> doubts = CreateDoubts::forTheRun();
 };
@@ -88,9 +96,25 @@ QCoro::Task<std::optional<T>> lookUpAfterFailure(QString what, CreateFinder<T> f
   co_return found;
 }
 
-// Sends the create of `attempt` once (see above) and gives what it made.
+namespace create_once_detail {
+// Runs the follow-up of what the attempt made; the attempt is settled only
+// when it succeeds.
 template <typename T>
-QCoro::Task<T> createOnce(CreateAttempt attempt, CreateSender<T> send, CreateFinder<T> find) {
+QCoro::Task<T> finish(CreateAttempt attempt, QString key, T made, CreateFollowUp<T> then) {
+  if (then) {
+    auto following = then(made);
+    co_await following;
+  }
+  attempt.doubts->settle(key);
+  co_return made;
+}
+}  // namespace create_once_detail
+
+// Sends the create of `attempt` once (see above), runs `then` on what it
+// made, and gives that.
+template <typename T>
+QCoro::Task<T> createOnce(CreateAttempt attempt, CreateSender<T> send, CreateFinder<T> find,
+                          CreateFollowUp<T> then = {}) {
   const QString key = create_once_detail::doubtKey(attempt);
   if (std::optional<HeldIds> earlier = attempt.doubts->heldOf(key)) {
     // Only what was there before the first attempt is someone else's.
@@ -98,19 +122,18 @@ QCoro::Task<T> createOnce(CreateAttempt attempt, CreateSender<T> send, CreateFin
     auto looking = find(attempt.held);
     std::optional<T> found = co_await looking;
     if (found) {
-      attempt.doubts->settle(key);
       create_once_detail::logFoundInDoubt(attempt.what);
-      co_return std::move(*found);
+      auto finishing = create_once_detail::finish<T>(std::move(attempt), key, std::move(*found), std::move(then));
+      co_return co_await finishing;
     }
   } else {
     attempt.doubts->doubt(key, attempt.held);
   }
   std::exception_ptr failure;
+  std::optional<T> made;
   try {
     auto sending = send();
-    T made = co_await sending;
-    attempt.doubts->settle(key);
-    co_return made;
+    made = co_await sending;
   } catch (const std::exception& e) {
     if (!create_once_detail::mayHaveLanded(e)) {
       attempt.doubts->settle(key);
@@ -118,17 +141,19 @@ QCoro::Task<T> createOnce(CreateAttempt attempt, CreateSender<T> send, CreateFin
     }
     failure = std::current_exception();
   }
-  auto looking = lookUpAfterFailure<T>(attempt.what, find, attempt.held);
-  std::optional<T> found = co_await looking;
-  if (found) {
-    attempt.doubts->settle(key);
+  if (!made) {
+    auto looking = lookUpAfterFailure<T>(attempt.what, find, attempt.held);
+    made = co_await looking;
+    if (!made) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception& e) {
+        create_once_detail::logNotFound(attempt.what, e);
+        throw;
+      }
+    }
     create_once_detail::logFound(attempt.what);
-    co_return std::move(*found);
   }
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    create_once_detail::logNotFound(attempt.what, e);
-    throw;
-  }
+  auto finishing = create_once_detail::finish<T>(std::move(attempt), key, std::move(*made), std::move(then));
+  co_return co_await finishing;
 }

@@ -115,11 +115,13 @@ QCoro::Task<ReviewHistoryPage> ReviewService::getReviewHistory(int page) const {
 QCoro::Task<ReviewCard> ReviewService::createManualCard(QString frontText, QString backText,
                                                         std::optional<QString> labelId, QStringList deckIds,
                                                         HeldIds held) const {
-  const Json sent{{"front_text", json::toStd(frontText)},
-                  {"back_text", json::toStd(backText)},
-                  {"label_id", json::toStd(labelId.value_or(QString()))},
-                  {"deck_ids", json::toStd(deckIds.join(u'\n'))}};
-  CreateAttempt attempt{QStringLiteral("manual flashcard"), json::toQ(sent.dump()), std::move(held)};
+  // The decks in the order they were ticked are the same decks.
+  SentForm sent = SentForm()
+                      .text("front_text", frontText)
+                      .text("back_text", backText)
+                      .text("label_id", labelId)
+                      .idSet("deck_ids", deckIds);
+  CreateAttempt attempt{QStringLiteral("manual flashcard"), std::move(sent), std::move(held)};
   auto creating = createOnce<ReviewCard>(
       std::move(attempt), [frontText, backText, labelId, deckIds]() {
         return sendManualCard(frontText, backText, labelId, deckIds);

@@ -177,6 +177,10 @@ void McpTokenDialog::rebuildList() {
     m_listArea->addWidget(spinner, 0, Qt::AlignHCenter);
     return;
   }
+  if (m_model->listFailed()) {
+    m_listArea->addWidget(buildListFailure());
+    return;
+  }
   if (m_model->links().isEmpty()) {
     auto* none = new TextView(QStringLiteral("No links yet."),
                               TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
@@ -197,6 +201,24 @@ void McpTokenDialog::rebuildList() {
   list->setMaximumHeight(kListMaxHeight);
   list->setFixedHeight(std::min(kListMaxHeight, rows->sizeHint().height()));
   m_listArea->addWidget(list);
+}
+
+QWidget* McpTokenDialog::buildListFailure() {
+  auto* view = new QWidget;
+  view->setObjectName(QStringLiteral("mcp-links-failure"));
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* text = new TextView(QStringLiteral("The links could not be read."),
+                            TextStyles::bodyMedium().withColor(AppColors::secondaryText()));
+  text->setAlignment(Qt::AlignHCenter);
+  column->addWidget(text);
+  auto* retry = new StyledButton(AppTheme::textButtonStyle(), QStringLiteral("Try again"));
+  retry->setObjectName(QStringLiteral("mcp-links-retry"));
+  connect(retry, &StyledButton::clicked, this,
+          [this] { m_model->launch(m_model->_loadTokens(), QStringLiteral("load links")); });
+  column->addWidget(retry, 0, Qt::AlignHCenter);
+  return view;
 }
 
 QWidget* McpTokenDialog::buildRow(const MCPLinkToken& link) {

@@ -31,6 +31,7 @@ class McpTokenDialog final : public AppDialog {
   QWidget* buildUrlBox();
   void redraw();
   void rebuildList();
+  QWidget* buildListFailure();
   QWidget* buildRow(const MCPLinkToken& link);
   DialogTask<bool> confirmRevoke(MCPLinkToken link);
 

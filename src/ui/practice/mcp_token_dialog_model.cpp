@@ -40,8 +40,10 @@ QCoro::Task<void> McpTokenDialogModel::loadTokens() {
     for (MCPLinkToken& link : links) link.mcpUrl.reset();
     m_links = std::move(links);
     m_listed = true;
+    m_listFailed = false;
     m_error.reset();
   } catch (const std::exception& e) {
+    m_listFailed = true;
     m_error = QStringLiteral("Could not load tokens: ") + exceptionText(e);
   }
   m_loading = false;

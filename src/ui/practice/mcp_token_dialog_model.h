@@ -44,6 +44,9 @@ class McpTokenDialogModel final : public QObject {
   void setName(const QString& name) { m_name = name; }
   const QList<MCPLinkToken>& links() const { return m_links; }
   bool isLoading() const { return m_loading; }
+  // The newest read of the list failed: the list area says so, not "No
+  // links yet.", and offers to read it again ("Create" waits for a list).
+  bool listFailed() const { return m_listFailed; }
   bool isCreating() const { return m_creating; }
   // "Create" waits for the list: only the links listed before a creation
   // tell the one it made from a link of the same name in use elsewhere.
@@ -89,6 +92,7 @@ class McpTokenDialogModel final : public QObject {
   QList<MCPLinkToken> m_links;
   bool m_loading = true;
   bool m_listed = false;  // a list has arrived
+  bool m_listFailed = false;
   bool m_creating = false;
   std::optional<MCPLinkToken> m_created;
   std::optional<QString> m_error;

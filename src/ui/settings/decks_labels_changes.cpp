@@ -256,12 +256,22 @@ QCoro::Task<void> LabelSettingsViewModel::sendDeleteDeck(DeckService decks, QStr
 
 // A label whose answer was lost is looked up among the labels read afresh
 // (the tab's may be older), and the connection goes on with the one found.
+// The label is made only once it stands under its deck: after a failed
+// connection, the next try of the same label finds it and connects it.
 QCoro::Task<void> LabelSettingsViewModel::sendCreateLabel(LabelService labels, LabelDialogResult label,
                                                           HeldIds held, LandedCalls landed) {
-  auto create = labels.createLabel(label.header, LabelColorText::_colorToHex(label.color), std::move(held));
-  const LabelHint created = co_await create;
-  ++*landed;
-  auto connect = labels.replaceDeckConnections(created.id, {label.deckId});
+  auto create = labels.createLabel(
+      label.header, LabelColorText::_colorToHex(label.color), std::move(held),
+      [labels, deckId = label.deckId, landed](LabelHint made) {
+        ++*landed;
+        return connectLabel(labels, made.id, deckId, landed);
+      });
+  co_await create;
+}
+
+QCoro::Task<void> LabelSettingsViewModel::connectLabel(LabelService labels, QString labelId, QString deckId,
+                                                       LandedCalls landed) {
+  auto connect = labels.replaceDeckConnections(labelId, {deckId});
   co_await connect;
   ++*landed;
 }

@@ -248,6 +248,7 @@ class LabelSettingsViewModel final : public QObject {
   static QCoro::Task<void> sendDeleteDeck(DeckService decks, QString id, LandedCalls landed);
   static QCoro::Task<void> sendCreateLabel(LabelService labels, LabelDialogResult label, HeldIds held,
                                            LandedCalls landed);
+  static QCoro::Task<void> connectLabel(LabelService labels, QString labelId, QString deckId, LandedCalls landed);
   static QCoro::Task<void> sendUpdateLabel(LabelService labels, LabelHint opened, LabelDialogResult edited,
                                            LandedCalls landed);
   static QCoro::Task<void> sendDeleteLabel(LabelService labels, QString id, LandedCalls landed);

@@ -5,14 +5,18 @@
 // what is counted here is the client's doing.
 #include "ai_card_state.h"
 #include "community_state.h"
+#include "deck_state.h"
 #include "core/ai_cards/ai_card_service.h"
 #include "core/auth/auth_provider.h"
 #include "core/base/exceptions.h"
 #include "core/community/post_service.h"
+#include "core/decks/deck_service.h"
+#include "core/labels/label_service.h"
 #include "core/library/kept_lesson_uploads.h"
 #include "core/library/teacher_folder_service.h"
 #include "core/library/video_create_lookups.h"
 #include "core/library/video_service.h"
+#include "core/media_tools/media_tools.h"
 #include "core/net/api_client.h"
 #include "core/net/create_doubts.h"
 #include "core/net/create_once.h"
@@ -30,6 +34,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -356,6 +361,88 @@ class TestCreateOnce : public QObject {
     QCOMPARE(c.records().size(), before + 1);
     QCOMPARE(again.get().toStdString(), c.records().back());
     QCOMPARE(service().requestsTo(c.method, c.path).size(), std::size_t(1));
+  }
+
+  // The same create put together a second time in a way that changes
+  // nothing the record holds: the first attempt, stored after the gateway
+  // gave up, is found and nothing is sent again.
+  void aCreatePutTogetherAgainIsTheSameAttempt_data() {
+    QTest::addColumn<QString>("create");
+    QTest::newRow("Studio collection, a new dialog with the same picture") << "collection";
+    QTest::newRow("manual flashcard, decks ticked in the other order") << "flashcard";
+    QTest::newRow("practice deck, labels chosen in another order") << "deck";
+  }
+  void aCreatePutTogetherAgainIsTheSameAttempt() {
+    QFETCH(QString, create);
+    std::string path;
+    // The create, put together the first or the second way.
+    std::function<Outcome<bool>(bool)> make;
+    std::function<std::size_t()> records;
+    if (create == "collection") {
+      env->signIn(dev::DevService::teacherEmail());
+      // A green picture, 300 by 120, in the plainest format ffmpeg reads.
+      QByteArray pixels;
+      for (int i = 0; i < 300 * 120; ++i) pixels.append("\x40\xa0\x60", 3);
+      const QString picked = writeFixture(env->tempPath() + "/picked.ppm", "P6\n300 120\n255\n" + pixels);
+      path = "/api/v1/folders";
+      make = [picked](bool) {
+        // Each dialog squares the picture into a temporary copy of its own.
+        auto square = awaitTask(MediaTools::prepareSquareThumbnail(picked), std::chrono::seconds(60));
+        if (!square.ok() || !square.get())
+          return Outcome<bool>{true, std::nullopt, std::make_exception_ptr(std::runtime_error("no square"))};
+        return discard(TeacherFolderService().createFolder({.title = QStringLiteral("Night shows"),
+                                                            .visibility = QStringLiteral("public"),
+                                                            .thumbnailPath = *square.get(),
+                                                            .scope = QStringLiteral("creator")},
+                                                           {}));
+      };
+      records = [this] { return foldersTitled("Night shows", "", "creator").size(); };
+    } else if (create == "flashcard") {
+      auto decks = awaitTask(DeckService().listDecks());
+      QVERIFY(decks.ok() && decks.get().size() >= 2);
+      const QStringList ticked{decks.get().at(0).id, decks.get().at(1).id};
+      path = "/api/v1/reviews/manual";
+      make = [ticked](bool again) {
+        const QStringList order = again ? QStringList{ticked.at(1), ticked.at(0)} : ticked;
+        return discard(ReviewService().createManualCard(QStringLiteral("in two decks"), QStringLiteral("once"),
+                                                        std::nullopt, order, {}));
+      };
+      records = [this] {
+        auto lock = service().lock();
+        return idsWhere(service().module<dev::ReviewState>().cards(env->userId()), "front_text", "in two decks")
+            .size();
+      };
+    } else {
+      auto labels = awaitTask(LabelService().readLabels());
+      QVERIFY(labels.ok() && labels.get().size() >= 2);
+      const QStringList chosen{labels.get().at(0).id, labels.get().at(1).id};
+      path = "/api/v1/decks";
+      make = [chosen](bool again) {
+        const QStringList order = again ? QStringList{chosen.at(1), chosen.at(0)} : chosen;
+        return discard(DeckService().createDeck(QStringLiteral("Two labels"), std::nullopt, order, {}));
+      };
+      records = [this] {
+        auto lock = service().lock();
+        std::size_t count = 0;
+        for (const auto& deck : service().module<dev::DeckState>().decks) count += deck.name == "Two labels";
+        return count;
+      };
+    }
+    const std::size_t before = records();
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::Fault fault{.method = "POST", .pathRegex = path, .status = 504, .body = R"({"detail":"Gateway Time-out"})",
+                     .times = 1, .gate = gate, .late = true};
+    service().addFault(fault);
+    service().clearRequests();
+
+    Outcome<bool> first = make(false);
+    QVERIFY(first.failed());
+    gate->open();
+    QTRY_COMPARE(records(), before + 1);
+    Outcome<bool> again = make(true);
+    QVERIFY2(again.ok(), qPrintable(again.errorText()));
+    QCOMPARE(records(), before + 1);
+    QCOMPARE(service().requestsTo("POST", path).size(), std::size_t(1));
   }
 
   // A look-up that fails before a create in doubt is sent again sends

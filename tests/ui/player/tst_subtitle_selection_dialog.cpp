@@ -562,6 +562,38 @@ class TestSubtitleSelectionDialog : public QObject {
     QVERIFY(held.front().id != before.front().id);
     closePlayer();
   }
+
+  // The same for a track extracted from the video whose lines the player
+  // already shows: the failed upload is not taken for the held transcript.
+  void anExtractedTrackIsNotTheTranscriptThePlayerHeld() {
+    if (!m_realTools) QSKIP("ffmpeg and ffprobe are not installed");
+    localVideo("v-track", media("-dash.mkv"));
+    {
+      auto guard = m_env->service().lock();
+      m_env->service().module<dev::TranscriptState>().addRawTranscript(
+          m_env->service(), "v-track", "eng", "srt",
+          "1\n00:00:00,500 --> 00:00:02,000\nHello there\n\n2\n00:00:02,500 --> 00:00:03,000\nBye\n\n");
+    }
+    const QList<Transcript> before = transcriptsOf(QStringLiteral("v-track"));
+    QCOMPARE(before.size(), 1);
+    VideoPlayerScreen* screen = openPlayer(QStringLiteral("v-track"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->viewModel().subtitles().size() == 2, 10000);
+    QVERIFY(pressReplace(screen));
+    QPointer<SubtitleSelectionDialog> dialog = shownDialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(clickable(dialog, "subtitle_track_0"), 20000);
+    m_env->service().addFault(dev::Fault{.method = "POST", .pathRegex = kUpload, .status = 503, .times = 1});
+    QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_0")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->model().errorMessage().has_value(), 20000);
+    QVERIFY2(dialog->model().errorMessage()->startsWith(QStringLiteral("Failed to process subtitle: ")),
+             qPrintable(*dialog->model().errorMessage()));
+    QCOMPARE(topDialog(), dialog.data());
+    QCOMPARE(m_env->service().requestsTo("POST", kUpload).size(), std::size_t(1));
+    const QList<Transcript> held = transcriptsOf(QStringLiteral("v-track"));
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(held.front().id, before.front().id);
+    closePlayer();
+  }
 };
 
 QTEST_MAIN(TestSubtitleSelectionDialog)

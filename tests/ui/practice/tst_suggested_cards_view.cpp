@@ -403,6 +403,34 @@ class TestSuggestedCardsView : public QObject {
     QCOMPARE(awaitTask(postProposal(f.clipboard->text)).get(), 401);
   }
 
+  // A list that could not be read is not shown as empty: the dialog says so
+  // and reads it again on "Try again", after which "Create" works.
+  void aListThatFailedIsReadAgain() {
+    ViewFixture f;
+    QVERIFY(f.loaded(4));
+    f.env->service().addFault(
+        dev::Fault{.method = "GET", .pathRegex = "/api/v1/mcp/tokens", .status = 500, .times = 1});
+    click(f.view->findChild<QWidget*>(QStringLiteral("suggested-cards-connect")));
+    QVERIFY(spinUntil([&] {
+      auto* d = f.inHost<McpTokenDialog>(QStringLiteral("mcp-token-dialog"));
+      return d && !d->model()->isLoading();
+    }));
+    auto* dialog = f.inHost<McpTokenDialog>(QStringLiteral("mcp-token-dialog"));
+    QVERIFY(hasText(dialog, QStringLiteral("The links could not be read.")));
+    QVERIFY(!dialog->findChild<QWidget*>(QStringLiteral("mcp-links-empty")));
+    QVERIFY(!dialog->actionButton(QStringLiteral("mcp-create"))->isEnabled());
+
+    click(dialog->findChild<QWidget*>(QStringLiteral("mcp-links-retry")));
+    QVERIFY(spinUntil([&] { return !dialog->model()->isLoading() && !dialog->model()->listFailed(); }));
+    QCOMPARE(dialog->findChildren<QWidget*>(QStringLiteral("mcp-link-row")).size(), 2);
+    QVERIFY(!dialog->findChild<QWidget*>(QStringLiteral("mcp-links-failure")));
+    QVERIFY(!dialog->params().errorText);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), QStringLiteral("ChatGPT"));
+    click(dialog->actionButton(QStringLiteral("mcp-create")));
+    QVERIFY(spinUntil([&] { return dialog->model()->hasCreatedLink() && !dialog->model()->isLoading(); }));
+    QCOMPARE(f.env->service().requestsTo("POST", "/api/v1/mcp/tokens").size(), std::size_t(1));
+  }
+
   // On the practice page: accepting the last suggestion drops the
   // Flashcards badge and loads the cards and decks again.
   void acceptingTheLastSuggestionClearsThePagesBadge() {

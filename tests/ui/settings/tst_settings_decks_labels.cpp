@@ -365,6 +365,15 @@ class TestSettingsDecksLabels : public QObject {
     } else if (change == "create label failing") {
       // The label made before the failure shows under "Labels without a deck".
       QCOMPARE(f.label(QStringLiteral("Airport")).deckIds, QStringList{});
+      // "New label in this deck" again finds the label it made and goes on
+      // with its connection, instead of being refused one of that name.
+      f.env->service().clearRequests();
+      vm.createLabel(f.deckId(QStringLiteral("Everyday words")));
+      QVERIFY(f.idle(2));
+      QCOMPARE(f.changes(), QStringList{f.fill(R"(PUT /labels/{Airport}/decks {"deck_ids":["{EW}"]})")});
+      QCOMPARE(f.noticeTexts().last(), QStringLiteral("Label created. [success]"));
+      QCOMPARE(f.label(QStringLiteral("Airport")).deckIds,
+               QStringList{f.deckId(QStringLiteral("Everyday words"))});
     } else if (change == "deck labels failing") {
       // The first connection stays; the sequence stopped there.
       QCOMPARE(f.label(QStringLiteral("Grammar")).deckIds,

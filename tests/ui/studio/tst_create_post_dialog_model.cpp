@@ -713,7 +713,7 @@ class TestCreatePostDialogModel : public QObject {
     } else {
       KeptLessonUploads(userId).keep(made.get().id, {upload, false});
       StoredCreateDoubts(userId).doubt(
-          create_once_detail::doubtKey({QStringLiteral("lesson post"), made.get().id, {}}), {});
+          create_once_detail::doubtKey({QStringLiteral("lesson post"), SentForm::onePer(made.get().id), {}}), {});
       QVERIFY(awaitTask(PostService().createPost(made.get().id, QStringLiteral("Lesson"))).ok());
     }
     KeyValueStore::setInstance(std::make_unique<SettingsKeyValueStore>(env->tempPath() + "/prefs.ini"));
