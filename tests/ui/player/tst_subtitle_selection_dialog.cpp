@@ -584,7 +584,8 @@ class TestSubtitleSelectionDialog : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(clickable(dialog, "subtitle_track_0"), 20000);
     m_env->service().addFault(dev::Fault{.method = "POST", .pathRegex = kUpload, .status = 503, .times = 1});
     QVERIFY(clickWhenShown(dialog, QStringLiteral("subtitle_track_0")));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->model().errorMessage().has_value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog || dialog->model().errorMessage().has_value(), 20000);
+    QVERIFY2(dialog, "the dialog closed as if the upload had made the held transcript");
     QVERIFY2(dialog->model().errorMessage()->startsWith(QStringLiteral("Failed to process subtitle: ")),
              qPrintable(*dialog->model().errorMessage()));
     QCOMPARE(topDialog(), dialog.data());
