@@ -124,7 +124,8 @@ QCoro::Task<T> createOnce(CreateAttempt attempt, CreateSender<T> send, CreateFin
     if (found) {
       create_once_detail::logFoundInDoubt(attempt.what);
       auto finishing = create_once_detail::finish<T>(std::move(attempt), key, std::move(*found), std::move(then));
-      co_return co_await finishing;
+      T finished = co_await finishing;
+      co_return finished;
     }
   } else {
     attempt.doubts->doubt(key, attempt.held);
@@ -155,5 +156,6 @@ QCoro::Task<T> createOnce(CreateAttempt attempt, CreateSender<T> send, CreateFin
     create_once_detail::logFound(attempt.what);
   }
   auto finishing = create_once_detail::finish<T>(std::move(attempt), key, std::move(*made), std::move(then));
-  co_return co_await finishing;
+  T finished = co_await finishing;
+  co_return finished;
 }
