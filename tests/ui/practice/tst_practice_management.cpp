@@ -461,6 +461,9 @@ class TestPracticeManagement : public QObject {
     QVERIFY(keptItsPlace(stored(), "offline state"));
     QVERIFY(keptItsPlace(f.card(front), "page"));
 
+    // The sync the change started meets the fault too; the page's next one
+    // comes after it.
+    QVERIFY(spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(f.userId); }));
     f.env->service().clearFaults();
     QVERIFY(awaitTask(f.vm->_loadDecks()).ok());
     QVERIFY(spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(f.userId); }));
