@@ -402,17 +402,20 @@ QCoro::Task<QList<ReviewCard>> ReviewRepository::_refreshCards(std::shared_ptr<c
   co_return co_await storing;
 }
 
-QCoro::Task<void> ReviewRepository::upsertCard(QString userId, ReviewCard card) const {
+QCoro::Task<ReviewCard> ReviewRepository::upsertCard(QString userId, ReviewCard card) const {
   return _upsertCard(_detached(), std::move(userId), std::move(card));
 }
 
-QCoro::Task<void> ReviewRepository::_upsertCard(std::shared_ptr<const ReviewRepository> self, QString userId,
-                                                ReviewCard card) {
-  auto action = ReviewCoordinator::instance().synchronized<void>(userId, [&]() {
-    self->m_store->write(userId, review_changes::upsert(self->m_store->read(userId), card));
+QCoro::Task<ReviewCard> ReviewRepository::_upsertCard(std::shared_ptr<const ReviewRepository> self,
+                                                      QString userId, ReviewCard card) {
+  auto action = ReviewCoordinator::instance().synchronized<ReviewCard>(userId, [&]() {
+    ReviewLocalState state = review_changes::upsert(self->m_store->read(userId), card);
+    self->m_store->write(userId, state);
     ReviewCoordinator::instance().noteLocalCardWrite(userId, card.id);
+    return review_changes::find(state, card.id).value_or(card);
   });
-  co_await action;
+  ReviewCard stored = co_await action;
+  co_return stored;
 }
 
 QCoro::Task<void> ReviewRepository::cacheHighlightResponse(QString userId,

@@ -117,7 +117,10 @@ class ReviewRepository {
                                                               qint64 responseTimeMs, QString userId) const;
   QCoro::Task<void> syncPending(QString userId) const;
   QCoro::Task<QList<ReviewCard>> refreshCards(QString userId) const;
-  QCoro::Task<void> upsertCard(QString userId, ReviewCard card) const;
+  // Stores a card the service answered with (review_changes::upsert) and
+  // answers the card as now stored: while a grade of it waits, that is not
+  // the service's copy.
+  QCoro::Task<ReviewCard> upsertCard(QString userId, ReviewCard card) const;
   QCoro::Task<void> removeCard(QString userId, QString cardId) const;
   QCoro::Task<void> cacheHighlightResponse(QString userId, HighlightReviewResponse response) const;
 
@@ -146,8 +149,8 @@ class ReviewRepository {
                                                   bool correct, qint64 responseTimeMs, QString userId);
   static QCoro::Task<QList<ReviewCard>> _refreshCards(std::shared_ptr<const ReviewRepository> self,
                                                       QString userId);
-  static QCoro::Task<void> _upsertCard(std::shared_ptr<const ReviewRepository> self, QString userId,
-                                       ReviewCard card);
+  static QCoro::Task<ReviewCard> _upsertCard(std::shared_ptr<const ReviewRepository> self, QString userId,
+                                             ReviewCard card);
   static QCoro::Task<void> _removeCard(std::shared_ptr<const ReviewRepository> self, QString userId,
                                        QString cardId);
   // The service's cards and the number of the fetch that read them.

@@ -120,7 +120,9 @@ ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& re
   for (const auto& card : remote) {
     mergedIds.insert(card.id);
     if (auto it = pendingCards.constFind(card.id); it != pendingCards.constEnd()) {
-      merged.push_back(*it);
+      // Written here since the list was made: the list's copy is older in
+      // every part. Otherwise only its place is.
+      merged.push_back(writtenSince.contains(card.id) ? *it : answeredOver(*it, card, true));
       continue;
     }
     // Removed here after the list was made: it stays removed.
@@ -138,13 +140,31 @@ ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& re
 
 bool holds(const ReviewLocalState& state, const QString& cardId) { return indexOfCard(state.cards, cardId) >= 0; }
 
+ReviewCard answeredOver(const ReviewCard& stored, const ReviewCard& answered, bool gradeWaits) {
+  if (!gradeWaits && stored.stateVersion <= answered.stateVersion) return answered;
+  ReviewCard kept = answered;
+  kept.bucket = stored.bucket;
+  kept.dueAt = stored.dueAt;
+  kept.stateVersion = stored.stateVersion;
+  kept.serverIsDue = stored.serverIsDue;
+  return kept;
+}
+
 ReviewLocalState upsert(ReviewLocalState state, const ReviewCard& card) {
   const qsizetype index = indexOfCard(state.cards, card.id);
-  if (index >= 0)
-    state.cards[index] = card;
-  else
+  if (index >= 0) {
+    const bool gradeWaits = indexOfPendingFor(state.pendingEvents, card.id) >= 0;
+    state.cards[index] = answeredOver(state.cards[index], card, gradeWaits);
+  } else {
     state.cards.push_back(card);
+  }
   return state;
+}
+
+std::optional<ReviewCard> find(const ReviewLocalState& state, const QString& cardId) {
+  const qsizetype index = indexOfCard(state.cards, cardId);
+  if (index < 0) return std::nullopt;
+  return state.cards[index];
 }
 
 ReviewLocalState remove(ReviewLocalState state, const QString& cardId) {

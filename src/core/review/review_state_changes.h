@@ -37,19 +37,31 @@ ReviewLocalState accepted(ReviewLocalState state, const ReviewGradeEvent& event,
 std::optional<ReviewLocalState> setAside(ReviewLocalState state, const ReviewGradeEvent& event,
                                          int statusCode, const QString& reason, const QDateTime& now);
 
-// The service's cards, in its order, with cards that still have pending
-// grades, or a higher state version than the service's copy, kept in their
-// local form; local cards with pending grades that the service did not send
-// are kept at the end. The cards in `writtenSince` were stored or removed
-// locally after the service made its list: each stays as the local state
-// has it (kept in its local form, or left out when it is not stored).
+// The service's cards, in its order. A card that still has pending grades
+// keeps its local place (answeredOver); one with a higher state version than
+// the service's copy is kept in its local form; local cards with pending
+// grades that the service did not send are kept at the end. The cards in
+// `writtenSince` were stored or removed locally after the service made its
+// list: each stays as the local state has it (kept in its local form, or
+// left out when it is not stored).
 ReviewLocalState mergeRemote(ReviewLocalState state, const QList<ReviewCard>& remote,
                              const QSet<QString>& writtenSince = {});
 
 // Whether the state holds a card with the id.
 bool holds(const ReviewLocalState& state, const QString& cardId);
 
+// The service's copy of a card put over the stored one. That copy knows
+// nothing of a grade still waiting here, and one made before a grade it has
+// accepted since still carries the older place: in either case the stored
+// card keeps its box, due time, state version and due flag, and takes the
+// rest (prompt, answer, label, context, video) from the service's copy.
+ReviewCard answeredOver(const ReviewCard& stored, const ReviewCard& answered, bool gradeWaits);
+
+// A card the service answered with: it replaces the stored card with its id
+// (keeping that card's place as answeredOver says), or comes last.
 ReviewLocalState upsert(ReviewLocalState state, const ReviewCard& card);
+// The stored card with the id (the first one), or none.
+std::optional<ReviewCard> find(const ReviewLocalState& state, const QString& cardId);
 ReviewLocalState remove(ReviewLocalState state, const QString& cardId);
 
 }  // namespace review_changes

@@ -126,8 +126,10 @@ QCoro::Task<ReviewScreenViewModel::SavedCard> ReviewScreenViewModel::sendManualC
   // save: reported as one, a retry would store the card a second time.
   SavedCard saved{std::move(*card), true};
   try {
+    // The page shows the card as stored: a grade of it still on its way
+    // keeps it in the box it moved it to, which the service's copy lacks.
     auto storing = repository.upsertCard(userId, saved.card);
-    co_await storing;
+    saved.card = co_await storing;
   } catch (const std::exception& e) {
     AppLogger::error(QStringLiteral("Could not keep a saved flashcard in the offline state"), e);
     saved.stored = false;

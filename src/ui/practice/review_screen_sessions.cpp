@@ -174,8 +174,11 @@ QCoro::Task<void> ReviewScreenViewModel::_startDeck(DeckDetail deck) {
       // stale copy would send a stale expected version, which the service
       // refuses, and the learner's grade would be set aside.
       if (stored && userId) {
+        // A grade of it still waiting here keeps the stored place.
         auto storing = m_tasks.guarded(m_repository.upsertCard(*userId, card));
-        co_await storing;
+        const ReviewCard kept = co_await storing;
+        cards.append(kept);
+        continue;
       }
       cards.append(card);
     }

@@ -221,7 +221,9 @@ class ReviewScreenViewModel final : public QObject {
   // they touch nothing of the page, so that a change once confirmed is sent
   // whole. The ..Alone ones are for a page gone while the dialog closed.
   struct SavedCard {
-    ReviewCard card;     // as the service holds it
+    // As the offline state holds it; as the service answered it when it
+    // could not be stored.
+    ReviewCard card;
     bool stored = true;  // the offline state holds it too
   };
   // The service first, then the offline state; throws only when the service

@@ -51,7 +51,7 @@ class CountsBadge final : public QWidget {
  public:
   explicit CountsBadge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
-  void setCounts(int subfolders, int videos) {
+  void setCounts(std::optional<int> subfolders, std::optional<int> videos) {
     m_subfolders = subfolders;
     m_videos = videos;
     resize(sizeHint());
@@ -59,11 +59,16 @@ class CountsBadge final : public QWidget {
   }
   QSize sizeHint() const override {
     const QFontMetrics metrics(style().font());
-    const int text = metrics.horizontalAdvance(QString::number(m_subfolders)) +
-                     metrics.horizontalAdvance(QString::number(m_videos));
+    const int text =
+        metrics.horizontalAdvance(shown(m_subfolders)) + metrics.horizontalAdvance(shown(m_videos));
     return QSize(8 + 16 + 4 + text + 10 + 16 + 4 + 8, 24);
   }
-  QString text() const { return QStringLiteral("%1 %2").arg(m_subfolders).arg(m_videos); }
+  QString text() const { return shown(m_subfolders) + QLatin1Char(' ') + shown(m_videos); }
+  // A count that could not be read is no number at all: 0 would tell the
+  // teacher the collection is empty.
+  static QString shown(std::optional<int> count) {
+    return count ? QString::number(*count) : QString(QChar(0x2013));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -76,10 +81,10 @@ class CountsBadge final : public QWidget {
     painter.setFont(look.font());
     painter.setPen(look.color);
     qreal x = 8;
-    const auto item = [&](const QString& icon, int count) {
+    const auto item = [&](const QString& icon, std::optional<int> count) {
       AppAssets::paintIcon(painter, icon, look.color, QRectF(x, 4, 16, 16), 16);
       x += 20;
-      const QString number = QString::number(count);
+      const QString number = shown(count);
       painter.drawText(QRectF(x, 0, 40, height()), Qt::AlignLeft | Qt::AlignVCenter, number);
       x += painter.fontMetrics().horizontalAdvance(number) + 10;
     };
@@ -90,8 +95,8 @@ class CountsBadge final : public QWidget {
  private:
   static TextStyle style() { return TextStyles::labelSmall().withColor(AppColors::white()); }
 
-  int m_subfolders = 0;
-  int m_videos = 0;
+  std::optional<int> m_subfolders = 0;
+  std::optional<int> m_videos = 0;
 };
 
 }  // namespace
@@ -159,11 +164,13 @@ StudioFolderCard::StudioFolderCard(Params params, QWidget* parent)
   setGraphicsEffect(m_opacity);
 }
 
-void StudioFolderCard::setCounts(int videoCount, int subfolderCount) {
+void StudioFolderCard::setCounts(std::optional<int> videoCount, std::optional<int> subfolderCount) {
   m_params.videoCount = videoCount;
   m_params.subfolderCount = subfolderCount;
   static_cast<CountsBadge*>(m_badge)->setCounts(subfolderCount, videoCount);
 }
+
+QString StudioFolderCard::countsText() const { return static_cast<const CountsBadge*>(m_badge)->text(); }
 
 void StudioFolderCard::setCut(bool cut) {
   m_opacity->setOpacity(cut ? kCutOpacity : 1.0);

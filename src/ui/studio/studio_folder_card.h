@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class IconButton;
 class QGraphicsOpacityEffect;
@@ -30,8 +31,9 @@ class StudioFolderCard final : public QWidget {
 
   struct Params {
     TeacherFolder folder;
-    int videoCount = 0;
-    int subfolderCount = 0;
+    // None: not known (the count could not be read); shown as a dash.
+    std::optional<int> videoCount = 0;
+    std::optional<int> subfolderCount = 0;
     std::function<void()> onOpen;
     // "edit", "cut", "subfolder", "post", "publish" or "delete".
     std::function<void(const QString& value)> onMenu;
@@ -40,9 +42,11 @@ class StudioFolderCard final : public QWidget {
   explicit StudioFolderCard(Params params, QWidget* parent = nullptr);
 
   const TeacherFolder& folder() const { return m_params.folder; }
-  int videoCount() const { return m_params.videoCount; }
-  int subfolderCount() const { return m_params.subfolderCount; }
-  void setCounts(int videoCount, int subfolderCount);
+  std::optional<int> videoCount() const { return m_params.videoCount; }
+  std::optional<int> subfolderCount() const { return m_params.subfolderCount; }
+  void setCounts(std::optional<int> videoCount, std::optional<int> subfolderCount);
+  // The badge's two numbers as shown, subcollections first ("1 3", "– –").
+  QString countsText() const;
   void setCut(bool cut);
   bool isCut() const;
   // The picture's address; empty without one.

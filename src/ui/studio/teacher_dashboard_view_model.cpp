@@ -19,7 +19,7 @@ struct FolderCounts {
 };
 
 // The service holds no state, so this copy outlives the screen safely. A
-// failed request counts as nothing: the card then shows 0 and 0.
+// failed request answers none: its card shows that the counts are not known.
 QCoro::Task<std::optional<FolderCounts>> countsOf(TeacherFolderService service, QString folderId) {
   try {
     auto request = service.getFolder(folderId);
@@ -49,6 +49,16 @@ TeacherDashboardViewModel::~TeacherDashboardViewModel() = default;
 std::optional<QString> TeacherDashboardViewModel::currentFolderId() const {
   if (!m_currentFolder) return std::nullopt;
   return m_currentFolder->id;
+}
+
+std::optional<int> TeacherDashboardViewModel::videoCount(const QString& folderId) const {
+  if (m_unknownCounts.contains(folderId)) return std::nullopt;
+  return m_videoCounts.value(folderId);
+}
+
+std::optional<int> TeacherDashboardViewModel::subfolderCount(const QString& folderId) const {
+  if (m_unknownCounts.contains(folderId)) return std::nullopt;
+  return m_subfolderCounts.value(folderId);
 }
 
 QList<TeacherFolder> TeacherDashboardViewModel::_topLevelFolders() const {
@@ -136,6 +146,7 @@ QCoro::Task<void> TeacherDashboardViewModel::_loadData() {
     m_videos.clear();
     m_videoCounts.clear();
     m_subfolderCounts.clear();
+    m_unknownCounts.clear();
     m_path.clear();
   }
   // A list asked for before a decision would bring the decided request back.
@@ -183,13 +194,16 @@ QCoro::Task<void> TeacherDashboardViewModel::loadCounts(TaskScope::Load load, QS
   }
   QHash<QString, int> videos;
   QHash<QString, int> subfolders;
+  QSet<QString> unknown(folderIds.cbegin(), folderIds.cend());
   for (const auto& answer : answers) {
     if (!answer) continue;
     videos.insert(answer->folderId, answer->videos);
     subfolders.insert(answer->folderId, answer->subfolders);
+    unknown.remove(answer->folderId);
   }
   m_videoCounts = std::move(videos);
   m_subfolderCounts = std::move(subfolders);
+  m_unknownCounts = std::move(unknown);
   Q_EMIT countsChanged();
   Q_EMIT changed();
 }

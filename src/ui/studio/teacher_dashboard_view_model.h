@@ -85,8 +85,11 @@ class TeacherDashboardViewModel final : public QObject {
   std::optional<QString> currentFolderId() const;
   const QList<TeacherFolder>& subfolders() const { return m_subfolders; }
   const QList<Video>& videos() const { return m_videos; }
-  int videoCount(const QString& folderId) const { return m_videoCounts.value(folderId); }
-  int subfolderCount(const QString& folderId) const { return m_subfolderCounts.value(folderId); }
+  // None when the collection's count request failed: the number is not
+  // known, and showing 0 would invite deleting a collection that holds
+  // lessons. 0 while no answer has come.
+  std::optional<int> videoCount(const QString& folderId) const;
+  std::optional<int> subfolderCount(const QString& folderId) const;
   const QList<TeacherFolder>& path() const { return m_path; }
   bool isMoving() const { return m_moving; }
 
@@ -193,6 +196,7 @@ class TeacherDashboardViewModel final : public QObject {
   QList<Video> m_videos;
   QHash<QString, int> m_videoCounts;
   QHash<QString, int> m_subfolderCounts;
+  QSet<QString> m_unknownCounts;  // collections whose count request failed
   QList<TeacherFolder> m_path;
   bool m_moving = false;
   QSet<QString> m_deciding;

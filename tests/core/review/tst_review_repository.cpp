@@ -441,7 +441,7 @@ class TestReviewRepository : public QObject {
       } else if (call == "refreshCards") {
         pending = withoutValue(repo->refreshCards(w.user));
       } else if (call == "upsertCard") {
-        pending = repo->upsertCard(w.user, card);
+        pending = withoutValue(repo->upsertCard(w.user, card));
       } else if (call == "removeCard") {
         pending = repo->removeCard(w.user, card.id);
       } else {
@@ -700,6 +700,69 @@ class TestReviewRepository : public QObject {
     QCOMPARE(onlyC.cards.size(), 2);
     QCOMPARE(onlyC.cards[0].id, QStringLiteral("C"));
     QCOMPARE(onlyC.cards[1].id, QStringLiteral("A"));
+  }
+
+  // The service's copy of a stored card, alone (a card edited, a word saved
+  // again) or in its list (a refresh): it knows nothing of a grade still
+  // waiting here, nor of one accepted after it was made. Then the card keeps
+  // its box, due time, version and due flag and takes the rest; otherwise
+  // the copy replaces it.
+  void theServicesCopyOfAStoredCard_data() {
+    QTest::addColumn<bool>("inList");
+    QTest::addColumn<bool>("gradeWaits");
+    QTest::addColumn<bool>("storedNewer");  // a grade accepted after the copy was made
+    QTest::addColumn<bool>("keepsPlace");
+    QTest::newRow("alone, nothing newer here") << false << false << false << false;
+    QTest::newRow("alone, a grade waits") << false << true << false << true;
+    QTest::newRow("alone, a grade accepted since") << false << false << true << true;
+    QTest::newRow("in a list, a grade waits") << true << true << false << true;
+  }
+  void theServicesCopyOfAStoredCard() {
+    QFETCH(bool, inList);
+    QFETCH(bool, gradeWaits);
+    QFETCH(bool, storedNewer);
+    QFETCH(bool, keepsPlace);
+    const QDateTime now(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    ReviewCard stored;
+    stored.id = "A";
+    stored.bucket = 2;
+    stored.stateVersion = 4;
+    stored.dueAt = now.addSecs(-60);
+    stored.serverIsDue = true;
+    stored.frontText = "old prompt";
+    stored.labelId = "l-old";
+    stored.labelHeader = "Old";
+    ReviewLocalState state;
+    state.cards << stored;
+    ReviewCard service = stored;  // as the service held it before any grade here
+    service.frontText = "new prompt";
+    service.backText = "new answer";
+    service.labelId = "l-new";
+    service.labelHeader = "New";
+    service.subtitleContext = ReviewContext{QStringLiteral("ctx"), QStringLiteral("a new line")};
+    if (gradeWaits) state = review_changes::grade(state, stored, true, 10, now, "e1").state;
+    if (storedNewer) {
+      const review_changes::Graded graded = review_changes::grade(state, stored, true, 10, now, "e1");
+      state = review_changes::accepted(graded.state, graded.event, ReviewGradeResult{3, now.addDays(3), 5});
+    }
+    const ReviewCard here = state.cards[0];
+    QCOMPARE(here.bucket, gradeWaits || storedNewer ? 3 : 2);
+
+    const ReviewLocalState after =
+        inList ? review_changes::mergeRemote(state, {service}) : review_changes::upsert(state, service);
+    QCOMPARE(after.cards.size(), 1);
+    QCOMPARE(after.pendingEvents, state.pendingEvents);
+    const ReviewCard& card = after.cards[0];
+    const ReviewCard& place = keepsPlace ? here : service;
+    QCOMPARE(card.bucket, place.bucket);
+    QCOMPARE(card.dueAt, place.dueAt);
+    QCOMPARE(card.stateVersion, place.stateVersion);
+    QCOMPARE(card.serverIsDue, place.serverIsDue);
+    QCOMPARE(card.frontText, service.frontText);
+    QCOMPARE(card.backText, service.backText);
+    QCOMPARE(card.labelId, service.labelId);
+    QCOMPARE(card.labelHeader, service.labelHeader);
+    QCOMPARE(card.subtitleContext, service.subtitleContext);
   }
 
   // A card without a pending grade keeps its local form only while its

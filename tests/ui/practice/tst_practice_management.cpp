@@ -10,7 +10,10 @@
 #include "core/labels/label_service.h"
 #include "core/review/review_repository.h"
 #include "core/review/review_service.h"
+#include "core/review/leitner_scheduler.h"
+#include "core/review/review_local_store.h"
 #include "deck_state.h"
+#include "highlight_state.h"
 #include "review_state.h"
 #include "support/core/await.h"
 #include "support/core/client_answers.h"
@@ -20,6 +23,7 @@
 #include "ui/practice/deck_editor_model.h"
 #include "ui/practice/manual_flashcard_dialog_model.h"
 #include "ui/practice/review_screen_view_model.h"
+#include "ui/word_lookup/word_panel_state.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -188,6 +192,25 @@ struct Fixture {
     QStringList fronts;
     for (const ReviewCard& card : cached()) fronts << card.frontText;
     return fronts;
+  }
+  // The grades of the card that the service has applied.
+  int serviceGradesOf(const QString& cardId) {
+    auto guard = env->service().lock();
+    const auto& history = env->service().module<dev::ReviewState>().forUser(env->userId()).history;
+    return static_cast<int>(std::count_if(history.begin(), history.end(), [&](const dev::Json& grade) {
+      return grade.value("review_id", std::string()) == cardId.toStdString();
+    }));
+  }
+  dev::Json serviceCard(const QString& cardId) {
+    auto guard = env->service().lock();
+    const dev::Json* card = env->service().module<dev::ReviewState>().findCard(env->userId(), cardId.toStdString());
+    return card ? *card : dev::Json();
+  }
+  dev::Json serviceHighlight(const QString& highlightId) {
+    auto guard = env->service().lock();
+    const dev::Json* highlight =
+        env->service().module<dev::HighlightState>().find(env->userId(), highlightId.toStdString());
+    return highlight ? *highlight : dev::Json();
   }
   int serviceCardsWithFront(const std::string& front) {
     auto guard = env->service().lock();
@@ -366,6 +389,92 @@ class TestPracticeManagement : public QObject {
     QCOMPARE(f.card(QStringLiteral("How do you say 'thank you' in Persian? (fixed)")).labelId,
              std::optional<QString>(labelId));
     QCOMPARE(f.notices, QStringList{"Flashcard updated."});
+  }
+
+  // A grade that the service turned away waits in the offline state while
+  // the card's text or label changes on the service: the service answers
+  // with its copy, which lacks that grade. The card stays in the box the
+  // grade moved it to, not due, on the page and in the offline state, with
+  // the new text or label; once the service is back the one grade reaches
+  // it, and the page does not offer the card again.
+  void aGradeOnItsWayKeepsItsCardsPlace_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("front");
+    QTest::newRow("an edit of a card whose grade waits") << "edit" << QString::fromLatin1(kManualFront);
+    QTest::newRow("a word saved again whose card's grade waits") << "save again" << "serendipity";
+    QTest::newRow("a relabel of a card whose grade waits") << "relabel" << "serendipity";
+  }
+  void aGradeOnItsWayKeepsItsCardsPlace() {
+    QFETCH(QString, change);
+    QFETCH(QString, front);
+    Fixture f;
+    const ReviewCard before = f.card(front);
+    const int gradesBefore = f.serviceGradesOf(before.id);
+    const QString idiom = f.labelId(QStringLiteral("Idiom"));
+    QVERIFY(before.labelId != idiom);
+    // The service turns grades away until the change has been made.
+    f.fault("POST", "/reviews/[^/]+/grade", 503, R"({"detail":"Service Unavailable"})");
+    QVERIFY(awaitTask(f.vm->repository().answer(before, true, 1200, f.userId)).ok());
+    QVERIFY(spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(f.userId); }));
+    const auto stored = [&] {
+      const QList<ReviewCard> cards = f.cached();
+      const auto it =
+          std::find_if(cards.begin(), cards.end(), [&](const ReviewCard& c) { return c.id == before.id; });
+      return it == cards.end() ? ReviewCard{} : *it;
+    };
+    const ReviewCard graded = stored();
+    QCOMPARE(graded.bucket, std::min(5, before.bucket + 1));
+    f.vm->_setCards(f.cached());
+
+    if (change == "edit") {
+      f.draft = ManualFlashcardDraft{before.frontText, QStringLiteral("merci beaucoup"), before.labelId, {}};
+      QVERIFY(awaitTask(f.vm->_showManualCardEditor(f.card(front))).ok());
+      QCOMPARE(f.notices, QStringList{"Flashcard updated."});
+    } else if (change == "save again") {
+      const dev::Json highlight = f.serviceHighlight(*before.highlightId);
+      QVERIFY(highlight.is_object());
+      WordPanelArguments args;
+      args.word = QString::fromStdString(highlight.value("highlight_word", std::string()));
+      args.subtitleContextId = QString::fromStdString(highlight.value("subtitle_context_id", std::string()));
+      args.wordIndex = highlight.value("word_idx", qint64(0));
+      WordPanelState panel(std::move(args));
+      QVERIFY(awaitTask(panel._saveWord(QStringLiteral("Idiom"), idiom)).ok());
+      QVERIFY(panel.isSaved());
+      // The practice page opened afterwards: the offline state first, then
+      // the service's list.
+      QVERIFY(awaitTask(f.vm->_loadAllReviews()).ok());
+    } else {
+      f.chosen = idiom;
+      QVERIFY(awaitTask(f.vm->_relabelCard(f.card(front), f.deck(QStringLiteral("Everyday words")))).ok());
+      QVERIFY(f.notices.isEmpty());
+    }
+
+    const QDateTime now = f.env->clock().now();
+    const auto keptItsPlace = [&](const ReviewCard& card, const char* where) {
+      if (card.bucket != graded.bucket || card.isDueAt(now) || card.stateVersion != graded.stateVersion) {
+        qWarning("%s: box %d, version %lld, due %d", where, card.bucket, card.stateVersion, card.isDueAt(now));
+        return false;
+      }
+      return change == "edit" ? card.backText == QStringLiteral("merci beaucoup") : card.labelId == idiom;
+    };
+    QCOMPARE(KeyValueReviewLocalStore().read(f.userId).pendingEvents.size(), qsizetype(1));
+    QVERIFY(keptItsPlace(stored(), "offline state"));
+    QVERIFY(keptItsPlace(f.card(front), "page"));
+
+    // The sync the change started meets the fault too; the page's next one
+    // comes after it.
+    QVERIFY(spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(f.userId); }));
+    f.env->service().clearFaults();
+    QVERIFY(awaitTask(f.vm->_loadDecks()).ok());
+    QVERIFY(spinUntil([&] { return !ReviewCoordinator::instance().isSyncRunning(f.userId); }));
+    QVERIFY(KeyValueReviewLocalStore().read(f.userId).pendingEvents.isEmpty());
+    QCOMPARE(f.serviceGradesOf(before.id), gradesBefore + 1);
+    QCOMPARE(f.serviceCard(before.id).value("bucket", 0), graded.bucket);
+    QCOMPARE(stored().bucket, graded.bucket);
+    const ReviewCard shown = f.card(front);
+    QCOMPARE(shown.bucket, graded.bucket);
+    const QList<ReviewCard> offered = dueReviewCards(f.vm->_allCards(), now);
+    QVERIFY(std::none_of(offered.begin(), offered.end(), [&](const ReviewCard& c) { return c.id == before.id; }));
   }
 
   // Nothing is sent for a dismissed dialog; without a user the learner is

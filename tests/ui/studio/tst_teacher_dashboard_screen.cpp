@@ -92,6 +92,37 @@ class TestTeacherDashboardScreen : public QObject {
     ApiClient::resetForTesting();
   }
 
+  // A collection whose count request failed shows no number, never 0 (a
+  // teacher tidying empty collections would delete one that holds
+  // lessons); the other cards show theirs, and it shows its own once read.
+  void aCountThatCouldNotBeReadShowsNoNumber() {
+    Shown shown([](dev::DevService& service) {
+      service.addFault(
+          {"GET", "/api/v1/folders/teacher-c01", 500, R"({"detail":"boom"})", "application/json", 0, 1});
+    });
+    QVERIFY(shown.show());
+    QTRY_VERIFY(shown.rootCard(0));
+    QCOMPARE(shown.rootCard(0)->folder().id, QStringLiteral("teacher-c01"));
+    const QString dash(QChar(0x2013));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.rootCard(0)->countsText(), dash + QLatin1Char(' ') + dash, kWait);
+    QCOMPARE(shown.rootCard(0)->videoCount(), std::nullopt);
+    const int cards = shown.screen->collections()->rootGrid()->count();
+    QVERIFY(cards > 2);
+    for (int i = 1; i < cards; ++i) {
+      const StudioFolderCard* card = shown.rootCard(i);
+      QVERIFY(card);
+      const QString id = card->folder().id;
+      QCOMPARE(card->countsText(), QStringLiteral("%1 %2")
+                                       .arg(shown.vm()->subfolderCount(id).value_or(-1))
+                                       .arg(shown.vm()->videoCount(id).value_or(-1)));
+    }
+    QVERIFY(shown.rootCard(1)->countsText() != QStringLiteral("0 0") ||
+            shown.rootCard(2)->countsText() != QStringLiteral("0 0"));
+
+    shown.vm()->_loadRootCounts();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.rootCard(0)->countsText(), QStringLiteral("1 3"), kWait);
+  }
+
   void theBodyTakesItsFourForms() {
     {
       Shown empty(noCollections);
@@ -115,8 +146,8 @@ class TestTeacherDashboardScreen : public QObject {
     QTRY_VERIFY(shown.rootCard(0));
     QCOMPARE(shown.screen->collections()->rootGrid()->count(), 6);
     // The counts arrive after the grid and reach the built cards.
-    QTRY_COMPARE_WITH_TIMEOUT(shown.rootCard(0)->subfolderCount(), 1, kWait);
-    QCOMPARE(shown.rootCard(0)->videoCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.rootCard(0)->subfolderCount(), std::optional<int>(1), kWait);
+    QCOMPARE(shown.rootCard(0)->videoCount(), std::optional<int>(3));
 
     QVERIFY(shown.open("teacher-c01"));
     QCOMPARE(shown.screen->bodyState(), QStringLiteral("collection"));

@@ -226,7 +226,7 @@ class TestTeacherDashboardViewModel : public QObject {
     // Every other count has answered; none is shown until the last one.
     QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 7, kWait);
     QCOMPARE(counts.count(), 0);
-    QCOMPARE(f.vm->videoCount("teacher-c01"), 0);
+    QCOMPARE(f.vm->videoCount("teacher-c01"), std::optional<int>(0));
     late.gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(counts.count(), 1, kWait);
     const QStringList sent = wire(f.env->service());
@@ -238,10 +238,11 @@ class TestTeacherDashboardViewModel : public QObject {
          {"teacher-c01", "teacher-c02", "teacher-c03", "teacher-c04", "teacher-c06", "teacher-c07"})
       expected << folderGet(id);
     QCOMPARE(countRequests, expected);
-    QCOMPARE(f.vm->videoCount("teacher-c01"), 3);
-    QCOMPARE(f.vm->subfolderCount("teacher-c01"), 1);
-    QCOMPARE(f.vm->videoCount("teacher-c02"), 0);
-    QCOMPARE(f.vm->subfolderCount("teacher-c02"), 0);
+    QCOMPARE(f.vm->videoCount("teacher-c01"), std::optional<int>(3));
+    QCOMPARE(f.vm->subfolderCount("teacher-c01"), std::optional<int>(1));
+    // Its count could not be read: not known, never 0.
+    QCOMPARE(f.vm->videoCount("teacher-c02"), std::nullopt);
+    QCOMPARE(f.vm->subfolderCount("teacher-c02"), std::nullopt);
     QCOMPARE(f.vm->pendingRequests().size(), 3);
     QVERIFY(f.vm->canCreatePost());
     QVERIFY(f.notices.isEmpty());
@@ -260,7 +261,7 @@ class TestTeacherDashboardViewModel : public QObject {
     QCOMPARE(f.vm->_topLevelFolders().size(), 6);
     QVERIFY(f.vm->canCreatePost());
     QVERIFY(f.vm->pendingRequests().isEmpty());
-    QCOMPARE(f.vm->videoCount("teacher-c01"), 3);
+    QCOMPARE(f.vm->videoCount("teacher-c01"), std::optional<int>(3));
     QCOMPARE(f.notices.size(), 1);
     QVERIFY(f.notices[0].text.startsWith("Failed to load data: "));
     QVERIFY(f.notices[0].text.contains("Requests are down"));
@@ -699,7 +700,7 @@ class TestTeacherDashboardViewModel : public QObject {
     // The root's list is not read again, only its counts.
     QCOMPARE(wire(f.env->service()).size(), 6);
     QVERIFY(!wire(f.env->service()).contains(kAll));
-    QCOMPARE(f.vm->videoCount("teacher-c01"), 3);
+    QCOMPARE(f.vm->videoCount("teacher-c01"), std::optional<int>(3));
   }
 
   // Parent ids that loop, a parent not in the list, a collection that is
