@@ -233,7 +233,7 @@ class TestVideoStream : public QObject {
           elsewhere + "\n#EXT-X-ENDLIST\n";
     }
     if (body == "sdp") {
-      // Ports that nothing else holds, for the core to listen on.
+      // A port that was free a moment ago, for the core to listen on.
       QUdpSocket probe;
       QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
       const quint16 port = probe.localPort() & ~1;
