@@ -61,8 +61,17 @@ enum Observed : quint64 {
 // open a stream, more at each seek), each carrying the source's headers (the
 // bearer token): their certificates are checked against the system's trust,
 // as Qt checks every other request, which libmpv leaves off by default.
+// A player opens the one file or address it was given and nothing that file
+// names: a playlist, a streaming manifest, an edit list or an archive in a
+// lesson's body would otherwise make it open other addresses with the same
+// headers. The core's reference switch covers its own playlist readers and
+// every nested open of FFmpeg's demuxers; the empty protocol list stops the
+// demuxers that open network protocols by themselves (a session description
+// makes the core listen on the ports it names).
 const std::vector<std::pair<const char*, const char*>> kOptions = {
     {"tls-verify", "yes"},
+    {"access-references", "no"},
+    {"demuxer-lavf-o", "protocol_whitelist="},
     {"keep-open", "yes"},
     {"idle", "yes"},
     {"pause", "yes"},
@@ -83,13 +92,24 @@ const std::vector<std::pair<const char*, const char*>> kOptions = {
 };
 
 // A core that refuses one of these would send a token over a connection it
-// has not checked: it does not start.
-bool isRequiredOption(const char* name) { return qstrcmp(name, "tls-verify") == 0; }
+// has not checked, or to an address a file names: it does not start. The
+// answer is why, for the message.
+std::optional<QString> requiredOptionReason(const char* name) {
+  if (qstrcmp(name, "tls-verify") == 0)
+    return QStringLiteral("it cannot check the certificates of its connections");
+  if (qstrcmp(name, "access-references") == 0 || qstrcmp(name, "demuxer-lavf-o") == 0)
+    return QStringLiteral("it cannot be kept from opening the addresses a file names");
+  return std::nullopt;
+}
 
 const QString kUntrustedCertificate =
     QStringLiteral("The video could not be opened: its server's certificate is not trusted");
 const QString kNoSecureConnection =
     QStringLiteral("The video could not be opened: no secure connection to its server could be made");
+const QString kNamesOtherMedia =
+    QStringLiteral("The video could not be opened: its file names other media to play, which are not opened");
+const QString kNotMedia =
+    QStringLiteral("The video could not be opened: its file is not a video or audio the player can read");
 
 // FFmpeg's TLS layer logs under the name "tls" whichever TLS library it was
 // built with; at error level it refused the connection before any request
@@ -100,6 +120,13 @@ std::optional<QString> tlsFailureText(const mpv_event_log_message& message) {
   const QByteArray lower = text.toLower();
   if (lower.contains("certificate") || lower.contains("verif")) return kUntrustedCertificate;
   return kNoSecureConnection;
+}
+
+// FFmpeg's playlist and manifest readers asked for an address the file
+// names, and the core refused it; the file itself then counts as not
+// recognised.
+bool isRefusedReference(const mpv_event_log_message& message) {
+  return QByteArray(message.text).contains("access-references=no");
 }
 
 MpvTrackCounts countTracks(const mpv_node& list) {
@@ -139,10 +166,9 @@ LibmpvPlayer::LibmpvPlayer(const LibmpvConfig& config)
     if (status < 0) {
       AppLogger::warning(QStringLiteral("mpv: option refused"),
                          Json{{"option", name}, {"error", mpv_error_string(status)}});
-      if (isRequiredOption(name)) {
+      if (const auto reason = requiredOptionReason(name)) {
         destroyCore(std::exchange(m_handle, nullptr));
-        throw VideoPlayerException(QStringLiteral("The media engine could not be started: it cannot check "
-                                                  "the certificates of its connections"));
+        throw VideoPlayerException(QStringLiteral("The media engine could not be started: ") + *reason);
       }
     }
   }
@@ -206,9 +232,9 @@ void LibmpvPlayer::drainEvents() {
   // reported once the queue is empty.
   if (m_pendingEndError) {
     QString text = *std::exchange(m_pendingEndError, std::nullopt);
-    if (m_tlsFailure) {
-      text = *m_tlsFailure;
-    } else if (!m_lastErrorLog.isEmpty()) {
+    if (m_openFailure) {
+      text = *m_openFailure;
+    } else if (text != kNotMedia && !m_lastErrorLog.isEmpty()) {
       text += QStringLiteral(": ") + m_lastErrorLog;
     }
     error.report(text);
@@ -233,7 +259,11 @@ void LibmpvPlayer::handleEvent(const mpv_event& event) {
     case MPV_EVENT_LOG_MESSAGE: {
       const auto* message = static_cast<const mpv_event_log_message*>(event.data);
       m_lastErrorLog = QString::fromUtf8(message->text).trimmed();
-      if (auto refused = tlsFailureText(*message)) m_tlsFailure = std::move(refused);
+      if (auto refused = tlsFailureText(*message)) {
+        m_openFailure = std::move(refused);
+      } else if (!m_openFailure && isRefusedReference(*message)) {
+        m_openFailure = kNamesOtherMedia;
+      }
       break;
     }
     case MPV_EVENT_END_FILE: {
@@ -241,7 +271,9 @@ void LibmpvPlayer::handleEvent(const mpv_event& event) {
       // No restart follows the end of the file.
       finishSeeks(false);
       if (end->reason == MPV_END_FILE_REASON_ERROR) {
-        m_pendingEndError = QString::fromUtf8(mpv_error_string(end->error));
+        m_pendingEndError = end->error == MPV_ERROR_UNKNOWN_FORMAT
+                                ? kNotMedia
+                                : QString::fromUtf8(mpv_error_string(end->error));
       } else if (end->reason == MPV_END_FILE_REASON_EOF) {
         completed.report(true);
       }
@@ -447,7 +479,7 @@ QCoro::Task<void> LibmpvPlayer::open(QString uri, QMap<QString, QString> httpHea
     if (!self) co_return;
   }
   m_lastErrorLog.clear();
-  m_tlsFailure.reset();
+  m_openFailure.reset();
   auto loading = command({QStringLiteral("loadfile"), uri});
   co_await loading;
 }

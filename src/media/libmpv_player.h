@@ -105,8 +105,9 @@ class LibmpvPlayer final : public QObject, public MpvPlayer {
   Duration m_duration{0};
   MpvVideoParams m_params;
   QString m_lastErrorLog;
-  // The readable reason when the TLS layer refused a connection of the file.
-  std::optional<QString> m_tlsFailure;
+  // The readable reason when the TLS layer refused a connection of the file
+  // or the file named other media to open.
+  std::optional<QString> m_openFailure;
   std::optional<QString> m_pendingEndError;
   bool m_disposed = false;
 };

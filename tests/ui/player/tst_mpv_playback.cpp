@@ -117,6 +117,8 @@ class TestMpvPlayback : public QObject {
         {"options/load-osd-console", "no"},
         {"options/load-auto-profiles", "no"},
         {"options/tls-verify", "yes"},
+        {"options/access-references", "no"},
+        {"options/demuxer-lavf-o", "protocol_whitelist="},
         {"keep-open", "yes"},
         {"loop-file", "no"},
         {"loop-playlist", "no"},

@@ -2,7 +2,8 @@
 // token goes with every request to the service's own origin and never to
 // another one; error answers, a cut body and a silent server fail
 // initialisation with a readable text; a server whose certificate the
-// system does not trust gets no request from the player.
+// system does not trust gets no request from the player; a file whose body
+// names other media opens nothing else.
 #include "core/config/app_config.h"
 #include "core/library/video_service.h"
 #include "core/net/api_client.h"
@@ -19,10 +20,12 @@
 #include "support/ui/player_fixtures.h"
 #include "video_stream_state.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 using namespace std::chrono_literals;
 
@@ -191,6 +194,79 @@ class TestVideoStream : public QObject {
     QVERIFY(awaitTask(controller->dispose()).ok());
     ApiClient::resetForTesting();
     AppConfig::setServerBaseUrlForTesting(QString());
+  }
+
+  // A lesson (or a local file) whose body names media elsewhere instead of
+  // being media: a teacher's upload would otherwise make every viewer's
+  // player send its token to the host the file names. The player opens the
+  // one source it was given and nothing it names, and fails with a readable
+  // text instead of waiting for its start-up limit.
+  void aFileNamingOtherMediaOpensNothingElse_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("stream");  // the service's stream with its token, else a local file
+    const std::pair<const char*, const char*> bodies[] = {
+        {"a plain playlist", "plain"},
+        {"a live-streaming playlist", "hls"},
+        {"a session description", "sdp"},
+    };
+    for (const auto& [name, body] : bodies) {
+      QTest::newRow(qPrintable(QStringLiteral("%1, the service's stream").arg(name))) << body << true;
+      QTest::newRow(qPrintable(QStringLiteral("%1, a local file").arg(name))) << body << false;
+    }
+  }
+  void aFileNamingOtherMediaOpensNothingElse() {
+    QFETCH(QString, body);
+    QFETCH(bool, stream);
+    TestEnv env;
+    dev::DevService other;
+    other.start();
+    const QString token = env.signIn();
+    streams(other).files["cdn"] = MediaFixtures::get().colourClip().toStdString();
+    streams(other).publicIds.insert("cdn");
+    const QString elsewhere = streamUrl(other, "cdn");
+    QString text;
+    if (body == "plain") text = "#EXTM3U\n#EXTINF:2,lesson\n" + elsewhere + "\n";
+    if (body == "hls") {
+      text =
+          "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+          "#EXTINF:2.0,\n" +
+          elsewhere + "\n#EXT-X-ENDLIST\n";
+    }
+    if (body == "sdp") {
+      // A port that was free a moment ago, for the core to listen on.
+      QUdpSocket probe;
+      QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+      const quint16 port = probe.localPort() & ~1;
+      probe.close();
+      text = QStringLiteral(
+                 "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=lesson\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                 "m=video %1 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n")
+                 .arg(port);
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lesson.mp4"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    streams(env.service()).files["lesson"] = path.toStdString();
+    // Before the mend the session description held the player until this.
+    VideoPlayerController::setInitializationTimeoutForTesting(10s);
+
+    auto controller =
+        stream ? VideoPlayerController::networkUrl(QUrl(streamUrl(env.service(), "lesson")), bearer(token))
+               : VideoPlayerController::file(path);
+    const auto outcome = awaitTask(controller->initialize(), 15s);
+    QVERIFY(outcome.finished);
+    QVERIFY(outcome.failed());
+    qInfo() << "failure text:" << outcome.errorText();
+    QVERIFY2(outcome.errorText().startsWith(QStringLiteral("The video could not be opened: ")),
+             qPrintable(outcome.errorText()));
+    QVERIFY(!controller->value().isInitialized);
+    QCOMPARE(controller->value().errorDescription, std::optional<QString>(outcome.errorText()));
+    QCOMPARE(playerRequests(env.service().requestsTo("GET", ".*/stream")).empty(), !stream);
+    QVERIFY(awaitTask(controller->dispose()).ok());
+    QCOMPARE(other.requests().size(), std::size_t{0});
   }
 
   void badStreamsFailInitialisation_data() {
