@@ -279,7 +279,8 @@ QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color, 
       std::move(attempt), [header, color]() { return sendNewLabel(header, color); },
       [header, color](HeldIds before) { return findNewLabel(header, color, std::move(before)); },
       [self = *this, then = std::move(then)](LabelHint made) { return storeThen(self, std::move(made), then); });
-  co_return co_await creating;
+  LabelHint label = co_await creating;
+  co_return label;
 }
 
 QCoro::Task<LabelHint> LabelService::updateLabel(QString id, QString header, QString color) const {

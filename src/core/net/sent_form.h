@@ -38,7 +38,6 @@ class SentForm final {
 
   // The one text of all the fields, in the order given.
   QString toText() const;
-  bool operator==(const SentForm& other) const = default;
 
  private:
   QList<std::pair<QString, QString>> m_fields;
