@@ -14,33 +14,39 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A cut at the limit counts UTF-16 units but never keeps the first half of
-// a pair: half a character would reach the service as broken text.
-QString cutAtLimit(const QString& text, int maxLength) {
-  QString cut = text.left(maxLength);
-  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
-  return cut;
-}
+// What an edit that would take the text past `allowed` leaves: the text
+// around the edit stays as it was and the inserted part keeps what fits.
+// Never half of a pair: it would reach the service as broken text.
+struct KeptEdit {
+  QString text;
+  int cursor = 0;  // where the kept insertion ends
+};
 
-// The first half of a pair with no second half, or -1. The one-line editor
-// cuts an insertion at its limit by units and can leave one.
-qsizetype loneHighSurrogate(const QString& text) {
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!text[i].isHighSurrogate()) continue;
-    if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) return i;
-    ++i;
-  }
-  return -1;
+KeptEdit keepWithin(const QString& before, const QString& after, qsizetype allowed) {
+  const qsizetype shortest = std::min(before.size(), after.size());
+  qsizetype head = 0;
+  while (head < shortest && before[head] == after[head]) ++head;
+  qsizetype tail = 0;
+  while (tail < shortest - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+  // A pair the comparison split belongs to the insertion whole.
+  if (head > 0 && after[head - 1].isHighSurrogate()) --head;
+  if (tail > 0 && after[after.size() - tail].isLowSurrogate()) --tail;
+  const qsizetype inserted = after.size() - head - tail;
+  qsizetype keep = std::max<qsizetype>(0, inserted - (after.size() - allowed));
+  if (keep > 0 && after[head + keep - 1].isHighSurrogate()) --keep;
+  return {after.left(head) + after.mid(head, keep) + after.right(tail), static_cast<int>(head + keep)};
 }
 // Room above the outline for the half of the floated label that stands out.
 constexpr int kLabelInset = 8;
@@ -210,7 +216,6 @@ AppTextField::AppTextField(const Options& options, QWidget* parent) : QWidget(pa
     m_line->setTextMargins(0, 0, 0, 0);
     m_line->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(kEditorSheet));
     m_line->setFixedHeight(static_cast<int>(std::ceil(theme.inputStyle.lineHeight())));
-    if (options.maxLength >= 0) m_line->setMaxLength(options.maxLength);
     if (options.obscured) m_line->setEchoMode(QLineEdit::Password);
     m_line->installEventFilter(this);
     connect(m_line, &QLineEdit::textChanged, this, &AppTextField::onTextChanged);
@@ -254,6 +259,8 @@ QString AppTextField::text() const { return m_line ? m_line->text() : m_plain->t
 
 void AppTextField::setText(const QString& value) {
   if (value == text()) return;
+  // A value set from outside is what is stored: the limit is for typing.
+  const QScopedValueRollback setting(m_settingText, true);
   if (m_line) {
     m_line->setText(value);
   } else {
@@ -299,12 +306,6 @@ void AppTextField::setTrailingWidget(QWidget* widget) {
     margins.setRight(4);
     row->setContentsMargins(margins);
   }
-}
-
-void AppTextField::setMaxLength(int maxLength) {
-  m_options.maxLength = maxLength;
-  if (m_line) m_line->setMaxLength(maxLength >= 0 ? maxLength : 32767);
-  enforceMaxLength();
 }
 
 void AppTextField::setValidator(FieldValidator validator) { m_validator = std::move(validator); }
@@ -394,30 +395,29 @@ void AppTextField::changeEvent(QEvent* event) {
 }
 
 void AppTextField::enforceMaxLength() {
-  if (m_options.maxLength < 0) return;
-  if (m_line) {
-    // QLineEdit refuses input past the limit itself, but by units.
-    if (m_line->text().size() < m_options.maxLength) return;
-    const qsizetype lone = loneHighSurrogate(m_line->text());
-    if (lone < 0) return;
-    const int cursor = m_line->cursorPosition();
-    const QSignalBlocker block(m_line);
-    m_line->setText(m_line->text().remove(lone, 1));
-    m_line->setCursorPosition(std::min<int>(cursor > lone ? cursor - 1 : cursor, m_line->text().size()));
-    return;
+  // The editors' own limits are not used: QLineEdit cuts a value set from
+  // outside to its limit, and a stored title longer than the field allows
+  // would lose its tail at the first keystroke. Typing may shorten such a
+  // text and may not lengthen it; below the limit it may grow up to it.
+  if (m_options.maxLength >= 0 && !m_settingText) {
+    const QString current = text();
+    const qsizetype allowed = std::max<qsizetype>(m_options.maxLength, m_acceptedText.size());
+    if (current.size() > allowed) {
+      const KeptEdit kept = keepWithin(m_acceptedText, current, allowed);
+      if (m_line) {
+        const QSignalBlocker block(m_line);
+        m_line->setText(kept.text);
+        m_line->setCursorPosition(kept.cursor);
+      } else {
+        const QSignalBlocker block(m_plain);
+        m_plain->setPlainText(kept.text);
+        QTextCursor c = m_plain->textCursor();
+        c.setPosition(kept.cursor);
+        m_plain->setTextCursor(c);
+      }
+    }
   }
-  if (!m_plain) return;
-  const QString current = m_plain->toPlainText();
-  if (current.size() <= m_options.maxLength) return;
-  // Input past the limit is refused: keep the text up to it and the cursor
-  // where the typing stopped.
-  const QString kept = cutAtLimit(current, m_options.maxLength);
-  const int cursor = std::min<int>(m_plain->textCursor().position(), static_cast<int>(kept.size()));
-  const QSignalBlocker block(m_plain);
-  m_plain->setPlainText(kept);
-  QTextCursor c = m_plain->textCursor();
-  c.setPosition(cursor);
-  m_plain->setTextCursor(c);
+  m_acceptedText = text();
 }
 
 void AppTextField::onTextChanged() {

@@ -33,7 +33,7 @@ class AppTextField : public QWidget {
     QString label;
     QString hint;
     QString leadingIcon;    // icon name; none when empty
-    int maxLength = -1;     // UTF-16 code units; -1: no limit
+    int maxLength = -1;     // UTF-16 code units, for typing only; -1: no limit
     int minLines = 0;       // 0: as maxLines
     int maxLines = 1;       // 1: a one-line field; 0: grows without limit
     bool expands = false;   // fills the height it is given
@@ -57,7 +57,6 @@ class AppTextField : public QWidget {
   void setLeadingIcon(const QString& icon);
   // A view at the end of the field (for example an eye button); owned by the field.
   void setTrailingWidget(QWidget* widget);
-  void setMaxLength(int maxLength);
   int maxLength() const { return m_options.maxLength; }
 
   // Validation. The forced error (the service's message for this input)
@@ -109,6 +108,8 @@ class AppTextField : public QWidget {
   FieldValidator m_validator;
   std::optional<QString> m_forcedError;
   std::optional<QString> m_validationError;
+  QString m_acceptedText;     // the text before the edit being checked
+  bool m_settingText = false;  // a value set from outside, not typed
   bool m_focused = false;
   bool m_autofocusDone = false;
   qreal m_floatProgress = 0;  // 0: label inside, 1: floated onto the border

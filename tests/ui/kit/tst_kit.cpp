@@ -14,6 +14,7 @@
 #include "ui/kit/styled_button.h"
 #include "ui/kit/styled_widgets.h"
 #include "ui/kit/text_bar.h"
+#include "ui/kit/text_controller.h"
 #include "ui/kit/text_view.h"
 
 #include <QClipboard>
@@ -728,6 +729,45 @@ class KitTest : public QObject {
     QCOMPARE(bar->text(), QStringLiteral("abcde"));
     QCOMPARE(bar->counter()->text(), QStringLiteral("5/5"));
     QCOMPARE(bar->counter()->level(), CharacterCounter::Level::limitReached);
+  }
+
+  // The limit is for typing: a longer value set from outside (what is
+  // stored) shows whole, with its counter over the limit; an edit may
+  // shorten it, and an insertion keeps only what leaves it no longer.
+  void aLongerValueSetFromOutsideIsKeptWhole_data() {
+    QTest::addColumn<int>("maxLines");
+    QTest::newRow("one line") << 1;
+    QTest::newRow("several lines") << 4;
+  }
+  void aLongerValueSetFromOutsideIsKeptWhole() {
+    QFETCH(int, maxLines);
+    KitWindow window;
+    auto* bar = new TextBar({.label = QStringLiteral("Name"), .maxLength = 5, .maxLines = maxLines});
+    window.setPage(bar);
+    QVERIFY(window.showAndWait());
+    TextController stored;
+    stored.setText(QStringLiteral("abcdefgh"));
+    bindField(bar->field(), &stored);
+    QCOMPARE(bar->text(), QStringLiteral("abcdefgh"));
+    QCOMPARE(bar->counter()->text(), QStringLiteral("8/5"));
+    QWidget* editor = bar->editor();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Home, qobject_cast<QLineEdit*>(editor) ? Qt::NoModifier : Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QCOMPARE(stored.text(), QStringLiteral("bcdefgh"));
+    QTest::keyClick(editor, Qt::Key_End, qobject_cast<QLineEdit*>(editor) ? Qt::NoModifier : Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("xyz"));
+    QCOMPARE(stored.text(), QStringLiteral("bcdefgh"));
+    // Three pasted over the last two: the first two of them fit.
+    QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("XYZ"));
+    QTest::keySequence(editor, QKeySequence::Paste);
+    QCOMPARE(stored.text(), QStringLiteral("bcdefXY"));
+    QCOMPARE(bar->text(), stored.text());
+    // Set from outside again, a longer value is kept whole too.
+    stored.setText(QStringLiteral("0123456789"));
+    QCOMPARE(bar->text(), QStringLiteral("0123456789"));
   }
 
   // An emoji that would end past the limit is left out whole, typed or

@@ -4,6 +4,7 @@
 // the item dialogs.
 #include "core/auth/auth_provider.h"
 #include "core/library/move_clipboard.h"
+#include "library_state.h"
 #include "support/core/await.h"
 #include "support/core/client_answers.h"
 #include "support/core/test_env.h"
@@ -35,6 +36,7 @@
 #include "ui/shell/section_breadcrumb.h"
 #include "ui/vocabulary/library_vocabulary_search_panel.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -477,6 +479,66 @@ class TestFolderDetailScreen : public QObject {
     QCOMPARE(body.value("title", std::string()), std::string("Verbs"));
     QCOMPARE(body.value("parent_folder_id", std::string()), std::string("demo-f01"));
     QTRY_COMPARE(Fixture::toastText().contains(QStringLiteral("Subfolder created successfully")), true);
+  }
+
+  // A stored title longer than the field lets anyone type (a video takes
+  // its file's name) opens whole; a small edit at its start sends the rest
+  // of it whole, not the field's first 30 characters.
+  void aStoredValueLongerThanItsFieldIsSentWhole_data() {
+    QTest::addColumn<QString>("item");   // "video" or "subfolder"
+    QTest::addColumn<QString>("field");  // "title" or "description"
+    QTest::newRow("video title") << "video" << "title";
+    QTest::newRow("video description") << "video" << "description";
+    QTest::newRow("subfolder title") << "subfolder" << "title";
+  }
+  void aStoredValueLongerThanItsFieldIsSentWhole() {
+    QFETCH(QString, item);
+    QFETCH(QString, field);
+    const bool title = field == QLatin1String("title");
+    const QString stored = title ? QStringLiteral("Learn Spanish - Lesson 12 - Ordering food at a restaurant")
+                                 : QStringLiteral("Learn ") + QString(1100, QLatin1Char('d'));
+    const std::string id = item == QLatin1String("video") ? "demo0001-video" : "demo-f03";
+    Fixture f;
+    {
+      auto lock = f.env->service().lock();
+      auto& library = f.env->service().module<dev::LibraryState>();
+      if (item == QLatin1String("video")) {
+        for (Json& video : library.videos)
+          if (video["id"] == id) video[field.toStdString()] = stored.toStdString();
+      } else {
+        library.find(id)->title = stored.toStdString();
+      }
+    }
+    QVERIFY(f.settled());
+    f.screen->viewModel()->loadFolderData();
+    QVERIFY(spinUntil([&] { return !f.screen->viewModel()->isLoading(); }, kWait));
+    const QString shownId = QString::fromStdString(id);
+    if (item == QLatin1String("video")) {
+      for (const Video& video : f.screen->viewModel()->videos())
+        if (video.id == shownId) f.screen->onVideoMenu(video, QStringLiteral("edit"));
+    } else {
+      for (const TeacherFolder& folder : f.screen->viewModel()->subfolders())
+        if (folder.id == shownId) f.screen->onSubfolderMenu(folder, QStringLiteral("edit"));
+    }
+    AppDialog* dialog = f.dialog();
+    QVERIFY(dialog);
+    auto* form = dialog->findChild<MediaFormFields*>();
+    TextBar* bar = title ? form->titleBar() : form->descriptionBar();
+    QVERIFY(stored.size() > bar->maxLength());
+    QCOMPARE(bar->text(), stored);
+    QWidget* editor = bar->editor();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Home, qobject_cast<QLineEdit*>(editor) ? Qt::NoModifier : Qt::ControlModifier);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(editor, Qt::Key_Delete);
+    // Past its limit, the text may shorten but not grow.
+    QTest::keyClicks(editor, QStringLiteral("xy"));
+    QCOMPARE(bar->text(), stored.mid(6));
+    QTest::mouseClick(dialog->actionButton(QStringLiteral("confirm")), Qt::LeftButton);
+    QVERIFY(f.dialogGone());
+    const std::string path = (item == QLatin1String("video") ? "/api/v1/videos/" : "/api/v1/folders/") + id;
+    QVERIFY(spinUntil([&] { return !f.env->service().requestsTo("PUT", path).empty(); }, kWait));
+    const Json sent = f.env->service().requestsTo("PUT", path)[0].json();
+    QCOMPARE(QString::fromStdString(sent.value(field.toStdString(), std::string())), stored.mid(6));
   }
 
   void editVideoDialog() {

@@ -266,6 +266,39 @@ class TestPracticeEditDialogs : public QObject {
     QVERIFY(!f.result());
   }
 
+  // A card's stored text longer than its field lets anyone type (an accepted
+  // AI suggestion may hold one) opens whole; a small edit at its start
+  // keeps the rest of it whole in what is saved.
+  void aStoredTextLongerThanItsFieldIsKeptWhole_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("answer") << true;
+    QTest::newRow("prompt") << false;
+  }
+  void aStoredTextLongerThanItsFieldIsKeptWhole() {
+    QFETCH(bool, answer);
+    ReviewCard card = manualCard(std::nullopt);
+    const QString stored = QStringLiteral("Learn ") + QString(answer ? 4100 : 1100, QLatin1Char('w'));
+    if (answer) {
+      card.backText = stored;
+    } else {
+      card.frontText = stored;
+    }
+    FlashcardFixture f(card);
+    QVERIFY(f.ok && f.dialog);
+    TextBar* bar = answer ? f.dialog->backField() : f.dialog->frontField();
+    QVERIFY(stored.size() > bar->maxLength());
+    QCOMPARE(bar->text(), stored);
+    auto* editor = qobject_cast<QPlainTextEdit*>(bar->editor());
+    QVERIFY(editor);
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::Start);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(editor, Qt::Key_Delete);
+    f.save();
+    const Draft draft = f.result();
+    QVERIFY(draft);
+    QCOMPARE(answer ? draft->backText : draft->frontText, stored.mid(6));
+  }
+
   // An emoji typed or pasted across the 1000th unit is left out whole: no
   // half of it reaches the draft.
   void theLimitKeepsWholeCharacters_data() {
