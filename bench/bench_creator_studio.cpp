@@ -85,7 +85,7 @@ void BM_StudioRootFirstFrame2000(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     auto* screen = new TeacherDashboardScreen;
-    QSignalSpy counts(screen->viewModel(), &TeacherDashboardViewModel::countsChanged);
+    QSignalSpy counts(screen->viewModel(), &TeacherDashboardViewModel::countsRead);
     window.setPage(screen);
     window.show();
     const auto grid = [screen] { return screen->collections()->rootGrid(); };

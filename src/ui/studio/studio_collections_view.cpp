@@ -224,10 +224,13 @@ QWidget* StudioCollectionsView::lessonCell(int index) {
   return cell;
 }
 
-void StudioCollectionsView::applyCounts() {
-  const auto update = [this](QWidget* cell) {
-    if (auto* card = qobject_cast<StudioFolderCard*>(cell))
-      card->setCounts(m_vm->videoCount(card->folder().id), m_vm->subfolderCount(card->folder().id));
+void StudioCollectionsView::applyCounts() { applyCountsOf(std::nullopt); }
+
+void StudioCollectionsView::applyCountsOf(const std::optional<QString>& folderId) {
+  const auto update = [this, &folderId](QWidget* cell) {
+    auto* card = qobject_cast<StudioFolderCard*>(cell);
+    if (!card || (folderId && card->folder().id != *folderId)) return;
+    card->setCounts(m_vm->videoCount(card->folder().id), m_vm->subfolderCount(card->folder().id));
   };
   if (m_rootGrid) {
     for (int i = 0; i < m_rootGrid->count(); ++i) update(m_rootGrid->cellAt(i));

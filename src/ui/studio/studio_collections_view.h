@@ -7,7 +7,10 @@
 // and the cut item only update the cards already built.
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class CardGrid;
 class MoveClipboardBanner;
@@ -37,6 +40,8 @@ class StudioCollectionsView final : public QWidget {
 
   void rebuild();
   void applyCounts();
+  // Only the cards of this collection; every card without one.
+  void applyCountsOf(const std::optional<QString>& folderId);
   void applyCutState();
 
  protected:

@@ -64,8 +64,8 @@ class CountsBadge final : public QWidget {
     return QSize(8 + 16 + 4 + text + 10 + 16 + 4 + 8, 24);
   }
   QString text() const { return shown(m_subfolders) + QLatin1Char(' ') + shown(m_videos); }
-  // A count that could not be read is no number at all: 0 would tell the
-  // teacher the collection is empty.
+  // A count not read yet, or that could not be read, is no number at all:
+  // 0 would tell the teacher the collection is empty.
   static QString shown(std::optional<int> count) {
     return count ? QString::number(*count) : QString(QChar(0x2013));
   }
@@ -95,8 +95,8 @@ class CountsBadge final : public QWidget {
  private:
   static TextStyle style() { return TextStyles::labelSmall().withColor(AppColors::white()); }
 
-  std::optional<int> m_subfolders = 0;
-  std::optional<int> m_videos = 0;
+  std::optional<int> m_subfolders;
+  std::optional<int> m_videos;
 };
 
 }  // namespace
@@ -165,6 +165,7 @@ StudioFolderCard::StudioFolderCard(Params params, QWidget* parent)
 }
 
 void StudioFolderCard::setCounts(std::optional<int> videoCount, std::optional<int> subfolderCount) {
+  if (videoCount == m_params.videoCount && subfolderCount == m_params.subfolderCount) return;
   m_params.videoCount = videoCount;
   m_params.subfolderCount = subfolderCount;
   static_cast<CountsBadge*>(m_badge)->setCounts(subfolderCount, videoCount);

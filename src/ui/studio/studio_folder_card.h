@@ -31,9 +31,9 @@ class StudioFolderCard final : public QWidget {
 
   struct Params {
     TeacherFolder folder;
-    // None: not known (the count could not be read); shown as a dash.
-    std::optional<int> videoCount = 0;
-    std::optional<int> subfolderCount = 0;
+    // None: not known (not read yet, or its read failed); shown as a dash.
+    std::optional<int> videoCount;
+    std::optional<int> subfolderCount;
     std::function<void()> onOpen;
     // "edit", "cut", "subfolder", "post", "publish" or "delete".
     std::function<void(const QString& value)> onMenu;

@@ -206,6 +206,8 @@ TeacherDashboardScreen::TeacherDashboardScreen(QWidget* parent)
   connect(m_vm, &TeacherDashboardViewModel::contentChanged, m_collections, &StudioCollectionsView::rebuild);
   connect(m_vm, &TeacherDashboardViewModel::countsChanged, m_collections,
           &StudioCollectionsView::applyCounts);
+  connect(m_vm, &TeacherDashboardViewModel::countChanged, m_collections,
+          [view = m_collections](const QString& folderId) { view->applyCountsOf(folderId); });
   connect(m_vm, &TeacherDashboardViewModel::noticeRequested, this,
           [this](const QString& text, StudioNoticeKind kind) {
             GlassNotification::show(this, text,

@@ -52,13 +52,15 @@ std::optional<QString> TeacherDashboardViewModel::currentFolderId() const {
 }
 
 std::optional<int> TeacherDashboardViewModel::videoCount(const QString& folderId) const {
-  if (m_unknownCounts.contains(folderId)) return std::nullopt;
-  return m_videoCounts.value(folderId);
+  const auto found = m_videoCounts.constFind(folderId);
+  if (found == m_videoCounts.cend()) return std::nullopt;
+  return *found;
 }
 
 std::optional<int> TeacherDashboardViewModel::subfolderCount(const QString& folderId) const {
-  if (m_unknownCounts.contains(folderId)) return std::nullopt;
-  return m_subfolderCounts.value(folderId);
+  const auto found = m_subfolderCounts.constFind(folderId);
+  if (found == m_subfolderCounts.cend()) return std::nullopt;
+  return *found;
 }
 
 QList<TeacherFolder> TeacherDashboardViewModel::_topLevelFolders() const {
@@ -146,7 +148,6 @@ QCoro::Task<void> TeacherDashboardViewModel::_loadData() {
     m_videos.clear();
     m_videoCounts.clear();
     m_subfolderCounts.clear();
-    m_unknownCounts.clear();
     m_path.clear();
   }
   // A list asked for before a decision would bring the decided request back.
@@ -171,6 +172,15 @@ void TeacherDashboardViewModel::_loadRootCounts() {
 }
 
 void TeacherDashboardViewModel::startCounts(TaskScope::Load load, QStringList folderIds) {
+  // A count read again is not known until its answer: the one shown before
+  // may no longer hold, and a collection shown empty invites its deletion.
+  bool dropped = false;
+  for (const QString& id : folderIds) {
+    dropped = m_videoCounts.remove(id) || dropped;
+    dropped = m_subfolderCounts.remove(id) || dropped;
+  }
+  m_countsOnTheirWay = QSet<QString>(folderIds.cbegin(), folderIds.cend());
+  if (dropped) Q_EMIT countsChanged();
   if (!m_afterFrame) {
     launch(loadCounts(load, std::move(folderIds)), QStringLiteral("counts"));
     return;
@@ -182,30 +192,33 @@ void TeacherDashboardViewModel::startCounts(TaskScope::Load load, QStringList fo
 
 QCoro::Task<void> TeacherDashboardViewModel::loadCounts(TaskScope::Load load, QStringList folderIds) {
   if (!load.isLatest()) co_return;
-  std::vector<QCoro::Task<std::optional<FolderCounts>>> requests;
-  requests.reserve(std::size_t(folderIds.size()));
-  for (const QString& id : folderIds) requests.push_back(countsOf(m_folderService, id));
-  std::vector<std::optional<FolderCounts>> answers;
+  if (folderIds.isEmpty()) {
+    Q_EMIT countsRead();
+    co_return;
+  }
+  std::vector<QCoro::Task<void>> reads;
+  reads.reserve(std::size_t(folderIds.size()));
+  for (const QString& id : folderIds) reads.push_back(loadCount(load, id));
+  auto all = whenAll(std::move(reads));
+  co_await all;
+}
+
+QCoro::Task<void> TeacherDashboardViewModel::loadCount(TaskScope::Load load, QString folderId) {
+  std::optional<FolderCounts> answer;
   try {
-    auto all = TaskScope::latest(load, whenAll(std::move(requests)));
-    answers = co_await all;
+    auto read = TaskScope::latest(load, countsOf(m_folderService, folderId));
+    answer = co_await read;
   } catch (const TaskScope::TaskCancelled&) {
     co_return;
   }
-  QHash<QString, int> videos;
-  QHash<QString, int> subfolders;
-  QSet<QString> unknown(folderIds.cbegin(), folderIds.cend());
-  for (const auto& answer : answers) {
-    if (!answer) continue;
-    videos.insert(answer->folderId, answer->videos);
-    subfolders.insert(answer->folderId, answer->subfolders);
-    unknown.remove(answer->folderId);
+  // A failed read leaves the collection's counts not known.
+  if (answer) {
+    m_videoCounts.insert(folderId, answer->videos);
+    m_subfolderCounts.insert(folderId, answer->subfolders);
+    Q_EMIT countChanged(folderId);
   }
-  m_videoCounts = std::move(videos);
-  m_subfolderCounts = std::move(subfolders);
-  m_unknownCounts = std::move(unknown);
-  Q_EMIT countsChanged();
-  Q_EMIT changed();
+  m_countsOnTheirWay.remove(folderId);
+  if (m_countsOnTheirWay.isEmpty()) Q_EMIT countsRead();
 }
 
 void TeacherDashboardViewModel::_openFolder(TeacherFolder folder) {

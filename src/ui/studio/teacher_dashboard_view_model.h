@@ -85,9 +85,9 @@ class TeacherDashboardViewModel final : public QObject {
   std::optional<QString> currentFolderId() const;
   const QList<TeacherFolder>& subfolders() const { return m_subfolders; }
   const QList<Video>& videos() const { return m_videos; }
-  // None when the collection's count request failed: the number is not
-  // known, and showing 0 would invite deleting a collection that holds
-  // lessons. 0 while no answer has come.
+  // None until the collection's count request has answered, and when it
+  // failed: the number is not known, and showing 0 would invite deleting a
+  // collection that holds lessons.
   std::optional<int> videoCount(const QString& folderId) const;
   std::optional<int> subfolderCount(const QString& folderId) const;
   const QList<TeacherFolder>& path() const { return m_path; }
@@ -166,15 +166,20 @@ class TeacherDashboardViewModel final : public QObject {
   void contentChanged();
   // Only the count maps changed: the cards shown take their new counts.
   void countsChanged();
+  // One collection's counts were read.
+  void countChanged(const QString& folderId);
+  // Every count request of the latest read has ended, answered or failed.
+  void countsRead();
   void noticeRequested(const QString& text, StudioNoticeKind kind);
   // The pending requests, or which of them are being decided, changed.
   void requestsChanged();
 
  private:
-  // The counts of each collection, fetched all at once; applied together
-  // once all have answered, while `load` is still the latest.
+  // The counts of each collection, fetched all at once; each applied as it
+  // answers, while `load` is still the latest.
   void startCounts(TaskScope::Load load, QStringList folderIds);
   QCoro::Task<void> loadCounts(TaskScope::Load load, QStringList folderIds);
+  QCoro::Task<void> loadCount(TaskScope::Load load, QString folderId);
   void notify(const QString& text, StudioNoticeKind kind) { Q_EMIT noticeRequested(text, kind); }
   void applyContent();
   bool isOpen(const QString& folderId) const { return m_currentFolder && m_currentFolder->id == folderId; }
@@ -196,7 +201,7 @@ class TeacherDashboardViewModel final : public QObject {
   QList<Video> m_videos;
   QHash<QString, int> m_videoCounts;
   QHash<QString, int> m_subfolderCounts;
-  QSet<QString> m_unknownCounts;  // collections whose count request failed
+  QSet<QString> m_countsOnTheirWay;  // of the latest read
   QList<TeacherFolder> m_path;
   bool m_moving = false;
   QSet<QString> m_deciding;

@@ -92,35 +92,63 @@ class TestTeacherDashboardScreen : public QObject {
     ApiClient::resetForTesting();
   }
 
-  // A collection whose count request failed shows no number, never 0 (a
-  // teacher tidying empty collections would delete one that holds
-  // lessons); the other cards show theirs, and it shows its own once read.
-  void aCountThatCouldNotBeReadShowsNoNumber() {
-    Shown shown([](dev::DevService& service) {
-      service.addFault(
-          {"GET", "/api/v1/folders/teacher-c01", 500, R"({"detail":"boom"})", "application/json", 0, 1});
+  // A collection whose counts are not known, its request failed or still on
+  // its way, shows no number, never 0 (a teacher tidying empty collections
+  // would delete one that holds lessons); every other card shows its own as
+  // soon as its answer arrives, and the first shows its own once read.
+  void aCountNotReadShowsNoNumber_data() {
+    QTest::addColumn<QString>("first");  // what becomes of teacher-c01's count request
+    QTest::newRow("its request failed") << "failed";
+    QTest::newRow("a count request still on its way") << "held";
+    QTest::newRow("the slowest answer arrives") << "arrives";
+  }
+  void aCountNotReadShowsNoNumber() {
+    QFETCH(QString, first);
+    const QString path = QStringLiteral("/folders/teacher-c01");
+    auto gate = std::make_shared<dev::FaultGate>();
+    dev::LibraryState::Counts stored;
+    Shown shown([&](dev::DevService& service) {
+      if (first == QLatin1String("failed")) {
+        service.addFault({"GET", "/api/v1" + path.toStdString(), 500, R"({"detail":"boom"})", "application/json",
+                          0, 1});
+      } else {
+        dev::Fault held{"GET", "/api/v1" + path.toStdString(), 0, "", "", 0, 1};
+        held.gate = gate;
+        service.addFault(held);
+      }
+      auto lock = service.lock();
+      stored = service.module<dev::LibraryState>().counts();
     });
+    const auto storedText = [&stored](const QString& id) {
+      const std::string key = id.toStdString();
+      return QStringLiteral("%1 %2").arg(stored.subfolders[key]).arg(stored.videos[key]);
+    };
     QVERIFY(shown.show());
     QTRY_VERIFY(shown.rootCard(0));
     QCOMPARE(shown.rootCard(0)->folder().id, QStringLiteral("teacher-c01"));
-    const QString dash(QChar(0x2013));
-    QTRY_COMPARE_WITH_TIMEOUT(shown.rootCard(0)->countsText(), dash + QLatin1Char(' ') + dash, kWait);
-    QCOMPARE(shown.rootCard(0)->videoCount(), std::nullopt);
     const int cards = shown.screen->collections()->rootGrid()->count();
     QVERIFY(cards > 2);
     for (int i = 1; i < cards; ++i) {
       const StudioFolderCard* card = shown.rootCard(i);
       QVERIFY(card);
-      const QString id = card->folder().id;
-      QCOMPARE(card->countsText(), QStringLiteral("%1 %2")
-                                       .arg(shown.vm()->subfolderCount(id).value_or(-1))
-                                       .arg(shown.vm()->videoCount(id).value_or(-1)));
+      QTRY_COMPARE_WITH_TIMEOUT(card->countsText(), storedText(card->folder().id), kWait);
     }
     QVERIFY(shown.rootCard(1)->countsText() != QStringLiteral("0 0") ||
             shown.rootCard(2)->countsText() != QStringLiteral("0 0"));
+    if (first != QLatin1String("failed")) QCOMPARE(gate->held(), 1);
+    const QString dash(QChar(0x2013));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.rootCard(0)->countsText(), dash + QLatin1Char(' ') + dash, kWait);
+    QCOMPARE(shown.rootCard(0)->videoCount(), std::nullopt);
+    QCOMPARE(shown.rootCard(0)->subfolderCount(), std::nullopt);
+    if (first == QLatin1String("held")) return;
 
-    shown.vm()->_loadRootCounts();
+    if (first == QLatin1String("failed")) {
+      shown.vm()->_loadRootCounts();
+    } else {
+      gate->open();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(shown.rootCard(0)->countsText(), QStringLiteral("1 3"), kWait);
+    QCOMPARE(shown.rootCard(0)->countsText(), storedText(QStringLiteral("teacher-c01")));
   }
 
   void theBodyTakesItsFourForms() {

@@ -136,13 +136,13 @@ struct Fixture {
   // Started, loaded, and every count answered.
   bool started() {
     make();
-    QSignalSpy counts(vm.get(), &TeacherDashboardViewModel::countsChanged);
+    QSignalSpy counts(vm.get(), &TeacherDashboardViewModel::countsRead);
     vm->start();
     return QTest::qWaitFor([&] { return !vm->isLoading() && counts.count() == 1; }, kWait);
   }
   // Opened and loaded, with the collection's counts.
   bool open(const QString& id) {
-    QSignalSpy counts(vm.get(), &TeacherDashboardViewModel::countsChanged);
+    QSignalSpy counts(vm.get(), &TeacherDashboardViewModel::countsRead);
     vm->_openFolder(folder(id));
     return QTest::qWaitFor([&] { return counts.count() == 1; }, kWait) && vm->currentFolderId() == id;
   }
@@ -206,8 +206,9 @@ class TestTeacherDashboardViewModel : public QObject {
   }
 
   // The collections, then the requests, one after the other; then one count
-  // request per top-level collection, all out before any answer is applied.
-  void startLoadsInOrderAndAppliesCountsTogether() {
+  // request per top-level collection, all out at once, each applied as it
+  // answers.
+  void startLoadsInOrderAndAppliesEachCountAsItArrives() {
     Fixture f;
     // One count answers late, another fails.
     dev::Fault late{"GET", "/api/v1/folders/teacher-c03", 0, "", "", 0, 1};
@@ -217,18 +218,25 @@ class TestTeacherDashboardViewModel : public QObject {
     f.make();
     QVERIFY(f.vm->isLoading());
     QVERIFY(!f.vm->canCreatePost());
-    QSignalSpy counts(f.vm.get(), &TeacherDashboardViewModel::countsChanged);
+    QSignalSpy counts(f.vm.get(), &TeacherDashboardViewModel::countsRead);
+    QSignalSpy each(f.vm.get(), &TeacherDashboardViewModel::countChanged);
     const ClientAnswers answers;
     f.vm->start();
     QTRY_VERIFY_WITH_TIMEOUT(!f.vm->isLoading(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(f.env->service().requests().size(), std::size_t(8), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(late.gate->held(), 1, kWait);
-    // Every other count has answered; none is shown until the last one.
+    // Every other count has answered and shows; the late one is not known,
+    // not 0, until its own answer.
     QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 7, kWait);
     QCOMPARE(counts.count(), 0);
-    QCOMPARE(f.vm->videoCount("teacher-c01"), std::optional<int>(0));
+    QCOMPARE(each.count(), 4);
+    QCOMPARE(f.vm->videoCount("teacher-c01"), std::optional<int>(3));
+    QCOMPARE(f.vm->videoCount("teacher-c03"), std::nullopt);
+    QCOMPARE(f.vm->subfolderCount("teacher-c03"), std::nullopt);
     late.gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(counts.count(), 1, kWait);
+    QCOMPARE(each.count(), 5);
+    QCOMPARE(each.last().first().toString(), QStringLiteral("teacher-c03"));
     const QStringList sent = wire(f.env->service());
     QCOMPARE(sent.mid(0, 2), (QStringList{kAll, kRequests}));
     QStringList countRequests = sent.mid(2);
