@@ -112,7 +112,9 @@ void EmbeddedVideoPlayer::showFace(Face face) {
     auto* text = new TextView(QStringLiteral("Failed to load video"), TextStyles::body().primary(), area);
     text->setObjectName(QStringLiteral("clip-player-failed-text"));
     text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    // The whole width, so that it wraps in a narrow clip instead of being cut.
+    text->setWordWrap(true);
+    column->addWidget(text);
     column->addStretch(1);
   } else if (face == Face::video) {
     area->setObjectName(QStringLiteral("clip-player-video"));

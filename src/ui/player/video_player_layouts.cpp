@@ -377,7 +377,10 @@ void VideoPlayerScreen::refreshSurfaceHolder() {
     auto* text = new TextView(*vm.loadFailure(), TextStyles::body(), failed);
     text->setObjectName(QStringLiteral("video_load_failed_text"));
     text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    // The whole width, so that a long reason wraps: an aligned item is held
+    // to one line of its natural width and cut at the holder's edge.
+    text->setWordWrap(true);
+    column->addWidget(text);
     column->addStretch(1);
     m_surfaceHolder->layout()->addWidget(failed);
     m_holderContent.widget = failed;

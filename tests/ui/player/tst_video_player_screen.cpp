@@ -49,6 +49,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
+
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -200,6 +202,35 @@ class TestVideoPlayerScreen : public QObject {
     QTRY_VERIFY(surface->isVisible());
     QVERIFY(rig.find(QStringLiteral("subtitle_overlay_0")));
     QVERIFY(rig.find(QStringLiteral("video_controls_overlay")));
+  }
+
+  // A video that cannot be opened says why in a sentence that wraps within
+  // its place, in either layout: cut at the edge, the reason is lost.
+  void aLoadFailureIsShownWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide") << QSize(1280, 800);
+    QTest::newRow("compact") << QSize(800, 700);
+  }
+  void aLoadFailureIsShownWhole() {
+    QFETCH(QSize, size);
+    Rig rig(size);
+    rig.data().addVideo("vid-gone", "local", "Clips/vid-gone.mp4");
+    const QString missing =
+        rig.env->tempPath() + QStringLiteral("/Learn Spanish - Lesson 12 - Ordering food at a restaurant, "
+                                             "with the waiter's questions and the bill.mp4");
+    LibraryWorkspace::setInstance(std::make_unique<FixedWorkspace>(missing));
+    QVERIFY(rig.open(QStringLiteral("vid-gone")));
+    QVERIFY(spinUntil([&] { return rig.vm().loadFailure().has_value(); }, kWait));
+    QTRY_VERIFY(rig.find<TextView>(QStringLiteral("video_load_failed_text")));
+    auto* text = rig.find<TextView>(QStringLiteral("video_load_failed_text"));
+    QVERIFY(text->text().endsWith(missing));
+    QTRY_VERIFY(text->isVisible() && text->width() > 0);
+    const QWidget* place = text->parentWidget();
+    QVERIFY(place->rect().contains(text->geometry()));
+    // More than one line, every one of them given room.
+    QVERIFY(text->heightForWidth(text->width()) > int(std::ceil(text->style().lineHeight())));
+    QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+             qPrintable(QStringLiteral("%1 of %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
   }
 
   // A failed transcript read: its notification, no add-subtitles dialog,
