@@ -80,6 +80,14 @@ QByteArray sentThumbnail(const dev::RecordedRequest& request) {
   return QByteArray::fromBase64(QByteArray::fromStdString(body["thumbnail_base64"].get<std::string>()));
 }
 
+// "jpeg 512x512": the kind and size of an image sent.
+QString imageOf(QByteArray bytes) {
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  return QString::fromLatin1(reader.format()) + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height());
+}
+
 // The gateway's request is carried out at last, and the same collection is
 // made from a new dialog with the same picture: it is found, not sent again.
 void sameCollectionFromANewDialog(TestEnv& env, dev::FaultGate& gate, const QList<TeacherFolder>& opened,
@@ -333,11 +341,7 @@ class TestCollectionDialog : public QObject {
     vm->titleController()->setText(QStringLiteral("Squared"));
     QVERIFY(saveAndWait(*vm, closed));
     QCOMPARE(closed.size(), 1);
-    QByteArray bytes = sentThumbnail(saves(*env).front());
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    QCOMPARE(reader.format(), QByteArray("jpeg"));
-    QCOMPARE(reader.size(), QSize(512, 512));
+    QCOMPARE(imageOf(sentThumbnail(saves(*env).front())), QStringLiteral("jpeg 512x512"));
     QVERIFY(QFile::exists(square));
     vm.reset();
     QVERIFY(!QFile::exists(square));
@@ -406,7 +410,7 @@ class TestCollectionDialog : public QObject {
     QVERIFY(spinUntil([&] { return closed.size() > 0 || (!vm->isSaving() && vm->errorText()); },
                       std::chrono::seconds(30)));
     QCOMPARE(saves(*env).size(), std::size_t(1));
-    QByteArray bytes = sentThumbnail(saves(*env).front());
+    const QByteArray bytes = sentThumbnail(saves(*env).front());
     if (!edit) {
       // Not found right after the failure: the dialog shows it, and is cancelled.
       QCOMPARE(vm->errorText(), QStringLiteral("Gateway Time-out"));
@@ -415,10 +419,7 @@ class TestCollectionDialog : public QObject {
       if (QTest::currentTestFailed()) return;
     }
     QCOMPARE(closed.size(), int(edit));
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    QCOMPARE(reader.format(), QByteArray("jpeg"));
-    QCOMPARE(reader.size(), QSize(512, 512));
+    QCOMPARE(imageOf(bytes), QStringLiteral("jpeg 512x512"));
   }
   // Without a working ffmpeg the picked file itself is sent; a picked file
   // that is no image fails the service, which the footer then shows.
