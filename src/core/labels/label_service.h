@@ -72,10 +72,9 @@ class LabelService {
   // the service stored it, the label is looked up among the labels read
   // afresh: one of that header and colour that is not among `held` (the
   // labels held before the attempt) and stands under no deck, as the create
-  // left it, is the answer. The create is done once
-  // the label cache holds it and `then` (putting it under its deck) has
-  // succeeded: until then the next create of that label finds it and goes
-  // on from there.
+  // left it, is the answer. The create is done once the label cache holds
+  // it and `then` (putting it under its deck) has succeeded: until then the
+  // next create of that label finds it and goes on from there.
   QCoro::Task<LabelHint> createLabel(QString header, QString color, HeldIds held,
                                      CreateFollowUp<LabelHint> then = {}) const;
   // The user changes `label` by hand (its connections, name or colour) or

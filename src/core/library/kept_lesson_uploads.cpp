@@ -121,8 +121,8 @@ QCoro::Task<std::optional<QString>> KeptLessonUploads::stillKept(QString userId,
   } catch (const ApiException& e) {
     if (e.statusCode() != 404) throw;
   }
-  // A lesson the teacher changed since (moved, renamed, described anew) is theirs:
-  // it is not posted for the lesson this dialog describes.
+  // A lesson the teacher changed since (moved, renamed, described anew) is
+  // theirs: it is not posted for the lesson this dialog describes.
   if (!lesson || lesson->folderId.value_or(QString()) != source.upload.folderId ||
       !video_lookups::lessonAsUploaded(*lesson, source.upload)) {
     AppLogger::info(QStringLiteral("A kept lesson upload is no longer as it was uploaded"),

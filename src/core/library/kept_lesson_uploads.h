@@ -49,8 +49,9 @@ class KeptLessonUploads final {
 
   // The kept upload of `upload` while its lesson is still in the upload's
   // collection as the upload left it; one whose lesson is gone, moved away
-  // or changed is dropped and none given. A failed read other than "not found" fails, so that a lesson the
-  // service may still hold is not uploaded again.
+  // or changed is dropped and none given. A failed read other than "not
+  // found" fails, so that a lesson the service may still hold is not
+  // uploaded again.
   static QCoro::Task<std::optional<QString>> stillKept(QString userId, Source source);
 
  private:
