@@ -248,14 +248,24 @@ QCoro::Task<LabelHint> sendNewLabel(QString header, QString color) {
   co_return LabelHint::fromJson(response.data);
 }
 
+// What names a label's create: its header as sent and its colour, whose hex
+// digits name it in either case.
+CreateAttempt labelAttempt(const QString& header, const QString& color, HeldIds held) {
+  return CreateAttempt{QStringLiteral("label"),
+                       SentForm().text("header", header.trimmed()).text("color", color.toUpper()),
+                       std::move(held)};
+}
+
 // The service keeps one label of a name, so a new label of the header and
-// colour sent, not held before, is the one made. A colour's hex digits
-// name it in either case.
+// colour sent, not held before, is the one made, while it is as the create
+// left it: under no deck. One under a deck was put there since (by the
+// user, here or on another device) and is not taken, so that the create's
+// connection does not replace what they chose.
 QCoro::Task<std::optional<LabelHint>> findNewLabel(QString header, QString color, HeldIds held) {
   auto reading = LabelService().readLabels();
   const QList<LabelHint> listed = co_await reading;
   for (const LabelHint& label : listed) {
-    if (held.contains(label.id) || label.header != header.trimmed()) continue;
+    if (held.contains(label.id) || label.header != header.trimmed() || !label.deckIds.isEmpty()) continue;
     if (label.color.compare(color, Qt::CaseInsensitive) == 0) co_return label;
   }
   co_return std::nullopt;
@@ -273,14 +283,17 @@ QCoro::Task<void> storeThen(LabelService labels, LabelHint made, CreateFollowUp<
 
 QCoro::Task<LabelHint> LabelService::createLabel(QString header, QString color, HeldIds held,
                                                  CreateFollowUp<LabelHint> then) const {
-  CreateAttempt attempt{QStringLiteral("label"), SentForm().text("header", header.trimmed()).text("color", color),
-                        std::move(held)};
+  CreateAttempt attempt = labelAttempt(header, color, std::move(held));
   auto creating = createOnce<LabelHint>(
       std::move(attempt), [header, color]() { return sendNewLabel(header, color); },
       [header, color](HeldIds before) { return findNewLabel(header, color, std::move(before)); },
       [self = *this, then = std::move(then)](LabelHint made) { return storeThen(self, std::move(made), then); });
   LabelHint label = co_await creating;
   co_return label;
+}
+
+void LabelService::settleCreateOf(const LabelHint& label) const {
+  settleByUserChange(labelAttempt(label.header, label.color, {}), label.id);
 }
 
 QCoro::Task<LabelHint> LabelService::updateLabel(QString id, QString header, QString color) const {

@@ -71,12 +71,17 @@ class LabelService {
   // The header is sent trimmed. After a failure that may have come after
   // the service stored it, the label is looked up among the labels read
   // afresh: one of that header and colour that is not among `held` (the
-  // labels held before the attempt) is the answer. The create is done once
-  // the label cache holds it and `then` (putting it under its deck) has
-  // succeeded: until then the next create of that label finds it and goes
-  // on from there.
+  // labels held before the attempt) and stands under no deck, as the create
+  // left it, is the answer. The create is done once the label cache holds
+  // it and `then` (putting it under its deck) has succeeded: until then the
+  // next create of that label finds it and goes on from there.
   QCoro::Task<LabelHint> createLabel(QString header, QString color, HeldIds held,
                                      CreateFollowUp<LabelHint> then = {}) const;
+  // The user changes `label` by hand (its connections, name or colour) or
+  // deletes it. A create of its header and colour in doubt that may have
+  // made it is settled, so that it never takes the label over what the user
+  // did: the next create of that name goes to the service as a new one.
+  void settleCreateOf(const LabelHint& label) const;
   QCoro::Task<LabelHint> updateLabel(QString id, QString header, QString color) const;
   QCoro::Task<void> deleteLabel(QString id) const;
   QCoro::Task<LabelHint> replaceDeckConnections(QString id, QStringList deckIds) const;

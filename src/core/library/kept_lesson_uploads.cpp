@@ -121,8 +121,11 @@ QCoro::Task<std::optional<QString>> KeptLessonUploads::stillKept(QString userId,
   } catch (const ApiException& e) {
     if (e.statusCode() != 404) throw;
   }
-  if (!lesson || lesson->folderId.value_or(QString()) != source.upload.folderId) {
-    AppLogger::info(QStringLiteral("A kept lesson upload is no longer in its collection"),
+  // A lesson the teacher changed since (moved, renamed, described anew) is
+  // theirs: it is not posted for the lesson this dialog describes.
+  if (!lesson || lesson->folderId.value_or(QString()) != source.upload.folderId ||
+      !video_lookups::lessonAsUploaded(*lesson, source.upload)) {
+    AppLogger::info(QStringLiteral("A kept lesson upload is no longer as it was uploaded"),
                     Json{{"video_id", json::toStd(*videoId)}});
     kept.drop(*videoId);
     co_return std::nullopt;

@@ -5,7 +5,8 @@
 // same lesson again (from another dialog, after a restart) posts that upload
 // instead of sending the video a second time: a second copy in the
 // collection and the quota used twice. An entry goes once its post exists,
-// or once its lesson is no longer in its collection.
+// once its lesson is no longer in its collection as it was uploaded, or
+// once the teacher edits that lesson.
 //
 // "The same lesson": the collection, the video and subtitle files (path,
 // size and modification time in UTC), the title, the description, the tags, the
@@ -47,9 +48,10 @@ class KeptLessonUploads final {
   void drop(const QString& videoId) const;
 
   // The kept upload of `upload` while its lesson is still in the upload's
-  // collection; one whose lesson is gone (or moved away) is dropped and none
-  // given. A failed read other than "not found" fails, so that a lesson the
-  // service may still hold is not uploaded again.
+  // collection as the upload left it; one whose lesson is gone, moved away
+  // or changed is dropped and none given. A failed read other than "not
+  // found" fails, so that a lesson the service may still hold is not
+  // uploaded again.
   static QCoro::Task<std::optional<QString>> stillKept(QString userId, Source source);
 
  private:

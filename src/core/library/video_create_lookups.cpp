@@ -163,17 +163,20 @@ SentForm lessonSent(const TeacherVideoUpload& upload, bool automaticThumbnail) {
       .chosenFile("thumbnail", thumbnail);
 }
 
-bool lessonMatches(const Json& item, const TeacherVideoUpload& upload, qint64 fileSize) {
-  const Video lesson = Video::fromJson(item);
+bool lessonAsUploaded(const Video& lesson, const TeacherVideoUpload& upload) {
   const QString description = upload.description.value_or(QString());
   const QString tags = upload.tags && !upload.tags->trimmed().isEmpty() ? *upload.tags : QString();
   if (lesson.folderId && *lesson.folderId != upload.folderId) return false;
   if (lesson.title.value_or(QString()) != upload.title) return false;
   if (lesson.description.value_or(QString()) != description) return false;
   if (lesson.tags.value_or(QString()) != tags) return false;
-  if (textOf(item, "language") != upload.language) return false;
   // A picture sent makes a thumbnail; none sent leaves the lesson without.
-  if (lesson.thumbnailUrl.has_value() != upload.thumbnailFile.has_value()) return false;
+  return lesson.thumbnailUrl.has_value() == upload.thumbnailFile.has_value();
+}
+
+bool lessonMatches(const Json& item, const TeacherVideoUpload& upload, qint64 fileSize) {
+  const Video lesson = Video::fromJson(item);
+  if (!lessonAsUploaded(lesson, upload) || textOf(item, "language") != upload.language) return false;
   return lesson.fileSizeBytes && *lesson.fileSizeBytes == fileSize;
 }
 

@@ -38,6 +38,10 @@ SentForm lessonSent(const TeacherVideoUpload& upload, bool automaticThumbnail);
 // description, tags, language, the kind of its picture (one or none), the
 // video file's size and a transcript holding exactly the subtitles sent.
 QCoro::Task<std::optional<Video>> findLesson(TeacherVideoUpload upload, HeldIds held);
+// What the teacher can change of a lesson since its upload made it, as the
+// upload left it: its collection, title, description, tags and whether it
+// has a picture.
+bool lessonAsUploaded(const Video& lesson, const TeacherVideoUpload& upload);
 // The lesson's fields against the upload; `lesson` as the collection lists it.
 bool lessonMatches(const Json& lesson, const TeacherVideoUpload& upload, qint64 fileSize);
 

@@ -41,3 +41,12 @@ void logLookupFailed(const QString& what, const std::exception& failure) {
 }
 
 }  // namespace create_once_detail
+
+void settleByUserChange(const CreateAttempt& attempt, const QString& recordId) {
+  const QString key = create_once_detail::doubtKey(attempt);
+  const std::optional<HeldIds> held = attempt.doubts->heldOf(key);
+  if (!held || held->contains(recordId)) return;
+  attempt.doubts->settle(key);
+  AppLogger::info(QStringLiteral("A create in doubt is settled by the user's change of what it may have made: ") +
+                  attempt.what);
+}

@@ -71,6 +71,14 @@ HeldIds heldIdsOf(const List& records) {
   return ids;
 }
 
+// The user changes `recordId` by hand (its fields, its links) or deletes it.
+// When `attempt` is in doubt and the record was not held before it, the
+// record may be what the attempt made, and the attempt's next try would
+// take it and run its follow-up over what the user did. So the attempt is
+// settled: the next create of that form goes to the service as a new one,
+// and whatever the service answers (a refusal of a name taken) is shown.
+void settleByUserChange(const CreateAttempt& attempt, const QString& recordId);
+
 namespace create_once_detail {
 // False for an answer in which the service refused the request (a 4xx but a
 // time-out or a rate limit): it made nothing, and there is nothing to find.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+
 namespace {
 
 const QStringList kVisibilities{QStringLiteral("public"), QStringLiteral("subscribers"),
@@ -191,6 +193,15 @@ QCoro::Task<void> CollectionDialogViewModel::_create() {
   m_saving = true;
   m_errorText.reset();
   Q_EMIT changed();
+  // The picture goes out once it is ready: the square a later dialog makes
+  // of the same picture is the same bytes, so a create in doubt is found
+  // under the same name, where the original picked picture would name it
+  // apart and send it again.
+  while (m_processing) {
+    auto squared = m_tasks.guarded(
+        awaitSignal(this, &CollectionDialogViewModel::changed, std::chrono::milliseconds(-1)));
+    co_await squared;
+  }
   try {
     if (isEditMode()) {
       FolderUpdate update{.title = title,

@@ -78,6 +78,8 @@ class CollectionDialogViewModel final : public QObject {
   void pickThumbnail();
   // Drops the picked and the square image; a stored thumbnail stays.
   void removeThumbnail();
+  // Saving while the picked image is being squared waits for the square,
+  // which is then what is sent.
   void save();
 
   QCoro::Task<void> _pickThumbnail();

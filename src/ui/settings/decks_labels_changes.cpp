@@ -142,7 +142,12 @@ QCoro::Task<void> LabelSettingsViewModel::_deleteDeck(Deck deck) {
           "Deleting this deck removes it from your list. Flashcards and their review progress stay in "
           "your shared practice collection, and connected labels are not deleted."),
       deck.name,
-      [decks = m_deckService, id = deck.id](LandedCalls landed) { return sendDeleteDeck(decks, id, landed); },
+      [decks = m_deckService, labels = m_labelService, id = deck.id,
+       under = labelsUnderDeck(m_labels, deck.id)](LandedCalls landed) {
+        // Its labels lose their connection to it: a change of theirs by hand.
+        for (const LabelHint& label : under) labels.settleCreateOf(label);
+        return sendDeleteDeck(decks, id, landed);
+      },
       QStringLiteral("Could not delete deck"), QStringLiteral("Deck deleted."));
   co_await change;
 }
@@ -181,9 +186,7 @@ QCoro::Task<void> LabelSettingsViewModel::_deleteLabel(LabelHint label) {
           "Deleting this label removes the hint from every deck. Flashcards keep their review progress "
           "in your shared practice collection."),
       label.header,
-      [labels = m_labelService, id = label.id](LandedCalls landed) {
-        return sendDeleteLabel(labels, id, landed);
-      },
+      [labels = m_labelService, label](LandedCalls landed) { return sendDeleteLabel(labels, label, landed); },
       QStringLiteral("Could not delete label"), QStringLiteral("Label deleted."));
   co_await change;
 }
@@ -208,9 +211,9 @@ QCoro::Task<void> LabelSettingsViewModel::_manageLabelConnections(LabelHint labe
   const QStringList ticked = uniqueIds(label.deckIds);
   auto change = afterDialog<QStringList>(
       this, m_tasks.alive(), m_dialogs.chooseLabelDecks(label, m_decks, ticked),
-      [labels = m_labelService, id = label.id, ticked](QStringList chosen) -> std::optional<ChangeAction> {
-        return [labels, id, ticked, chosen](LandedCalls landed) {
-          return sendLabelDecks(labels, id, ticked, chosen, landed);
+      [labels = m_labelService, label, ticked](QStringList chosen) -> std::optional<ChangeAction> {
+        return [labels, label, ticked, chosen](LandedCalls landed) {
+          return sendLabelDecks(labels, label, ticked, chosen, landed);
         };
       },
       QStringLiteral("Could not update connections"), QStringLiteral("Label connections updated."));
@@ -281,6 +284,7 @@ QCoro::Task<void> LabelSettingsViewModel::sendUpdateLabel(LabelService labels, L
   // Name and colour are replaced together, and so are the decks: each starts
   // from the label as the service holds it now and takes only what the user
   // changed in the dialog.
+  labels.settleCreateOf(opened);
   auto read = labels.readLabels();
   const QList<LabelHint> current = co_await read;
   LabelHint held = opened;
@@ -307,9 +311,10 @@ QCoro::Task<void> LabelSettingsViewModel::sendUpdateLabel(LabelService labels, L
   ++*landed;
 }
 
-QCoro::Task<void> LabelSettingsViewModel::sendDeleteLabel(LabelService labels, QString id,
+QCoro::Task<void> LabelSettingsViewModel::sendDeleteLabel(LabelService labels, LabelHint label,
                                                           LandedCalls landed) {
-  auto call = labels.deleteLabel(id);
+  labels.settleCreateOf(label);
+  auto call = labels.deleteLabel(label.id);
   co_await call;
   ++*landed;
 }
@@ -324,21 +329,25 @@ QCoro::Task<void> LabelSettingsViewModel::sendDeckLabelChanges(LabelService labe
   const QList<LabelHint> current = co_await read;
   const QList<DeckLabelChange> changes = deckLabelChanges(current, deckId, shown, chosen);
   for (const DeckLabelChange& change : changes) {
+    for (const LabelHint& label : current) {
+      if (label.id == change.labelId) labels.settleCreateOf(label);
+    }
     auto call = labels.replaceDeckConnections(change.labelId, change.deckIds);
     co_await call;
     ++*landed;
   }
 }
 
-QCoro::Task<void> LabelSettingsViewModel::sendLabelDecks(LabelService labels, QString id, QStringList shown,
+QCoro::Task<void> LabelSettingsViewModel::sendLabelDecks(LabelService labels, LabelHint label, QStringList shown,
                                                          QStringList chosen, LandedCalls landed) {
+  labels.settleCreateOf(label);
   auto read = labels.readLabels();
   const QList<LabelHint> current = co_await read;
   QStringList held = shown;
-  for (const LabelHint& label : current) {
-    if (label.id == id) held = label.deckIds;
+  for (const LabelHint& now : current) {
+    if (now.id == label.id) held = now.deckIds;
   }
-  auto call = labels.replaceDeckConnections(id, listAfterEdit(held, shown, chosen));
+  auto call = labels.replaceDeckConnections(label.id, listAfterEdit(held, shown, chosen));
   co_await call;
   ++*landed;
 }

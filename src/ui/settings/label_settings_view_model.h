@@ -239,7 +239,9 @@ class LabelSettingsViewModel final : public QObject {
                                     QString successMessage);
   // The service calls of the tab's changes, one after another, on copies of
   // the services: they touch nothing of the screen. Each call that lands is
-  // counted, so that a change failing half-way reloads.
+  // counted, so that a change failing half-way reloads. A change of a label
+  // by hand settles a "New label in this deck" in doubt that may have made
+  // it (LabelService::settleCreateOf), before anything is sent.
   static QCoro::Task<void> sendCreateDeck(DeckService decks, DeckDialogResult deck, HeldIds held,
                                           LandedCalls landed);
   // `opened` is what the dialog showed, `edited` what it closed with.
@@ -251,12 +253,12 @@ class LabelSettingsViewModel final : public QObject {
   static QCoro::Task<void> connectLabel(LabelService labels, QString labelId, QString deckId, LandedCalls landed);
   static QCoro::Task<void> sendUpdateLabel(LabelService labels, LabelHint opened, LabelDialogResult edited,
                                            LandedCalls landed);
-  static QCoro::Task<void> sendDeleteLabel(LabelService labels, QString id, LandedCalls landed);
+  static QCoro::Task<void> sendDeleteLabel(LabelService labels, LabelHint label, LandedCalls landed);
   // The checklists: `shown` is what was ticked when the dialog opened,
   // `chosen` what was ticked when it closed.
   static QCoro::Task<void> sendDeckLabelChanges(LabelService labels, QString deckId, QStringList shown,
                                                 QStringList chosen, LandedCalls landed);
-  static QCoro::Task<void> sendLabelDecks(LabelService labels, QString id, QStringList shown,
+  static QCoro::Task<void> sendLabelDecks(LabelService labels, LabelHint label, QStringList shown,
                                           QStringList chosen, LandedCalls landed);
 
   // The workspace folder of the account signed in now; none is set for an

@@ -1,6 +1,8 @@
 #include "ui/studio/edit_video_dialog_model.h"
 
+#include "core/auth/auth_provider.h"
 #include "core/base/exceptions.h"
+#include "core/library/kept_lesson_uploads.h"
 #include "core/library/record_edits.h"
 #include "ui/kit/text_controller.h"
 #include "ui/pickers/file_picker.h"
@@ -104,6 +106,10 @@ QCoro::Task<void> EditVideoDialogModel::_save() {
   m_saving = true;
   m_errorText.reset();
   Q_EMIT changed();
+  // A lesson uploaded whose post failed is the teacher's own once they edit
+  // it: the dialog that sent it, submitted again, no longer posts it.
+  if (const std::optional<User>& user = AuthProvider::instance().user())
+    KeptLessonUploads(user->id).drop(m_video.id);
   try {
     auto saving = m_tasks.guarded(sendVideoEdit(m_videoService, openedUpdate(), updateFor(title)));
     co_await saving;

@@ -80,6 +80,37 @@ QByteArray sentThumbnail(const dev::RecordedRequest& request) {
   return QByteArray::fromBase64(QByteArray::fromStdString(body["thumbnail_base64"].get<std::string>()));
 }
 
+// "jpeg 512x512": the kind and size of an image sent.
+QString imageOf(QByteArray bytes) {
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  return QString::fromLatin1(reader.format()) + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height());
+}
+
+// The gateway's request is carried out at last, and the same collection is
+// made from a new dialog with the same picture: it is found, not sent again.
+void sameCollectionFromANewDialog(TestEnv& env, dev::FaultGate& gate, const QList<TeacherFolder>& opened,
+                                  const QString& title) {
+  const auto titled = [&title] {
+    int count = 0;
+    for (const TeacherFolder& folder : collections()) count += folder.title == title;
+    return count;
+  };
+  gate.open();
+  QTRY_COMPARE(titled(), 1);
+
+  Vm again(opened, std::nullopt, std::nullopt);
+  QSignalSpy againClosed(&again, &Vm::closeRequested);
+  again.titleController()->setText(title);
+  again.pickThumbnail();
+  QVERIFY(spinUntil([&] { return again.squareImage() && !again.isProcessing(); }, std::chrono::seconds(30)));
+  QVERIFY(saveAndWait(again, againClosed));
+  QCOMPARE(againClosed.size(), 1);
+  QCOMPARE(titled(), 1);
+  QCOMPARE(env.service().requestsTo("POST", "/api/v1/folders").size(), std::size_t(1));
+}
+
 }  // namespace
 
 class TestCollectionDialog : public QObject {
@@ -310,11 +341,7 @@ class TestCollectionDialog : public QObject {
     vm->titleController()->setText(QStringLiteral("Squared"));
     QVERIFY(saveAndWait(*vm, closed));
     QCOMPARE(closed.size(), 1);
-    QByteArray bytes = sentThumbnail(saves(*env).front());
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    QCOMPARE(reader.format(), QByteArray("jpeg"));
-    QCOMPARE(reader.size(), QSize(512, 512));
+    QCOMPARE(imageOf(sentThumbnail(saves(*env).front())), QStringLiteral("jpeg 512x512"));
     QVERIFY(QFile::exists(square));
     vm.reset();
     QVERIFY(!QFile::exists(square));
@@ -349,6 +376,51 @@ class TestCollectionDialog : public QObject {
     QCOMPARE(vm.shownImage(), std::nullopt);
   }
 
+  // Create pressed while the picked picture is being squared: the save
+  // waits for the square, so that what is sent, and what names the attempt
+  // while its outcome is in doubt, is the square a new dialog makes of the
+  // same picture. The gateway gives up and the service stores the
+  // collection later; the same collection made from a new dialog is then
+  // found, not sent again. An edit sends the square too.
+  void aSaveWhileThePictureIsSquared_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("a create while the picture is squared is found from a new dialog") << false;
+    QTest::newRow("an edit while the picture is squared sends the square") << true;
+  }
+  void aSaveWhileThePictureIsSquared() {
+    QFETCH(bool, edit);
+    auto env = teacherSignedIn();
+    FakeFilePicker::install().file = PlatformFile::fromLocalPath(m_png);
+    const QList<TeacherFolder> opened = collections();
+    const QString title = QStringLiteral("Squared later");
+    auto gate = std::make_shared<dev::FaultGate>();
+    if (!edit) {
+      env->service().addFault({.method = "POST", .pathRegex = "/api/v1/folders", .status = 504,
+                               .body = R"({"detail":"Gateway Time-out"})", .times = 1, .gate = gate,
+                               .late = true});
+    }
+    auto vm = std::make_unique<Vm>(opened, edit ? std::optional(collection(QStringLiteral("teacher-c07")))
+                                                : std::nullopt,
+                                   std::nullopt);
+    QSignalSpy closed(vm.get(), &Vm::closeRequested);
+    vm->titleController()->setText(title);
+    vm->pickThumbnail();
+    QTRY_VERIFY(vm->isProcessing());
+    vm->save();
+    QVERIFY(spinUntil([&] { return closed.size() > 0 || (!vm->isSaving() && vm->errorText()); },
+                      std::chrono::seconds(30)));
+    QCOMPARE(saves(*env).size(), std::size_t(1));
+    const QByteArray bytes = sentThumbnail(saves(*env).front());
+    if (!edit) {
+      // Not found right after the failure: the dialog shows it, and is cancelled.
+      QCOMPARE(vm->errorText(), QStringLiteral("Gateway Time-out"));
+      vm.reset();
+      sameCollectionFromANewDialog(*env, *gate, opened, title);
+      if (QTest::currentTestFailed()) return;
+    }
+    QCOMPARE(closed.size(), int(edit));
+    QCOMPARE(imageOf(bytes), QStringLiteral("jpeg 512x512"));
+  }
   // Without a working ffmpeg the picked file itself is sent; a picked file
   // that is no image fails the service, which the footer then shows.
   void unpreparedImagesAreSentAsPicked_data() {

@@ -479,6 +479,71 @@ class TestSettingsDecksLabels : public QObject {
     QCOMPARE(held, expected);
   }
 
+  // "New label in this deck" whose connection failed leaves the label under
+  // no deck and its attempt in doubt. What the user then does to that label
+  // by hand is theirs: a later "New label in this deck" of the same name
+  // and colour, in another deck, goes to the service as a new label and
+  // shows its refusal; the label stays where the user put it.
+  void aLabelChangedByHandIsNotTakenByALaterCreate_data() {
+    // The decks the user gives it, one change each: in this tab, or
+    // "elsewhere" (another device, which this one does not hear of).
+    QTest::addColumn<QStringList>("byHand");
+    QTest::addColumn<QStringList>("after");  // its decks once the later create was refused
+    QTest::newRow("a label put under its deck by hand is not taken by a later create")
+        << QStringList{"{EW}"} << QStringList{"{EW}"};
+    QTest::newRow("a label put under a deck by hand and taken out again is not taken by a later create")
+        << QStringList{"{EW}", ""} << QStringList{};
+    QTest::newRow("a label put under a deck on another device is not taken by a later create")
+        << QStringList{"elsewhere {EW}"} << QStringList{"{EW}"};
+  }
+  void aLabelChangedByHandIsNotTakenByALaterCreate() {
+    QFETCH(QStringList, byHand);
+    QFETCH(QStringList, after);
+    Fixture f;
+    f.open();
+    f.rememberIds();
+    const QString everyday = f.ids.value(QStringLiteral("Everyday words"));
+    const QString travel = f.ids.value(QStringLiteral("Travel phrases"));
+    f.env->service().addFault(dev::Fault{.method = "PUT",
+                                         .pathRegex = "/api/v1/labels/[^/]+/decks",
+                                         .status = 503,
+                                         .body = R"({"detail":"Service Unavailable"})",
+                                         .times = 1});
+    // The palette's first colour: the label dialog's default.
+    f.answers.label = LabelDialogResult{kBlue, everyday, QStringLiteral("Airport")};
+    f.vm->createLabel(everyday);
+    QVERIFY(f.idle(1));
+    QCOMPARE(f.noticeTexts().last(), QStringLiteral("Could not create label: Service Unavailable [error]"));
+    QCOMPARE(f.label(QStringLiteral("Airport")).deckIds, QStringList{});
+    for (QString decks : byHand) {
+      if (decks.startsWith(QLatin1String("elsewhere "))) {
+        f.connect(f.label(QStringLiteral("Airport")).id, {f.fill(decks.remove(QStringLiteral("elsewhere ")))});
+        continue;
+      }
+      f.answers.ids = decks.isEmpty() ? QStringList{} : QStringList{f.fill(decks)};
+      const int told = int(f.notices->size());
+      f.vm->manageLabelConnections(f.label(QStringLiteral("Airport")));
+      QVERIFY(f.idle(told + 1));
+      QCOMPARE(f.noticeTexts().last(), QStringLiteral("Label connections updated. [success]"));
+    }
+    f.env->service().clearRequests();
+    f.answers.label = LabelDialogResult{kBlue, travel, QStringLiteral("Airport")};
+    const int told = int(f.notices->size());
+    f.vm->createLabel(travel);
+    QVERIFY(f.idle(told + 1));
+    QCOMPARE(f.changes(), QStringList{"POST /labels {\"header\":\"Airport\",\"color\":\"#448AFF\"}"});
+    QCOMPARE(f.noticeTexts().last(),
+             QStringLiteral("Could not create label: A label with this name already exists [error]"));
+    QStringList held;
+    const auto read = awaitTask(LabelService().readLabels());
+    for (const LabelHint& l : read.get()) {
+      if (l.header == QLatin1String("Airport")) held = l.deckIds;
+    }
+    QStringList expected;
+    for (const QString& id : after) expected << f.fill(id);
+    QCOMPARE(held, expected);
+  }
+
   // A field the user left as the dialog showed it is sent as the service
   // holds it now: what another device changed in it since stays.
   void anEditKeepsFieldsChangedSinceTheRead_data() {

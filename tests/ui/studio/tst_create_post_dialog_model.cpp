@@ -20,6 +20,7 @@
 #include "support/ui/held_frames.h"
 #include "ui/kit/text_controller.h"
 #include "ui/studio/create_post_dialog_model.h"
+#include "ui/studio/edit_video_dialog_model.h"
 
 #include <QDir>
 #include <QFile>
@@ -654,6 +655,10 @@ class TestCreatePostDialogModel : public QObject {
     QTest::newRow("a restart") << "restart" << 1;
     QTest::newRow("the lesson deleted") << "deleted" << 2;
     QTest::newRow("another picture picked") << "picture" << 2;
+    // A lesson the teacher changed since is theirs: the dialog's lesson is
+    // sent anew rather than posting it.
+    QTest::newRow("the lesson renamed on another device") << "renamed elsewhere" << 2;
+    QTest::newRow("the lesson edited in the Studio and its title put back") << "edited back" << 2;
   }
   void aKeptUploadIsPostedFromANewDialog() {
     QFETCH(QString, meanwhile);
@@ -668,6 +673,21 @@ class TestCreatePostDialogModel : public QObject {
     if (meanwhile == "restart")
       KeyValueStore::setInstance(std::make_unique<SettingsKeyValueStore>(env->tempPath() + "/prefs.ini"));
     if (meanwhile == "deleted") QVERIFY(awaitTask(VideoService().deleteVideo(first.first())).ok());
+    if (meanwhile == "renamed elsewhere") {
+      const VideoUpdate renamed{.videoId = first.first(), .title = QStringLiteral("Renamed")};
+      QVERIFY(awaitTask(VideoService().updateVideo(renamed)).ok());
+    }
+    if (meanwhile == "edited back") {
+      for (const QString& title : {QStringLiteral("Renamed"), QStringLiteral("Lesson")}) {
+        const auto lesson = awaitTask(VideoService().getVideo(first.first()));
+        QVERIFY(lesson.ok());
+        EditVideoDialogModel edit(lesson.get());
+        QSignalSpy saved(&edit, &EditVideoDialogModel::closeRequested);
+        edit.titleController()->setText(title);
+        edit.save();
+        QVERIFY(spinUntil([&] { return !saved.isEmpty(); }));
+      }
+    }
 
     Model model(collections(), std::nullopt, noFrames());
     fill(model, MediaFixtures::get().patternClip());
@@ -680,7 +700,7 @@ class TestCreatePostDialogModel : public QObject {
     QCOMPARE(posts.size(), std::size_t(2));
     const QString posted = QString::fromStdString(posts.back().json()["video_id"].get<std::string>());
     QCOMPARE(posted == first.first(), uploads == 1);
-    QCOMPARE(lessonsTitled(*env, "Lesson").size(), meanwhile == "picture" ? 2 : 1);
+    QCOMPARE(lessonsTitled(*env, "Lesson").size(), meanwhile == "picture" || meanwhile == "edited back" ? 2 : 1);
   }
 
   // The application ended while the upload's or the post's answer was on
