@@ -30,6 +30,7 @@ import hashlib
 import json
 import os
 import re
+import shlex
 import subprocess
 import tempfile
 
@@ -56,6 +57,30 @@ def tool_version(cmd):
         return subprocess.run(cmd + ["--version"], text=True, capture_output=True).stdout
     except OSError:
         return ""
+
+
+def for_clang(command):
+    """A compile command of the build as clang takes it: g++ spellings that
+    clang does not know dropped (C++20 turns coroutines on), and no ccache."""
+    return command.replace(" -fcoroutines", "").replace(" -Wno-subobject-linkage", "").replace(
+        "/usr/bin/ccache ", "")
+
+
+def preprocess_command(entry):
+    """The entry's compile command as clang's preprocessor, comments kept.
+    Without warnings: with -Werror, one that clang gives and g++ does not
+    (__COUNTER__ in Google Benchmark's macros) failed the preprocessing, and
+    so the pass was never remembered."""
+    args = shlex.split(entry["command"])
+    out, skip = ["clang++-22", "-E", "-C", "-w"], False
+    for a in args[1:]:
+        if skip:
+            skip = False
+        elif a == "-o":
+            skip = True
+        elif a != "-c":
+            out.append(a)
+    return out
 
 
 def normalise(data, paths):
