@@ -30,6 +30,7 @@ import hashlib
 import json
 import os
 import re
+import shlex
 import subprocess
 import tempfile
 
@@ -56,6 +57,56 @@ def tool_version(cmd):
         return subprocess.run(cmd + ["--version"], text=True, capture_output=True).stdout
     except OSError:
         return ""
+
+
+# clang-tidy as scripts/check-tidy and scripts/check-coawait run it: the
+# coroutine queries of .clang-tidy (custom-coawait-*) run only with the flag.
+TIDY = ["clang-tidy-22", "--experimental-custom-checks"]
+
+
+# Where scripts/check-tidy keeps, in the build folder, the compile commands
+# of the files it checks on their own.
+TIDY_DATABASE = os.path.join("tidy", "db")
+
+
+def tidy_config(root):
+    """Besides a unit, what decides scripts/check-tidy's verdict on it:
+    .clang-tidy and the script."""
+    parts = []
+    for name in (os.path.join(root, ".clang-tidy"), os.path.join(root, "scripts", "check-tidy")):
+        with open(name, encoding="utf-8") as f:
+            parts.append(f.read())
+    return "\0".join(parts)
+
+
+def tidy_unit(entry, root, build, config, version):
+    """A compile entry (for clang) as scripts/check-tidy keys its passes."""
+    paths = [root, build]
+    return Unit("tidy", normalise(entry["command"].encode("utf-8"), paths), config, version, paths)
+
+
+def for_clang(command):
+    """A compile command of the build as clang takes it: g++ spellings that
+    clang does not know dropped (C++20 turns coroutines on), and no ccache."""
+    return command.replace(" -fcoroutines", "").replace(" -Wno-subobject-linkage", "").replace(
+        "/usr/bin/ccache ", "")
+
+
+def preprocess_command(entry):
+    """The entry's compile command as clang's preprocessor, comments kept.
+    Without warnings: with -Werror, one that clang gives and g++ does not
+    (__COUNTER__ in Google Benchmark's macros) failed the preprocessing, and
+    so the pass was never remembered."""
+    args = shlex.split(entry["command"])
+    out, skip = ["clang++-22", "-E", "-C", "-w"], False
+    for a in args[1:]:
+        if skip:
+            skip = False
+        elif a == "-o":
+            skip = True
+        elif a != "-c":
+            out.append(a)
+    return out
 
 
 def normalise(data, paths):
@@ -135,13 +186,20 @@ class Unit:
         self.error = ""
         self.by_manifest = False
 
+    def passed_by_manifest(self):
+        """Whether the manifest of a pass still stands for the text, without
+        preprocessing."""
+        k = lookup_direct(self.kind, self.dkey, self.paths)
+        if k is not None and passed(self.kind, k):
+            self.key, self.by_manifest = k, True
+            return True
+        return False
+
     def passed_before(self, preprocessor, cwd, texts_read=False):
         """texts_read: the preprocessor drops comments, so the key also holds
         the text of every file it read (g++ keeps comments at six times the
         cost of dropping them; clang at about none)."""
-        k = lookup_direct(self.kind, self.dkey, self.paths)
-        if k is not None and passed(self.kind, k):
-            self.key, self.by_manifest = k, True
+        if self.passed_by_manifest():
             return True
         proc = subprocess.run(preprocessor, cwd=cwd, capture_output=True)
         if proc.returncode != 0:
