@@ -85,7 +85,7 @@ QString imageOf(QByteArray bytes) {
   QBuffer buffer(&bytes);
   QImageReader reader(&buffer);
   const QSize size = reader.size();
-  return QString::fromLatin1(reader.format()) + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height());
+  return QString::fromLatin1(reader.format()) + QStringLiteral(" %1x%2").arg(QString::number(size.width()), QString::number(size.height()));
 }
 
 // The gateway's request is carried out at last, and the same collection is

@@ -230,7 +230,7 @@ class TestVideoPlayerScreen : public QObject {
     // More than one line, every one of them given room.
     QVERIFY(text->heightForWidth(text->width()) > int(std::ceil(text->style().lineHeight())));
     QVERIFY2(text->height() >= text->heightForWidth(text->width()),
-             qPrintable(QStringLiteral("%1 of %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+             qPrintable(QStringLiteral("%1 of %2").arg(QString::number(text->height()), QString::number(text->heightForWidth(text->width())))));
   }
 
   // A failed transcript read: its notification, no add-subtitles dialog,

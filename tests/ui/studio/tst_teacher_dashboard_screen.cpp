@@ -121,7 +121,7 @@ class TestTeacherDashboardScreen : public QObject {
     });
     const auto storedText = [&stored](const QString& id) {
       const std::string key = id.toStdString();
-      return QStringLiteral("%1 %2").arg(stored.subfolders[key]).arg(stored.videos[key]);
+      return QStringLiteral("%1 %2").arg(QString::number(stored.subfolders[key]), QString::number(stored.videos[key]));
     };
     QVERIFY(shown.show());
     QTRY_VERIFY(shown.rootCard(0));
